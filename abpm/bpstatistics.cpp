@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "foundation/normitems.h"
+#include "core/extremes.h"
 #include "core/format.h"
 
 namespace {
@@ -485,8 +486,7 @@ void TBpAnalysis::GetPeriodStats(int parameter, int period, TDateTime from, TDat
     TCosinorFit fit;
     const bool rhythm = Cosinor(parameter, fit);
 
-    double maxValue = kNaN, minValue = kNaN;
-    int maxIndex = -1, minIndex = -1;
+    core::TExtremes<double, int> extremes(kNaN);
     double sumD = 0, sumR = 0;
     int c1 = 0, c2 = 0;
     for (int i = 0; i < Count(); ++i) {
@@ -494,14 +494,7 @@ void TBpAnalysis::GetPeriodStats(int parameter, int period, TDateTime from, TDat
         if (m.Status != TBpMeasure::StatusValid || !InWindow(m) || !InPeriod(m.Time, period, from, to))
             continue;
         const double v = ParameterValue(parameter, m);
-        if (maxIndex < 0 || v > maxValue) {
-            maxValue = v;
-            maxIndex = i;
-        }
-        if (minIndex < 0 || v < minValue) {
-            minValue = v;
-            minIndex = i;
-        }
+        extremes.Take(i, v);
         if (std::isnan(mean))
             continue;
         const double d = v - mean;
@@ -526,8 +519,8 @@ void TBpAnalysis::GetPeriodStats(int parameter, int period, TDateTime from, TDat
     GradeCell(result.Variability, parameter, 1, e, variability);
     GradeCell(result.CorrectedVariability, parameter, 2, e, corrected);
     GradeCell(result.NightDip, parameter, 3, e, dip);
-    ExtremeCell(result.Maximum, parameter, maxValue, maxIndex);
-    ExtremeCell(result.Minimum, parameter, minValue, minIndex);
+    ExtremeCell(result.Maximum, parameter, extremes.Max, extremes.MaxAt);
+    ExtremeCell(result.Minimum, parameter, extremes.Min, extremes.MinAt);
 }
 
 // ---- Pressure loads ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "abpm/pcpprotocol.h"
+
 namespace abpm {
 
 bool ReadMonitorText(const std::string& fileName, std::string& content)
@@ -11,6 +13,21 @@ bool ReadMonitorText(const std::string& fileName, std::string& content)
     if (!core::ReadWholeFile(fileName, kMaxMonitorTextBytes, content))
         return false;
     std::replace(content.begin(), content.end(), '\0', ' ');
+    return true;
+}
+
+TMonitorTextReader::TMonitorTextReader(TPcpProtocol& image)
+    : m_image(image)
+{
+}
+
+bool TMonitorTextReader::load(const std::string& fileName)
+{
+    m_image.Clear();
+    m_lines.clear();
+    if (!ReadMonitorText(fileName, m_text))
+        return false;
+    m_lines = SplitLines(m_text);
     return true;
 }
 

@@ -9,6 +9,8 @@
 
 #include "core/fileio.h"
 
+class TPcpProtocol;
+
 // Reading the files of BP monitors and of their programs (".pcp", ".rpt", ".xla", ".bpm"/".bpa"):
 // the bytes of a regular file, and the small text rules shared by the text readers.
 namespace abpm {
@@ -48,6 +50,28 @@ public:
 private:
     int32_t m_previous = 0;
     int32_t m_dayOffset = 0;
+};
+
+// What every text reader starts from: the protocol image it fills, cleared first, and the lines of
+// the monitor's text, which look into the text the reader keeps.
+class TMonitorTextReader
+{
+public:
+    explicit TMonitorTextReader(TPcpProtocol& image);
+
+    // Clears the image and reads the file into lines (ReadMonitorText, SplitLines); false when the
+    // file cannot be read.
+    bool load(const std::string& fileName);
+
+protected:
+    int lineCount() const { return static_cast<int>(m_lines.size()); }
+    std::string_view line(int i) const { return m_lines[static_cast<size_t>(i)]; }
+
+    TPcpProtocol& m_image;
+    std::vector<std::string_view> m_lines;
+
+private:
+    std::string m_text;
 };
 
 } // namespace abpm

@@ -238,11 +238,6 @@ uint8_t TPcpMeasureBlock::AutoSwitch() const
     return core::GetU8(m_block, AutoSwitchOffset);
 }
 
-uint8_t TPcpMeasureBlock::ReferenceCorrection() const
-{
-    return core::GetU8(m_block, ReferenceCorrectionOffset);
-}
-
 bool TPcpMeasureBlock::RowsBuilt() const
 {
     return core::GetU8(m_block, RowsBuiltOffset) != 0;

@@ -134,7 +134,6 @@ public:
     bool BothMethods() const;
     double Weight() const;
     uint8_t AutoSwitch() const;
-    uint8_t ReferenceCorrection() const;
     bool RowsBuilt() const;
 
     // The same readings over a block that is not to be changed. Out-of-range indexes give zero

@@ -65,28 +65,19 @@ int findMarker(const std::vector<std::string_view>& lines, std::string_view mark
     return -1;
 }
 
-class ReportReader
+class ReportReader : public TMonitorTextReader
 {
 public:
-    ReportReader(TPcpProtocol& image, std::vector<std::string_view> lines)
-        : m_image(image)
-        , m_lines(std::move(lines))
-    {
-    }
+    using TMonitorTextReader::TMonitorTextReader;
 
     bool read();
 
 private:
-    int lineCount() const { return static_cast<int>(m_lines.size()); }
-    std::string_view line(int i) const { return m_lines[static_cast<size_t>(i)]; }
     void setOemText(TPcpTextField field, int i);
     void readHeader();
     void readTextData(int t);
     void readTestMeasurements(int m);
     void readMeasurements(int first, int end);
-
-    TPcpProtocol& m_image;
-    std::vector<std::string_view> m_lines;
 };
 
 void ReportReader::setOemText(TPcpTextField field, int i)
@@ -239,11 +230,8 @@ void ReportReader::readMeasurements(int first, int end)
 
 bool ReadReportText(TPcpProtocol& image, const std::string& fileName)
 {
-    image.Clear();
-    std::string content;
-    if (!ReadMonitorText(fileName, content))
-        return false;
-    return ReportReader(image, SplitLines(content)).read();
+    ReportReader reader(image);
+    return reader.load(fileName) && reader.read();
 }
 
 } // namespace abpm

@@ -62,26 +62,18 @@ int currentYear(const TPcpProtocol& image)
     return y;
 }
 
-class TableReader
+class TableReader : public TMonitorTextReader
 {
 public:
-    TableReader(TPcpProtocol& image, std::vector<std::string_view> lines)
-        : m_image(image)
-        , m_lines(std::move(lines))
-    {
-    }
+    using TMonitorTextReader::TMonitorTextReader;
 
     bool read();
 
 private:
-    std::string_view line(int i) const { return m_lines[static_cast<size_t>(i)]; }
     void readPatient();
     void readStart();
     void readSleep();
     void readMeasurements();
-
-    TPcpProtocol& m_image;
-    std::vector<std::string_view> m_lines;
 };
 
 bool TableReader::read()
@@ -211,11 +203,8 @@ void TableReader::readMeasurements()
 
 bool ReadTableText(TPcpProtocol& image, const std::string& fileName)
 {
-    image.Clear();
-    std::string content;
-    if (!ReadMonitorText(fileName, content))
-        return false;
-    return TableReader(image, SplitLines(content)).read();
+    TableReader reader(image);
+    return reader.load(fileName) && reader.read();
 }
 
 } // namespace abpm

@@ -162,11 +162,6 @@ void SetAdcDepth(int bits)
     Config().SetAdcDepth(bits);
 }
 
-int GetAdcDepth()
-{
-    return Config().AdcDepth();
-}
-
 std::uint16_t UsbVendorId()
 {
     return static_cast<std::uint16_t>(dwordNow("UsbVendorId", 0x0483));

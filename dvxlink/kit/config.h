@@ -138,7 +138,6 @@ bool LoadDriverConfig();
 
 // The ADC override of the process-wide settings.
 void SetAdcDepth(int bits);
-int GetAdcDepth();
 
 // Device constants of the library's key (REG_DWORD), read from the process's settings hive at each
 // use rather than at start-up, so that a value set for a real recorder takes effect at the next

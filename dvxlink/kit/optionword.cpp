@@ -1,113 +1,121 @@
 #include "dvxlink/kit/optionword.h"
 
+#include <array>
+#include <cstddef>
+#include <span>
+
 namespace DVX {
 
 namespace {
 
-constexpr std::uint64_t field(std::uint64_t value, int shift)
+// A coded field of the word: codes 1, 2, ... stand for Values in turn (a 0 there is a code with
+// no meaning); code 0 reads as Unset and a code without a value as Unknown. Both directions read
+// the one description, so that a value always comes back as it was encoded.
+struct TCodedField
 {
-    return value << shift;
-}
+    int Shift;
+    unsigned Mask;
+    std::span<const int> Values;
+    int Unset;
+    int Unknown;
+};
+
+constexpr std::array kPaceRates { 16000, 32000 };
+constexpr std::array kAccRanges { 4, 8 };
+constexpr std::array kLeadCounts { 1, 2, 3, 4, 8, 12 };
+constexpr std::array kEcgRates { 2000, 0, 4000 };
+constexpr std::array kBpRates { 500, 1000, 2000, 4000, 8000 };
+
+constexpr TCodedField kPaceRate { 13, 3, kPaceRates, 8000, 8000 };
+constexpr TCodedField kAccRange { 16, 15, kAccRanges, 2, 2 };
+constexpr TCodedField kLeads { 20, 15, kLeadCounts, 6, 6 };
+constexpr TCodedField kEcgRate { 24, 7, kEcgRates, 0, 0 };
+// An empty blood-pressure rate field is the old recorders' 63 Hz.
+constexpr TCodedField kBpRate { 28, 7, kBpRates, 63, 0 };
+
+constexpr int kGainShift = 32;
 
 constexpr unsigned get(std::uint64_t word, int shift, unsigned mask)
 {
     return static_cast<unsigned>(word >> shift) & mask;
 }
 
-constexpr int kLeadCodes[] = { 1, 2, 3, 4, 8, 12 };
-constexpr int kBpRates[] = { 500, 1000, 2000, 4000, 8000 };
+std::uint64_t encode(const TCodedField& f, int value)
+{
+    for (std::size_t i = 0; i < f.Values.size(); ++i)
+        if (f.Values[i] != 0 && f.Values[i] == value)
+            return std::uint64_t { i + 1 } << f.Shift;
+    return 0;
+}
+
+int decode(const TCodedField& f, std::uint64_t word)
+{
+    const unsigned code = get(word, f.Shift, f.Mask);
+    if (code == 0)
+        return f.Unset;
+    return code <= f.Values.size() && f.Values[code - 1] != 0 ? f.Values[code - 1] : f.Unknown;
+}
 
 } // namespace
 
 std::uint64_t PaceRateToOptionBits(int rate)
 {
-    return field(rate == 16000 ? 1 : rate == 32000 ? 2 : 0, 13);
+    return encode(kPaceRate, rate);
 }
 
 std::uint64_t AccRangeToOptionBits(int range)
 {
-    return field(range == 4 ? 1 : range == 8 ? 2 : 0, 16);
+    return encode(kAccRange, range);
 }
 
 std::uint64_t LeadsToOptionBits(int leads)
 {
-    for (unsigned i = 0; i < 6; ++i)
-        if (kLeadCodes[i] == leads)
-            return field(i + 1, 20);
-    return 0;
+    return encode(kLeads, leads);
 }
 
 std::uint64_t EcgRateToOptionBits(int rate)
 {
-    return field(rate == 2000 ? 1 : rate == 4000 ? 3 : 0, 24);
+    return encode(kEcgRate, rate);
 }
 
 std::uint64_t BpRateToOptionBits(int rate)
 {
-    for (unsigned i = 0; i < 5; ++i)
-        if (kBpRates[i] == rate)
-            return field(i + 1, 28);
-    return 0;
+    return encode(kBpRate, rate);
 }
 
 std::uint64_t GainCodeToOptionBits(int code)
 {
-    return field(static_cast<unsigned>(code) & 0x0F, 32);
+    return std::uint64_t { static_cast<unsigned>(code) & 0x0F } << kGainShift;
 }
 
 int PaceRateOfOptionBits(std::uint64_t word)
 {
-    switch (get(word, 13, 3)) {
-    case 1:
-        return 16000;
-    case 2:
-        return 32000;
-    default:
-        return 8000;
-    }
+    return decode(kPaceRate, word);
 }
 
 int AccRangeOfOptionBits(std::uint64_t word)
 {
-    switch (get(word, 16, 15)) {
-    case 1:
-        return 4;
-    case 2:
-        return 8;
-    default:
-        return 2;
-    }
+    return decode(kAccRange, word);
 }
 
 int LeadsOfOptionBits(std::uint64_t word)
 {
-    const auto code = get(word, 20, 15);
-    return code >= 1 && code <= 6 ? kLeadCodes[code - 1] : 6;
+    return decode(kLeads, word);
 }
 
 int EcgRateOfOptionBits(std::uint64_t word)
 {
-    switch (get(word, 24, 7)) {
-    case 1:
-        return 2000;
-    case 3:
-        return 4000;
-    default:
-        return 0;
-    }
+    return decode(kEcgRate, word);
 }
 
 int BpRateOfOptionBits(std::uint64_t word)
 {
-    const auto code = get(word, 28, 7);
-    if (code == 0)
-        return 63;
-    return code <= 5 ? kBpRates[code - 1] : 0;
+    return decode(kBpRate, word);
 }
 
 int GainCodeOfOptionBits(std::uint64_t word)
 {
-    return static_cast<int>(get(word, 32, 15));
+    return static_cast<int>(get(word, kGainShift, 15));
 }
 
 } // namespace DVX

@@ -45,6 +45,37 @@ bool readCount(
     return true;
 }
 
+// A stored quantum list: an i32 count (a negative one for none), then the records.
+template <class Quant, class Read>
+bool readQuants(
+    core::ByteReader& in, std::size_t recordSize, Read read, TQuantList<Quant>& list, std::string_view field)
+{
+    std::int32_t count = 0;
+    if (!readCount(in, recordSize, false, count, field))
+        return false;
+    list.Reserve(count);
+    for (std::int32_t k = 0; k < count; ++k) {
+        const Quant quant = read(in);
+        if (!in.ok())
+            return false;
+        list.Append(std::make_unique<Quant>(quant));
+    }
+    return true;
+}
+
+// A list that may not be stored goes out empty.
+template <class Quant, class Write>
+void writeQuants(core::ByteWriter& out, const TQuantList<Quant>& list, bool storable, Write write)
+{
+    if (!storable) {
+        out.i32(0);
+        return;
+    }
+    out.i32(list.Count());
+    for (std::int32_t k = 0; k < list.Count(); ++k)
+        write(out, *list[k]);
+}
+
 // A comment as stored: i32 byte count 0..260 and the CP1251 bytes.
 bool readComment(core::ByteReader& in, std::string& comment)
 {
@@ -188,16 +219,8 @@ bool TRecognize::ReadFromFile(core::ByteReader& in)
         Journal.Stored.push_back(edit);
     }
 
-    std::int32_t q = 0;
-    if (!readCount(in, formats::StQuantRecordSize, false, q, "ST quantum count"))
+    if (!readQuants(in, formats::StQuantRecordSize, formats::ReadStQuant, StQuants, "ST quantum count"))
         return failed();
-    StQuants.Reserve(q);
-    for (std::int32_t k = 0; k < q; ++k) {
-        const TStQuant quant = formats::ReadStQuant(in);
-        if (!in.ok())
-            return failed();
-        StQuants.Append(std::make_unique<TStQuant>(quant));
-    }
 
     StElevationThreshold = in.i32("ST elevation threshold");
     StDepressionThreshold = in.i32("ST depression threshold");
@@ -227,16 +250,8 @@ bool TRecognize::ReadFromFile(core::ByteReader& in)
         StEpisodes.push_back(std::move(e));
     }
 
-    std::int32_t r = 0;
-    if (!readCount(in, formats::QtQuantRecordSize, false, r, "QT quantum count"))
+    if (!readQuants(in, formats::QtQuantRecordSize, formats::ReadQtQuant, QtQuants, "QT quantum count"))
         return failed();
-    QtQuants.Reserve(r);
-    for (std::int32_t k = 0; k < r; ++k) {
-        const QTQuant quant = formats::ReadQtQuant(in);
-        if (!in.ok())
-            return failed();
-        QtQuants.Append(std::make_unique<QTQuant>(quant));
-    }
     for (std::uint8_t& lead : QtLeads)
         lead = in.u8("QT leads");
 
@@ -336,13 +351,7 @@ bool TRecognize::WriteToFile(core::ByteWriter& out, bool keepUndoJournal)
         formats::WriteViolate(out, edit.Record);
     }
 
-    if (StQuantsStorable()) {
-        out.i32(StQuants.Count());
-        for (std::int32_t k = 0; k < StQuants.Count(); ++k)
-            formats::WriteStQuant(out, *StQuants[k]);
-    } else {
-        out.i32(0);
-    }
+    writeQuants(out, StQuants, StQuantsStorable(), formats::WriteStQuant);
     out.i32(StElevationThreshold);
     out.i32(StDepressionThreshold);
     out.i32(StEtalonPosition);
@@ -352,13 +361,7 @@ bool TRecognize::WriteToFile(core::ByteWriter& out, bool keepUndoJournal)
     for (const auto& episode : StEpisodes)
         writeIshemia(out, *episode);
 
-    if (QtQuantsStorable()) {
-        out.i32(QtQuants.Count());
-        for (std::int32_t k = 0; k < QtQuants.Count(); ++k)
-            formats::WriteQtQuant(out, *QtQuants[k]);
-    } else {
-        out.i32(0);
-    }
+    writeQuants(out, QtQuants, QtQuantsStorable(), formats::WriteQtQuant);
     for (const std::uint8_t lead : QtLeads)
         out.u8(lead);
 

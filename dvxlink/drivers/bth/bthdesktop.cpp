@@ -74,38 +74,24 @@ bool TBthDriver::writeAfterReconnect(std::uint16_t cmd, const std::uint8_t* data
     return Reconnect() && command(cmd, data, size, answer, size);
 }
 
-void TBthDriver::PutDesktop(TdvxDesktopInfo* setup)
+bool TBthDriver::writeSetupBlocks(const TH12SetupBlocks& blocks)
 {
-    if (!setup)
-        return;
-    const TdvxDesktopInfo& d = *setup;
-    LastError = DvxNoAnswer;
-    TH12SetupBlocks blocks = EncodeH12Setup(d, m_id, IsHostOwnProgram());
     const int first = static_cast<int>(blocks.Block.size());
     std::uint8_t answer[96] = {};
     if (!command(CmdWriteSetup, blocks.Block.data(), first, answer, first)
         && !writeAfterReconnect(CmdWriteSetup, blocks.Block.data(), first))
-        return;
+        return false;
     pause(50);
     const int second = static_cast<int>(blocks.Second.size());
     const bool written = command(CmdWriteSetup2, blocks.Second.data(), second, answer, second);
     pause(50);
-    if (!written) {
-        // The repeat is checked too: the second block carries the set-up stamp that names the
-        // study's preparation file.
-        const bool rewritten = writeAfterReconnect(CmdWriteSetup2, blocks.Second.data(), second);
-        pause(50);
-        if (!rewritten)
-            return;
-    }
-    if (HwInList9(m_id.HwCode)) {
-        TH12OptionsC& c = blocks.OptionsC;
-        if (!command(CmdWriteOptionsC, c.Bytes.data(), c.Size, answer, c.Size))
-            return;
-        pause(500);
-    }
-    SYSTEMTIME stamp = d.NameStamp;
-    SetTime(&stamp);
+    if (written)
+        return true;
+    // The repeat is checked too: the second block carries the set-up stamp that names the study's
+    // preparation file.
+    const bool rewritten = writeAfterReconnect(CmdWriteSetup2, blocks.Second.data(), second);
+    pause(50);
+    return rewritten;
 }
 
 void TBthDriver::ClearMemory()

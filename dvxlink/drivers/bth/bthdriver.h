@@ -57,9 +57,6 @@ public:
     bool ConnectedAusSensor() override;
     int AusSensorCode();
     void GetDesktop(TdvxDesktopInfo* setup) override;
-    // Writes as over USB, each block written again once after a reconnect when its write failed:
-    // -2 when the repeat fails too.
-    void PutDesktop(TdvxDesktopInfo* setup) override;
     // Only the blood-pressure recorders outside the card family: ".ad", voice notes and ".acc".
     // Every part runs; the last error is the first failure of any part (0 when all went well), so
     // a file that could not be written whole fails the download. Every other recorder answers -6
@@ -98,6 +95,9 @@ public:
 private:
     void closeLink() override; // the connection, not the USB link of the base
 
+    // PutDesktop writes as over USB, each block written again once after a reconnect when its write
+    // failed: -2 when the repeat fails too.
+    bool writeSetupBlocks(const TH12SetupBlocks& blocks) override;
     // A set-up write that failed, sent once more after a reconnect (answered with its own size).
     bool writeAfterReconnect(std::uint16_t cmd, const std::uint8_t* data, int size);
     // A command sent with the link's read limit raised to `readTimeoutMs` for it.

@@ -53,11 +53,6 @@ TBaseDriver* NewLgcDriverUsb(const TAdapterInfo& adapter)
     return keptIfOpen(std::make_unique<TLgcDriver>(), [&](auto& driver) { return driver.OpenFtdi(adapter); });
 }
 
-TBaseDriver* NewLgcDriverCom(const TComInfo& port)
-{
-    return keptIfOpen(std::make_unique<TLgcDriver>(), [&](auto& driver) { return driver.OpenCom(port); });
-}
-
 TBaseDriver* NewAf3Driver(const std::string& folder)
 {
     return keptIfOpen(std::make_unique<TAf3Driver>(folder), [](auto& driver) { return driver.Open(); });

@@ -20,8 +20,6 @@ TBaseDriver* NewUsbDriver(const TAdapterInfo& adapter); // first-generation reco
 TBaseDriver* NewH12Driver(const TAdapterInfo& adapter); // later-generation recorder over USB
 TBaseDriver* NewDmaDriverUsb(const TAdapterInfo& adapter); // bulk-link recorder, FTDI side
 TBaseDriver* NewLgcDriverUsb(const TAdapterInfo& adapter); // legacy recorder, FTDI side
-// The legacy recorder on a serial port: its pass (plain ports with bulk reads) never runs on Linux.
-TBaseDriver* NewLgcDriverCom(const TComInfo& port);
 
 // The AF3 recorder through its plug-in in `folder` (the program's library folder by default).
 TBaseDriver* NewAf3Driver(const std::string& folder = LibraryFolder());

@@ -82,25 +82,33 @@ void TH12Driver::PutDesktop(TdvxDesktopInfo* setup)
     const TdvxDesktopInfo& d = *setup;
     LastError = DvxNoAnswer;
     TH12SetupBlocks blocks = EncodeH12Setup(d, m_id, IsHostOwnProgram());
-    TSetupBlock answer {};
-    if (!command(CmdWriteSetup, blocks.Block.data(), static_cast<int>(blocks.Block.size()), answer.data(),
-            static_cast<int>(answer.size())))
+    if (!writeSetupBlocks(blocks))
         return;
-    pause(50);
-    // Every write is checked: the second block carries the set-up stamp that names the study's
-    // preparation file.
-    if (!command(CmdWriteSetup2, blocks.Second.data(), static_cast<int>(blocks.Second.size()), answer.data(),
-            static_cast<int>(blocks.Second.size())))
-        return;
-    pause(50);
     if (HwInList9(m_id.HwCode)) {
         TH12OptionsC& c = blocks.OptionsC;
+        TSetupBlock answer {};
         if (!command(CmdWriteOptionsC, c.Bytes.data(), c.Size, answer.data(), c.Size))
             return;
         pause(500);
     }
     SYSTEMTIME stamp = d.NameStamp;
     SetTime(&stamp);
+}
+
+bool TH12Driver::writeSetupBlocks(const TH12SetupBlocks& blocks)
+{
+    TSetupBlock answer {};
+    if (!command(CmdWriteSetup, blocks.Block.data(), static_cast<int>(blocks.Block.size()), answer.data(),
+            static_cast<int>(answer.size())))
+        return false;
+    pause(50);
+    // Every write is checked: the second block carries the set-up stamp that names the study's
+    // preparation file.
+    if (!command(CmdWriteSetup2, blocks.Second.data(), static_cast<int>(blocks.Second.size()), answer.data(),
+            static_cast<int>(blocks.Second.size())))
+        return false;
+    pause(50);
+    return true;
 }
 
 void TH12Driver::ClearMemory()

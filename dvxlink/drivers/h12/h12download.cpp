@@ -109,7 +109,6 @@ void TH12Driver::LoadData(const char* path, TdvxProgressCallback progress)
     if (desktop.ChannelCount - desktop.PacemakerChannels == 12)
         desktop.ChannelCount = static_cast<std::uint8_t>(8 + desktop.PacemakerChannels);
     m_loadDevice = device;
-    m_loadDesktop = desktop;
     m_ecgProgress = progress;
 
     TFirstFailure failure(LastError);

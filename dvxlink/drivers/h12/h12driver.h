@@ -106,12 +106,16 @@ protected:
     bool readSetupBlock(TSetupBlock& block);
     int profileIndex(const TSetupBlock& block);
     void repairStart(TdvxDesktopInfo& setup);
+    // PutDesktop's writes of the set-up block and the second block, each followed by 50 ms; false
+    // when either went unanswered. The Bluetooth link writes a failed block again after a
+    // reconnect.
+    virtual bool writeSetupBlocks(const TH12SetupBlocks& blocks);
 
     // Downloads.
     // The accelerometer memory into ".acc" after `prefix`; `kind` is the motion sensor's (device
     // description byte 82).
-    void LoadAcc(const std::string& path, const formats::TStudyFilePrefix& prefix, int kind,
-        TdvxProgressCallback progress);
+    void LoadAcc(
+        const std::string& path, const formats::TStudyFilePrefix& prefix, int kind, TdvxProgressCallback progress);
     // The accelerometer memory's read: its size asked and the read started; false (-2) when the
     // recorder's answer is wrong.
     bool BeginAccRead();
@@ -210,7 +214,6 @@ protected:
     bool m_downloadComplete = false;
     TdvxProgressCallback m_ecgProgress = nullptr;
     TdvxDeviceInfo m_loadDevice {}; // what the download's files are prefixed with
-    TdvxDesktopInfo m_loadDesktop {};
 };
 
 } // namespace DVX

@@ -16,6 +16,13 @@ bool optionBit(std::uint64_t v, int n)
     return ((v >> n) & 1) != 0;
 }
 
+// What full and difference records alike add to their length: six bytes with options A bit 20,
+// the status byte, and one byte less from a recorder that sends no checksum.
+int recordTail(const TH12ProbeConfig& config)
+{
+    return (optionBit(config.OptionsA, 20) ? 6 : 0) + (config.StatusByte ? 1 : 0) - (config.NoChecksum ? 1 : 0);
+}
+
 std::int16_t clip16(int v)
 {
     return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
@@ -52,7 +59,8 @@ void TH12Probe::Configure(const TH12ProbeConfig& config)
     }
     if (optionBit(filtration, 1) || optionBit(filtration, 5)) {
         RealTimeFilter notch;
-        notch.Mode = static_cast<std::uint8_t>((optionBit(filtration, 1) ? 0x01 : 0) | (optionBit(filtration, 5) ? 0x10 : 0));
+        notch.Mode
+            = static_cast<std::uint8_t>((optionBit(filtration, 1) ? 0x01 : 0) | (optionBit(filtration, 5) ? 0x10 : 0));
         notch.SetRate(250);
         notch.SetRate(static_cast<int>(std::lround(config.Rate)));
         notch.Gain = 1.0f;
@@ -80,8 +88,7 @@ int TH12Probe::FullLength() const
     const int e = m_layout->EcgChannelCount();
     const int p = m_layout->PaceChannelCount();
     const int r = m_config.Respiration && !m_embedded ? 1 : 0;
-    return 3 * e + 2 * p + 2 + 3 * r + 3 * (m_config.SecondExtra ? 1 : 0) + (optionBit(m_config.OptionsA, 20) ? 6 : 0)
-        + (m_config.StatusByte ? 1 : 0) - (m_config.NoChecksum ? 1 : 0);
+    return 3 * e + 2 * p + 2 + 3 * r + 3 * (m_config.SecondExtra ? 1 : 0) + recordTail(m_config);
 }
 
 int TH12Probe::DifferenceLength() const
@@ -91,8 +98,7 @@ int TH12Probe::DifferenceLength() const
     const int e = m_layout->EcgChannelCount();
     const int p = m_layout->PaceChannelCount();
     const int r = m_config.Respiration && !m_embedded ? (optionBit(m_config.OptionsA, 18) ? 2 : 3) : 0;
-    return 2 * e + 2 * p + 2 + r + 2 * (m_config.SecondExtra ? 1 : 0) + (optionBit(m_config.OptionsA, 20) ? 6 : 0)
-        + (m_config.StatusByte ? 1 : 0) - (m_config.NoChecksum ? 1 : 0);
+    return 2 * e + 2 * p + 2 + r + 2 * (m_config.SecondExtra ? 1 : 0) + recordTail(m_config);
 }
 
 int TH12Probe::ShortLength() const
@@ -101,7 +107,8 @@ int TH12Probe::ShortLength() const
         return 0;
     const int e = m_layout->EcgChannelCount();
     const int p = m_layout->PaceChannelCount();
-    return 2 * (e + p - 1 + (m_config.Respiration ? 1 : 0)) + 4 + 2 * (m_config.SecondExtra ? 1 : 0) + (m_config.StatusByte ? 1 : 0);
+    return 2 * (e + p - 1 + (m_config.Respiration ? 1 : 0)) + 4 + 2 * (m_config.SecondExtra ? 1 : 0)
+        + (m_config.StatusByte ? 1 : 0);
 }
 
 int TH12Probe::value(const std::uint8_t* p, int bytes) const

@@ -84,13 +84,6 @@ void TProbeStore::Append(const void* bytes, unsigned n)
     m_length += add;
 }
 
-void TProbeStore::AppendMarked(const void* bytes, unsigned n)
-{
-    m_busy = true;
-    Append(bytes, n);
-    m_busy = false;
-}
-
 bool TProbeStore::Refill(int frameBytes, const std::function<bool(std::vector<std::uint8_t>&)>& readPending)
 {
     if (m_length >= frameBytes)

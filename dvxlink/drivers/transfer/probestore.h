@@ -17,8 +17,8 @@
 //   0xFB   7       17      1    (ECG with blood pressure)
 //   0xFC   6       15      3    (motion)
 //
-// One thread fills and reads a store (Busy marks an append in progress for a driver whose
-// library appends from its own thread).
+// One thread fills and reads a store; a driver whose library appends from its own thread guards
+// the store with a lock of its own.
 namespace DVX {
 
 class TProbeStore
@@ -33,7 +33,6 @@ public:
     void Reset();
     // Keeps the newest Capacity bytes; dropping any sets Overflow.
     void Append(const void* bytes, unsigned n);
-    void AppendMarked(const void* bytes, unsigned n);
     // Appends the bytes a link had waiting (a recorder link's ReadPending); true when any came.
     bool AppendPending(const std::vector<std::uint8_t>& bytes)
     {
@@ -79,14 +78,12 @@ public:
 
     int Length() const { return m_length; }
     bool Overflow() const { return m_overflow; }
-    bool Busy() const { return m_busy; }
     std::span<const std::uint8_t> Data() const { return { m_data.data(), static_cast<std::size_t>(m_length) }; }
 
 private:
     std::array<std::uint8_t, Capacity> m_data {};
     int m_length = 0;
     bool m_overflow = false;
-    bool m_busy = false;
 };
 
 // The first-generation USB recorder's store.

@@ -470,7 +470,7 @@ int TValDriver::probeCallback(const void* record, void* context)
     if (r.Data) {
         const auto frame = TValProbe::Frame(r.Sample);
         std::lock_guard lock(self.m_probeLock);
-        self.m_probe.AppendMarked(frame.data(), static_cast<unsigned>(frame.size()));
+        self.m_probe.Append(frame.data(), static_cast<unsigned>(frame.size()));
     }
     return self.m_stopSignal ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/extremes.h"
 #include "foundation/profilerecord.h"
 #include "study/recognize/beats/rrcount.h"
 
@@ -91,22 +92,7 @@ THrExtremes FindHrExtremes(
     // A slice that runs past the end of the stretch (the last seconds of a recording, say) averages
     // a few beats and would stand for a whole minute: extremes come from whole slices, and from a
     // short one only when the stretch holds no whole slice.
-    struct Pick
-    {
-        std::int64_t MaxSlice = -1, MinSlice = -1;
-        std::int32_t MaxRate = 0, MinRate = 0;
-        void take(std::int64_t w, std::int32_t rate)
-        {
-            if (MaxSlice < 0 || rate > MaxRate) {
-                MaxSlice = w;
-                MaxRate = rate;
-            }
-            if (MinSlice < 0 || rate < MinRate) {
-                MinSlice = w;
-                MinRate = rate;
-            }
-        }
-    };
+    using Pick = core::TExtremes<std::int32_t, std::int64_t>;
     // Likewise a slice whose counted intervals cover less than half of it (the rest unreadable,
     // ventricular flutter, a gap) stands for its minute only when no slice is better covered.
     Pick covered, whole, shortSlices;
@@ -118,19 +104,19 @@ THrExtremes FindHrExtremes(
         if (rate == 0)
             continue;
         if (w + length > std::int64_t { to } + 1) {
-            shortSlices.take(w, rate);
+            shortSlices.Take(w, rate);
             continue;
         }
         std::int64_t span = 0;
         std::int32_t fetched = -1;
         walkInside(beats, start, end, limits, fetched, [&](const TComplex& beat) { span += beat.Rr; });
-        (span * 2 >= length ? covered : whole).take(w, rate);
+        (span * 2 >= length ? covered : whole).Take(w, rate);
     }
-    const Pick& pick = covered.MaxSlice >= 0 ? covered : whole.MaxSlice >= 0 ? whole : shortSlices;
-    const std::int64_t maxSlice = pick.MaxSlice;
-    const std::int64_t minSlice = pick.MinSlice;
-    result.MaxRate = pick.MaxRate;
-    result.MinRate = pick.MinRate;
+    const Pick& pick = !covered.Empty() ? covered : !whole.Empty() ? whole : shortSlices;
+    const std::int64_t maxSlice = pick.MaxAt;
+    const std::int64_t minSlice = pick.MinAt;
+    result.MaxRate = pick.Max;
+    result.MinRate = pick.Min;
     // The beat ending the shortest (longest) counted interval of the slice, else the slice start.
     const auto extremeBeat = [&](std::int64_t w, bool shortest) {
         std::int32_t position = static_cast<std::int32_t>(w);

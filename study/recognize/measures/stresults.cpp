@@ -114,7 +114,8 @@ void TStResults::AnalyzeSt()
         TQuantProgress progress(m_stProgress, AnalysisStepSt);
         for (std::int32_t i = 0; i < n; ++i) {
             auto quant = std::make_unique<TStQuant>();
-            StLibrary->StDefineQuant(m_complexes.Items() + static_cast<std::ptrdiff_t>(i) * QuantComplexes, quant.get());
+            StLibrary->StDefineQuant(
+                m_complexes.Items() + static_cast<std::ptrdiff_t>(i) * QuantComplexes, quant.get());
             StQuants.Append(std::move(quant));
             if (progress.Step(i, n))
                 break;
@@ -224,7 +225,8 @@ void TStResults::MergeStEpisodes()
                     continue;
                 const std::int64_t end = std::max(endOf(first), endOf(second));
                 first.Start = std::min(first.Start, second.Start);
-                first.Length = static_cast<std::int32_t>(std::clamp<std::int64_t>(end - first.Start + 1, INT32_MIN, INT32_MAX));
+                first.Length
+                    = static_cast<std::int32_t>(std::clamp<std::int64_t>(end - first.Start + 1, INT32_MIN, INT32_MAX));
                 if (std::llabs(second.MaxDeviation) > std::llabs(first.MaxDeviation)) {
                     first.MaxPosition = second.MaxPosition;
                     first.MaxDeviation = second.MaxDeviation;
@@ -311,8 +313,7 @@ void TStResults::CalcStBorders()
     std::int32_t index = StEtalonPosition >= 0 ? StQuantIndexAt(StEtalonPosition) : -1;
     if (index < 0) {
         for (std::int32_t i = 0; i < StQuants.Count(); ++i) {
-            if (StQuants[i]->LongestRun >= formats::StEtalonMinRun
-                && (i + 1) * QuantComplexes <= m_complexes.Count()) {
+            if (StQuants[i]->LongestRun >= formats::StEtalonMinRun && (i + 1) * QuantComplexes <= m_complexes.Count()) {
                 index = i;
                 break;
             }
@@ -329,22 +330,22 @@ void TStResults::CalcStBorders()
 
 void TStResults::SetStManualMarking(bool on)
 {
-    if (!on) {
-        StMarking &= ~StMarkingManual;
-        return;
-    }
-    StMarking = (StMarking | StMarkingManual) & ~StMarkingJunction;
-    if (!StBorders.Valid() || (StMarking >> 16) == 0)
-        CalcStBorders();
+    setStMarkingMode(StMarkingManual, StMarkingJunction, on);
 }
 
 void TStResults::SetStJunctionMarking(bool on)
 {
+    setStMarkingMode(StMarkingJunction, StMarkingManual, on);
+}
+
+// The manual and the J-point marking exclude each other: switching one on switches the other off.
+void TStResults::setStMarkingMode(std::uint32_t mode, std::uint32_t other, bool on)
+{
     if (!on) {
-        StMarking &= ~StMarkingJunction;
+        StMarking &= ~mode;
         return;
     }
-    StMarking = (StMarking | StMarkingJunction) & ~StMarkingManual;
+    StMarking = (StMarking | mode) & ~other;
     if (!StBorders.Valid() || (StMarking >> 16) == 0)
         CalcStBorders();
 }
@@ -353,7 +354,8 @@ double TStResults::StEpisodeArea(const TIshemia& episode) const
 {
     const std::int32_t first = StQuantIndexAt(episode.Start);
     const std::int64_t endSample = static_cast<std::int64_t>(episode.Start) + episode.Length;
-    const std::int32_t last = StQuantIndexAt(static_cast<std::int32_t>(std::clamp<std::int64_t>(endSample, INT32_MIN, INT32_MAX)));
+    const std::int32_t last
+        = StQuantIndexAt(static_cast<std::int32_t>(std::clamp<std::int64_t>(endSample, INT32_MIN, INT32_MAX)));
     if (first < 0 || last < 0 || episode.Lead < 0 || episode.Lead > 2)
         return 0.0;
     const std::int32_t adcBits = m_signal != nullptr ? m_signal->AdcBits : 10;

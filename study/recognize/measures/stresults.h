@@ -120,6 +120,7 @@ protected:
 
 private:
     static void onStEventThunk(void* object, const TStEvent* event);
+    void setStMarkingMode(std::uint32_t mode, std::uint32_t other, bool on);
     // Takes the etalon again from the quanta by its mode (1 automatic, 2 fixed; 0 stays zero).
     void refreshStEtalon();
 
