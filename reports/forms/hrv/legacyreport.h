@@ -13,7 +13,6 @@ class IVrsLibrary;
 
 namespace gui {
 class TChartCanvas;
-class ReportChart;
 class ReportImage;
 class ReportShape;
 } // namespace gui
@@ -48,8 +47,6 @@ public:
     gui::ReportLabel* SleepTimeLabel = nullptr;
     gui::ReportLabel* CircadeIndexLabel = nullptr;
     gui::ReportLabel* CriteryLabel = nullptr;
-    gui::ReportChart* VkrChartImage = nullptr;
-    gui::ReportChart* PrsChartImage = nullptr;
     gui::TChart VkrChart;
     gui::TChart PrsChart;
     gui::TChartSeries* VkrSeries = nullptr;

@@ -21,7 +21,6 @@ public:
     bool DisableFirstPageInReport = false; // the preference of that name
 
     gui::ReportBand* TitleBand = nullptr;
-    gui::ReportBand* PatientBand = nullptr;
     gui::ReportBand* EcgBand = nullptr;
     gui::ReportBand* PaceBand = nullptr;
     gui::ReportBand* BpBand = nullptr;

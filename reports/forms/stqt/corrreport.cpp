@@ -6,6 +6,7 @@
 #include "gui/paint/colormath.h"
 #include "gui/report/reportcomponents.h"
 #include "reports/mechanics/itemforms.h"
+#include "reports/mechanics/bandchart.h"
 #include "reports/mechanics/pagebands.h"
 #include "reports/engine/reportoptions.h"
 #include "render/trend/trendkinds.h"
@@ -74,8 +75,7 @@ TCorrReport::TCorrReport(const TReportEnvironment& environment, TCorrPage page, 
 
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
     DataBand->Frame = { sides, kCorrFrameWidth, 0 };
-    CorrChartQr = &DataBand->Add<gui::ReportChart>();
-    CorrChartQr->SetChart(CorrChart);
+    CorrChartQr = &AddBandChart(*DataBand, CorrChart);
     SetUpCorrReportChart(CorrChart);
     CorrChart.OnAfterDraw = [this](gui::TChartCanvas& canvas, const QRect&) { CorrChartAfterDraw(canvas); };
 
