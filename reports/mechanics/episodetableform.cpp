@@ -162,13 +162,10 @@ double TEpisodeTableForm::PlaceStatRows(std::span<TStatLine> lines, std::span<co
     return top;
 }
 
-void TEpisodeTableForm::QuickRepBeforePrint(bool& printReport)
+void TEpisodeTableForm::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
+    THeadedForm::PreparePass();
     RestoreHeading();
-    DataBand->Lines.clear();
     const TResearch* study = Environment().Study;
     const int rows = study != nullptr ? BuildRows(*study) : 0;
     for (int r = 0; r < rows; ++r)

@@ -36,7 +36,7 @@ public:
 
     int PrintedRows = 0;
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void DataBandBeforePrint();
     void DownBandBeforePrint();
     void StatBandBeforePrint();

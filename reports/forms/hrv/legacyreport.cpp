@@ -214,11 +214,8 @@ void TLegacyReport::buildTable(gui::ReportBand& band, double top)
     CircadeIndexLabel = &AddBandLabel(band, spanLeft + 5, rateTop + kLegacyRow, 0);
 }
 
-void TLegacyReport::QuickRepBeforePrint(bool& printReport)
+void TLegacyReport::PreparePass()
 {
-    TRootReport::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
     for (gui::ReportShape* fill : m_fills) {
         fill->BrushColor = kRowGrey;
         fill->PenColor = kRowGrey;

@@ -56,7 +56,7 @@ public:
     // The cells of the table: row r, period p.
     std::array<std::array<gui::ReportLabel*, LegacyPeriodCount>, LegacyCellRows> Cells {};
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void DataBandBeforePrint();
     // The bottom labels of PrsChart, drawn under the plot at the bounds between the bars.
     QString ChartsGetAxisLabel(double value) const;

@@ -157,12 +157,9 @@ void TSpectrReport::layOut(double bandHeight)
     Charts[1].Image->SetBounds(FromDesign(kSpectrLeft), chartHeight + kChartGap, width, chartHeight);
 }
 
-void TSpectrReport::QuickRepBeforePrint(bool& printReport)
+void TSpectrReport::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
-    DataBand->Lines.clear();
+    THeadedForm::PreparePass();
     const double usable = UsableHeight(*this, TitleBand);
     DataBand->Height = usable / 2;
     layOut(DataBand->Height);

@@ -35,7 +35,7 @@ public:
     std::array<gui::ReportLabel*, 2> TotalCells {};
     std::array<gui::ReportLabel*, 2> RatioCells {};
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void DataBandBeforePrint();
     void DownBandBeforePrint(bool& print);
     // The title box at the top right of a chart.

@@ -94,11 +94,9 @@ TVrsRRsReport::TVrsRRsReport(const TReportEnvironment& environment)
         = [this](gui::TChartCanvas& canvas, const QRect& plot) { ChartsBeforeDrawSeries(canvas, plot, false); };
 }
 
-void TVrsRRsReport::QuickRepBeforePrint(bool& printReport)
+void TVrsRRsReport::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
+    THeadedForm::PreparePass();
     const double usable = UsableHeight(*this, TitleBand) - vrsFrameWidth(PageFooter, Dpi())
         - vrsFrameWidth(FindBand(BandKind::PageHeader), Dpi());
     m_fit.Start(usable);
@@ -107,7 +105,6 @@ void TVrsRRsReport::QuickRepBeforePrint(bool& printReport)
     Raspred.Image->SetBounds(kVrsInset, 0, width, m_chartHeight);
     Scatter.Image->SetBounds((BandWidth() + kVrsInset) / 2, 0, width, m_chartHeight);
     NoteMemo->SetBounds(kVrsGap, m_chartHeight, BandWidth() - kVrsMemoMargin, 0);
-    DataBand->Lines.clear();
     const TResearch* study = Environment().Study;
     if (study == nullptr)
         return;

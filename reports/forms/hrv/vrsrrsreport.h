@@ -22,7 +22,7 @@ public:
     TBandChart Scatter;
     gui::ReportMemo* NoteMemo = nullptr;
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void DataBandBeforePrint();
     // The histogram's bottom-axis labels: the value in ms at the middle of the bin.
     void RaspredChartGetAxisLabel(const gui::TChartAxis& axis, double value, QString& text) const;

@@ -228,11 +228,8 @@ QFont TMainReport::memoFont(const ReportMemo& memo) const
     return gui::MakeReportFont(memo.Font, Dpi());
 }
 
-void TMainReport::QuickRepBeforePrint(bool& printReport)
+void TMainReport::PreparePass()
 {
-    TRootReport::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
     const TResearch* study = Environment().Study;
     m_texts = study != nullptr ? MainReportTexts(*study, DisableFirstPageInReport) : TMainReportTexts {};
     if (study == nullptr) {

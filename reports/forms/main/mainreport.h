@@ -34,7 +34,7 @@ public:
     gui::ReportLabel* WhatLabel = nullptr;
     gui::ReportShape* BorderShape = nullptr;
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void QuickRepStartPage() override;
     void PatientBandBeforePrint();
     void EcgBandBeforePrint();

@@ -44,11 +44,9 @@ TEpisReport::TEpisReport(const TReportEnvironment& environment)
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 }
 
-void TEpisReport::QuickRepBeforePrint(bool& printReport)
+void TEpisReport::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
+    THeadedForm::PreparePass();
     FreeHeight = PageLength - TitleBand->Height - PageFooter->Height - PageHeader->Height - TopMargin - BottomMargin;
     DataBand->Height = FreeHeight * 0.25;
     const double width = BandWidth();
@@ -62,7 +60,6 @@ void TEpisReport::QuickRepBeforePrint(bool& printReport)
     right.Image->Left = width - right.Image->Width - kReportInset;
     right.Kind->Left = right.Image->Left;
 
-    DataBand->Lines.clear();
     const TResearch* study = Environment().Study;
     if (study == nullptr) {
         m_model = TEpisReportModel {};
