@@ -161,6 +161,8 @@ void TRootReport::QuickRepBeforePrint(bool& printReport)
     }
     if (run.Cancelled)
         printReport = false;
+    if (printReport)
+        PreparePass();
 }
 
 void TRootReport::QuickRepStartPage()

@@ -68,8 +68,12 @@ public:
     // Forgets what the form keeps between runs for printing; the items themselves are the study's.
     virtual void ClearItems() { }
 
-    // The form's preparation and page start; a derived form's own handlers call the base's first.
-    virtual void QuickRepBeforePrint(bool& printReport);
+    // The form's preparation of a pass: the colour and pen width of the pass, the progress, and
+    // the cancel, which clears `printReport`; then, while the pass still prints, PreparePass.
+    void QuickRepBeforePrint(bool& printReport);
+    // What the form itself prepares for a pass that prints; a derived form calls its base's first.
+    virtual void PreparePass() { }
+    // The page start; a derived form's own handler calls the base's first.
     virtual void QuickRepStartPage();
     void PageHeaderBeforePrint();
     void PageFooterBeforePrint();

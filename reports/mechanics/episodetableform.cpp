@@ -108,19 +108,23 @@ TEpisodeTableForm::TStatLine TEpisodeTableForm::AddStatLine(double left, double 
     return line;
 }
 
-std::array<gui::ReportLabel*, 2> TEpisodeTableForm::AddThresholds(
+void TEpisodeTableForm::AddThresholds(
     double left, double valueRight, const QString& title, const QString& first, const QString& second)
 {
     AddStatTitle(left, 0, true).Text = title;
-    std::array<gui::ReportLabel*, 2> values {};
     const QString* titles[] = { &first, &second };
-    for (std::size_t i = 0; i < values.size(); ++i) {
+    for (std::size_t i = 0; i < m_thresholds.size(); ++i) {
         TStatLine line = AddStatLine(left, valueRight);
         line.Title->Text = *titles[i];
         line.Place(static_cast<double>(i + 1) * StatRowHeight, true);
-        values[i] = line.Value;
+        m_thresholds[i] = line.Value;
     }
-    return values;
+}
+
+void TEpisodeTableForm::ShowThresholds(const std::string& first, const std::string& second)
+{
+    m_thresholds[0]->Text = EpisodeTableText(first);
+    m_thresholds[1]->Text = EpisodeTableText(second);
 }
 
 void TEpisodeTableForm::FillCells(std::span<const std::string* const> texts)
@@ -158,13 +162,10 @@ double TEpisodeTableForm::PlaceStatRows(std::span<TStatLine> lines, std::span<co
     return top;
 }
 
-void TEpisodeTableForm::QuickRepBeforePrint(bool& printReport)
+void TEpisodeTableForm::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
+    THeadedForm::PreparePass();
     RestoreHeading();
-    DataBand->Lines.clear();
     const TResearch* study = Environment().Study;
     const int rows = study != nullptr ? BuildRows(*study) : 0;
     for (int r = 0; r < rows; ++r)

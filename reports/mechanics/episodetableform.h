@@ -36,7 +36,7 @@ public:
 
     int PrintedRows = 0;
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void DataBandBeforePrint();
     void DownBandBeforePrint();
     void StatBandBeforePrint();
@@ -69,10 +69,13 @@ protected:
     TStatLine AddStatLine(double left, double valueRight, double valueLeft = -1);
     gui::ReportLabel& AddStatTitle(double left, double top, bool underline);
     // The block of the analysis's two thresholds at `left`: its title underlined at the block's
-    // top, then the two lines in rows 1 and 2 with their values ending at `valueRight`. Answers
-    // the two values.
-    std::array<gui::ReportLabel*, 2> AddThresholds(
+    // top, then the two lines in rows 1 and 2 with their values ending at `valueRight`.
+    void AddThresholds(
         double left, double valueRight, const QString& title, const QString& first, const QString& second);
+    // Shows the values of the two thresholds.
+    void ShowThresholds(const std::string& first, const std::string& second);
+    // The bottom of the thresholds block (native units, from the block's top).
+    double ThresholdsBottom() const { return m_thresholds[1]->Top + StatRowHeight; }
     // Sets the cells of the current row from the second on (after the row number) to `texts`.
     void FillCells(std::span<const std::string* const> texts);
     static constexpr double StatRowHeight = 50; // 5 mm
@@ -81,6 +84,7 @@ private:
     void RestoreHeading();
 
     TTableRow m_row;
+    std::array<gui::ReportLabel*, 2> m_thresholds {};
     QString m_savedCaption;
     double m_savedHeight = -1;
 };

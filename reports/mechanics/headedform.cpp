@@ -2,11 +2,10 @@
 
 #include "reports/mechanics/pagebands.h"
 
-void THeadedForm::QuickRepBeforePrint(bool& printReport)
+void THeadedForm::PreparePass()
 {
-    TRootReport::QuickRepBeforePrint(printReport);
-    if (printReport)
-        HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
+    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
+    DataBand->Lines.clear();
 }
 
 void THeadedForm::QuickRepStartPage()

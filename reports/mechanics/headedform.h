@@ -12,8 +12,9 @@ public:
     gui::ReportBand* TitleBand = nullptr;
     gui::ReportBand* DataBand = nullptr;
 
-    // The base's preparation; then the title band opens the form.
-    void QuickRepBeforePrint(bool& printReport) override;
+    // The title band opens the form, and the data band starts the pass without lines: the form
+    // adds the lines of this pass.
+    void PreparePass() override;
     // The page counted; then the title band heads the page.
     void QuickRepStartPage() override;
 };

@@ -37,12 +37,9 @@ TTrendPageForm::TTrendPageForm(const TReportEnvironment& environment, const QStr
     ScaleBand->BeforePrint = [this](gui::ReportBand&, bool&) { ScaleBandBeforePrint(); };
 }
 
-void TTrendPageForm::QuickRepBeforePrint(bool& printReport)
+void TTrendPageForm::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
-    DataBand->Lines.clear();
+    THeadedForm::PreparePass();
     ScaleBand->Enabled = false;
     const TResearch* study = Environment().Study;
     if (study == nullptr)

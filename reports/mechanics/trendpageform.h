@@ -38,7 +38,7 @@ public:
 
     double FreeHeight = 0; // native units
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void TitleBandBeforePrint();
     void DataBandBeforePrint();
     void ScaleBandBeforePrint();

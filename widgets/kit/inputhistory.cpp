@@ -195,17 +195,6 @@ void AttachInputHistory(QComboBox* box, const std::string& prefix)
         InputHistory().Attach(box, prefix);
 }
 
-void AttachStudyFieldHistories(const TStudyFieldBoxes& boxes)
-{
-    AttachInputHistory(boxes.Palate, "Palate");
-    AttachInputHistory(boxes.Department, "Department");
-    AttachInputHistory(boxes.Insurance, "Insurance");
-    AttachInputHistory(boxes.ID, "ID");
-    AttachInputHistory(boxes.Doctor, "Doctor");
-    AttachInputHistory(boxes.Diagnost, "Diagnost");
-    AttachInputHistory(boxes.Assistant, "Assistant");
-}
-
 void ReleaseInputHistory()
 {
     if (AppSettings().History)

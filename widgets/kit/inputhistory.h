@@ -75,28 +75,17 @@ void AttachInputHistory(QComboBox* box, const std::string& prefix);
 void ReleaseInputHistory();
 
 // The study's fields whose inputs are remembered alike wherever a patient's study data is
-// entered (the patient data dialog, the windows that prepare and receive a recorder's study).
-struct TStudyFieldBoxes
-{
-    QComboBox* Palate = nullptr;
-    QComboBox* Department = nullptr;
-    QComboBox* Insurance = nullptr;
-    QComboBox* ID = nullptr;
-    QComboBox* Doctor = nullptr;
-    QComboBox* Diagnost = nullptr;
-    QComboBox* Assistant = nullptr;
-};
-void AttachStudyFieldHistories(const TStudyFieldBoxes& boxes);
-// The same for a form whose boxes carry the fields' usual names (EditPalate ... EditAssistant).
+// entered (the patient data dialog, the windows that prepare and receive a recorder's study), for
+// a form whose boxes carry the fields' usual names (EditPalate ... EditAssistant).
 template <class Form> void AttachFormFieldHistories(const Form& form)
 {
-    AttachStudyFieldHistories({ .Palate = form.EditPalate,
-        .Department = form.EditDepartment,
-        .Insurance = form.EditInsurance,
-        .ID = form.EditID,
-        .Doctor = form.EditDoctor,
-        .Diagnost = form.EditDiagnost,
-        .Assistant = form.EditAssistant });
+    AttachInputHistory(form.EditPalate, "Palate");
+    AttachInputHistory(form.EditDepartment, "Department");
+    AttachInputHistory(form.EditInsurance, "Insurance");
+    AttachInputHistory(form.EditID, "ID");
+    AttachInputHistory(form.EditDoctor, "Doctor");
+    AttachInputHistory(form.EditDiagnost, "Diagnost");
+    AttachInputHistory(form.EditAssistant, "Assistant");
 }
 void LoadComboHistory(QComboBox* box, const std::string& prefix);
 void SaveComboHistory(QComboBox* box, const std::string& prefix);

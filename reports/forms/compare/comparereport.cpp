@@ -73,10 +73,9 @@ TCompareReport::TCompareReport(const TReportEnvironment& environment)
     };
 }
 
-void TCompareReport::QuickRepBeforePrint(bool& printReport)
+void TCompareReport::PreparePass()
 {
-    TRootReport::QuickRepBeforePrint(printReport);
-    if (!printReport || SourceGrid == nullptr)
+    if (SourceGrid == nullptr)
         return;
     WhatLabel->Text = ComparesStudies
         ? QStringLiteral("Динамика показателей по результатам выполненных исследований")

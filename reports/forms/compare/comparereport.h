@@ -39,7 +39,7 @@ public:
     std::array<gui::ReportLabel*, 4> LabelCols {};
     gui::ReportLabel* LabelHead = nullptr;
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void TitleBandBeforePrint();
     void DataBandBeforePrint();
     void DataBandAfterPrint();

@@ -28,8 +28,8 @@ constexpr int kFrgmWndWidth = 438;
 constexpr int kFrgmWndHeight = 288;
 constexpr int kFrgmPageLimit = 100;
 
-const char* const kFrgmLeadRows[] = { "Отведение № 1 (канал X)", "Отведение № 2 (канал Y)", "Отведение № 3 (канал Z)",
-    "Канал кардиостимулятора" };
+const char* const kFrgmLeadRows[]
+    = { "Отведение № 1 (канал X)", "Отведение № 2 (канал Y)", "Отведение № 3 (канал Z)", "Канал кардиостимулятора" };
 const char* const kFrgmFormats[]
     = { "Развернутый и стандартный вид", "Только развернутый вид", "Только стандартный вид" };
 
@@ -62,7 +62,7 @@ TEcgFrgmWnd::TEcgFrgmWnd(TAppSettings& settings, const TReportEnvironment& envir
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
-    FormatLabel = frgmLabel("Формат печати ЭКГ", BevelBox, 217, 12, 190);
+    frgmLabel("Формат печати ЭКГ", BevelBox, 217, 12, 190);
     FormatBox = new QComboBox(BevelBox);
     FormatBox->setGeometry(217, 30, 197, 21);
     for (const char* format : kFrgmFormats)

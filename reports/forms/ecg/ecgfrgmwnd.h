@@ -41,7 +41,6 @@ public:
 
     TBevelBox* BevelBox = nullptr;
     QListWidget* LeadsCheck = nullptr;
-    QLabel* FormatLabel = nullptr;
     QComboBox* FormatBox = nullptr;
     QCheckBox* CheckSelected = nullptr;
     TBevelBox* UpBevel = nullptr;

@@ -48,15 +48,12 @@ const TEcgReportItems* TEcgReport::Items() const
     return study != nullptr ? &study->Report->Ecg : nullptr;
 }
 
-void TEcgReport::QuickRepBeforePrint(bool& printReport)
+void TEcgReport::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
+    THeadedForm::PreparePass();
     FreeHeight = UsableHeight(*this, TitleBand);
     m_fit.Start(FreeHeight);
     UsedHeight = 0;
-    DataBand->Lines.clear();
     m_order.clear();
     if (const TEcgReportItems* items = Items())
         m_order = EcgPrintOrder(items->Items());

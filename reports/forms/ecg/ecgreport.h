@@ -35,7 +35,7 @@ public:
     // The fragments' indexes in the order of this pass.
     const std::vector<int>& PrintOrder() const { return m_order; }
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void DataBandBeforePrint();
 
 private:

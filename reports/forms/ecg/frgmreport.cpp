@@ -28,11 +28,8 @@ int TFrgmReport::ChannelCount() const
     return (ShowLead1 ? 1 : 0) + (ShowLead2 ? 1 : 0) + (ShowLead3 ? 1 : 0) + (ShowPacer ? 1 : 0);
 }
 
-void TFrgmReport::QuickRepBeforePrint(bool& printReport)
+void TFrgmReport::PreparePass()
 {
-    TRootReport::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
     PaperSize = QPageSize(QPageSize::A4);
     if (const TResearch* study = Environment().Study)
         JobTitle = QString::fromStdString(study->Patient->GetShortName());

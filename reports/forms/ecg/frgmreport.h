@@ -36,7 +36,7 @@ public:
     gui::ReportImage* EcgImage = nullptr;
     gui::ReportMemo* NoteMemo = nullptr;
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void PagesLabelPrint(QString& text);
     void WorkSpaceBeforePrint();
 

@@ -63,11 +63,8 @@ TMultiEcgReport::TMultiEcgReport(const TReportEnvironment& environment)
     DataBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DataBandBeforePrint(print); };
 }
 
-void TMultiEcgReport::QuickRepBeforePrint(bool& printReport)
+void TMultiEcgReport::PreparePass()
 {
-    TRootReport::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
     PaperSize = QPageSize(QPageSize::A4);
     DataBand->Lines.clear();
     const TResearch* study = Environment().Study;

@@ -39,7 +39,7 @@ public:
     gui::ReportBand* DataBand = nullptr;
     gui::ReportImage* EcgImage = nullptr;
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void DataBandBeforePrint(bool& print);
 
     // The samples a page holds at this pass (after the preparation started).

@@ -8,6 +8,7 @@
 #include "gui/chartcanvas.h"
 #include "gui/paint/colormath.h"
 #include "gui/report/reportcomponents.h"
+#include "reports/mechanics/bandchart.h"
 #include "reports/mechanics/pagebands.h"
 #include "render/trend/trendpicture.h"
 #include "reports/pictures/trendprint.h"
@@ -111,7 +112,8 @@ TLegacyReport::TLegacyReport(const TReportEnvironment& environment)
     legacyHeading(*DataBand, 4, QStringLiteral("Характеристики вариабельности ритма"), true);
 
     TrendImage = &DataBand->Add<gui::ReportImage>();
-    TrendImage->SetBounds(FromDesign(kLegacyLeft), FromDesign(kTrendTop), FromDesign(kLegacyWidth), FromDesign(kTrendHeight));
+    TrendImage->SetBounds(
+        FromDesign(kLegacyLeft), FromDesign(kTrendTop), FromDesign(kLegacyWidth), FromDesign(kTrendHeight));
     ScaleImage = &DataBand->Add<gui::ReportImage>();
     ScaleImage->SetBounds(FromDesign(kLegacyLeft), FromDesign(kTrendTop + kTrendHeight), FromDesign(kLegacyWidth),
         FromDesign(kScaleHeight));
@@ -140,14 +142,11 @@ TLegacyReport::TLegacyReport(const TReportEnvironment& environment)
     PrsChart.BottomAxis().TitleFont = PrsChart.BottomAxis().LabelsFont;
     PrsChart.OnAfterDraw = [this](gui::TChartCanvas& canvas, const QRect& plot) { paintPrsLabels(canvas, plot); };
 
-    VkrChartImage = &DataBand->Add<gui::ReportChart>();
-    VkrChartImage->SetBounds(
-        FromDesign(kLegacyLeft), FromDesign(kVkrTop), FromDesign(kLegacyWidth), FromDesign(kVkrHeight));
-    VkrChartImage->SetChart(VkrChart);
-    PrsChartImage = &DataBand->Add<gui::ReportChart>();
-    PrsChartImage->SetBounds(
-        FromDesign(kLegacyLeft), FromDesign(kVkrTop + kVkrHeight), FromDesign(kLegacyWidth), FromDesign(kPrsHeight));
-    PrsChartImage->SetChart(PrsChart);
+    AddBandChart(*DataBand, VkrChart)
+        .SetBounds(FromDesign(kLegacyLeft), FromDesign(kVkrTop), FromDesign(kLegacyWidth), FromDesign(kVkrHeight));
+    AddBandChart(*DataBand, PrsChart)
+        .SetBounds(FromDesign(kLegacyLeft), FromDesign(kVkrTop + kVkrHeight), FromDesign(kLegacyWidth),
+            FromDesign(kPrsHeight));
 
     gui::ReportLabel& criteria = AddBandLabel(*DataBand, kLegacyLeft, kCriteriaTop, 0);
     criteria.Text = QStringLiteral("Выполнено критериев снижения ВРС:");
@@ -215,11 +214,8 @@ void TLegacyReport::buildTable(gui::ReportBand& band, double top)
     CircadeIndexLabel = &AddBandLabel(band, spanLeft + 5, rateTop + kLegacyRow, 0);
 }
 
-void TLegacyReport::QuickRepBeforePrint(bool& printReport)
+void TLegacyReport::PreparePass()
 {
-    TRootReport::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
     for (gui::ReportShape* fill : m_fills) {
         fill->BrushColor = kRowGrey;
         fill->PenColor = kRowGrey;

@@ -13,7 +13,6 @@ class IVrsLibrary;
 
 namespace gui {
 class TChartCanvas;
-class ReportChart;
 class ReportImage;
 class ReportShape;
 } // namespace gui
@@ -48,8 +47,6 @@ public:
     gui::ReportLabel* SleepTimeLabel = nullptr;
     gui::ReportLabel* CircadeIndexLabel = nullptr;
     gui::ReportLabel* CriteryLabel = nullptr;
-    gui::ReportChart* VkrChartImage = nullptr;
-    gui::ReportChart* PrsChartImage = nullptr;
     gui::TChart VkrChart;
     gui::TChart PrsChart;
     gui::TChartSeries* VkrSeries = nullptr;
@@ -59,7 +56,7 @@ public:
     // The cells of the table: row r, period p.
     std::array<std::array<gui::ReportLabel*, LegacyPeriodCount>, LegacyCellRows> Cells {};
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void DataBandBeforePrint();
     // The bottom labels of PrsChart, drawn under the plot at the bounds between the bars.
     QString ChartsGetAxisLabel(double value) const;

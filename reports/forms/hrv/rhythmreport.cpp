@@ -41,15 +41,12 @@ TRhythmReport::TRhythmReport(const TReportEnvironment& environment)
     AfterPrint = [this](gui::ReportForm&) { QuickRepAfterPrint(); };
 }
 
-void TRhythmReport::QuickRepBeforePrint(bool& printReport)
+void TRhythmReport::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
+    THeadedForm::PreparePass();
     m_fit.Start(UsableHeight(*this, TitleBand));
     AtomImage->Width = NoteMemo->Width = BandWidth() - 2 * kReportInset;
     m_model.Clear();
-    DataBand->Lines.clear();
     const TResearch* study = Environment().Study;
     if (study == nullptr)
         return;

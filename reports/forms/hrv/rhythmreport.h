@@ -23,7 +23,7 @@ public:
     gui::ReportImage* AtomImage = nullptr;
     gui::ReportMemo* NoteMemo = nullptr;
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void QuickRepAfterPrint();
     void DataBandBeforePrint();
     // The bars of the study's complexes in this pass's colour mode.

@@ -56,18 +56,15 @@ TSpectrReport::TSpectrReport(const TReportEnvironment& environment)
     TitleBand = AddTitleBand(*this, QStringLiteral("Спектральный анализ коротких участков ЭКГ"), 33, kSpectrLeft).Band;
 
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
-    setUpSpectrChart(BergChart, QStringLiteral("Авторегрессионный анализ"));
-    setUpSpectrChart(FftChart, QStringLiteral("Преобразование Фурье"));
-    BergSeries = &BergChart.AddSeries(gui::TSeriesKind::Area);
-    FftSeries = &FftChart.AddSeries(gui::TSeriesKind::Area);
-    for (gui::TChart* chart : { &BergChart, &FftChart })
+    const QString titles[] = { QStringLiteral("Авторегрессионный анализ"), QStringLiteral("Преобразование Фурье") };
+    for (std::size_t kind = 0; kind < Charts.size(); ++kind) {
+        gui::TChart* chart = &Charts[kind].Chart;
+        setUpSpectrChart(*chart, titles[kind]);
         chart->OnBeforeDrawSeries = [this, chart](gui::TChartCanvas& canvas, const QRect& plot) {
             ChartsBeforeDrawSeries(*chart, canvas, plot, ColorPrint);
         };
-    BergChartImage = &DataBand->Add<gui::ReportChart>();
-    BergChartImage->SetChart(BergChart);
-    FftChartImage = &DataBand->Add<gui::ReportChart>();
-    FftChartImage->SetChart(FftChart);
+        Charts[kind].Build(*DataBand, gui::TSeriesKind::Area);
+    }
 
     gui::ReportShape& frame
         = AddBandShape(*DataBand, gui::ShapeKind::Rectangle, kRightLeft, 0, kRightWidth, 3 * kSpectrRow + 6);
@@ -156,16 +153,13 @@ void TSpectrReport::layOut(double bandHeight)
 {
     const double chartHeight = (bandHeight - kReportInset - kReportInset / 4) / 2;
     const double width = FromDesign(kRightLeft - kSpectrLeft - 6);
-    BergChartImage->SetBounds(FromDesign(kSpectrLeft), 0, width, chartHeight);
-    FftChartImage->SetBounds(FromDesign(kSpectrLeft), chartHeight + kChartGap, width, chartHeight);
+    Charts[0].Image->SetBounds(FromDesign(kSpectrLeft), 0, width, chartHeight);
+    Charts[1].Image->SetBounds(FromDesign(kSpectrLeft), chartHeight + kChartGap, width, chartHeight);
 }
 
-void TSpectrReport::QuickRepBeforePrint(bool& printReport)
+void TSpectrReport::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
-    DataBand->Lines.clear();
+    THeadedForm::PreparePass();
     const double usable = UsableHeight(*this, TitleBand);
     DataBand->Height = usable / 2;
     layOut(DataBand->Height);
@@ -194,14 +188,13 @@ void TSpectrReport::DataBandBeforePrint()
     DelayLabel->Text = spectrText(m_view.Delay);
     StateLabel->Text = spectrText(m_view.State);
     NoteLabel->Text = spectrText(m_view.Note);
-    const std::array<gui::TChart*, 2> charts { &BergChart, &FftChart };
-    const std::array<gui::TChartSeries*, 2> series { BergSeries, FftSeries };
-    for (std::size_t kind = 0; kind < 2; ++kind) {
-        charts[kind]->LeftAxis().SetMinMax(0, m_view.AxisMaximum);
-        series[kind]->Clear();
-        series[kind]->Color = ColorPrint ? RgbColor(0, 0, 255) : RgbColor(0, 0, 0);
+    for (std::size_t kind = 0; kind < Charts.size(); ++kind) {
+        Charts[kind].Chart.LeftAxis().SetMinMax(0, m_view.AxisMaximum);
+        gui::TChartSeries& series = *Charts[kind].Series;
+        series.Clear();
+        series.Color = ColorPrint ? RgbColor(0, 0, 255) : RgbColor(0, 0, 0);
         for (const TSpectrPoint& point : m_view.Points[kind])
-            series[kind]->AddXY(point.Frequency, point.Amplitude, {}, point.Color);
+            series.AddXY(point.Frequency, point.Amplitude, {}, point.Color);
         const TSpectrCells& cells = m_view.Cells[kind];
         for (std::size_t band = 0; band < 3; ++band)
             for (std::size_t c = 0; c < 3; ++c)

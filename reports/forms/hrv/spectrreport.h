@@ -3,14 +3,13 @@
 #include <array>
 #include <vector>
 
-#include "gui/chart.h"
 #include "reports/forms/hrv/spectrreportmodel.h"
+#include "reports/mechanics/bandchart.h"
 #include "reports/mechanics/headedform.h"
 
 class IVrsLibrary;
 
 namespace gui {
-class ReportChart;
 class ReportShape;
 } // namespace gui
 
@@ -25,12 +24,8 @@ public:
     explicit TSpectrReport(const TReportEnvironment& environment);
 
     gui::ReportBand* DownBand = nullptr;
-    gui::ReportChart* BergChartImage = nullptr;
-    gui::ReportChart* FftChartImage = nullptr;
-    gui::TChart BergChart;
-    gui::TChart FftChart;
-    gui::TChartSeries* BergSeries = nullptr;
-    gui::TChartSeries* FftSeries = nullptr;
+    // The autoregressive and the Fourier spectrum.
+    std::array<TBandChart, 2> Charts;
     gui::ReportLabel* TimeLabel = nullptr;
     gui::ReportLabel* DelayLabel = nullptr;
     gui::ReportLabel* StateLabel = nullptr;
@@ -40,7 +35,7 @@ public:
     std::array<gui::ReportLabel*, 2> TotalCells {};
     std::array<gui::ReportLabel*, 2> RatioCells {};
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void DataBandBeforePrint();
     void DownBandBeforePrint(bool& print);
     // The title box at the top right of a chart.

@@ -162,12 +162,9 @@ void TVkrmReport::layRow(TVkrmRowParts& row, double height, bool period)
     }
 }
 
-void TVkrmReport::QuickRepBeforePrint(bool& printReport)
+void TVkrmReport::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
-    DataBand->Lines.clear();
+    THeadedForm::PreparePass();
     HourBand->Lines.clear();
     const TResearch* study = Environment().Study;
     if (study == nullptr)

@@ -30,7 +30,7 @@ public:
     gui::ReportBand* DownBand = nullptr;
     std::array<gui::ReportLabel*, VkrmColumnCount> RangeLabels {};
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void TitleBandBeforePrint();
     void DataBandBeforePrint();
     void HourBandBeforePrint();

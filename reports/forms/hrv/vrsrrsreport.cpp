@@ -61,55 +61,50 @@ TVrsRRsReport::TVrsRRsReport(const TReportEnvironment& environment)
     TitleBand = AddTitleBand(*this, QStringLiteral("Примеры распределения интервалов RR")).Band;
 
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
-    RaspredChartQr = &DataBand->Add<gui::ReportChart>();
-    RaspredChartQr->SetChart(RaspredChart);
-    ScatterChartQr = &DataBand->Add<gui::ReportChart>();
-    ScatterChartQr->SetChart(ScatterChart);
+    vrsSetUpChart(Raspred.Chart);
+    Raspred.Build(*DataBand, gui::TSeriesKind::Bar);
+    vrsSetUpChart(Scatter.Chart);
+    Scatter.Build(*DataBand, gui::TSeriesKind::Point);
     NoteMemo = &DataBand->Add<gui::ReportMemo>();
     NoteMemo->WordWrap = true;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 
-    vrsSetUpChart(RaspredChart);
-    RaspredSeries = &RaspredChart.AddSeries(gui::TSeriesKind::Bar);
-    RaspredSeries->Bar.WidthPercent = 100;
-    RaspredSeries->HorizontalAxis = gui::THorizontalAxes::Both;
-    RaspredSeries->VerticalAxis = gui::TVerticalAxes::Both;
-    RaspredChart.OnAxisLabel
-        = [this](const gui::TChartAxis& axis, double value, QString& text) { RaspredChartGetAxisLabel(axis, value, text); };
+    gui::TChartSeries& histogram = *Raspred.Series;
+    histogram.Bar.WidthPercent = 100;
+    histogram.HorizontalAxis = gui::THorizontalAxes::Both;
+    histogram.VerticalAxis = gui::TVerticalAxes::Both;
+    Raspred.Chart.OnAxisLabel = [this](const gui::TChartAxis& axis, double value, QString& text) {
+        RaspredChartGetAxisLabel(axis, value, text);
+    };
     // The captions go over the bars and points, which would otherwise run through them.
-    RaspredChart.OnAfterDraw
+    Raspred.Chart.OnAfterDraw
         = [this](gui::TChartCanvas& canvas, const QRect& plot) { ChartsBeforeDrawSeries(canvas, plot, true); };
 
-    vrsSetUpChart(ScatterChart);
-    ScatterSeries = &ScatterChart.AddSeries(gui::TSeriesKind::Point);
-    ScatterSeries->SetOrder(gui::TPointOrder::AsAdded);
-    ScatterSeries->Line.Visible = false;
-    ScatterSeries->Pointer.Form = gui::TPointerStyle::Shape::Rectangle;
-    ScatterSeries->Pointer.Width = 1;
-    ScatterSeries->Pointer.Height = 1;
-    ScatterSeries->Pointer.Outline = false;
-    ScatterSeries->HorizontalAxis = gui::THorizontalAxes::Both;
-    ScatterSeries->VerticalAxis = gui::TVerticalAxes::Both;
-    ScatterSeries->OnBeforeValues
-        = [this](gui::TChartCanvas& canvas, const QRect&) { ScatterSeriesBeforeDrawValues(canvas); };
-    ScatterChart.OnAfterDraw
+    gui::TChartSeries& points = *Scatter.Series;
+    points.SetOrder(gui::TPointOrder::AsAdded);
+    points.Line.Visible = false;
+    points.Pointer.Form = gui::TPointerStyle::Shape::Rectangle;
+    points.Pointer.Width = 1;
+    points.Pointer.Height = 1;
+    points.Pointer.Outline = false;
+    points.HorizontalAxis = gui::THorizontalAxes::Both;
+    points.VerticalAxis = gui::TVerticalAxes::Both;
+    points.OnBeforeValues = [this](gui::TChartCanvas& canvas, const QRect&) { ScatterSeriesBeforeDrawValues(canvas); };
+    Scatter.Chart.OnAfterDraw
         = [this](gui::TChartCanvas& canvas, const QRect& plot) { ChartsBeforeDrawSeries(canvas, plot, false); };
 }
 
-void TVrsRRsReport::QuickRepBeforePrint(bool& printReport)
+void TVrsRRsReport::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
+    THeadedForm::PreparePass();
     const double usable = UsableHeight(*this, TitleBand) - vrsFrameWidth(PageFooter, Dpi())
         - vrsFrameWidth(FindBand(BandKind::PageHeader), Dpi());
     m_fit.Start(usable);
     m_chartHeight = std::max(usable / 3 - kVrsChartShrink, 0.0);
     const double width = BandWidth() / 2 - 1.5 * kVrsInset;
-    RaspredChartQr->SetBounds(kVrsInset, 0, width, m_chartHeight);
-    ScatterChartQr->SetBounds((BandWidth() + kVrsInset) / 2, 0, width, m_chartHeight);
+    Raspred.Image->SetBounds(kVrsInset, 0, width, m_chartHeight);
+    Scatter.Image->SetBounds((BandWidth() + kVrsInset) / 2, 0, width, m_chartHeight);
     NoteMemo->SetBounds(kVrsGap, m_chartHeight, BandWidth() - kVrsMemoMargin, 0);
-    DataBand->Lines.clear();
     const TResearch* study = Environment().Study;
     if (study == nullptr)
         return;
@@ -157,32 +152,32 @@ void TVrsRRsReport::fillCharts(const TVrsDiagram& item)
     m_print = vrsrrs::MakeVrsDiagramPrint(*Environment().Study, item);
     const TColorTable& colors = ColorTable();
 
-    RaspredSeries->Clear();
-    RaspredSeries->Color = ColorPrint ? colors.Color(33) : kVrsGreyBars;
-    RaspredChart.RightAxis().Title = QString::fromStdString(m_print.HistogramAxisTitle);
+    Raspred.Series->Clear();
+    Raspred.Series->Color = ColorPrint ? colors.Color(33) : kVrsGreyBars;
+    Raspred.Chart.RightAxis().Title = QString::fromStdString(m_print.HistogramAxisTitle);
     const TVrsHistogram& h = m_print.Histogram;
     if (h.Bins > 0) {
         for (const double bar : h.Bars)
-            RaspredSeries->Add(bar);
-        RaspredChart.BottomAxis().SetMinMax(-0.5, h.Bins - 0.5);
-        RaspredChart.TopAxis().SetMinMax(-0.5, h.Bins - 0.5);
+            Raspred.Series->Add(bar);
+        Raspred.Chart.BottomAxis().SetMinMax(-0.5, h.Bins - 0.5);
+        Raspred.Chart.TopAxis().SetMinMax(-0.5, h.Bins - 0.5);
         if (h.LeftMaximum > 0) {
-            RaspredChart.LeftAxis().SetMinMax(0, h.LeftMaximum);
-            RaspredChart.RightAxis().SetMinMax(0, h.LeftMaximum);
+            Raspred.Chart.LeftAxis().SetMinMax(0, h.LeftMaximum);
+            Raspred.Chart.RightAxis().SetMinMax(0, h.LeftMaximum);
         } else {
-            RaspredChart.LeftAxis().SetAutomatic();
-            RaspredChart.RightAxis().SetAutomatic();
+            Raspred.Chart.LeftAxis().SetAutomatic();
+            Raspred.Chart.RightAxis().SetAutomatic();
         }
     } else {
         for (gui::TAxisId id : { gui::TAxisId::Left, gui::TAxisId::Bottom, gui::TAxisId::Right, gui::TAxisId::Top })
-            RaspredChart.Axis(id).SetAutomatic();
+            Raspred.Chart.Axis(id).SetAutomatic();
     }
 
-    ScatterSeries->Clear();
-    ScatterSeries->Color = ColorPrint ? colors.Color(29) : RgbColor(0, 0, 0);
-    ScatterChart.RightAxis().Title = QString::fromStdString(m_print.ScatterAxisTitle);
+    Scatter.Series->Clear();
+    Scatter.Series->Color = ColorPrint ? colors.Color(29) : RgbColor(0, 0, 0);
+    Scatter.Chart.RightAxis().Title = QString::fromStdString(m_print.ScatterAxisTitle);
     for (const TVrsPoint& p : m_print.Points)
-        ScatterSeries->AddXY(p.X, p.Y, {}, ColorPrint ? colors.Color(p.ColorEntry) : RgbColor(0, 0, 0));
+        Scatter.Series->AddXY(p.X, p.Y, {}, ColorPrint ? colors.Color(p.ColorEntry) : RgbColor(0, 0, 0));
 }
 
 void TVrsRRsReport::RaspredChartGetAxisLabel(const gui::TChartAxis& axis, double value, QString& text) const
@@ -213,12 +208,12 @@ void TVrsRRsReport::ChartsBeforeDrawSeries(gui::TChartCanvas& canvas, const QRec
 
 void TVrsRRsReport::ScatterSeriesBeforeDrawValues(gui::TChartCanvas& canvas) const
 {
-    if (!vrsrrs::IsDifferential(m_kind) || ScatterSeries->Count() < 2)
+    if (!vrsrrs::IsDifferential(m_kind) || Scatter.Series->Count() < 2)
         return;
     canvas.SetPen(QPen(ToQColor(ColorTable().Color(26)), 1));
-    canvas.MoveTo(ScatterChart.PointPixel(*ScatterSeries, 0).x(), ScatterChart.PointPixel(*ScatterSeries, 0).y());
-    for (int i = 1; i < ScatterSeries->Count(); ++i) {
-        const QPoint p = ScatterChart.PointPixel(*ScatterSeries, i);
+    canvas.MoveTo(Scatter.Chart.PointPixel(*Scatter.Series, 0).x(), Scatter.Chart.PointPixel(*Scatter.Series, 0).y());
+    for (int i = 1; i < Scatter.Series->Count(); ++i) {
+        const QPoint p = Scatter.Chart.PointPixel(*Scatter.Series, i);
         canvas.LineTo(p.x(), p.y());
     }
 }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "gui/chart.h"
+#include "reports/mechanics/bandchart.h"
 #include "reports/mechanics/itemforms.h"
 #include "reports/forms/hrv/vrsrrsmodel.h"
 #include "reports/mechanics/headedform.h"
 
 namespace gui {
-class ReportChart;
 class ReportMemo;
 } // namespace gui
 
 // "Примеры распределения интервалов RR": every RR distribution picked on the HRV page, its
-// histogram (RaspredChart) beside its scatter or chaosgram (ScatterChart), the note under them.
+// histogram (Raspred) beside its scatter or chaosgram (Scatter), the note under them.
 // The numbers come from MakeVrsDiagramPrint; the items are the study's, fitted to the pages by
 // TItemPageFit.
 class TVrsRRsReport : public THeadedForm
@@ -19,15 +18,11 @@ class TVrsRRsReport : public THeadedForm
 public:
     explicit TVrsRRsReport(const TReportEnvironment& environment);
 
-    gui::TChart RaspredChart;
-    gui::TChart ScatterChart;
-    gui::TChartSeries* RaspredSeries = nullptr;
-    gui::TChartSeries* ScatterSeries = nullptr;
-    gui::ReportChart* RaspredChartQr = nullptr;
-    gui::ReportChart* ScatterChartQr = nullptr;
+    TBandChart Raspred;
+    TBandChart Scatter;
     gui::ReportMemo* NoteMemo = nullptr;
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void DataBandBeforePrint();
     // The histogram's bottom-axis labels: the value in ms at the middle of the bin.
     void RaspredChartGetAxisLabel(const gui::TChartAxis& axis, double value, QString& text) const;

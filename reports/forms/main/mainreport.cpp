@@ -50,33 +50,33 @@ TMainReport::TMainReport(const TReportEnvironment& environment)
     TitleBand->Frame = sides;
     caption(*TitleBand, 11, 6, QStringLiteral("Заключение (продолжение)"), true, true);
 
-    PatientBand = &AddBand(BandKind::Strings, QStringLiteral("PatientBand"));
-    PatientBand->Lines = { gui::StringsLine {} };
-    PatientBand->Height = FromDesign(78);
-    PatientBand->Frame = { gui::SideLeft | gui::SideRight | gui::SideBottom, 2, 0 };
-    caption(*PatientBand, 11, 6, QStringLiteral("Исследование:"), true, true);
+    gui::ReportBand& patientBand = AddBand(BandKind::Strings, QStringLiteral("PatientBand"));
+    patientBand.Lines = { gui::StringsLine {} };
+    patientBand.Height = FromDesign(78);
+    patientBand.Frame = { gui::SideLeft | gui::SideRight | gui::SideBottom, 2, 0 };
+    caption(patientBand, 11, 6, QStringLiteral("Исследование:"), true, true);
     m_patientLabels = {
-        { &value(*PatientBand, 129, 6, 577), &TMainReportTexts::Type },
-        { (caption(*PatientBand, 11, 31, QStringLiteral("Возраст:")), &value(*PatientBand, 75, 31)),
+        { &value(patientBand, 129, 6, 577), &TMainReportTexts::Type },
+        { (caption(patientBand, 11, 31, QStringLiteral("Возраст:")), &value(patientBand, 75, 31)),
             &TMainReportTexts::Age },
-        { (caption(*PatientBand, 130, 31, QStringLiteral("Пол:")), &value(*PatientBand, 165, 31)),
+        { (caption(patientBand, 130, 31, QStringLiteral("Пол:")), &value(patientBand, 165, 31)),
             &TMainReportTexts::Sex },
-        { (caption(*PatientBand, 230, 31, QStringLiteral("Рост, см:")), &value(*PatientBand, 300, 31)),
+        { (caption(patientBand, 230, 31, QStringLiteral("Рост, см:")), &value(patientBand, 300, 31)),
             &TMainReportTexts::Height },
-        { (caption(*PatientBand, 360, 31, QStringLiteral("Вес, кг:")), &value(*PatientBand, 425, 31)),
+        { (caption(patientBand, 360, 31, QStringLiteral("Вес, кг:")), &value(patientBand, 425, 31)),
             &TMainReportTexts::Weight },
-        { (caption(*PatientBand, 480, 31, QStringLiteral("Продолжительность:")), &value(*PatientBand, 625, 31)),
+        { (caption(patientBand, 480, 31, QStringLiteral("Продолжительность:")), &value(patientBand, 625, 31)),
             &TMainReportTexts::Duration },
-        { (caption(*PatientBand, 11, 49, QStringLiteral("Отделение:")), &value(*PatientBand, 95, 49, 235)),
+        { (caption(patientBand, 11, 49, QStringLiteral("Отделение:")), &value(patientBand, 95, 49, 235)),
             &TMainReportTexts::Department },
-        { (caption(*PatientBand, 340, 49, QStringLiteral("Палата:")), &value(*PatientBand, 400, 49)),
+        { (caption(patientBand, 340, 49, QStringLiteral("Палата:")), &value(patientBand, 400, 49)),
             &TMainReportTexts::Palate },
-        { (caption(*PatientBand, 460, 49, QStringLiteral("Медицинская карта:")), &value(*PatientBand, 610, 49)),
+        { (caption(patientBand, 460, 49, QStringLiteral("Медицинская карта:")), &value(patientBand, 610, 49)),
             &TMainReportTexts::MedCard },
     };
-    PatientBand->BeforePrint = [this](gui::ReportBand&, bool&) { PatientBandBeforePrint(); };
+    patientBand.BeforePrint = [this](gui::ReportBand&, bool&) { PatientBandBeforePrint(); };
 
-    EcgBand = &AddChildBand(*this, *PatientBand, QStringLiteral("EcgBand"));
+    EcgBand = &AddChildBand(*this, patientBand, QStringLiteral("EcgBand"));
     EcgBand->Height = FromDesign(323);
     EcgBand->Frame = sides;
     caption(*EcgBand, 11, 6, QStringLiteral("Основные результаты регистрации ЭКГ"), true, true);
@@ -228,11 +228,8 @@ QFont TMainReport::memoFont(const ReportMemo& memo) const
     return gui::MakeReportFont(memo.Font, Dpi());
 }
 
-void TMainReport::QuickRepBeforePrint(bool& printReport)
+void TMainReport::PreparePass()
 {
-    TRootReport::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
     const TResearch* study = Environment().Study;
     m_texts = study != nullptr ? MainReportTexts(*study, DisableFirstPageInReport) : TMainReportTexts {};
     if (study == nullptr) {

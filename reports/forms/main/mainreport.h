@@ -21,7 +21,6 @@ public:
     bool DisableFirstPageInReport = false; // the preference of that name
 
     gui::ReportBand* TitleBand = nullptr;
-    gui::ReportBand* PatientBand = nullptr;
     gui::ReportBand* EcgBand = nullptr;
     gui::ReportBand* PaceBand = nullptr;
     gui::ReportBand* BpBand = nullptr;
@@ -35,7 +34,7 @@ public:
     gui::ReportLabel* WhatLabel = nullptr;
     gui::ReportShape* BorderShape = nullptr;
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void QuickRepStartPage() override;
     void PatientBandBeforePrint();
     void EcgBandBeforePrint();

@@ -21,19 +21,15 @@ TQtEpisReport::TQtEpisReport(const TReportEnvironment& environment)
             QStringLiteral("Продолжи-тельность"), QStringLiteral("Экстремум"), QStringLiteral("ЧСС, уд/мин"),
             QStringLiteral("QT, мс"), QStringLiteral("QTc, мс") })
 {
-    const auto thresholds = AddThresholds(kQtEpisParamsLeft, kQtEpisParamValueRight,
-        QStringLiteral("Параметры анализа динамики интервала QT"), QStringLiteral("Порог длинного QT:"),
-        QStringLiteral("Порог короткого QT:"));
-    LongLabel = thresholds[0];
-    ShortLabel = thresholds[1];
+    AddThresholds(kQtEpisParamsLeft, kQtEpisParamValueRight, QStringLiteral("Параметры анализа динамики интервала QT"),
+        QStringLiteral("Порог длинного QT:"), QStringLiteral("Порог короткого QT:"));
     for (TStatLine& line : m_sumLines)
         line = AddStatLine(kReportInset, 0, kQtEpisSumValueLeft);
 }
 
 double TQtEpisReport::FillStatistics()
 {
-    LongLabel->Text = EpisodeTableText(m_model.LongText);
-    ShortLabel->Text = EpisodeTableText(m_model.ShortText);
+    ShowThresholds(m_model.LongText, m_model.ShortText);
     BevelShape->Top = kQtEpisBevelTop;
     return PlaceStatRows(m_sumLines, m_model.SumRows, BevelShape->Top + BevelShape->Height);
 }

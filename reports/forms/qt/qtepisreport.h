@@ -13,9 +13,6 @@ class TQtEpisReport : public TEpisodeModelForm<TQtEpisReportModel>
 public:
     explicit TQtEpisReport(const TReportEnvironment& environment);
 
-    gui::ReportLabel* LongLabel = nullptr;
-    gui::ReportLabel* ShortLabel = nullptr;
-
 protected:
     std::vector<const std::string*> Cells(const TRow& r) const override
     {

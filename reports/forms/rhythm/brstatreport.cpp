@@ -115,11 +115,9 @@ void TBRStatReport::ClearItems()
     HoursBand->Lines.clear();
 }
 
-void TBRStatReport::QuickRepBeforePrint(bool& printReport)
+void TBRStatReport::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
+    THeadedForm::PreparePass();
     ClearItems();
     if (const TResearch* study = Environment().Study)
         m_model.Build(*study);

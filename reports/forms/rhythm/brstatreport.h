@@ -37,7 +37,7 @@ public:
     // Draws a two-line title ("|" between the lines) turned upwards into the image at this pass.
     void DrawColumnTitle(gui::ReportImage& image, const QString& text);
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void QuickRepStartPage() override;
     void TitleBandBeforePrint(bool& print);
     void DataBandBeforePrint();

@@ -31,42 +31,35 @@ TEpisReport::TEpisReport(const TReportEnvironment& environment)
     TitleBand->BeforePrint = [this](gui::ReportBand&, bool&) { TitleBandBeforePrint(); };
 
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
-    for (gui::ReportImage** image : { &EcgImage1x, &EcgImage2x }) {
-        *image = &DataBand->Add<gui::ReportImage>();
-        (*image)->SetBounds(kReportInset, 0, 0, 0);
+    for (Side& side : m_sides) {
+        side.Image = &DataBand->Add<gui::ReportImage>();
+        side.Image->SetBounds(kReportInset, 0, 0, 0);
     }
-    KindLabel1x = &AddBandLabel(*DataBand, 11, 0, 0);
-    KindLabel2x = &AddBandLabel(*DataBand, 0, 0, 0);
-    HrtLabel1x = &AddBandLabel(*DataBand, 0, 0, 0, Qt::AlignRight);
-    HrtLabel2x = &AddBandLabel(*DataBand, 0, 0, 0, Qt::AlignRight);
-    for (gui::ReportLabel* label : { KindLabel1x, KindLabel2x, HrtLabel1x, HrtLabel2x })
-        label->Height = FromDesign(kCaptionHeight);
+    m_sides[0].Kind = &AddBandLabel(*DataBand, 11, 0, 0);
+    m_sides[1].Kind = &AddBandLabel(*DataBand, 0, 0, 0);
+    for (Side& side : m_sides)
+        side.Hrate = &AddBandLabel(*DataBand, 0, 0, 0, Qt::AlignRight);
+    for (const Side& side : m_sides)
+        side.Kind->Height = side.Hrate->Height = FromDesign(kCaptionHeight);
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 }
 
-std::array<TEpisReport::Side, 2> TEpisReport::sides() const
+void TEpisReport::PreparePass()
 {
-    return { Side { EcgImage1x, KindLabel1x, HrtLabel1x }, Side { EcgImage2x, KindLabel2x, HrtLabel2x } };
-}
-
-void TEpisReport::QuickRepBeforePrint(bool& printReport)
-{
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
+    THeadedForm::PreparePass();
     FreeHeight = PageLength - TitleBand->Height - PageFooter->Height - PageHeader->Height - TopMargin - BottomMargin;
     DataBand->Height = FreeHeight * 0.25;
     const double width = BandWidth();
-    for (const Side& side : sides()) {
+    const double captionTop = DataBand->Height - m_sides[0].Kind->Height - kReportInset;
+    for (const Side& side : m_sides) {
         side.Image->Height = DataBand->Height - side.Kind->Height - kStripGap;
         side.Image->Width = width * 0.5 - kStripGap;
+        side.Kind->Top = side.Hrate->Top = captionTop;
     }
-    EcgImage2x->Left = width - EcgImage2x->Width - kReportInset;
-    KindLabel2x->Left = EcgImage2x->Left;
-    KindLabel1x->Top = DataBand->Height - KindLabel1x->Height - kReportInset;
-    KindLabel2x->Top = HrtLabel1x->Top = HrtLabel2x->Top = KindLabel1x->Top;
+    const Side& right = m_sides[1];
+    right.Image->Left = width - right.Image->Width - kReportInset;
+    right.Kind->Left = right.Image->Left;
 
-    DataBand->Lines.clear();
     const TResearch* study = Environment().Study;
     if (study == nullptr) {
         m_model = TEpisReportModel {};
@@ -113,7 +106,7 @@ void TEpisReport::DataBandBeforePrint()
     const int row = DataBand->CurrentLine();
     const double middle = BandWidth() * 0.5;
     for (int s = 0; s < 2; ++s) {
-        const Side side = sides()[static_cast<std::size_t>(s)];
+        const Side& side = m_sides[static_cast<std::size_t>(s)];
         const TEpisodeStrip strip = m_model.Strip(*study, row, s);
         for (gui::ReportComponent* c : { static_cast<gui::ReportComponent*>(side.Image),
                  static_cast<gui::ReportComponent*>(side.Kind), static_cast<gui::ReportComponent*>(side.Hrate) })

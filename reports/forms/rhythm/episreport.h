@@ -20,29 +20,24 @@ public:
     explicit TEpisReport(const TReportEnvironment& environment);
 
     gui::ReportLabel* ScaleLabel = nullptr;
-    gui::ReportImage* EcgImage1x = nullptr;
-    gui::ReportImage* EcgImage2x = nullptr;
-    gui::ReportLabel* KindLabel1x = nullptr;
-    gui::ReportLabel* KindLabel2x = nullptr;
-    gui::ReportLabel* HrtLabel1x = nullptr;
-    gui::ReportLabel* HrtLabel2x = nullptr;
 
     double FreeHeight = 0; // native units
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void TitleBandBeforePrint();
     void DataBandBeforePrint();
 
     const TEpisReportModel& Model() const { return m_model; }
 
 private:
+    // The strip and its captions of the left and the right episode of a row.
     struct Side
     {
-        gui::ReportImage* Image;
-        gui::ReportLabel* Kind;
-        gui::ReportLabel* Hrate;
+        gui::ReportImage* Image = nullptr;
+        gui::ReportLabel* Kind = nullptr;
+        gui::ReportLabel* Hrate = nullptr;
     };
-    std::array<Side, 2> sides() const;
+    std::array<Side, 2> m_sides;
 
     TEpisReportModel m_model;
     TTimeBase m_time;

@@ -71,12 +71,9 @@ TTableReport::TTableReport(const TReportEnvironment& environment)
     DownBand->BeforePrint = [this](gui::ReportBand&, bool&) { DownBandBeforePrint(); };
 }
 
-void TTableReport::QuickRepBeforePrint(bool& printReport)
+void TTableReport::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
-    DataBand->Lines.clear();
+    THeadedForm::PreparePass();
     if (Grid != nullptr)
         for (int r = 1; r < Grid->RowCount(); ++r)
             DataBand->Lines.push_back(gui::StringsLine { QString::number(r), r });

@@ -40,7 +40,7 @@ public:
     gui::ReportLabel* TimeLabel = nullptr;
     std::array<gui::ReportLabel*, tablerows::PrintedColumns.size()> ValueLabels {};
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void DataBandBeforePrint(bool& print);
     void DataBandAfterPrint();
     void DownBandBeforePrint();

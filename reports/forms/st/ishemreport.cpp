@@ -23,11 +23,8 @@ TIshemReport::TIshemReport(const TReportEnvironment& environment)
 {
     AddStatTitle(kReportInset, 0, true).Text = QStringLiteral("Эталон:");
     EtalonLabel = AddStatLine(kReportInset, kIshemLeadValueRight).Value;
-    const auto thresholds = AddThresholds(kIshemParamsLeft, kIshemParamValueRight,
-        QStringLiteral("Параметры анализа динамики сегмента ST"), QStringLiteral("Порог элевации сегмента ST:"),
-        QStringLiteral("Порог депрессии сегмента ST:"));
-    ElevLabel = thresholds[0];
-    DeprLabel = thresholds[1];
+    AddThresholds(kIshemParamsLeft, kIshemParamValueRight, QStringLiteral("Параметры анализа динамики сегмента ST"),
+        QStringLiteral("Порог элевации сегмента ST:"), QStringLiteral("Порог депрессии сегмента ST:"));
     for (TStatLine& line : m_leadLines)
         line = AddStatLine(kReportInset, kIshemLeadValueRight);
     for (TStatLine& line : m_durationLines)
@@ -40,15 +37,14 @@ TIshemReport::TIshemReport(const TReportEnvironment& environment)
 double TIshemReport::FillStatistics()
 {
     EtalonLabel->Text = EpisodeTableText(m_model.EtalonText);
-    ElevLabel->Text = EpisodeTableText(m_model.ElevText);
-    DeprLabel->Text = EpisodeTableText(m_model.DeprText);
+    ShowThresholds(m_model.ElevText, m_model.DeprText);
     // The lead rows of the study's leads, packed under the etalon: shifts, then slopes.
     const std::span<const TEpisodeStatRow> rows = m_model.LeadRows;
     const std::size_t leads = rows.size() / 2;
     const std::span<TStatLine> lines = m_leadLines;
     double y = PlaceStatRows(lines.first(3), rows.first(leads), StatRowHeight);
     y = PlaceStatRows(lines.last(3), rows.subspan(leads, leads), y);
-    BevelShape->Top = std::max(y, DeprLabel->Top + StatRowHeight);
+    BevelShape->Top = std::max(y, ThresholdsBottom());
     y = PlaceStatRows(m_durationLines, m_model.DurationRows, BevelShape->Top + BevelShape->Height);
     IshemiaIndexLabel->Text = EpisodeTableText(m_model.IndexText);
     m_indexLine.Place(y, true);

@@ -14,8 +14,6 @@ public:
     explicit TIshemReport(const TReportEnvironment& environment);
 
     gui::ReportLabel* EtalonLabel = nullptr;
-    gui::ReportLabel* ElevLabel = nullptr;
-    gui::ReportLabel* DeprLabel = nullptr;
     gui::ReportLabel* IshemiaIndexLabel = nullptr;
 
 protected:

@@ -78,27 +78,27 @@ const std::vector<TQuantPair>& TQuantReport::Pairs(const TResearch& study) const
 void TQuantReport::FillItem(const TResearch& study, const TQuantPair& pair)
 {
     const TQuantPairPrint p = MakeQuantPairPrint(study, pair, Settings().ShowDynST, EtalonPicture, QuantPicture);
-    EPosLabel->Text = stText(p.EtalonTime);
-    QPosLabel->Text = stText(p.QuantTime);
-    EHrtLabel->Text = stText(p.EtalonHeartRate);
-    QHrtLabel->Text = stText(p.QuantHeartRate);
+    EPosLabel->Text = stText(p.Etalon.Time);
+    QPosLabel->Text = stText(p.Quant.Time);
+    EHrtLabel->Text = stText(p.Etalon.HeartRate);
+    QHrtLabel->Text = stText(p.Quant.HeartRate);
     for (std::size_t d = 0; d < 3; ++d) {
-        EOffsLabels[d]->Text = stText(p.EtalonShift[d]);
-        QOffsLabels[d]->Text = stText(p.QuantShift[d]);
-        EAngleLabels[d]->Text = stText(p.EtalonSlope[d]);
-        QAngleLabels[d]->Text = stText(p.QuantSlope[d]);
+        EOffsLabels[d]->Text = stText(p.Etalon.Shift[d]);
+        QOffsLabels[d]->Text = stText(p.Quant.Shift[d]);
+        EAngleLabels[d]->Text = stText(p.Etalon.Slope[d]);
+        QAngleLabels[d]->Text = stText(p.Quant.Slope[d]);
         DynLabels[d]->Text = stText(p.Dynamics[d]);
     }
     SetNote(pair.Note);
 
     TPairPrint picture;
     SetUpPicture(picture);
-    picture.Etalon = p.HasEtalon ? &EtalonPicture : nullptr;
-    picture.EtalonPosition = p.EtalonPosition;
-    picture.EtalonColor = p.EtalonColor;
-    picture.Current = p.HasQuant ? &QuantPicture : nullptr;
-    picture.CurrentPosition = p.QuantPosition;
-    picture.CurrentColor = p.QuantColor;
+    picture.Etalon = p.Etalon.Present ? &EtalonPicture : nullptr;
+    picture.EtalonPosition = p.Etalon.Position;
+    picture.EtalonColor = p.Etalon.Color;
+    picture.Current = p.Quant.Present ? &QuantPicture : nullptr;
+    picture.CurrentPosition = p.Quant.Position;
+    picture.CurrentColor = p.Quant.Color;
     Image->Picture = picture.Render();
     Image->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
 }

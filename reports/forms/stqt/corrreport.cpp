@@ -6,6 +6,7 @@
 #include "gui/paint/colormath.h"
 #include "gui/report/reportcomponents.h"
 #include "reports/mechanics/itemforms.h"
+#include "reports/mechanics/bandchart.h"
 #include "reports/mechanics/pagebands.h"
 #include "reports/engine/reportoptions.h"
 #include "render/trend/trendkinds.h"
@@ -74,8 +75,7 @@ TCorrReport::TCorrReport(const TReportEnvironment& environment, TCorrPage page, 
 
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
     DataBand->Frame = { sides, kCorrFrameWidth, 0 };
-    CorrChartQr = &DataBand->Add<gui::ReportChart>();
-    CorrChartQr->SetChart(CorrChart);
+    CorrChartQr = &AddBandChart(*DataBand, CorrChart);
     SetUpCorrReportChart(CorrChart);
     CorrChart.OnAfterDraw = [this](gui::TChartCanvas& canvas, const QRect&) { CorrChartAfterDraw(canvas); };
 
@@ -150,11 +150,9 @@ gui::ReportLabel& TCorrReport::addLabel(double left, double top, const QString& 
     return label;
 }
 
-void TCorrReport::QuickRepBeforePrint(bool& printReport)
+void TCorrReport::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
+    THeadedForm::PreparePass();
     PrepareRun();
     for (gui::ReportBand* band : { TitleBand, DataBand, DownBand })
         band->Frame.Width = PenWidth;
@@ -162,7 +160,6 @@ void TCorrReport::QuickRepBeforePrint(bool& printReport)
     DataBand->Height = usable / 2;
     CorrChartQr->SetBounds(kCorrChartLeft, 0, kCorrChartWidth, DataBand->Height - kCorrChartGap);
     TableShape->Top = Environment().Run->CountingPass ? 0 : gui::FromDevice(1, Dpi());
-    DataBand->Lines.clear();
     if (const TCorrReportItems* items = Items())
         for (std::size_t i = 0; i < items->Items().size(); ++i)
             DataBand->Lines.push_back(gui::StringsLine { m_lineText, {} });

@@ -48,7 +48,7 @@ public:
     TCorrPoint AxisYLineFrom;
     TCorrPoint AxisYLineTo;
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void DataBandBeforePrint(bool& print);
     void DownBandBeforePrint(bool& print);
     void CorrChartAfterDraw(gui::TChartCanvas& canvas);

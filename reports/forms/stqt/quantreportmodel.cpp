@@ -94,47 +94,45 @@ TQuantPairPrint MakeQuantPairPrint(const TResearch& study, const TQuantPair& pai
     const double unitsPerMv = 100.0 * std::ldexp(1.0, adcBits - 10);
     const std::int32_t count = results.StQuants.Count();
 
-    const std::int32_t e = pair.EtalonPos >= 0 && pair.EtalonMode != 0
-        ? quantIndex(results.StQuantIndexAt(pair.EtalonPos), count)
-        : -1;
+    const std::int32_t e
+        = pair.EtalonPos >= 0 && pair.EtalonMode != 0 ? quantIndex(results.StQuantIndexAt(pair.EtalonPos), count) : -1;
     const std::int32_t q = quantIndex(results.StQuantIndexAt(pair.QuantPos), count);
 
     TStQuant zero;
     zero.Position = -1;
     const TStQuant* etalon = &zero;
+    const auto describe = [&](std::int32_t index, TQuantPicture& picture) {
+        const TStQuant& quant = *results.StQuants[index];
+        MakeStQuantPicture(makePicture, results.Complexes, signal, index, quant, picture);
+        TStQuantPrint print;
+        print.Present = true;
+        print.Color = QuantumColor(quant.Status());
+        print.Position = quant.Position;
+        print.Time = quantTime(study, quant.Position);
+        print.HeartRate = quantHeartRate(study, quant.Position);
+        fillLevels(quant, leads, unitsPerMv, print.Shift, print.Slope);
+        return print;
+    };
     if (e >= 0) {
-        const TStQuant& quant = *results.StQuants[e];
-        etalon = &quant;
-        MakeStQuantPicture(makePicture, results.Complexes, signal, e, quant, etalonPicture);
-        p.HasEtalon = true;
-        p.EtalonColor = QuantumColor(quant.Status());
-        p.EtalonPosition = quant.Position;
-        p.EtalonTime = quantTime(study, quant.Position);
-        p.EtalonHeartRate = quantHeartRate(study, quant.Position);
-        fillLevels(quant, leads, unitsPerMv, p.EtalonShift, p.EtalonSlope);
+        etalon = results.StQuants[e];
+        p.Etalon = describe(e, etalonPicture);
     } else {
-        p.EtalonTime = "Нулевой";
-        p.EtalonHeartRate = kQuantNoValue;
+        p.Etalon.Time = "Нулевой";
+        p.Etalon.HeartRate = kQuantNoValue;
         for (int d = 0; d < 3; ++d)
-            p.EtalonShift[d] = p.EtalonSlope[d] = d < leads ? core::Format("%1.2f мВ", 0.0) : kQuantNoValue;
+            p.Etalon.Shift[d] = p.Etalon.Slope[d] = d < leads ? core::Format("%1.2f мВ", 0.0) : kQuantNoValue;
     }
 
     if (q < 0) {
-        p.QuantTime = "Нет кванта";
-        p.QuantHeartRate = kQuantNoValue;
-        p.QuantShift.fill(kQuantNoValue);
-        p.QuantSlope.fill(kQuantNoValue);
+        p.Quant.Time = "Нет кванта";
+        p.Quant.HeartRate = kQuantNoValue;
+        p.Quant.Shift.fill(kQuantNoValue);
+        p.Quant.Slope.fill(kQuantNoValue);
         p.Dynamics.fill(kQuantNoValue);
         return p;
     }
     const TStQuant& quant = *results.StQuants[q];
-    MakeStQuantPicture(makePicture, results.Complexes, signal, q, quant, quantPicture);
-    p.HasQuant = true;
-    p.QuantColor = QuantumColor(quant.Status());
-    p.QuantPosition = quant.Position;
-    p.QuantTime = quantTime(study, quant.Position);
-    p.QuantHeartRate = quantHeartRate(study, quant.Position);
-    fillLevels(quant, leads, unitsPerMv, p.QuantShift, p.QuantSlope);
+    p.Quant = describe(q, quantPicture);
 
     if (showDynamics) {
         const auto calc = library != nullptr ? library->StCalcDynamics : nullptr;
@@ -191,8 +189,7 @@ TQtQuantPrint MakeQtQuantPrint(const TResearch& study, const TQuantPair& pair, T
     if (quant.Status() == 0)
         return p;
     const auto ms = [](std::int64_t samples) { return core::Format("%d мс", static_cast<int>(samples * 4)); };
-    const auto corrected
-        = [](std::int64_t tenths) { return core::Format("%d мс", static_cast<int>(tenths * 4 / 10)); };
+    const auto corrected = [](std::int64_t tenths) { return core::Format("%d мс", static_cast<int>(tenths * 4 / 10)); };
     p.Values = { quantHeartRate(study, quant.Position), ms(quant.Rr), ms(quant.Qt), corrected(quant.Qtc), ms(quant.Jt),
         corrected(quant.Jtc), ms(quant.QtM), corrected(quant.QtMc), ms(quant.RtM), corrected(quant.RtMc) };
     return p;

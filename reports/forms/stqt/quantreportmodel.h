@@ -23,25 +23,27 @@ std::string StDynamicsReportText(int code);
 // The type of an ST episode: 1-4 their texts, any other "Неизвестно".
 std::string StEpisodeTypeText(int type);
 
-// One etalon + quantum pair of the ST quantum report. "—" stands for a value that does not
-// exist, "Нулевой" for the zero etalon, "Нет кванта" for a missing quantum.
+// One quantum of a pair of the ST quantum report as printed; "—" stands for a value that does not
+// exist.
+struct TStQuantPrint
+{
+    bool Present = false;
+    std::int32_t Position = -1;
+    TColor Color = 0;
+    std::string Time;
+    std::string HeartRate;
+    // Per lead 1-3: ST shift and ST slope.
+    std::array<std::string, 3> Shift;
+    std::array<std::string, 3> Slope;
+};
+
+// One etalon + quantum pair of the ST quantum report. "Нулевой" stands for the zero etalon's time,
+// "Нет кванта" for a missing quantum's.
 struct TQuantPairPrint
 {
-    bool HasEtalon = false;
-    bool HasQuant = false;
-    std::int32_t EtalonPosition = -1;
-    std::int32_t QuantPosition = -1;
-    TColor EtalonColor = 0;
-    TColor QuantColor = 0;
-    std::string EtalonTime;
-    std::string QuantTime;
-    std::string EtalonHeartRate;
-    std::string QuantHeartRate;
-    // Per lead 1-3: ST shift, ST slope of etalon and quantum, the dynamics of the lead.
-    std::array<std::string, 3> EtalonShift;
-    std::array<std::string, 3> QuantShift;
-    std::array<std::string, 3> EtalonSlope;
-    std::array<std::string, 3> QuantSlope;
+    TStQuantPrint Etalon;
+    TStQuantPrint Quant;
+    // Per lead 1-3: the dynamics of the lead.
     std::array<std::string, 3> Dynamics;
 };
 

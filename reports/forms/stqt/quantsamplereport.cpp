@@ -125,17 +125,14 @@ void TQuantSampleReport::SetUpPicture(TQuantPaper& picture) const
     }
 }
 
-void TQuantSampleReport::QuickRepBeforePrint(bool& printReport)
+void TQuantSampleReport::PreparePass()
 {
-    THeadedForm::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
+    THeadedForm::PreparePass();
     BodyHeight = static_cast<int>(std::lround(UsableHeight(*this, TitleBand)));
     DataBand->Height = BodyHeight / PerPage;
     Image->Height = DataBand->Height - kReportInset;
     TableShape->Top = Environment().Run->CountingPass ? 0 : gui::FromDevice(1, Dpi());
     TableShape->Height = DataBand->Height - kReportInset - gui::FromDevice(PenWidth / 2, Dpi());
-    DataBand->Lines.clear();
     const TResearch* study = Environment().Study;
     if (study == nullptr)
         return;

@@ -33,7 +33,7 @@ public:
     gui::ReportBand* DownBand = nullptr;
     int BodyHeight = 0; // 0.1 mm
 
-    void QuickRepBeforePrint(bool& printReport) override;
+    void PreparePass() override;
     void TitleBandBeforePrint();
     void DataBandBeforePrint();
     void DownBandBeforePrint(bool& print);

@@ -271,7 +271,7 @@ TEST(VrsRRsReport, AChaosgramJoinsItsPointsInItsColour)
         image.fill(Qt::white);
         {
             QPainter painter(&image);
-            gui::PaintChart(painter, image.rect(), 96, s.form->ScatterChart);
+            gui::PaintChart(painter, image.rect(), 96, s.form->Scatter.Chart);
         }
         int joined = 0;
         for (int y = 0; y < image.height(); ++y)

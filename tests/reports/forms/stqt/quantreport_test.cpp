@@ -157,18 +157,18 @@ TEST(QuantReport, APairShowsEtalonAndQuantumPerLeadAndAsksTheLibraryForEachLead)
     QuantStudy s;
     ASSERT_EQ(s.research().EcgLeadCount(), 2);
     const TQuantPairPrint p = s.print(TQuantPair { quantPosition(2) + 30, 1, quantPosition(5) + 400, "" }, true);
-    EXPECT_TRUE(p.HasEtalon);
-    EXPECT_TRUE(p.HasQuant);
-    EXPECT_EQ(p.EtalonPosition, quantPosition(2));
-    EXPECT_EQ(p.QuantPosition, quantPosition(5));
-    EXPECT_EQ(p.EtalonTime, "10:00:16");
-    EXPECT_EQ(p.QuantTime, "10:00:36");
-    EXPECT_EQ(p.EtalonHeartRate, "75 уд/мин");
-    EXPECT_EQ(p.QuantHeartRate, "75 уд/мин");
+    EXPECT_TRUE(p.Etalon.Present);
+    EXPECT_TRUE(p.Quant.Present);
+    EXPECT_EQ(p.Etalon.Position, quantPosition(2));
+    EXPECT_EQ(p.Quant.Position, quantPosition(5));
+    EXPECT_EQ(p.Etalon.Time, "10:00:16");
+    EXPECT_EQ(p.Quant.Time, "10:00:36");
+    EXPECT_EQ(p.Etalon.HeartRate, "75 уд/мин");
+    EXPECT_EQ(p.Quant.HeartRate, "75 уд/мин");
     // 10-bit ADC: 100 units a millivolt.
-    EXPECT_EQ(p.QuantShift, (StLeadTexts { "+0,50 мВ", "+1,00 мВ", "—" }));
-    EXPECT_EQ(p.QuantSlope, (StLeadTexts { "–0,25 мВ", "–0,50 мВ", "—" }));
-    EXPECT_EQ(p.EtalonShift, (StLeadTexts { "+0,50 мВ", "+1,00 мВ", "—" }));
+    EXPECT_EQ(p.Quant.Shift, (StLeadTexts { "+0,50 мВ", "+1,00 мВ", "—" }));
+    EXPECT_EQ(p.Quant.Slope, (StLeadTexts { "–0,25 мВ", "–0,50 мВ", "—" }));
+    EXPECT_EQ(p.Etalon.Shift, (StLeadTexts { "+0,50 мВ", "+1,00 мВ", "—" }));
     EXPECT_EQ(p.Dynamics, (StLeadTexts { "Горизонтальное снижение ST", "Косонисходящее снижение ST", "—" }));
     // The pictures from the quanta's own eight beats over the study's signal.
     ASSERT_EQ(g_pictures.size(), 2u);
@@ -192,11 +192,11 @@ TEST(QuantReport, AZeroEtalonReadsZeroAndTheDynamicsAreMeasuredAgainstIt)
              TQuantPair { -1, 1, quantPosition(4), "" }, TQuantPair { 900000, 2, quantPosition(4), "" } }) {
         g_dynamics.clear();
         const TQuantPairPrint p = s.print(pair, true);
-        EXPECT_FALSE(p.HasEtalon) << pair.EtalonPos;
-        EXPECT_EQ(p.EtalonTime, "Нулевой");
-        EXPECT_EQ(p.EtalonHeartRate, "—");
-        EXPECT_EQ(p.EtalonShift, (StLeadTexts { "0,00 мВ", "0,00 мВ", "—" }));
-        EXPECT_EQ(p.EtalonSlope, (StLeadTexts { "0,00 мВ", "0,00 мВ", "—" }));
+        EXPECT_FALSE(p.Etalon.Present) << pair.EtalonPos;
+        EXPECT_EQ(p.Etalon.Time, "Нулевой");
+        EXPECT_EQ(p.Etalon.HeartRate, "—");
+        EXPECT_EQ(p.Etalon.Shift, (StLeadTexts { "0,00 мВ", "0,00 мВ", "—" }));
+        EXPECT_EQ(p.Etalon.Slope, (StLeadTexts { "0,00 мВ", "0,00 мВ", "—" }));
         ASSERT_EQ(g_dynamics.size(), 2u);
         TStQuant zero;
         zero.Position = -1;
@@ -215,12 +215,12 @@ TEST(QuantReport, AQuantumWithoutMeasurementHasNoDynamicsAndAMissingOneNoValues)
 
     // Beyond the quanta (the beats go on, the ST analysis did not).
     p = s.print(TQuantPair { quantPosition(2), 1, quantPosition(40), "" }, true);
-    EXPECT_FALSE(p.HasQuant);
-    EXPECT_TRUE(p.HasEtalon);
-    EXPECT_EQ(p.QuantTime, "Нет кванта");
-    EXPECT_EQ(p.QuantHeartRate, "—");
-    EXPECT_EQ(p.QuantShift, (StLeadTexts { "—", "—", "—" }));
-    EXPECT_EQ(p.QuantSlope, (StLeadTexts { "—", "—", "—" }));
+    EXPECT_FALSE(p.Quant.Present);
+    EXPECT_TRUE(p.Etalon.Present);
+    EXPECT_EQ(p.Quant.Time, "Нет кванта");
+    EXPECT_EQ(p.Quant.HeartRate, "—");
+    EXPECT_EQ(p.Quant.Shift, (StLeadTexts { "—", "—", "—" }));
+    EXPECT_EQ(p.Quant.Slope, (StLeadTexts { "—", "—", "—" }));
     EXPECT_EQ(p.Dynamics, (StLeadTexts { "—", "—", "—" }));
 }
 
