@@ -48,7 +48,6 @@ public:
     gui::TChartWidget* CorrChart = nullptr;
 
     TCorrView& View() { return m_view; }
-    TCorrDiagramList& Diagrams() { return m_diagrams; }
 
     // The code of a combo's selection (-1 none), and the selection of a code (none when absent).
     int CodeOf(const QComboBox* combo) const;

@@ -166,22 +166,22 @@ TQuantSubPages TQuantFrame::standardSubPages(const char* trends, const char* epi
 void TQuantFrame::showStoredControls(const TQuantControlsHead& stored, QAction* view3D)
 {
     const TQuantTrendsTab& trends = m_trendsTab;
-    SetControlValueSilently(trends.FixHrtCheck, stored.FixHrtCheck ? 1 : 0);
-    SetControlValueSilently(trends.ScaleSlider, stored.ScaleSlider);
-    SetControlValueSilently(trends.MeanCombo, stored.MeanCombo);
-    SetControlValueSilently(trends.MeanEdit, stored.MeanEdit);
-    SetControlValueSilently(m_quantumTab.PlaySlider, stored.PlaySlider);
+    SetControlValueSilently(trends.Params.FixHrtCheck, stored.FixHrtCheck ? 1 : 0);
+    SetControlValueSilently(trends.Params.ScaleSlider, stored.ScaleSlider);
+    SetControlValueSilently(trends.Params.MeanCombo, stored.MeanCombo);
+    SetControlValueSilently(trends.Params.MeanEdit, stored.MeanEdit);
+    SetControlValueSilently(m_quantumTab.PlayerControls.PlaySlider, stored.PlaySlider);
     view3D->setChecked(stored.QuantView3D);
 }
 
 void TQuantFrame::takeShownControls(TQuantControlsHead& shown, const QAction* view3D) const
 {
     const TQuantTrendsTab& trends = m_trendsTab;
-    shown.FixHrtCheck = trends.FixHrtCheck->isChecked();
-    shown.MeanCombo = trends.MeanCombo->currentIndex();
-    shown.MeanEdit = static_cast<std::int32_t>(trends.MeanEdit->GetValue());
-    shown.ScaleSlider = trends.ScaleSlider->value();
-    shown.PlaySlider = m_quantumTab.PlaySlider->value();
+    shown.FixHrtCheck = trends.Params.FixHrtCheck->isChecked();
+    shown.MeanCombo = trends.Params.MeanCombo->currentIndex();
+    shown.MeanEdit = static_cast<std::int32_t>(trends.Params.MeanEdit->GetValue());
+    shown.ScaleSlider = trends.Params.ScaleSlider->value();
+    shown.PlaySlider = m_quantumTab.PlayerControls.PlaySlider->value();
     shown.QuantView3D = view3D->isChecked();
 }
 
@@ -219,7 +219,7 @@ void TQuantFrame::prepareLayout()
 {
     const TQuantTrendsTab& trends = m_trendsTab;
     trends.ScrollPanel->setFixedHeight(trends.ScrollBar->sizeHint().height());
-    trends.TrendGrid->SetDefaultRowHeight(trends.ScaleSlider->value());
+    trends.TrendGrid->SetDefaultRowHeight(trends.Params.ScaleSlider->value());
     for (TCollapsePanel* console : CollapsiblePanels())
         console->SetQuickCollapse(true);
 }
@@ -294,18 +294,22 @@ void TQuantFrame::enableForStudy(bool beats, std::initializer_list<QWidget*> own
     const TQuantTrendsTab& trends = m_trendsTab;
     TQuantQuantumTab& quantum = m_quantumTab;
     TQuantCorrelationTab& correlation = m_correlationTab;
-    for (QWidget* control : { static_cast<QWidget*>(trends.MeanCombo), static_cast<QWidget*>(trends.ScaleSlider),
-             static_cast<QWidget*>(trends.FixHrtCheck), static_cast<QWidget*>(quantum.ReportList),
-             static_cast<QWidget*>(correlation.RegressList), static_cast<QWidget*>(quantum.AddReportButton),
-             static_cast<QWidget*>(correlation.AddRegressButton), static_cast<QWidget*>(quantum.RewindButton),
-             static_cast<QWidget*>(quantum.PrevButton), static_cast<QWidget*>(quantum.StopButton),
-             static_cast<QWidget*>(quantum.NextButton), static_cast<QWidget*>(quantum.ForwardButton),
-             static_cast<QWidget*>(quantum.PlaySlider), static_cast<QWidget*>(quantum.SelQuantCheck),
-             static_cast<QWidget*>(quantum.SelCompCheck) })
+    for (QWidget* control : { static_cast<QWidget*>(trends.Params.MeanCombo),
+             static_cast<QWidget*>(trends.Params.ScaleSlider), static_cast<QWidget*>(trends.Params.FixHrtCheck),
+             static_cast<QWidget*>(quantum.ReportList), static_cast<QWidget*>(correlation.RegressList),
+             static_cast<QWidget*>(quantum.AddReportButton), static_cast<QWidget*>(correlation.AddRegressButton),
+             static_cast<QWidget*>(quantum.PlayerControls.RewindButton),
+             static_cast<QWidget*>(quantum.PlayerControls.PrevButton),
+             static_cast<QWidget*>(quantum.PlayerControls.StopButton),
+             static_cast<QWidget*>(quantum.PlayerControls.NextButton),
+             static_cast<QWidget*>(quantum.PlayerControls.ForwardButton),
+             static_cast<QWidget*>(quantum.PlayerControls.PlaySlider),
+             static_cast<QWidget*>(quantum.PlayerControls.SelQuantCheck),
+             static_cast<QWidget*>(quantum.PlayerControls.SelCompCheck) })
         control->setEnabled(beats);
     for (QWidget* control : own)
         control->setEnabled(beats);
-    trends.MeanEdit->setEnabled(beats && trends.MeanCombo->currentIndex() == qmCustom);
+    trends.Params.MeanEdit->setEnabled(beats && trends.Params.MeanCombo->currentIndex() == qmCustom);
     if (beats) {
         quantum.FillReportList();
         correlation.FillRegressList();

@@ -61,8 +61,7 @@ TQuantTrendsTab::~TQuantTrendsTab() = default;
 
 void TQuantTrendsTab::BuildParams(int top)
 {
-    std::tie(MeanLabel, SecsLabel, MeanCombo, MeanEdit, ScaleLabel, ScaleSlider, FixHrtCheck)
-        = MakeQuantTrendParams(TrendsPanel, top).Pointers();
+    Params = MakeQuantTrendParams(TrendsPanel, top);
 }
 
 void TQuantTrendsTab::BuildViews(const char* caption, const char* captionName)
@@ -102,14 +101,14 @@ void TQuantTrendsTab::BuildPopupMeans(bool separated)
         TrendPopup->addSeparator();
     PopupFixHrt = TrendPopup->addAction(QStringLiteral("Зафиксировать тренд ЧСС"));
     PopupFixHrt->setCheckable(true);
-    QObject::connect(PopupFixHrt, &QAction::triggered, &m_frame, [this] { FixHrtCheck->click(); });
+    QObject::connect(PopupFixHrt, &QAction::triggered, &m_frame, [this] { Params.FixHrtCheck->click(); });
 }
 
 void TQuantTrendsTab::Connect()
 {
     TQuantFrame& frame = m_frame;
-    const TQuantTrendGrid::TControls controls { TrendGrid, ScrollBar, MeanCombo, MeanEdit, ScaleSlider, FixHrtCheck,
-        MeansLabel, frame.ViewPanel };
+    const TQuantTrendGrid::TControls controls { TrendGrid, ScrollBar, Params.MeanCombo, Params.MeanEdit,
+        Params.ScaleSlider, Params.FixHrtCheck, MeansLabel, frame.ViewPanel };
     TQuantTrendGrid::TPage page;
     page.KindCount = static_cast<int>(frame.m_traits.TrendTitles.size());
     page.St = frame.m_traits.St;
@@ -147,26 +146,22 @@ void TQuantTrendsTab::MeanControlsChange()
 
 void TQuantTrendsTab::PopupMeansClick(int index)
 {
-    SetControlValueSilently(MeanCombo, index);
+    SetControlValueSilently(Params.MeanCombo, index);
     MeanControlsChange();
 }
 
 void TQuantTrendsTab::SyncPopupMeans()
 {
-    PopupMeans->setEnabled(MeanCombo->isEnabled());
+    PopupMeans->setEnabled(Params.MeanCombo->isEnabled());
     const QList<QAction*> means = PopupMeans->actions();
     for (int i = 0; i < means.size(); ++i)
-        means[i]->setChecked(MeanCombo->currentIndex() == i);
-    PopupFixHrt->setChecked(FixHrtCheck->isChecked());
+        means[i]->setChecked(Params.MeanCombo->currentIndex() == i);
+    PopupFixHrt->setChecked(Params.FixHrtCheck->isChecked());
 }
 
 void TQuantTrendsTab::TrendsPanelResize()
 {
-    const int width = TrendsPanel->width();
-    MeanCombo->resize(std::max(width - 74, 0), MeanCombo->height());
-    SecsLabel->move(width - 58, SecsLabel->y());
-    MeanEdit->move(width - 58, MeanEdit->y());
-    ScaleSlider->resize(std::max(width - 58, 0), ScaleSlider->height());
+    Params.Arrange(TrendsPanel->width());
 }
 
 void TQuantTrendsTab::ScrollPanelResize()
@@ -181,7 +176,7 @@ void TQuantTrendsTab::FitColumn()
     // computed again for it.
     const int scrollWidth = m_frame.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     TrendGrid->SetColumnWidth(std::max(TrendGrid->width() - scrollWidth - 1, 1));
-    if (m_painters.TrendView && MeanCombo->currentIndex() == qmAutomatic) {
+    if (m_painters.TrendView && Params.MeanCombo->currentIndex() == qmAutomatic) {
         if (m_frame.Active())
             m_frame.Rebuild();
         else
@@ -221,18 +216,8 @@ void TQuantQuantumTab::Build(const std::function<QWidget*()>& buildPicture, cons
     PlayPanel->setObjectName(QStringLiteral("PlayPanel"));
     PlayPanel->setFixedWidth(310);
     PlayPanel->installEventFilter(&frame);
-    m_playerControls = MakeQuantPlayerControls(PlayPanel, frame.m_traits.SelQuantHint, frame.m_traits.SelCompHint);
-    const TQuantPlayerControls& player = m_playerControls;
-    RewindButton = player.Rewind;
-    PrevButton = player.Prev;
-    StopButton = player.Stop;
-    NextButton = player.Next;
-    ForwardButton = player.Forward;
-    PlayLabel = player.PlayLabel;
-    PlaySlider = player.PlaySlider;
-    SelQuantCheck = player.SelQuant;
-    SelCompCheck = player.SelComp;
-    QObject::connect(StopButton, &QToolButton::clicked, &frame, [this] { StopButtonClick(); });
+    PlayerControls = MakeQuantPlayerControls(PlayPanel, frame.m_traits.SelQuantHint, frame.m_traits.SelCompHint);
+    QObject::connect(PlayerControls.StopButton, &QToolButton::clicked, &frame, [this] { StopButtonClick(); });
     buildControls();
 
     auto* layout = new QHBoxLayout(QuantPanel);
@@ -258,7 +243,7 @@ void TQuantQuantumTab::BuildReportList(
 void TQuantQuantumTab::Connect()
 {
     TQuantFrame& frame = m_frame;
-    m_player = std::make_unique<TQuantPlayer>(&frame, m_playerControls, *PlayTimer, PlayDirection);
+    m_player = std::make_unique<TQuantPlayer>(&frame, PlayerControls, *PlayTimer, PlayDirection);
     m_player->FocusTarget = QuantGrid;
     m_player->Step = [this](int direction) {
         if (direction < 0)
@@ -266,8 +251,8 @@ void TQuantQuantumTab::Connect()
         else
             NextButtonClick();
     };
-    QObject::connect(SelQuantCheck, &QCheckBox::clicked, &frame, [this] { SelQuantCheckClick(); });
-    QObject::connect(SelCompCheck, &QCheckBox::clicked, &frame, [this] { SelCompCheckClick(); });
+    QObject::connect(PlayerControls.SelQuantCheck, &QCheckBox::clicked, &frame, [this] { SelQuantCheckClick(); });
+    QObject::connect(PlayerControls.SelCompCheck, &QCheckBox::clicked, &frame, [this] { SelCompCheckClick(); });
 
     m_reports = std::make_unique<TQuantReportPanel>(
         frame.m_context, frame.m_traits.ReportKind, ReportList, AddReportButton, DelReportButton,
@@ -304,12 +289,12 @@ void TQuantQuantumTab::PlaySliderChange()
 
 void TQuantQuantumTab::SelQuantCheckClick()
 {
-    m_frame.selectOnEcg(SelQuantCheck, false);
+    m_frame.selectOnEcg(PlayerControls.SelQuantCheck, false);
 }
 
 void TQuantQuantumTab::SelCompCheckClick()
 {
-    m_frame.selectOnEcg(SelCompCheck, true);
+    m_frame.selectOnEcg(PlayerControls.SelCompCheck, true);
 }
 
 void TQuantQuantumTab::FillReportList()

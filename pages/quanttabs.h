@@ -10,6 +10,7 @@
 
 #include "pages/quanttrendgrid.h"
 #include "widgets/pagepieces/quantpageparts.h"
+#include "widgets/pagepieces/trendparams.h"
 
 class QAction;
 class QCheckBox;
@@ -57,13 +58,7 @@ public:
     ~TQuantTrendsTab();
 
     TCollapsePanel* TrendsPanel = nullptr; // the page adds it to its consoles
-    QLabel* MeanLabel = nullptr;
-    QComboBox* MeanCombo = nullptr;
-    TNumericEdit* MeanEdit = nullptr;
-    QLabel* SecsLabel = nullptr;
-    QLabel* ScaleLabel = nullptr;
-    TSlider* ScaleSlider = nullptr;
-    QCheckBox* FixHrtCheck = nullptr;
+    TTrendParamControls Params; // on TrendsPanel
     QLabel* TrendLabel = nullptr;
     QLabel* MeansTitle = nullptr;
     QLabel* MeansLabel = nullptr;
@@ -120,15 +115,7 @@ public:
     QLabel* QuantsLabel = nullptr;
     QWidget* QuantPanel = nullptr;
     QWidget* PlayPanel = nullptr;
-    QToolButton* RewindButton = nullptr;
-    QToolButton* PrevButton = nullptr;
-    QToolButton* StopButton = nullptr;
-    QToolButton* NextButton = nullptr;
-    QToolButton* ForwardButton = nullptr;
-    QLabel* PlayLabel = nullptr;
-    TSlider* PlaySlider = nullptr;
-    QCheckBox* SelQuantCheck = nullptr;
-    QCheckBox* SelCompCheck = nullptr;
+    TQuantPlayerControls PlayerControls; // on PlayPanel
     QTableWidget* QuantGrid = nullptr; // the page builds it on PlayPanel
     QMenu* QuantPopup = nullptr;
     std::unique_ptr<ControlTimer> PlayTimer; // the page makes it before Connect
@@ -167,7 +154,6 @@ public:
 
 private:
     TQuantFrame& m_frame;
-    TQuantPlayerControls m_playerControls; // as built, for the player
     std::unique_ptr<TQuantPlayer> m_player;
     std::unique_ptr<TQuantReportPanel> m_reports;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -93,4 +94,16 @@ protected:
     const TResearch& m_study;
     const TProfileV27& m_profile;
     IVrsLibrary& m_vrs;
+};
+
+// A page's trend model of `N` series, the heart rate first; the page fills them (ComputeTrends) and
+// learns the columns filled per series.
+template <int N> class TQuantTrendSet : public TQuantTrendModel
+{
+public:
+    static constexpr int Count = N;
+    using TSeries = std::array<TTrendDesc*, N>;
+    using TCounts = std::array<int, N>;
+
+    using TQuantTrendModel::TQuantTrendModel;
 };

@@ -227,9 +227,9 @@ void TCompFrame::buildControls()
     CompButtonA = buttons[3];
     CompButtonU = buttons[4];
     DeleteButton = makeButton(CorrectPanel, QStringLiteral("×"), QStringLiteral("Удалить комплексы|"), 165, 26);
-    SortLabel = new QLabel(QStringLiteral("Сортировка комплексов"), CorrectPanel);
-    SortLabel->setWordWrap(true);
-    SortLabel->setGeometry(8, 54, 180, 14);
+    auto* sortLabel = new QLabel(QStringLiteral("Сортировка комплексов"), CorrectPanel);
+    sortLabel->setWordWrap(true);
+    sortLabel->setGeometry(8, 54, 180, 14);
     SortCombo = new QComboBox(CorrectPanel);
     SortCombo->addItems({ QStringLiteral("По времени/количеству"), QStringLiteral("По релевантности"),
         QStringLiteral("Сортировка отключена") });

@@ -122,7 +122,6 @@ public:
     QToolButton* CompButtonA = nullptr;
     QToolButton* CompButtonU = nullptr;
     QToolButton* DeleteButton = nullptr;
-    QLabel* SortLabel = nullptr;
     QComboBox* SortCombo = nullptr;
     QCheckBox* SelectCheck = nullptr;
     TCollapsePanel* ParInfoPanel = nullptr;

@@ -66,15 +66,15 @@ TNoteFrame::TNoteFrame(const TPageContext& context, QWidget* parent, TOptions op
     // ---- the header and the text ----
     auto* header = new QHBoxLayout(HeaderPanel);
     header->setContentsMargins(6, 0, 6, 0);
-    HeaderCaption = new QLabel(QStringLiteral("Заключение лечащего врача"), HeaderPanel);
-    HeaderLabel = new QLabel(QStringLiteral("Свободно:"), HeaderPanel);
+    auto* caption = new QLabel(QStringLiteral("Заключение лечащего врача"), HeaderPanel);
+    auto* freeLabel = new QLabel(QStringLiteral("Свободно:"), HeaderPanel);
     SizeLabel = new QLabel(QStringLiteral("65535"), HeaderPanel);
     SizeLabel->setObjectName(QStringLiteral("SizeLabel"));
     SizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SizeLabel->setMinimumWidth(36);
-    header->addWidget(HeaderCaption);
+    header->addWidget(caption);
     header->addStretch(1);
-    header->addWidget(HeaderLabel);
+    header->addWidget(freeLabel);
     header->addWidget(SizeLabel);
 
     auto* body = new QWidget(ViewPanel);
@@ -121,9 +121,9 @@ TNoteFrame::TNoteFrame(const TPageContext& context, QWidget* parent, TOptions op
     column->addWidget(TemplatePanel);
     QFont plain = font();
     plain.setBold(false);
-    ListLabel = new QLabel(QStringLiteral("Сохраненные шаблоны"), TemplatePanel);
-    ListLabel->setFont(plain);
-    ListLabel->move(8, 22);
+    auto* listLabel = new QLabel(QStringLiteral("Сохраненные шаблоны"), TemplatePanel);
+    listLabel->setFont(plain);
+    listLabel->move(8, 22);
     ListBox = new QListWidget(TemplatePanel);
     ListBox->setObjectName(QStringLiteral("ListBox"));
     ListBox->setFont(plain);

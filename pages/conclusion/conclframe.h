@@ -53,7 +53,6 @@ public:
 
     TConclModel& Model() { return m_model; }
     const TSummaryGrid& Summary() const { return m_summary; }
-    const TTemplateStore& Templates() const { return m_templates; }
 
     // ---- the page protocol ----
     void Initialize() override;
@@ -67,7 +66,6 @@ public:
 
     // ---- components ----
     TCollapsePanel* TemplatePanel = nullptr;
-    QLabel* ListLabel = nullptr;
     QListWidget* ListBox = nullptr;
     QToolButton* MoreButton = nullptr;
     QToolButton* LessButton = nullptr;
@@ -75,8 +73,6 @@ public:
     QToolButton* SaveButton = nullptr;
     QToolButton* DeleteButton = nullptr;
     QCheckBox* InfoCheck = nullptr;
-    QLabel* HeaderCaption = nullptr;
-    QLabel* HeaderLabel = nullptr;
     QLabel* SizeLabel = nullptr;
     TNoteMemo* NoteMemo = nullptr;
     QFrame* InfoPanel = nullptr;

@@ -72,20 +72,20 @@ TEcgModes::TEcgModes(TEcgFrame& page, TAppSettings& settings, TCollapsePanel* pa
     DisclCheck->setGeometry(8, 98, 180, 17);
     DisclCheck->setEnabled(false);
     connect(DisclCheck, &QCheckBox::clicked, this, [this] { DisclCheckClick(); });
-    AmplLabel = new QLabel(QStringLiteral("Амплитуда"), ModesPanel);
-    AmplLabel->setGeometry(6, 121, 62, 14);
+    auto* amplLabel = new QLabel(QStringLiteral("Амплитуда"), ModesPanel);
+    amplLabel->setGeometry(6, 121, 62, 14);
     AmplCombo = new QComboBox(ModesPanel);
     AmplCombo->setGeometry(68, 116, 120, 21);
     connect(AmplCombo, &QComboBox::currentIndexChanged, this, [this] { AmplComboChange(true); });
-    SpeedLabel = new QLabel(QStringLiteral("Скорость"), ModesPanel);
-    SpeedLabel->setGeometry(6, 141, 62, 14);
+    auto* speedLabel = new QLabel(QStringLiteral("Скорость"), ModesPanel);
+    speedLabel->setGeometry(6, 141, 62, 14);
     SpeedCombo = new QComboBox(ModesPanel);
     SpeedCombo->setGeometry(68, 138, 120, 21);
     connect(SpeedCombo, &QComboBox::currentIndexChanged, this, [this] { SpeedComboChange(true); });
     // The panel's caption is bold, its controls not.
     const QFont plain = page.ControlPanel->font();
     for (QWidget* control :
-        std::initializer_list<QWidget*> { LeadsCheck, DisclCheck, AmplLabel, AmplCombo, SpeedLabel, SpeedCombo })
+        std::initializer_list<QWidget*> { LeadsCheck, DisclCheck, amplLabel, AmplCombo, speedLabel, SpeedCombo })
         control->setFont(plain);
 }
 

@@ -66,8 +66,6 @@ private:
     void fillScaleCombo(bool amplitude);
     void passLeadChecks();
 
-    QLabel* AmplLabel = nullptr;
-    QLabel* SpeedLabel = nullptr;
     TEcgFrame& m_page;
     TAppSettings& m_settings;
     TEcgScales m_scales;

@@ -134,9 +134,9 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
     RenameButton = button("RenameButton", QStyle::SP_FileDialogDetailedView, "Переименовать");
     RenameButton->setVisible(false);
     DeleteButton = button("DeleteButton", QStyle::SP_TrashIcon, "Удалить из эпизодов");
-    SortLabel = new QLabel(QStringLiteral("Сортировка эпизодов"), ParamsPanel);
-    SortLabel->setFont(plain);
-    SortLabel->move(8, 22);
+    QLabel* sortLabel = new QLabel(QStringLiteral("Сортировка эпизодов"), ParamsPanel);
+    sortLabel->setFont(plain);
+    sortLabel->move(8, 22);
     SortCombo = new QComboBox(ParamsPanel);
     SortCombo->setObjectName(QStringLiteral("SortCombo"));
     SortCombo->setFont(plain);

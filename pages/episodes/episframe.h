@@ -66,7 +66,6 @@ public:
     QToolButton* RenameButton = nullptr;
     QToolButton* DeleteButton = nullptr;
     TCollapsePanel* ParamsPanel = nullptr;
-    QLabel* SortLabel = nullptr;
     QComboBox* SortCombo = nullptr;
     QLabel* ActiveLabel = nullptr;
     QLabel* CountTitle = nullptr;

@@ -33,11 +33,25 @@ QToolButton* VarButton(QWidget* parent, const char* text, const char* hint, cons
     return button;
 }
 
-QTableWidget* VarGrid(QWidget* parent, int rows, int columns, const char* name, TDrawGridCell draw)
+QTableWidget* VarDrawnGrid(QWidget* parent, int rows, int columns, int rowHeight, const char* name, TDrawGridCell draw)
 {
     auto* grid = new QTableWidget(rows, columns, parent);
     grid->setObjectName(QString::fromLatin1(name));
-    SetUpDrawnGrid(grid, VarGridRow, std::move(draw));
+    SetUpDrawnGrid(grid, rowHeight, std::move(draw));
+    return grid;
+}
+
+QTableWidget* VarRowsGrid(QWidget* parent, int rows, int columns, int rowHeight, const char* name, TDrawGridCell draw)
+{
+    QTableWidget* grid = VarDrawnGrid(parent, rows, columns, rowHeight, name, std::move(draw));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return grid;
+}
+
+QTableWidget* VarGrid(QWidget* parent, int rows, int columns, const char* name, TDrawGridCell draw)
+{
+    QTableWidget* grid = VarDrawnGrid(parent, rows, columns, VarGridRow, name, std::move(draw));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setFrameShape(QFrame::Box);
     grid->setMouseTracking(true);

@@ -23,6 +23,10 @@ inline constexpr int VarGridRow = 12;
 QLabel* VarLabel(QWidget* parent, const char* text, const char* name);
 // A small flat button with its hint, short|long.
 QToolButton* VarButton(QWidget* parent, const char* text, const char* hint, const char* name);
+// A table named `name` whose every cell `draw` paints, rows of `rowHeight` (SetUpDrawnGrid).
+QTableWidget* VarDrawnGrid(QWidget* parent, int rows, int columns, int rowHeight, const char* name, TDrawGridCell draw);
+// A drawn table of whole rows that scrolls vertically once its rows pass its height.
+QTableWidget* VarRowsGrid(QWidget* parent, int rows, int columns, int rowHeight, const char* name, TDrawGridCell draw);
 // A drawn table of whole rows that tracks the mouse for its hints.
 QTableWidget* VarGrid(QWidget* parent, int rows, int columns, const char* name, TDrawGridCell draw);
 

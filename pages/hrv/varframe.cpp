@@ -92,14 +92,14 @@ void TVarFrame::buildControls()
     RhythmCheck->setObjectName(QStringLiteral("RhythmCheck"));
     RhythmCheck->setGeometry(8, 22, 180, 17);
     connect(RhythmCheck, &QCheckBox::clicked, this, [this] { RhythmCheckClick(); });
-    TimesLabel = VarLabel(VariaConsole, "Период времени", "TimesLabel");
-    TimesLabel->move(8, 42);
+    QLabel* timesLabel = VarLabel(VariaConsole, "Период времени", "TimesLabel");
+    timesLabel->move(8, 42);
     TimesGrid = VarGrid(VariaConsole, 4, 1, "TimesGrid",
         [this](QPainter& painter, const QRect& cell, int row, int) { drawTimesCell(painter, cell, row); });
     TimesGrid->setGeometry(8, 58, 180, 4 * (VarGridRow + 1) + 4);
     connect(TimesGrid, &QTableWidget::cellPressed, this, [this](int row, int) { TimesGridClick(row); });
-    IntervalLabel = VarLabel(VariaConsole, "Дополнительный интервал", "IntervalLabel");
-    IntervalLabel->move(8, 116);
+    QLabel* intervalLabel = VarLabel(VariaConsole, "Дополнительный интервал", "IntervalLabel");
+    intervalLabel->move(8, 116);
     IntervalCombo = new QComboBox(VariaConsole);
     IntervalCombo->setObjectName(QStringLiteral("IntervalCombo"));
     IntervalCombo->setGeometry(8, 132, 126, 21);

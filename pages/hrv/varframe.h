@@ -114,9 +114,7 @@ public:
 
     // ---- periods ----
     QCheckBox* RhythmCheck = nullptr;
-    QLabel* TimesLabel = nullptr;
     QTableWidget* TimesGrid = nullptr;
-    QLabel* IntervalLabel = nullptr;
     QComboBox* IntervalCombo = nullptr;
     QToolButton* AddIntvButton = nullptr;
     QToolButton* DelIntvButton = nullptr;

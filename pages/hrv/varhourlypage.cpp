@@ -41,11 +41,11 @@ const QColor kHourlySilverLine(192, 192, 192);
 } // namespace
 
 TVarHourlyPage::TVarHourlyPage(TVarFrame& frame)
-    : TVarSubPage(frame)
+    : TVarTableSubPage(frame)
     , m_hourly(m_study, m_profile, m_context.Vrs, m_periods)
 {
     buildView(frame.FunctionPanel);
-    m_view = VarietyGrid;
+    setTableView(VarietyGrid);
     connect(frame.Popup.Goto, &QAction::triggered, this, [this] { GotoClick(); });
 }
 
@@ -68,17 +68,6 @@ void TVarHourlyPage::ApplyColors()
     VarietyGrid->viewport()->update();
 }
 
-void TVarHourlyPage::ViewResized()
-{
-    VarFitTableToScreen(VarietyGrid, false);
-}
-
-void TVarHourlyPage::Shown()
-{
-    // A table hidden while the view changed size fits it now that it shows.
-    VarFitTableToScreen(VarietyGrid, true);
-}
-
 void TVarHourlyPage::PreparePopup(TVarPopup& popup, QWidget*, const QPoint&)
 {
     popup.Goto->setVisible(true);
@@ -87,13 +76,10 @@ void TVarHourlyPage::PreparePopup(TVarPopup& popup, QWidget*, const QPoint&)
 
 void TVarHourlyPage::buildView(QWidget* functions)
 {
-    VarietyGrid = new QTableWidget(HourlyClearedRows, 0, functions);
-    VarietyGrid->setObjectName(QStringLiteral("VarietyGrid"));
-    SetUpDrawnGrid(VarietyGrid, kHourlyRow - 1, [this](QPainter& painter, const QRect& cell, int row, int column) {
-        VarietyGridDrawCell(painter, cell, row, column);
-    });
-    VarietyGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    VarietyGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    VarietyGrid = VarRowsGrid(functions, HourlyClearedRows, 0, kHourlyRow - 1, "VarietyGrid",
+        [this](QPainter& painter, const QRect& cell, int row, int column) {
+            VarietyGridDrawCell(painter, cell, row, column);
+        });
     VarietyGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     VarietyGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(VarietyGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

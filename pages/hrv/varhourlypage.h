@@ -10,7 +10,7 @@ class QTableWidget;
 
 // The table sub-page "Таблица ВКРМ и СВВР": the variation of short segments per RR range over the
 // period and hour by hour, with the weighted variation and its grade.
-class TVarHourlyPage : public TVarSubPage
+class TVarHourlyPage : public TVarTableSubPage
 {
 public:
     explicit TVarHourlyPage(TVarFrame& frame);
@@ -19,8 +19,6 @@ public:
     void Initialize() override;
     void SaveState() override;
     void ApplyColors() override;
-    void ViewResized() override;
-    void Shown() override;
     void PreparePopup(TVarPopup& popup, QWidget* over, const QPoint& at) override;
 
     QTableWidget* VarietyGrid = nullptr;

@@ -20,6 +20,7 @@
 #include "gui/paint/colormath.h"
 #include "gui/paint/drawutils.h"
 #include "gui/chartwidget.h"
+#include "pages/hrv/varcontrols.h"
 #include "pages/hrv/varframe.h"
 #include "pages/hrv/varlegacypage.h"
 #include "render/trend/trendpicture.h"
@@ -156,14 +157,11 @@ void TVarLegacyPage::buildView()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     grid->addWidget(legacyLine(LegGridPanel));
-    LegacyGrid = new QTableWidget(LegacyRowCount, 2, LegGridPanel);
-    LegacyGrid->setObjectName(QStringLiteral("LegacyGrid"));
-    SetUpDrawnGrid(LegacyGrid, kLegacyRowHeight, [this](QPainter& painter, const QRect& cell, int row, int column) {
-        LegacyGridDrawCell(painter, cell, row, column);
-    });
+    LegacyGrid = VarRowsGrid(LegGridPanel, LegacyRowCount, 2, kLegacyRowHeight, "LegacyGrid",
+        [this](QPainter& painter, const QRect& cell, int row, int column) {
+            LegacyGridDrawCell(painter, cell, row, column);
+        });
     LegacyGrid->setFrameShape(QFrame::NoFrame);
-    LegacyGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LegacyGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     LegacyGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     LegacyGrid->setRowHeight(LegacySectionRow, kLegacyRowHeight + 2);
     LegacyGrid->setSpan(LegacySectionRow, 0, 1, 2);

@@ -85,8 +85,8 @@ void TVarRhythmPage::Recompute(bool)
 void TVarRhythmPage::buildConsole()
 {
     TCollapsePanel* console = m_frame.RhythmConsole;
-    RhythmLabel = VarLabel(console, "Статистика базового ритма", "RhythmLabel");
-    RhythmLabel->move(8, 22);
+    QLabel* rhythmLabel = VarLabel(console, "Статистика базового ритма", "RhythmLabel");
+    rhythmLabel->move(8, 22);
     RhythmGrid = VarGrid(console, 0, 2, "RhythmGrid", [this](QPainter& painter, const QRect& cell, int row, int col) {
         DrawStatCell(RhythmGrid, painter, cell, row, col);
     });
@@ -94,8 +94,8 @@ void TVarRhythmPage::buildConsole()
     RhythmGrid->setGeometry(8, 38, 180, 105);
     RhythmGrid->viewport()->installEventFilter(this);
     connect(RhythmGrid, &QTableWidget::cellPressed, this, [this](int row, int) { RhythmGridClick(row); });
-    SelectLabel = VarLabel(console, "Выделенный участок", "SelectLabel");
-    SelectLabel->move(8, 148);
+    QLabel* selectLabel = VarLabel(console, "Выделенный участок", "SelectLabel");
+    selectLabel->move(8, 148);
     SelectGrid = VarGrid(console, static_cast<int>(SelectionRowCount), 2, "SelectGrid",
         [this](QPainter& painter, const QRect& cell, int row, int col) {
             DrawStatCell(SelectGrid, painter, cell, row, col);

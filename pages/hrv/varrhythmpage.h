@@ -41,9 +41,7 @@ public:
     void ConsoleResized(TCollapsePanel* console) override;
 
     // The console's tables.
-    QLabel* RhythmLabel = nullptr;
     QTableWidget* RhythmGrid = nullptr;
-    QLabel* SelectLabel = nullptr;
     QTableWidget* SelectGrid = nullptr;
     // The view: the rhythmogram, the strip and the scroll bar.
     QWidget* RhythmPanel = nullptr;
@@ -120,7 +118,6 @@ private:
     void prepareRhythmView();
     void paintRhythm(QPainter& painter);
     void paintStrip(QPainter& painter);
-    void refreshRhythm();
     void rhythmEdited();
     void fillRhythmGrid();
     std::int32_t complexCount() const;

@@ -48,13 +48,26 @@ constexpr int kCritColor = 34;
 
 QTableWidget* varietyTable(QWidget* parent, int rows, int columns, const char* name, TDrawGridCell draw)
 {
-    auto* grid = new QTableWidget(rows, columns, parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    SetUpDrawnGrid(grid, kVarietyRow - 1, std::move(draw));
+    QTableWidget* grid = VarRowsGrid(parent, rows, columns, kVarietyRow - 1, name, std::move(draw));
     grid->setFrameShape(QFrame::NoFrame);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return grid;
+}
+
+// A bar series of the charts, `title` naming it for tests.
+gui::TChartSeries& addBars(gui::TChart& chart, const char* title, TColor color)
+{
+    gui::TChartSeries& series = chart.AddSeries(gui::TSeriesKind::Bar);
+    series.Title = QString::fromLatin1(title);
+    series.Color = color;
+    return series;
+}
+
+// The chart's title drawn over the walls before the series, in the colours of the moment.
+void drawTitleBeforeSeries(gui::TChartWidget* widget, const TColorTable& colors)
+{
+    widget->Edit().OnBeforeDrawSeries = [widget, &colors](gui::TChartCanvas& canvas, const QRect& plot) {
+        DrawVarChartTitle(widget->Chart(), canvas, plot, colors);
+    };
 }
 
 } // namespace
@@ -140,39 +153,27 @@ void TVarShortSegPage::buildView(QWidget* functions)
         gui::TChart& chart = VkrmChart->Edit();
         SetUpVarChart(chart, QStringLiteral("Распределение ВКР"), QStringLiteral("ВКРМ, мс"));
         chart.BarLayout = gui::TBarLayout::Overlap;
-        gui::TChartSeries& crit = chart.AddSeries(gui::TSeriesKind::Bar);
-        crit.Title = QStringLiteral("CritSeries");
-        crit.Color = RgbColor(255, 255, 0);
+        gui::TChartSeries& crit = addBars(chart, "CritSeries", RgbColor(255, 255, 0));
         crit.Bar.BrushColor = RgbColor(255, 255, 255);
         crit.Bar.Pen.Color = RgbColor(0, 255, 0);
         crit.Bar.WidthPercent = 50;
         crit.Bar.OffsetPercent = 40;
-        crit.OnAfterValues = [this](gui::TChartCanvas& canvas, const QRect& plot) { CritSeriesAfterDrawValues(canvas, plot); };
-        gui::TChartSeries& vkrm = chart.AddSeries(gui::TSeriesKind::Bar);
-        vkrm.Title = QStringLiteral("VkrmSeries");
-        vkrm.Color = RgbColor(0, 0, 255);
-        vkrm.ValueFormat = "###0";
-        chart.OnBeforeDrawSeries = [this](gui::TChartCanvas& canvas, const QRect& plot) {
-            DrawVarChartTitle(VkrmChart->Chart(), canvas, plot, m_context.Colors);
-        };
+        crit.OnAfterValues
+            = [this](gui::TChartCanvas& canvas, const QRect& plot) { CritSeriesAfterDrawValues(canvas, plot); };
+        addBars(chart, "VkrmSeries", RgbColor(0, 0, 255)).ValueFormat = "###0";
     }
     {
         gui::TChart& chart = PercChart->Edit();
         SetUpVarChart(chart, QStringLiteral("Распределение RRM"), QStringLiteral("prs, %"));
         // One label per range: the labels number the ranges, which a label between them cannot.
         chart.BottomAxis().Increment = 1;
-        gui::TChartSeries& perc = chart.AddSeries(gui::TSeriesKind::Bar);
-        perc.Title = QStringLiteral("PercSeries");
-        perc.Color = RgbColor(0, 255, 0);
-        perc.ValueFormat = "###0%";
-        chart.OnBeforeDrawSeries = [this](gui::TChartCanvas& canvas, const QRect& plot) {
-            DrawVarChartTitle(PercChart->Chart(), canvas, plot, m_context.Colors);
-        };
+        addBars(chart, "PercSeries", RgbColor(0, 255, 0)).ValueFormat = "###0%";
         chart.OnAxisLabel = [](const gui::TChartAxis& axis, double value, QString& text) {
             PercChartGetAxisLabel(axis, value, text);
         };
     }
     for (gui::TChartWidget* chart : { VkrmChart, PercChart }) {
+        drawTitleBeforeSeries(chart, m_context.Colors);
         chart->OnMouseMove = [this, chart](const QPoint& at) { ChartsMouseMove(chart, at); };
         chart->OnContextMenu = [this](const QPoint&, const QPoint& global) { m_frame.ExecPopup(nullptr, QPoint(), global); };
     }

@@ -55,9 +55,7 @@ const TColor kSpectrBackOutline = RgbColor(192, 192, 192);
 
 QTableWidget* spectrGrid(QWidget* parent, int rows, int columns, int rowHeight, const char* name, TDrawGridCell draw)
 {
-    auto* grid = new QTableWidget(rows, columns, parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    SetUpDrawnGrid(grid, rowHeight, std::move(draw));
+    QTableWidget* grid = VarDrawnGrid(parent, rows, columns, rowHeight, name, std::move(draw));
     grid->setFrameShape(QFrame::Box);
     grid->setFocusPolicy(Qt::NoFocus);
     return grid;
@@ -218,7 +216,7 @@ void TVarSpectraPage::buildSpectrConsole()
     NonparCheck->setChecked(true);
     connect(ParamCheck, &QCheckBox::clicked, this, [this] { ParamCheckClick(); });
     connect(NonparCheck, &QCheckBox::clicked, this, [this] { NonparCheckClick(); });
-    FragmentLabel = label("Выделенный участок", "FragmentLabel", 62);
+    label("Выделенный участок", "FragmentLabel", 62);
     FragmentGrid = spectrGrid(console, static_cast<int>(SelectionRowCount), 2, kSpectrStatRow, "FragmentGrid",
         [this](QPainter& painter, const QRect& cell, int row, int column) {
             m_frame.Rhythm().DrawStatCell(FragmentGrid, painter, cell, row, column);

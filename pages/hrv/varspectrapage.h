@@ -45,7 +45,6 @@ public:
     gui::TChartWidget* FftChart = nullptr; // series 0: FftSeries, then the 3-D back slices
     QCheckBox* ParamCheck = nullptr;
     QCheckBox* NonparCheck = nullptr;
-    QLabel* FragmentLabel = nullptr;
     QTableWidget* FragmentGrid = nullptr;
     QTableWidget* StationaryGrid = nullptr;
     QTableWidget* SpectrGrid = nullptr; // hidden: its cells are painted into the charts' value boxes

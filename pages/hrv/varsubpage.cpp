@@ -1,5 +1,6 @@
 #include "pages/hrv/varsubpage.h"
 
+#include "pages/hrv/varcontrols.h"
 #include "pages/hrv/vardistribpage.h"
 #include "pages/hrv/varframe.h"
 #include "pages/hrv/varhourlypage.h"
@@ -25,6 +26,23 @@ TVarSubPage::~TVarSubPage() = default;
 bool TVarSubPage::current() const
 {
     return &m_frame.SubPage(m_frame.SubPageIndex) == this;
+}
+
+void TVarTableSubPage::ViewResized()
+{
+    VarFitTableToScreen(m_table, false);
+}
+
+void TVarTableSubPage::Shown()
+{
+    // A table hidden while the view changed size fits it now that it shows.
+    VarFitTableToScreen(m_table, true);
+}
+
+void TVarTableSubPage::setTableView(QTableWidget* table)
+{
+    m_table = table;
+    m_view = table;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QTableWidget;
 class QWidget;
 class TCollapsePanel;
 class TResearch;
@@ -95,6 +96,24 @@ protected:
     const TProfileV27& m_profile;
     TVarPeriods& m_periods;
     QWidget* m_view = nullptr; // set by the sub-page once it has built its view
+};
+
+// A sub-page whose view is one table across the function area: the table fits the screen's width
+// whenever the view changes size or shows.
+class TVarTableSubPage : public TVarSubPage
+{
+public:
+    using TVarSubPage::TVarSubPage;
+
+    void ViewResized() override;
+    void Shown() override;
+
+protected:
+    // The table becomes the sub-page's view.
+    void setTableView(QTableWidget* table);
+
+private:
+    QTableWidget* m_table = nullptr;
 };
 
 // Which consoles of the control column a sub-page shows: one bit per console, in the column's order.

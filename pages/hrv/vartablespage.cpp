@@ -39,28 +39,17 @@ QComboBox* tablesCombo(QWidget* parent, const std::vector<std::string>& items, c
 } // namespace
 
 TVarTablesPage::TVarTablesPage(TVarFrame& frame)
-    : TVarSubPage(frame)
+    : TVarTableSubPage(frame)
     , m_summary(m_study, m_profile, m_context.Vrs, m_periods)
 {
     buildView(frame.FunctionPanel);
-    m_view = TablesGrid;
+    setTableView(TablesGrid);
 }
 
 void TVarTablesPage::Enter(bool beats)
 {
     TblKindCombo->setEnabled(beats);
     TblStepCombo->setEnabled(beats);
-}
-
-void TVarTablesPage::ViewResized()
-{
-    VarFitTableToScreen(TablesGrid, false);
-}
-
-void TVarTablesPage::Shown()
-{
-    // A table hidden while the view changed size fits it now that it shows.
-    VarFitTableToScreen(TablesGrid, true);
 }
 
 void TVarTablesPage::ConsoleResized(TCollapsePanel* console)

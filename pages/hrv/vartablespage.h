@@ -8,15 +8,13 @@ class QTableWidget;
 
 // The summary sub-page "Сводные таблицы ВРС": the period cut into equal pieces, a row of time or
 // frequency measures per piece, with the table console's kind and step.
-class TVarTablesPage : public TVarSubPage
+class TVarTablesPage : public TVarTableSubPage
 {
 public:
     explicit TVarTablesPage(TVarFrame& frame);
 
     void Recompute(bool clear) override;
     void Enter(bool beats) override;
-    void ViewResized() override;
-    void Shown() override;
     void ConsoleResized(TCollapsePanel* console) override;
 
     QTableWidget* TablesGrid = nullptr;

@@ -53,10 +53,10 @@ void TQtEpisodesTab::Connect()
     connectGrid([this] { return m_episodes.Count(); }, false);
     QObject::connect(
         grid(), &QTableWidget::currentCellChanged, &m_frame, [this](int row) { EpisodeGridSelectCell(row); });
-    EpisodePopup = new QMenu(&m_frame);
-    EpisodePopup->setObjectName(QStringLiteral("EpisodePopup"));
+    auto* popup = new QMenu(&m_frame);
+    popup->setObjectName(QStringLiteral("EpisodePopup"));
     const TEpisodeItems items = connectPopup(
-        EpisodePopup, QStringLiteral("Показать экстремум"), [this] { EpisodePopupGoMaxClick(); },
+        popup, QStringLiteral("Показать экстремум"), [this] { EpisodePopupGoMaxClick(); },
         [this](const QPoint& global) { EpisodePopupPopup(global); });
     EpisodePopupGoMax = items.GoTo;
     EpisodePopupReport = items.Report;

@@ -19,7 +19,6 @@ public:
     explicit TQtEpisodesTab(TQtFrame& frame);
 
     QTableWidget* DetailsGrid = nullptr; // the page builds it on its console
-    QMenu* EpisodePopup = nullptr;
     QAction* EpisodePopupGoMax = nullptr; // "Показать экстремум"
     QAction* EpisodePopupReport = nullptr; // "Включить в отчет"
 

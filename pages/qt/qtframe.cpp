@@ -112,8 +112,8 @@ void TQtFrame::buildControls()
     DetailsPanel = AddConsole("DetailsPanel", QStringLiteral("Статистика"), 180);
     FinishConsoles();
 
-    LeadsLabel = MakeQuantLabel(QtPanel, "Анализ QT по отведениям", "LeadsLabel");
-    LeadsLabel->move(8, 22);
+    QLabel* leadsLabel = MakeQuantLabel(QtPanel, "Анализ QT по отведениям", "LeadsLabel");
+    leadsLabel->move(8, 22);
     LeadsCheck = new QListWidget(QtPanel);
     LeadsCheck->setObjectName(QStringLiteral("LeadsCheck"));
     LeadsCheck->setGeometry(8, 38, 180, 46);
@@ -135,8 +135,8 @@ void TQtFrame::buildControls()
         axes << ShortHint(QString::fromUtf8(param.Hint));
     correlation.BuildAxisCombos(QtPanel, 89, 113, axes, false);
 
-    VisualLabel = MakeQuantLabel(trends.TrendsPanel, "Отображение трендов", "VisualLabel");
-    VisualLabel->move(8, 22);
+    QLabel* visualLabel = MakeQuantLabel(trends.TrendsPanel, "Отображение трендов", "VisualLabel");
+    visualLabel->move(8, 22);
     VisualCombo = new QComboBox(trends.TrendsPanel);
     VisualCombo->setObjectName(QStringLiteral("VisualCombo"));
     VisualCombo->addItems({ QStringLiteral("Показать все тренды QT"), QStringLiteral("Корригированные хар-ки QT"),
@@ -207,8 +207,8 @@ QWidget* TQtFrame::buildQuantPicture()
 void TQtFrame::buildPlayControls()
 {
     auto& quantum = QuantumTab();
-    quantum.SelQuantCheck->move(8, 60);
-    quantum.SelCompCheck->move(8, 78);
+    quantum.PlayerControls.SelQuantCheck->move(8, 60);
+    quantum.PlayerControls.SelCompCheck->move(8, 78);
     ShowMarkCheck = new QCheckBox(QStringLiteral("Показать разметку интервала QT"), quantum.PlayPanel);
     ShowMarkCheck->setObjectName(QStringLiteral("ShowMarkCheck"));
     ShowMarkCheck->move(8, 96);

@@ -44,13 +44,11 @@ public:
 
     // ---- components ----
     TCollapsePanel* QtPanel = nullptr; // "Характеристики QT"
-    QLabel* LeadsLabel = nullptr;
     QListWidget* LeadsCheck = nullptr;
     QLabel* QtMaxLabel = nullptr;
     TNumericEdit* QtMaxEdit = nullptr;
     QLabel* QtMinLabel = nullptr;
     TNumericEdit* QtMinEdit = nullptr;
-    QLabel* VisualLabel = nullptr;
     QComboBox* VisualCombo = nullptr;
     TCollapsePanel* DetailsPanel = nullptr;
     TPaintBox* QuantPaint = nullptr;

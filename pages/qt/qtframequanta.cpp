@@ -143,8 +143,8 @@ void TQtFrame::selectOnEcg(QCheckBox* box, bool averagedOnly)
 
 void TQtFrame::FocusTimerTimer()
 {
-    SetControlValueSilently(QuantumTab().SelQuantCheck, 0);
-    SetControlValueSilently(QuantumTab().SelCompCheck, 0);
+    SetControlValueSilently(QuantumTab().PlayerControls.SelQuantCheck, 0);
+    SetControlValueSilently(QuantumTab().PlayerControls.SelCompCheck, 0);
     FocusTimer->Stop();
 }
 
@@ -276,7 +276,7 @@ void TQtFrame::TrendPopupPopup()
     for (int i = 0; i < visual.size(); ++i)
         visual[i]->setChecked(VisualCombo->currentIndex() == i);
     trends.SyncPopupMeans();
-    trends.PopupFixHrt->setEnabled(trends.FixHrtCheck->isEnabled());
+    trends.PopupFixHrt->setEnabled(trends.Params.FixHrtCheck->isEnabled());
 }
 
 void TQtFrame::TrendPopupVisualClick(int index)

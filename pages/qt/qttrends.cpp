@@ -26,11 +26,11 @@ int TQtTrends::quantCount() const
     return m_study.Results->QtQuants.Count();
 }
 
-std::array<int, TQtTrends::Count> TQtTrends::ComputeTrends(const TSeries& series, TTrendAveraging averaging) const
+TQtTrends::TCounts TQtTrends::ComputeTrends(const TSeries& series, TTrendAveraging averaging) const
 {
     const int columns = fill(series, kQtFillKinds, averaging, kQtTrendMax);
 
-    std::array<int, Count> counts {};
+    TCounts counts {};
     if (m_study.Results->Complexes.Count() > 0)
         counts.fill(columns);
     return counts;

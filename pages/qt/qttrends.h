@@ -17,17 +17,14 @@ struct TAtomItem;
 // the QT quanta; the column values multiply before they divide (4 x sum / c, 4 x sum / (10 x c)),
 // the study's means in the names divide first ((T / C) x 4). The values of one quantum for the
 // per-quantum painter are QuantTrendValue's.
-class TQtTrends : public TQuantTrendModel
+class TQtTrends : public TQuantTrendSet<11>
 {
 public:
-    static constexpr int Count = 11;
-    using TSeries = std::array<TTrendDesc*, Count>;
-
-    using TQuantTrendModel::TQuantTrendModel;
+    using TQuantTrendSet::TQuantTrendSet;
 
     // Resets every series to the averaging's columns (the QT ones keep their range 0-800 ms) and
     // fills them; the columns filled per series, 0 without beats.
-    std::array<int, Count> ComputeTrends(const TSeries& series, TTrendAveraging averaging) const;
+    TCounts ComputeTrends(const TSeries& series, TTrendAveraging averaging) const;
 
     // The value of quantum `index` for a kind: kind 0 the mean heart rate of its eight beats in
     // colour entry 19, kinds 1-10 its measure in ms in the colour of its quality; with every value

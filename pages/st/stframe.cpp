@@ -167,7 +167,7 @@ void TStFrame::buildControls()
 
 void TStFrame::buildEpisodeView()
 {
-    TrendsTab().TrendGrid->SetDefaultRowHeight(TrendsTab().ScaleSlider->value());
+    TrendsTab().TrendGrid->SetDefaultRowHeight(TrendsTab().Params.ScaleSlider->value());
     EpisodeGrid = MakeQuantTextGrid(ViewPanel, 0, 10, kDeflexGridName, 16);
     EpisodeGrid->setHorizontalHeaderLabels({ QStringLiteral("№ эпизода"), QStringLiteral("Динамика"),
         QStringLiteral("Отведение"), QStringLiteral("Начало эпизода"), QStringLiteral("Продолжительность"),
@@ -358,8 +358,8 @@ void TStFrame::Initialize()
     const bool allowSetSt = m_context.Settings.AllowSetST;
     ManualButton->setVisible(allowSetSt);
     JunctionButton->setVisible(allowSetSt);
-    QuantumTab().SelQuantCheck->move(allowSetSt ? 88 : 68, 60);
-    QuantumTab().SelCompCheck->move(allowSetSt ? 88 : 68, 78);
+    QuantumTab().PlayerControls.SelQuantCheck->move(allowSetSt ? 88 : 68, 60);
+    QuantumTab().PlayerControls.SelCompCheck->move(allowSetSt ? 88 : 68, 78);
     const QStringList leads = { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") };
     QStringList rows = { QStringLiteral("Позиция"), QStringLiteral("Усреднение"), QStringLiteral("Качество") };
     QStringList groups = { QStringLiteral("Смещение ST"), QStringLiteral("Наклон ST"), QStringLiteral("Характер ST") };
@@ -476,8 +476,8 @@ std::optional<TQuantSpan> TStFrame::currentQuantSpan() const
 void TStFrame::PositionChanged()
 {
     TQuantFrame::PositionChanged();
-    SetControlValueSilently(QuantumTab().SelQuantCheck, 0);
-    SetControlValueSilently(QuantumTab().SelCompCheck, 0);
+    SetControlValueSilently(QuantumTab().PlayerControls.SelQuantCheck, 0);
+    SetControlValueSilently(QuantumTab().PlayerControls.SelCompCheck, 0);
 }
 
 void TStFrame::refillBeforeTrends()

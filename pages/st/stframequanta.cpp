@@ -165,7 +165,8 @@ void TStFrame::stepQuantum(int direction)
 void TStFrame::selectOnEcg(QCheckBox* box, bool averagedOnly)
 {
     auto& quantum = QuantumTab();
-    QCheckBox* other = box == quantum.SelQuantCheck ? quantum.SelCompCheck : quantum.SelQuantCheck;
+    QCheckBox* other = box == quantum.PlayerControls.SelQuantCheck ? quantum.PlayerControls.SelCompCheck
+                                                                   : quantum.PlayerControls.SelQuantCheck;
     if (box->isChecked()) {
         if (!m_quanta->SelectQuant(Position(), averagedOnly))
             return;

@@ -17,11 +17,11 @@ int TStTrends::quantCount() const
     return m_study.Results->StQuants.Count();
 }
 
-std::array<int, TStTrends::Count> TStTrends::ComputeTrends(const TSeries& series, TTrendAveraging averaging) const
+TStTrends::TCounts TStTrends::ComputeTrends(const TSeries& series, TTrendAveraging averaging) const
 {
     const int columns = fill(series, kStFillKinds, averaging, 0);
 
-    std::array<int, Count> counts {};
+    TCounts counts {};
     if (m_study.Results->Complexes.Count() == 0)
         return counts;
     counts[0] = columns;

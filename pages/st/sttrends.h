@@ -13,17 +13,14 @@ class TTrendDesc;
 // ST values are the means of every quantum with beats; only quanta averaged from a run of 4 beats
 // or more widen the axis range, which never passes 4 times the thresholds; the threshold lines
 // stand around the etalon's level, which each series names.
-class TStTrends : public TQuantTrendModel
+class TStTrends : public TQuantTrendSet<7>
 {
 public:
-    static constexpr int Count = 7;
-    using TSeries = std::array<TTrendDesc*, Count>;
-
-    using TQuantTrendModel::TQuantTrendModel;
+    using TQuantTrendSet::TQuantTrendSet;
 
     // Resets every series to the averaging's columns and fills them; the columns filled per series
     // (0 for every series without beats, and for the leads the signal lacks).
-    std::array<int, Count> ComputeTrends(const TSeries& series, TTrendAveraging averaging) const;
+    TCounts ComputeTrends(const TSeries& series, TTrendAveraging averaging) const;
 
 private:
     int quantCount() const override;

@@ -104,8 +104,8 @@ void TTrendFrame::buildControls()
     m_tree = std::make_unique<TTrendTree>(*TreeView, m_study.Report->Sum);
     m_tree->OnChange = [this](QTreeWidgetItem* node) { TreeViewChange(node); };
     TreeView->OnToggle = [this](QTreeWidgetItem* node) { TreeViewToggle(node); };
-    FilterLabel = new QLabel(QStringLiteral("Фильтрация квантов ST и QT"), TrendsPanel);
-    FilterLabel->move(8, 172);
+    auto* filterLabel = new QLabel(QStringLiteral("Фильтрация квантов ST и QT"), TrendsPanel);
+    filterLabel->move(8, 172);
     FilterCombo = new QComboBox(TrendsPanel);
     FilterCombo->setObjectName(QStringLiteral("FilterCombo"));
     for (const QString& text : TrendFilterTexts())
@@ -133,13 +133,12 @@ void TTrendFrame::buildControls()
     MarkCheck->setEnabled(false);
     connect(MarkCheck, &QCheckBox::clicked, this, [this] { MarkCheckClick(); });
 
-    std::tie(MeanLabel, SecsLabel, MeanCombo, MeanEdit, ScaleLabel, ScaleSlider, FixHrtCheck)
-        = MakeTrendParamControls(ParamsPanel, false).Pointers();
-    MeanCombo->setCurrentIndex(TTrendAveraging::Automatic);
-    connect(MeanCombo, &QComboBox::currentIndexChanged, this, [this] { MeanControlsChange(); });
-    connect(MeanEdit, &TNumericEdit::OnChange, this, [this] { MeanControlsChange(); });
-    connect(ScaleSlider, &QSlider::valueChanged, this, [this] { ScaleSliderChange(); });
-    connect(FixHrtCheck, &QCheckBox::clicked, this, [this] { FixHrtCheckClick(); });
+    Params = MakeTrendParamControls(ParamsPanel, false);
+    Params.MeanCombo->setCurrentIndex(TTrendAveraging::Automatic);
+    connect(Params.MeanCombo, &QComboBox::currentIndexChanged, this, [this] { MeanControlsChange(); });
+    connect(Params.MeanEdit, &TNumericEdit::OnChange, this, [this] { MeanControlsChange(); });
+    connect(Params.ScaleSlider, &QSlider::valueChanged, this, [this] { ScaleSliderChange(); });
+    connect(Params.FixHrtCheck, &QCheckBox::clicked, this, [this] { FixHrtCheckClick(); });
 
     SetConsoleFonts({ TrendsPanel, ParamsPanel }, plain);
     ArrangeOnResize(TrendsPanel, [this] { TrendsPanelResize(); });
@@ -180,9 +179,7 @@ void TTrendFrame::buildViews()
     ScrollPanel = new QWidget(GridsPanel);
     ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
     ScrollBar = MakeTrendScrollBar(ScrollPanel);
-    ArrangeOnResize(ScrollPanel, [this] {
-        ScrollBar->setGeometry(0, 0, std::max(ScrollPanel->width() - ScrollPanel->height(), 0), ScrollPanel->height());
-    });
+    ArrangeOnResize(ScrollPanel, [this] { FitTrendScrollBar(ScrollBar); });
     connect(ScrollBar, &QScrollBar::valueChanged, this, [this] { ScrollBarChange(); });
     auto* grids = new QVBoxLayout(GridsPanel);
     grids->setContentsMargins(0, 0, 0, 0);
@@ -236,11 +233,8 @@ void TTrendFrame::buildMenus()
         PopupFilters.append(filter);
     }
     PopupMenu->addSeparator();
-    m_menuItems = AddTrendMenuItems(
-        PopupMenu, [this](int mean) { PopupMeansClick(mean); }, FixHrtCheck, [this] { FixHrtCheckClick(); });
-    PopupMeans = m_menuItems.Means;
-    std::tie(PopupMeanOne, PopupMeanTwo, PopupMeanAuto) = std::tuple_cat(m_menuItems.Mean);
-    PopupFixHrt = m_menuItems.FixHrt;
+    PopupItems = AddTrendMenuItems(
+        PopupMenu, [this](int mean) { PopupMeansClick(mean); }, Params.FixHrtCheck, [this] { FixHrtCheckClick(); });
 
     HystoPopup = new QMenu(this);
     HystoPopup->setObjectName(QStringLiteral("HystoPopup"));
@@ -267,7 +261,7 @@ void TTrendFrame::Initialize()
     m_view->ValueScale = m_model.ValueScale();
     ApplyColors(nullptr);
     ScrollPanel->setFixedHeight(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    m_grid.SetRowHeight(ScaleSlider->value());
+    m_grid.SetRowHeight(Params.ScaleSlider->value());
     TrendGrid->RowsChanged();
     TrendsPanel->SetQuickCollapse(true);
     ParamsPanel->SetQuickCollapse(true);
@@ -313,10 +307,10 @@ void TTrendFrame::Update()
         ScrollBar->setValue(0);
     }
     const bool loaded = m_study.Loaded;
-    for (QWidget* control : { static_cast<QWidget*>(MeanCombo), static_cast<QWidget*>(ScaleSlider),
+    for (QWidget* control : { static_cast<QWidget*>(Params.MeanCombo), static_cast<QWidget*>(Params.ScaleSlider),
              static_cast<QWidget*>(TreeView), static_cast<QWidget*>(HystoCheck) })
         control->setEnabled(loaded);
-    MeanEdit->setEnabled(loaded && MeanCombo->currentIndex() == TTrendAveraging::Custom);
+    Params.MeanEdit->setEnabled(loaded && Params.MeanCombo->currentIndex() == TTrendAveraging::Custom);
     HystoIntvs->setEnabled(loaded && HystoCheck->isChecked());
     MarkCheck->setEnabled(loaded && HystoCheck->isChecked());
     if (!loaded)
@@ -366,7 +360,7 @@ void TTrendFrame::centreOnPosition()
 
 TTrendAveraging TTrendFrame::Averaging() const
 {
-    return { MeanCombo->currentIndex(), MeanEdit->GetValue(), std::max(PlotWidth(), 1) };
+    return { Params.MeanCombo->currentIndex(), Params.MeanEdit->GetValue(), std::max(PlotWidth(), 1) };
 }
 
 int TTrendFrame::PlotWidth() const
@@ -390,17 +384,18 @@ void TTrendFrame::AfterCompute()
             kinds.push_back(kind);
     const bool hasRows = !kinds.empty();
     m_grid.Fill(kinds, ViewPanel->height() / std::max(m_grid.RowHeight(), 1) + 2);
-    FixHrtCheck->setEnabled(m_model.KindShown(0));
-    m_grid.SetFixed(FixHrtCheck->isEnabled() && FixHrtCheck->isChecked());
+    Params.FixHrtCheck->setEnabled(m_model.KindShown(0));
+    m_grid.SetFixed(Params.FixHrtCheck->isEnabled() && Params.FixHrtCheck->isChecked());
     TrendGrid->RowsChanged();
 
-    const int item = MeanCombo->currentIndex();
+    const int item = Params.MeanCombo->currentIndex();
     {
-        const QSignalBlocker quiet(MeanEdit);
-        MeanEdit->SetValue(TrendMeanSeconds(item, static_cast<int>(MeanEdit->GetValue()), m_model.GetTrendPeriod()));
+        const QSignalBlocker quiet(Params.MeanEdit);
+        Params.MeanEdit->SetValue(
+            TrendMeanSeconds(item, static_cast<int>(Params.MeanEdit->GetValue()), m_model.GetTrendPeriod()));
     }
-    MeanEdit->setEnabled(item == TTrendAveraging::Custom && hasRows);
-    DetailLabel->setText(QString::number(static_cast<int>(MeanEdit->GetValue())) + QStringLiteral(" сек"));
+    Params.MeanEdit->setEnabled(item == TTrendAveraging::Custom && hasRows);
+    DetailLabel->setText(QString::number(static_cast<int>(Params.MeanEdit->GetValue())) + QStringLiteral(" сек"));
     LayoutHeader();
 
     BuildHistogram(m_grid.Object(m_grid.Row()));
@@ -621,16 +616,12 @@ void TTrendFrame::TrendsPanelResize()
 
 void TTrendFrame::ParamsPanelResize()
 {
-    const int w = ParamsPanel->width();
-    MeanCombo->resize(w - 74, MeanCombo->height());
-    SecsLabel->move(w - 58, SecsLabel->y());
-    MeanEdit->move(w - 58, MeanEdit->y());
-    ScaleSlider->resize(w - 58, ScaleSlider->height());
+    Params.Arrange(ParamsPanel->width());
 }
 
 void TTrendFrame::GridsPanelResize()
 {
-    if (MeanCombo->currentIndex() == TTrendAveraging::Automatic) {
+    if (Params.MeanCombo->currentIndex() == TTrendAveraging::Automatic) {
         if (Active())
             ComputeTrends();
         else
@@ -652,11 +643,12 @@ void TTrendFrame::MeanControlsChange()
 
 void TTrendFrame::ScaleSliderChange()
 {
-    if (m_grid.RowHeight() != ScaleSlider->value()) {
-        m_grid.SetRowHeight(ScaleSlider->value());
+    if (m_grid.RowHeight() != Params.ScaleSlider->value()) {
+        m_grid.SetRowHeight(Params.ScaleSlider->value());
         TrendGrid->RowsChanged();
     }
-    ShowWidgetHint(ScaleSlider, TrendSliderHint(ScaleSlider->value(), ScaleSlider->minimum(), ScaleSlider->maximum()));
+    ShowWidgetHint(Params.ScaleSlider,
+        TrendSliderHint(Params.ScaleSlider->value(), Params.ScaleSlider->minimum(), Params.ScaleSlider->maximum()));
     if (TrendGrid->isEnabled() && TrendGrid->isVisible())
         TrendGrid->setFocus();
 }
@@ -670,7 +662,7 @@ void TTrendFrame::ScrollBarChange()
 
 void TTrendFrame::FixHrtCheckClick()
 {
-    m_grid.FixClicked(FixHrtCheck->isChecked());
+    m_grid.FixClicked(Params.FixHrtCheck->isChecked());
     TrendGrid->RowsChanged();
     TrendGridSelectCell(m_grid.Row());
 }
@@ -689,15 +681,15 @@ void TTrendFrame::PopupFilterClick(int item)
 void TTrendFrame::PopupMeansClick(int item)
 {
     {
-        const QSignalBlocker quiet(MeanCombo);
-        MeanCombo->setCurrentIndex(item);
+        const QSignalBlocker quiet(Params.MeanCombo);
+        Params.MeanCombo->setCurrentIndex(item);
     }
     MeanControlsChange();
 }
 
 void TTrendFrame::PopupMenuPopup()
 {
-    m_menuItems.Follow(MeanCombo, FixHrtCheck);
+    PopupItems.Follow(Params.MeanCombo, Params.FixHrtCheck);
     PopupFilter->setEnabled(FilterCombo->isEnabled());
     for (QAction* filter : PopupFilters)
         filter->setChecked(filter->data().toInt() == FilterCombo->currentIndex());
@@ -817,10 +809,10 @@ void TTrendFrame::readControls()
     TTrnControls controls;
     if (!controls.Read(m_context.Store))
         return;
-    SetControlValueSilently(FixHrtCheck, controls.FixHrt ? 1 : 0);
-    SetControlValueSilently(MeanCombo, controls.MeanItem);
-    SetControlValueSilently(MeanEdit, controls.MeanSeconds);
-    SetControlValueSilently(ScaleSlider, controls.Scale);
+    SetControlValueSilently(Params.FixHrtCheck, controls.FixHrt ? 1 : 0);
+    SetControlValueSilently(Params.MeanCombo, controls.MeanItem);
+    SetControlValueSilently(Params.MeanEdit, controls.MeanSeconds);
+    SetControlValueSilently(Params.ScaleSlider, controls.Scale);
     SetControlValueSilently(FilterCombo, controls.Filter);
     SetControlValueSilently(HystoCheck, controls.Hysto ? 1 : 0);
     SetControlValueSilently(MarkCheck, controls.Mark ? 1 : 0);
@@ -831,10 +823,10 @@ void TTrendFrame::readControls()
 void TTrendFrame::writeControls()
 {
     TTrnControls controls;
-    controls.FixHrt = FixHrtCheck->isChecked();
-    controls.MeanItem = MeanCombo->currentIndex();
-    controls.MeanSeconds = static_cast<std::int32_t>(MeanEdit->GetValue());
-    controls.Scale = ScaleSlider->value();
+    controls.FixHrt = Params.FixHrtCheck->isChecked();
+    controls.MeanItem = Params.MeanCombo->currentIndex();
+    controls.MeanSeconds = static_cast<std::int32_t>(Params.MeanEdit->GetValue());
+    controls.Scale = Params.ScaleSlider->value();
     controls.Filter = FilterCombo->currentIndex();
     controls.HystoWidth = static_cast<std::int32_t>(std::floor(m_hystoWidth + 0.5));
     controls.Hysto = HystoCheck->isChecked();

@@ -72,20 +72,13 @@ public:
     // ---- components ----
     TCollapsePanel* TrendsPanel = nullptr;
     TCheckTree* TreeView = nullptr;
-    QLabel* FilterLabel = nullptr;
     QComboBox* FilterCombo = nullptr;
     QCheckBox* HystoCheck = nullptr;
     QLabel* HystoLabel = nullptr;
     TNumericEdit* HystoIntvs = nullptr;
     QCheckBox* MarkCheck = nullptr;
     TCollapsePanel* ParamsPanel = nullptr;
-    QLabel* MeanLabel = nullptr;
-    QComboBox* MeanCombo = nullptr;
-    QLabel* SecsLabel = nullptr;
-    TNumericEdit* MeanEdit = nullptr;
-    QLabel* ScaleLabel = nullptr;
-    TSlider* ScaleSlider = nullptr;
-    QCheckBox* FixHrtCheck = nullptr;
+    TTrendParamControls Params;
     QLabel* ActiveLabel = nullptr;
     QLabel* DetailTitle = nullptr;
     QLabel* DetailLabel = nullptr;
@@ -100,11 +93,7 @@ public:
     QAction* PopupUnload = nullptr;
     QMenu* PopupFilter = nullptr;
     QList<QAction*> PopupFilters; // PopupFilter0 .. PopupFilter5
-    QMenu* PopupMeans = nullptr;
-    QAction* PopupMeanOne = nullptr;
-    QAction* PopupMeanTwo = nullptr;
-    QAction* PopupMeanAuto = nullptr;
-    QAction* PopupFixHrt = nullptr;
+    TTrendMenuItems PopupItems; // the averagings and the fixed heart-rate row of PopupMenu
     QMenu* HystoPopup = nullptr;
     QAction* HystoPopupComplexes = nullptr;
     QAction* HystoPopupMarks = nullptr;
@@ -175,7 +164,6 @@ private:
 
     const TAppSettings* m_settings = nullptr;
     const TProfileV27* m_profile = nullptr;
-    TTrendMenuItems m_menuItems;
     TTrendModel m_model;
     TTrendGrid m_grid;
     TTrendHistogram m_histogram;

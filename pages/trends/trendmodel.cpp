@@ -71,21 +71,6 @@ bool TTrendModel::anyShown(int first, int last) const
     return false;
 }
 
-bool TTrendModel::NeedsBeatTrends() const
-{
-    return anyShown(0, 1) || anyShown(20, 21);
-}
-
-bool TTrendModel::HasEventTrends() const
-{
-    return GroupAvailable(2);
-}
-
-bool TTrendModel::NeedsHrvTrends() const
-{
-    return anyShown(22, 26);
-}
-
 bool TTrendModel::NeedsStTrends() const
 {
     return anyShown(27, 32);
@@ -94,11 +79,6 @@ bool TTrendModel::NeedsStTrends() const
 bool TTrendModel::NeedsQtTrends() const
 {
     return anyShown(33, 48);
-}
-
-bool TTrendModel::NeedsBpTrends() const
-{
-    return anyShown(49, 54);
 }
 
 void TTrendModel::ComputeTrends(const TTrendAveraging& averaging, int filterIndex, const TProfileV27& profile)

@@ -45,12 +45,8 @@ public:
     bool KindShown(int kind) const;
 
     // Demand tests over the shown kinds.
-    bool NeedsBeatTrends() const; // 0, 1, 20, 21
-    bool HasEventTrends() const; // group "Нарушения ритма" available
-    bool NeedsHrvTrends() const; // 22-26
     bool NeedsStTrends() const; // 27-32
     bool NeedsQtTrends() const; // 33-48
-    bool NeedsBpTrends() const; // 49-54
 
     // Recomputes every series for the study: fresh ST and QT results first (under RunBusy) while
     // stale and needed, then the shown kinds through TTrendFill with the page's filter and

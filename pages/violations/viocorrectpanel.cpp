@@ -60,8 +60,8 @@ TVioCorrectPanel::~TVioCorrectPanel()
 
 void TVioCorrectPanel::buildControls(TCollapsePanel* console)
 {
-    KindLabel = new QLabel(QStringLiteral("Изменить тип нарушения "), console);
-    KindLabel->move(8, 22);
+    auto* kindLabel = new QLabel(QStringLiteral("Изменить тип нарушения "), console);
+    kindLabel->move(8, 22);
     auto* combo = new TDropDownCombo(console);
     combo->OnDropDown = [this] { KindComboDropDown(); };
     combo->OnCloseUp = [this] { Timer->Start(kMomentaryMs); };

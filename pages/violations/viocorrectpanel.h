@@ -34,7 +34,6 @@ public:
     TVioCorrections& Corrections() { return m_corrections; }
 
     // ---- components ----
-    QLabel* KindLabel = nullptr;
     QComboBox* KindCombo = nullptr;
     QToolButton* DeleteButton = nullptr;
     QCheckBox* EpisodCheck = nullptr;

@@ -34,7 +34,6 @@ public:
     // m: 4 for the pages and the complex and event review windows, 3 for the similar complexes.
     explicit TNavStrip(int margin = 4);
 
-    void SetMargin(int margin) { m_margin = margin; }
     int Margin() const { return m_margin; }
     // The study's length in samples (GetStudyLength).
     void SetStudyLength(std::int32_t length) { m_length = length; }

@@ -127,17 +127,17 @@ QTableWidget* MakeCorrGrid(QWidget* parent)
 TQuantPlayerControls MakeQuantPlayerControls(QWidget* parent, const char* selQuantText, const char* selCompText)
 {
     TQuantPlayerControls c;
-    c.Rewind = MakeQuantButton(parent, "◀◀", "Перемотка назад|", "RewindButton");
-    c.Prev = MakeQuantButton(parent, "◀", "Предыдущий квант|", "PrevButton");
-    c.Stop = MakeQuantButton(parent, "■", "Стоп|", "StopButton");
-    c.Next = MakeQuantButton(parent, "▶", "Следующий квант|", "NextButton");
-    c.Forward = MakeQuantButton(parent, "▶▶", "Перемотка вперед|", "ForwardButton");
+    c.RewindButton = MakeQuantButton(parent, "◀◀", "Перемотка назад|", "RewindButton");
+    c.PrevButton = MakeQuantButton(parent, "◀", "Предыдущий квант|", "PrevButton");
+    c.StopButton = MakeQuantButton(parent, "■", "Стоп|", "StopButton");
+    c.NextButton = MakeQuantButton(parent, "▶", "Следующий квант|", "NextButton");
+    c.ForwardButton = MakeQuantButton(parent, "▶▶", "Перемотка вперед|", "ForwardButton");
     int x = 8;
-    for (QToolButton* button : { c.Rewind, c.Prev, c.Stop, c.Next, c.Forward }) {
+    for (QToolButton* button : { c.RewindButton, c.PrevButton, c.StopButton, c.NextButton, c.ForwardButton }) {
         button->move(x, 8);
         x += 25;
     }
-    for (QToolButton* button : { c.Rewind, c.Stop, c.Forward })
+    for (QToolButton* button : { c.RewindButton, c.StopButton, c.ForwardButton })
         button->setCheckable(true);
     c.PlayLabel = new QLabel(QStringLiteral("Скорость"), parent);
     c.PlayLabel->setObjectName(QStringLiteral("PlayLabel"));
@@ -148,10 +148,10 @@ TQuantPlayerControls MakeQuantPlayerControls(QWidget* parent, const char* selQua
     c.PlaySlider->setValue(255);
     c.PlaySlider->setFocusPolicy(Qt::NoFocus);
     c.PlaySlider->setGeometry(60, 32, 120, 22);
-    c.SelQuant = new QCheckBox(QString::fromUtf8(selQuantText), parent);
-    c.SelQuant->setObjectName(QStringLiteral("SelQuantCheck"));
-    c.SelComp = new QCheckBox(QString::fromUtf8(selCompText), parent);
-    c.SelComp->setObjectName(QStringLiteral("SelCompCheck"));
+    c.SelQuantCheck = new QCheckBox(QString::fromUtf8(selQuantText), parent);
+    c.SelQuantCheck->setObjectName(QStringLiteral("SelQuantCheck"));
+    c.SelCompCheck = new QCheckBox(QString::fromUtf8(selCompText), parent);
+    c.SelCompCheck->setObjectName(QStringLiteral("SelCompCheck"));
     return c;
 }
 

@@ -63,19 +63,19 @@ void SetQuantGridRow(QTableWidget* grid, int row, const QStringList& texts);
 // correlation, regression and statistics; rows 4, 7, 10, 13 and 16 are section rows.
 QTableWidget* MakeCorrGrid(QWidget* parent);
 
-// The quantum player: Rewind, Prev, Stop, Next, Forward in a row, the speed slider (10 to 500,
+// The quantum player: rewind, previous, stop, next, forward in a row, the speed slider (10 to 500,
 // 255) under "Скорость" and the two selection boxes.
 struct TQuantPlayerControls
 {
-    QToolButton* Rewind = nullptr;
-    QToolButton* Prev = nullptr;
-    QToolButton* Stop = nullptr;
-    QToolButton* Next = nullptr;
-    QToolButton* Forward = nullptr;
+    QToolButton* RewindButton = nullptr;
+    QToolButton* PrevButton = nullptr;
+    QToolButton* StopButton = nullptr;
+    QToolButton* NextButton = nullptr;
+    QToolButton* ForwardButton = nullptr;
     QLabel* PlayLabel = nullptr;
     TSlider* PlaySlider = nullptr;
-    QCheckBox* SelQuant = nullptr;
-    QCheckBox* SelComp = nullptr;
+    QCheckBox* SelQuantCheck = nullptr;
+    QCheckBox* SelCompCheck = nullptr;
 };
 TQuantPlayerControls MakeQuantPlayerControls(QWidget* parent, const char* selQuantText, const char* selCompText);
 

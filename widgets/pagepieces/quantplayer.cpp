@@ -23,13 +23,13 @@ TQuantPlayer::TQuantPlayer(QObject* page, const TQuantPlayerControls& controls, 
     , m_timer(timer)
     , m_direction(direction)
 {
-    QObject::connect(m_controls.Rewind, &QToolButton::clicked, page, [this] { Rewind(); });
-    QObject::connect(m_controls.Forward, &QToolButton::clicked, page, [this] { Forward(); });
-    QObject::connect(m_controls.Prev, &QToolButton::clicked, page, [this] {
+    QObject::connect(m_controls.RewindButton, &QToolButton::clicked, page, [this] { Rewind(); });
+    QObject::connect(m_controls.ForwardButton, &QToolButton::clicked, page, [this] { Forward(); });
+    QObject::connect(m_controls.PrevButton, &QToolButton::clicked, page, [this] {
         if (Step)
             Step(-1);
     });
-    QObject::connect(m_controls.Next, &QToolButton::clicked, page, [this] {
+    QObject::connect(m_controls.NextButton, &QToolButton::clicked, page, [this] {
         if (Step)
             Step(1);
     });
@@ -56,23 +56,23 @@ void TQuantPlayer::play(int direction)
 {
     m_direction = direction;
     m_timer.Start(Interval());
-    m_controls.Prev->setEnabled(false);
-    m_controls.Next->setEnabled(false);
-    SetControlValueSilently(m_controls.Rewind, direction < 0 ? 1 : 0);
-    SetControlValueSilently(m_controls.Stop, 0);
-    SetControlValueSilently(m_controls.Forward, direction > 0 ? 1 : 0);
+    m_controls.PrevButton->setEnabled(false);
+    m_controls.NextButton->setEnabled(false);
+    SetControlValueSilently(m_controls.RewindButton, direction < 0 ? 1 : 0);
+    SetControlValueSilently(m_controls.StopButton, 0);
+    SetControlValueSilently(m_controls.ForwardButton, direction > 0 ? 1 : 0);
 }
 
 void TQuantPlayer::Stop()
 {
     m_direction = 0;
     m_timer.Stop();
-    SetControlValueSilently(m_controls.Rewind, 0);
-    SetControlValueSilently(m_controls.Forward, 0);
-    SetControlValueSilently(m_controls.Stop, 1);
-    if (m_controls.Stop->isEnabled()) {
-        m_controls.Prev->setEnabled(true);
-        m_controls.Next->setEnabled(true);
+    SetControlValueSilently(m_controls.RewindButton, 0);
+    SetControlValueSilently(m_controls.ForwardButton, 0);
+    SetControlValueSilently(m_controls.StopButton, 1);
+    if (m_controls.StopButton->isEnabled()) {
+        m_controls.PrevButton->setEnabled(true);
+        m_controls.NextButton->setEnabled(true);
     }
 }
 

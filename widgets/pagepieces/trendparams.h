@@ -2,7 +2,6 @@
 
 #include <array>
 #include <functional>
-#include <tuple>
 
 class QAction;
 class QCheckBox;
@@ -14,7 +13,7 @@ class QWidget;
 class TNumericEdit;
 class TSlider;
 
-// The trend controls of a page's "Параметры" panel, alike on the trends and the violations pages:
+// The trend controls of a page's "Параметры" panel, alike on the trends, violations, ST and QT pages:
 // the averaging (its choice and the seconds of "Произвольное"), the row scale and the fixed
 // heart-rate row, laid out at the panel's fixed places. The page connects them to its own handlers.
 struct TTrendParamControls
@@ -27,11 +26,6 @@ struct TTrendParamControls
     TSlider* ScaleSlider = nullptr; // 50..200, 109 at first
     QCheckBox* FixHrtCheck = nullptr;
 
-    // The controls in the order above, for a page that keeps them in pointers of its own.
-    auto Pointers() const
-    {
-        return std::make_tuple(MeanLabel, SecsLabel, MeanCombo, MeanEdit, ScaleLabel, ScaleSlider, FixHrtCheck);
-    }
     // Follows the panel's width: the averaging box and the slider stretch, the seconds keep to the
     // right edge.
     void Arrange(int panelWidth) const;

@@ -140,7 +140,7 @@ TEST_F(QtFrameTest, StoredIndexesOutsideTheirListsAreIgnored)
     ASSERT_TRUE(stored.Write(m_kit.Store));
     StStudy s(16);
     auto frame = make(s);
-    EXPECT_EQ(frame->TrendsTab().MeanCombo->currentIndex(), 0);
+    EXPECT_EQ(frame->TrendsTab().Params.MeanCombo->currentIndex(), 0);
     EXPECT_EQ(frame->CorrelationTab().AxisXCombo->currentIndex(), -1);
     EXPECT_EQ(frame->CorrelationTab().AxisYCombo->currentText(), QStringLiteral("Корриг. интервал RTmc"));
     EXPECT_EQ(frame->VisualCombo->currentIndex(), 1);
@@ -173,7 +173,7 @@ TEST_F(QtFrameTest, PerQuantumIndexStaysInTheQtListAndRebuildRunsTheAnalysisWhen
     s.AddStQuanta();
     s.AddQtQuanta(3);
     auto frame = make(s);
-    frame->TrendsTab().MeanCombo->setCurrentIndex(0);
+    frame->TrendsTab().Params.MeanCombo->setCurrentIndex(0);
     frame->SetPosition(StStudy::BeatAt(29));
     EXPECT_EQ(frame->TrendsTab().AtomView()->CurrentIndex, 2);
     frame->SetPosition(0);

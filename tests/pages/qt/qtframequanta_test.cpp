@@ -159,7 +159,7 @@ TEST_F(QtQuantTabTest, PlayerRunsToTheLastQuantumAndStopsThere)
     StStudy s(41); // five QT quanta
     auto frame = make(s);
     TQtFrame& f = *frame;
-    f.QuantumTab().ForwardButton->click();
+    f.QuantumTab().PlayerControls.ForwardButton->click();
     EXPECT_EQ(playTimer().Interval(), 255);
     std::vector<std::int32_t> visited;
     for (int tick = 0; tick < 10 && playTimer().IsActive(); ++tick) {
@@ -168,7 +168,7 @@ TEST_F(QtQuantTabTest, PlayerRunsToTheLastQuantumAndStopsThere)
     }
     EXPECT_EQ(visited, (std::vector<std::int32_t> { 1, 2, 3, 4, 4 }));
     EXPECT_EQ(f.QuantumTab().PlayDirection, 0);
-    f.QuantumTab().PrevButton->click();
+    f.QuantumTab().PlayerControls.PrevButton->click();
     EXPECT_EQ(s.Results().QtQuantIndexAt(f.Position()), 3);
 }
 
@@ -180,24 +180,24 @@ TEST_F(QtQuantTabTest, SelectionBoxesActWhenCheckedAndClearASecondLater)
     s.Results().QtQuants[0]->ComplexMask = 0b00011010u;
     TSelector& selection = *s.Study().Selection;
 
-    f.QuantumTab().SelCompCheck->click();
+    f.QuantumTab().PlayerControls.SelCompCheck->click();
     EXPECT_EQ(selection.Complexes, (std::vector<std::int32_t> { 1, 3, 4 }));
     EXPECT_EQ(m_selections, 1);
     EXPECT_TRUE(focusTimer().IsActive());
     EXPECT_EQ(focusTimer().Interval(), 1000);
-    f.QuantumTab().SelQuantCheck->click();
-    EXPECT_TRUE(f.QuantumTab().SelCompCheck->isChecked()); // the other box is left alone
+    f.QuantumTab().PlayerControls.SelQuantCheck->click();
+    EXPECT_TRUE(f.QuantumTab().PlayerControls.SelCompCheck->isChecked()); // the other box is left alone
     EXPECT_EQ(selection.GetStart(), StStudy::BeatAt(0) - 40);
     focusTimer().Fire();
-    EXPECT_FALSE(f.QuantumTab().SelQuantCheck->isChecked());
-    EXPECT_FALSE(f.QuantumTab().SelCompCheck->isChecked());
+    EXPECT_FALSE(f.QuantumTab().PlayerControls.SelQuantCheck->isChecked());
+    EXPECT_FALSE(f.QuantumTab().PlayerControls.SelCompCheck->isChecked());
     EXPECT_FALSE(focusTimer().IsActive());
     EXPECT_EQ(selection.GetIntervalCount(), 1); // the selection stays
     EXPECT_EQ(m_selections, 2);
 
     // Unchecking by hand does nothing either.
-    f.QuantumTab().SelQuantCheck->click();
-    f.QuantumTab().SelQuantCheck->click();
+    f.QuantumTab().PlayerControls.SelQuantCheck->click();
+    f.QuantumTab().PlayerControls.SelQuantCheck->click();
     EXPECT_EQ(selection.GetIntervalCount(), 1);
     EXPECT_EQ(m_selections, 3);
 }
@@ -251,11 +251,11 @@ TEST_F(QtQuantTabTest, PopupsFollowTheirControls)
     EXPECT_TRUE(f.TrendPopupVisual->actions()[1]->isChecked()); // the form's "Корригированные хар-ки QT"
     EXPECT_TRUE(f.TrendsTab().PopupMeans->actions()[3]->isChecked());
     f.TrendsTab().PopupMeans->actions()[1]->trigger();
-    EXPECT_EQ(f.TrendsTab().MeanCombo->currentIndex(), 1);
+    EXPECT_EQ(f.TrendsTab().Params.MeanCombo->currentIndex(), 1);
     f.TrendPopupVisual->actions()[2]->trigger();
     EXPECT_EQ(f.VisualCombo->currentIndex(), 2);
     f.TrendsTab().PopupFixHrt->trigger();
-    EXPECT_TRUE(f.TrendsTab().FixHrtCheck->isChecked());
+    EXPECT_TRUE(f.TrendsTab().Params.FixHrtCheck->isChecked());
 
     f.CorrelationTab().RegressPopup->aboutToShow();
     EXPECT_FALSE(f.CorrelationTab().RegressPopupChange->isEnabled()); // the axes are off away from the correlation tab

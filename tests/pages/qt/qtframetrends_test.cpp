@@ -101,9 +101,9 @@ TEST_F(QtTrendTabTest, PerQuantumRowsAskTheValueOfTheirOwnKind)
     auto frame = make(s);
     TQtFrame& f = *frame;
     f.TrendPopupVisualClick(1);
-    f.TrendsTab().FixHrtCheck->click();
+    f.TrendsTab().Params.FixHrtCheck->click();
     f.TrendsTab().PopupMeansClick(qmByQuanta);
-    EXPECT_EQ(f.TrendsTab().MeanCombo->currentIndex(), qmByQuanta);
+    EXPECT_EQ(f.TrendsTab().Params.MeanCombo->currentIndex(), qmByQuanta);
     EXPECT_EQ(f.TrendsTab().MeansLabel->text(), QStringLiteral("По квантам"));
     EXPECT_EQ(f.TrendsTab().AtomView()->Count, s.Results().QtQuants.Count());
     f.TrendsTab().TrendGrid->viewport()->grab();

@@ -240,13 +240,13 @@ TEST_F(StFrameTest, StoredControlsComeBackAndAValueOfAnotherSizeLeavesTheFormSta
         // "Смещение ST отв. 1".
         StStudy s(16, 1);
         auto frame = make(s);
-        EXPECT_TRUE(frame->TrendsTab().FixHrtCheck->isChecked());
-        EXPECT_EQ(frame->TrendsTab().MeanCombo->currentIndex(), 4);
-        EXPECT_TRUE(frame->TrendsTab().MeanEdit->isEnabled());
-        EXPECT_EQ(frame->TrendsTab().MeanEdit->GetValue(), 300);
-        EXPECT_EQ(frame->TrendsTab().ScaleSlider->value(), 150);
+        EXPECT_TRUE(frame->TrendsTab().Params.FixHrtCheck->isChecked());
+        EXPECT_EQ(frame->TrendsTab().Params.MeanCombo->currentIndex(), 4);
+        EXPECT_TRUE(frame->TrendsTab().Params.MeanEdit->isEnabled());
+        EXPECT_EQ(frame->TrendsTab().Params.MeanEdit->GetValue(), 300);
+        EXPECT_EQ(frame->TrendsTab().Params.ScaleSlider->value(), 150);
         EXPECT_FALSE(frame->AutostopCheck->isChecked());
-        EXPECT_EQ(frame->QuantumTab().PlaySlider->value(), 400);
+        EXPECT_EQ(frame->QuantumTab().PlayerControls.PlaySlider->value(), 400);
         EXPECT_TRUE(frame->PopupQuantView3D->isChecked());
         QStringList axes;
         for (int i = 0; i < frame->CorrelationTab().AxisXCombo->count(); ++i)
@@ -268,11 +268,11 @@ TEST_F(StFrameTest, StoredControlsComeBackAndAValueOfAnotherSizeLeavesTheFormSta
     storeStControls(m_kit.Store, std::vector<std::uint8_t>(40, 1));
     StStudy s(16);
     auto frame = make(s);
-    EXPECT_FALSE(frame->TrendsTab().FixHrtCheck->isChecked());
-    EXPECT_EQ(frame->TrendsTab().MeanCombo->currentText(), QStringLiteral("Автоматическое"));
-    EXPECT_FALSE(frame->TrendsTab().MeanEdit->isEnabled());
-    EXPECT_EQ(frame->TrendsTab().ScaleSlider->value(), 109);
-    EXPECT_EQ(frame->QuantumTab().PlaySlider->value(), 255);
+    EXPECT_FALSE(frame->TrendsTab().Params.FixHrtCheck->isChecked());
+    EXPECT_EQ(frame->TrendsTab().Params.MeanCombo->currentText(), QStringLiteral("Автоматическое"));
+    EXPECT_FALSE(frame->TrendsTab().Params.MeanEdit->isEnabled());
+    EXPECT_EQ(frame->TrendsTab().Params.ScaleSlider->value(), 109);
+    EXPECT_EQ(frame->QuantumTab().PlayerControls.PlaySlider->value(), 255);
     EXPECT_TRUE(frame->AutostopCheck->isChecked());
     EXPECT_EQ(frame->CorrelationTab().AxisXCombo->currentIndex(), -1);
     EXPECT_EQ(frame->CorrelationTab().AxisYCombo->currentIndex(), -1);
@@ -395,7 +395,7 @@ TEST_F(StFrameTest, ClosingTheStudyLeavesZeroEtalonAndTheProfilesThresholdsDisab
     EXPECT_EQ(frame->QuantumTab().ReportList->count(), 0);
     EXPECT_EQ(frame->CorrelationTab().RegressList->count(), 0);
     EXPECT_FALSE(frame->EtalonButton->isEnabled());
-    EXPECT_FALSE(frame->TrendsTab().MeanCombo->isEnabled());
+    EXPECT_FALSE(frame->TrendsTab().Params.MeanCombo->isEnabled());
     EXPECT_DOUBLE_EQ(frame->TrendsTab().AtomView()->ValueScale, 100.0);
     EXPECT_EQ(m_modified, 0);
 }
@@ -434,7 +434,7 @@ TEST_F(StFrameTest, PerQuantumTrendsFollowThePositionAndLeavingThePageStopsThePl
     StStudy s(40);
     s.AddStQuanta();
     auto frame = make(s);
-    frame->TrendsTab().MeanCombo->setCurrentIndex(0);
+    frame->TrendsTab().Params.MeanCombo->setCurrentIndex(0);
     frame->SetPosition(StStudy::BeatAt(27));
     EXPECT_EQ(frame->TrendsTab().AtomView()->CurrentIndex, 3);
     frame->SetPosition(0);

@@ -188,19 +188,19 @@ TEST_F(StQuantTabTest, PlayerRunsAtTheSliderSpeedAndStopsAtEitherEnd)
         const char* Hint;
     };
     for (const Speed& speed : { Speed { 10, 500, "0%" }, Speed { 500, 10, "100%" }, Speed { 255, 255, "50%" } }) {
-        f.QuantumTab().PlaySlider->setValue(speed.Position);
-        EXPECT_EQ(f.QuantumTab().PlaySlider->toolTip(), QString::fromUtf8(speed.Hint));
-        f.QuantumTab().ForwardButton->click();
+        f.QuantumTab().PlayerControls.PlaySlider->setValue(speed.Position);
+        EXPECT_EQ(f.QuantumTab().PlayerControls.PlaySlider->toolTip(), QString::fromUtf8(speed.Hint));
+        f.QuantumTab().PlayerControls.ForwardButton->click();
         EXPECT_EQ(playTimer().Interval(), speed.Interval);
-        f.QuantumTab().StopButton->click();
+        f.QuantumTab().PlayerControls.StopButton->click();
     }
 
-    f.QuantumTab().ForwardButton->click();
+    f.QuantumTab().PlayerControls.ForwardButton->click();
     EXPECT_EQ(f.QuantumTab().PlayDirection, 1);
     EXPECT_TRUE(playTimer().IsActive());
-    EXPECT_FALSE(f.QuantumTab().NextButton->isEnabled());
-    EXPECT_TRUE(f.QuantumTab().ForwardButton->isChecked());
-    EXPECT_FALSE(f.QuantumTab().StopButton->isChecked());
+    EXPECT_FALSE(f.QuantumTab().PlayerControls.NextButton->isEnabled());
+    EXPECT_TRUE(f.QuantumTab().PlayerControls.ForwardButton->isChecked());
+    EXPECT_FALSE(f.QuantumTab().PlayerControls.StopButton->isChecked());
     std::vector<std::int32_t> visited;
     for (int tick = 0; tick < 10 && playTimer().IsActive(); ++tick) {
         playTimer().Fire();
@@ -209,17 +209,17 @@ TEST_F(StQuantTabTest, PlayerRunsAtTheSliderSpeedAndStopsAtEitherEnd)
     // Quanta 1 to 4, then the tick at the last quantum stops the player there.
     EXPECT_EQ(visited, (std::vector<std::int32_t> { 1, 2, 3, 4, 4 }));
     EXPECT_EQ(f.QuantumTab().PlayDirection, 0);
-    EXPECT_TRUE(f.QuantumTab().StopButton->isChecked());
-    EXPECT_TRUE(f.QuantumTab().NextButton->isEnabled());
+    EXPECT_TRUE(f.QuantumTab().PlayerControls.StopButton->isChecked());
+    EXPECT_TRUE(f.QuantumTab().PlayerControls.NextButton->isEnabled());
 
-    f.QuantumTab().RewindButton->click();
+    f.QuantumTab().PlayerControls.RewindButton->click();
     EXPECT_EQ(f.QuantumTab().PlayDirection, -1);
     // Another main tab stops the player, and so does leaving the page.
     f.TabSet->SetTabIndex(0);
     EXPECT_FALSE(playTimer().IsActive());
     EXPECT_EQ(f.QuantumTab().PlayDirection, 0);
     f.TabSet->SetTabIndex(2);
-    f.QuantumTab().RewindButton->click();
+    f.QuantumTab().PlayerControls.RewindButton->click();
     f.SetActive(false);
     EXPECT_FALSE(playTimer().IsActive());
 }
@@ -235,22 +235,22 @@ TEST_F(StQuantTabTest, AutomaticStopOnEnteringAndOnChangingDynamics)
     auto frame = make(s);
     TStFrame& f = *frame;
 
-    f.QuantumTab().ForwardButton->click();
+    f.QuantumTab().PlayerControls.ForwardButton->click();
     const auto runUntilStopped = [&] {
         for (int tick = 0; tick < 20 && playTimer().IsActive(); ++tick)
             playTimer().Fire();
         return sfqIndex(s, f);
     };
     EXPECT_EQ(runUntilStopped(), 3); // entering the episode
-    f.QuantumTab().ForwardButton->click();
+    f.QuantumTab().PlayerControls.ForwardButton->click();
     EXPECT_EQ(runUntilStopped(), 5); // quantum 4 keeps the kinds, 5 adds lead 2
-    f.QuantumTab().ForwardButton->click();
+    f.QuantumTab().PlayerControls.ForwardButton->click();
     EXPECT_EQ(runUntilStopped(), 9); // leaving the dynamics does not stop: the last quantum does
 
     // Without the automatic stop the player runs through.
     f.SetPosition(StStudy::BeatAt(0));
     f.AutostopCheck->setChecked(false);
-    f.QuantumTab().ForwardButton->click();
+    f.QuantumTab().PlayerControls.ForwardButton->click();
     EXPECT_EQ(runUntilStopped(), 9);
 }
 
@@ -357,20 +357,20 @@ TEST_F(StQuantTabTest, SelectionBoxesSelectTheQuantumOrItsAveragedBeats)
     TStFrame& f = *frame;
     TSelector& selection = *s.Study().Selection;
 
-    f.QuantumTab().SelQuantCheck->click();
+    f.QuantumTab().PlayerControls.SelQuantCheck->click();
     EXPECT_EQ(m_selections, 1);
     EXPECT_EQ(selection.GetStart(), StStudy::BeatAt(0) - 40);
     EXPECT_EQ(selection.GetEnd(), StStudy::BeatAt(7) + 90);
-    f.QuantumTab().SelCompCheck->click();
-    EXPECT_FALSE(f.QuantumTab().SelQuantCheck->isChecked());
+    f.QuantumTab().PlayerControls.SelCompCheck->click();
+    EXPECT_FALSE(f.QuantumTab().PlayerControls.SelQuantCheck->isChecked());
     EXPECT_EQ(selection.Complexes, (std::vector<std::int32_t> { 1, 2, 5, 6 }));
-    f.QuantumTab().SelCompCheck->click();
+    f.QuantumTab().PlayerControls.SelCompCheck->click();
     EXPECT_EQ(selection.GetIntervalCount(), 0);
     EXPECT_EQ(m_selections, 3);
 
     // A move of the position clears the boxes without touching the selection.
-    f.QuantumTab().SelQuantCheck->click();
+    f.QuantumTab().PlayerControls.SelQuantCheck->click();
     f.SetPosition(StStudy::BeatAt(12));
-    EXPECT_FALSE(f.QuantumTab().SelQuantCheck->isChecked());
+    EXPECT_FALSE(f.QuantumTab().PlayerControls.SelQuantCheck->isChecked());
     EXPECT_EQ(selection.GetIntervalCount(), 1);
 }

@@ -107,18 +107,18 @@ TEST_F(StTrendTabTest, GraphsOfEveryLeadFollowThePopupsAveraging)
 
     // "1 минута" from the popup: a column a minute, the edit and the header say so.
     meanItem(f, 1)->trigger();
-    EXPECT_EQ(f.TrendsTab().MeanCombo->currentIndex(), qmOneMinute);
+    EXPECT_EQ(f.TrendsTab().Params.MeanCombo->currentIndex(), qmOneMinute);
     const std::int32_t length = GetStudyLength(f.TrendsTab().TrendView()->Study);
     EXPECT_EQ(f.TrendsTab().Trend(1)->Count(), (length + 14999) / 15000);
     EXPECT_EQ(f.TrendsTab().Trend(1)->Period, 15000);
-    EXPECT_EQ(f.TrendsTab().MeanEdit->GetValue(), 60);
+    EXPECT_EQ(f.TrendsTab().Params.MeanEdit->GetValue(), 60);
     EXPECT_EQ(f.TrendsTab().MeansLabel->text(), QStringLiteral("60 сек"));
-    EXPECT_FALSE(f.TrendsTab().MeanEdit->isEnabled());
+    EXPECT_FALSE(f.TrendsTab().Params.MeanEdit->isEnabled());
 
     // By quanta: the atom painter shows one point a quantum; the edit is empty.
     meanItem(f, 0)->trigger();
     EXPECT_EQ(f.TrendsTab().MeansLabel->text(), QStringLiteral("По квантам"));
-    EXPECT_TRUE(f.TrendsTab().MeanEdit->text().isEmpty());
+    EXPECT_TRUE(f.TrendsTab().Params.MeanEdit->text().isEmpty());
     EXPECT_EQ(f.TrendsTab().AtomView()->Count, s.Results().StQuants.Count());
     f.TrendsTab().TrendGrid->viewport()->grab();
     ASSERT_NE(f.TrendsTab().AtomView()->Data, nullptr);
@@ -139,7 +139,7 @@ TEST_F(StTrendTabTest, FrozenHeartRateKeysClicksAndHints)
     TStFrame& f = *frame;
     TVioTrendGrid& grid = *f.TrendsTab().TrendGrid;
     ASSERT_EQ(grid.CurrentRow(), 1);
-    f.TrendsTab().FixHrtCheck->click();
+    f.TrendsTab().Params.FixHrtCheck->click();
     EXPECT_EQ(grid.FixedRows(), 2);
     EXPECT_EQ(grid.CurrentRow(), 2); // the heart rate is frozen, its row no longer current
     grid.SetCurrentRow(4);

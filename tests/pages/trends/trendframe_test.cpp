@@ -53,7 +53,7 @@ protected:
         frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
         frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
         frame->Initialize();
-        frame->MeanCombo->setCurrentIndex(meanItem);
+        frame->Params.MeanCombo->setCurrentIndex(meanItem);
         testsupport::ShowInitializedPage(*frame, QSize(1100, 640));
         return frame;
     }
@@ -104,7 +104,7 @@ TEST_F(TrendFrameTest, NoKindSelectedGivesEmptyRowsAndNoExport)
         EXPECT_FALSE(grid.Selectable(row)) << row;
     frame->PopupMenuPopup();
     EXPECT_FALSE(frame->PopupUnload->isEnabled());
-    EXPECT_FALSE(frame->FixHrtCheck->isEnabled());
+    EXPECT_FALSE(frame->Params.FixHrtCheck->isEnabled());
     EXPECT_FALSE(frame->ScrollBar->isEnabled());
     EXPECT_TRUE(frame->Histogram().AxisTitle() == "Нет значений");
 }
@@ -118,14 +118,14 @@ TEST_F(TrendFrameTest, ShownKindsFillTheRowsAndTheFixedHeartRateRowStaysOnTop)
     EXPECT_EQ(rows(*frame), (std::vector<int> { 0, 1, 20, 27 }));
     frame->PopupMenuPopup();
     EXPECT_TRUE(frame->PopupUnload->isEnabled());
-    EXPECT_TRUE(frame->PopupMeanOne->isChecked());
+    EXPECT_TRUE(frame->PopupItems.Mean[0]->isChecked());
     EXPECT_EQ(frame->DetailLabel->text(), "60 сек");
 
-    ASSERT_TRUE(frame->FixHrtCheck->isEnabled());
-    frame->FixHrtCheck->click();
+    ASSERT_TRUE(frame->Params.FixHrtCheck->isEnabled());
+    frame->Params.FixHrtCheck->click();
     EXPECT_EQ(frame->Grid().FixedRows(), 2);
     EXPECT_EQ(frame->Grid().Row(), 2); // the current heart-rate row moved below the fixed one
-    frame->ScaleSlider->setValue(200); // rows taller than the view: the others scroll
+    frame->Params.ScaleSlider->setValue(200); // rows taller than the view: the others scroll
     frame->TrendGrid->verticalScrollBar()->setValue(2);
     const QRect fixedCell = frame->TrendGrid->CellRect(1);
     EXPECT_EQ(fixedCell.top(), 1);
@@ -144,7 +144,7 @@ TEST_F(TrendFrameTest, ShownKindsFillTheRowsAndTheFixedHeartRateRowStaysOnTop)
     TrendStudy alone;
     alone.Built.Study->Report->Sum.SelectTrend(0, true);
     auto single = make(*alone.Built.Study, alone.Profile);
-    single->FixHrtCheck->click();
+    single->Params.FixHrtCheck->click();
     EXPECT_EQ(single->Grid().FixedRows(), 1);
     EXPECT_EQ(single->Grid().Row(), 1);
 }
@@ -215,9 +215,9 @@ TEST_F(TrendFrameTest, CustomAveragingShowsItsSecondsAndAutomaticSpreadsADayOver
     TrendStudy s;
     s.Built.Study->Report->Sum.SelectTrend(0, true);
     auto frame = make(*s.Built.Study, s.Profile, TTrendAveraging::Custom);
-    frame->MeanEdit->SetValue(45);
+    frame->Params.MeanEdit->SetValue(45);
     EXPECT_EQ(frame->DetailLabel->text(), "45 сек");
-    EXPECT_TRUE(frame->MeanEdit->isEnabled());
+    EXPECT_TRUE(frame->Params.MeanEdit->isEnabled());
     EXPECT_EQ(frame->Model().GetTrendPeriod(), 45 * 250);
 
     testsupport::SyntheticOptions day;
@@ -233,9 +233,9 @@ TEST_F(TrendFrameTest, CustomAveragingShowsItsSecondsAndAutomaticSpreadsADayOver
         QApplication::processEvents();
     }
     ASSERT_EQ(daily->PlotWidth(), 600);
-    daily->MeanCombo->setCurrentIndex(TTrendAveraging::Automatic);
+    daily->Params.MeanCombo->setCurrentIndex(TTrendAveraging::Automatic);
     EXPECT_EQ(daily->DetailLabel->text(), "144 сек");
-    EXPECT_FALSE(daily->MeanEdit->isEnabled());
+    EXPECT_FALSE(daily->Params.MeanEdit->isEnabled());
     EXPECT_EQ(daily->Model().GetTrendCount(), 600);
 }
 
@@ -244,11 +244,11 @@ TEST_F(TrendFrameTest, ControlsReadBackAfterAWriteAndAnotherSizeIsIgnored)
     TrendStudy s;
     {
         auto frame = make(*s.Built.Study, s.Profile, TTrendAveraging::TwoMinutes);
-        frame->FixHrtCheck->setChecked(true);
+        frame->Params.FixHrtCheck->setChecked(true);
         frame->FilterCombo->setCurrentIndex(3);
         frame->HystoCheck->setChecked(true);
         frame->HystoIntvs->SetValue(20);
-        frame->ScaleSlider->setValue(150);
+        frame->Params.ScaleSlider->setValue(150);
         frame->SaveState();
     }
     m_kit.Vrs = &m_vrs;
@@ -256,21 +256,21 @@ TEST_F(TrendFrameTest, ControlsReadBackAfterAWriteAndAnotherSizeIsIgnored)
     const TPageContext context = m_kit.Context(*s.Built.Study, m_settings, m_store);
     TTrendFrame read(context, nullptr);
     read.Initialize();
-    EXPECT_TRUE(read.FixHrtCheck->isChecked());
-    EXPECT_EQ(read.MeanCombo->currentIndex(), TTrendAveraging::TwoMinutes);
+    EXPECT_TRUE(read.Params.FixHrtCheck->isChecked());
+    EXPECT_EQ(read.Params.MeanCombo->currentIndex(), TTrendAveraging::TwoMinutes);
     EXPECT_EQ(read.FilterCombo->currentIndex(), 3);
     EXPECT_TRUE(read.HystoCheck->isChecked());
     EXPECT_EQ(read.HystoIntvs->GetValue(), 20);
-    EXPECT_EQ(read.ScaleSlider->value(), 150);
+    EXPECT_EQ(read.Params.ScaleSlider->value(), 150);
     EXPECT_EQ(read.HystoWidth(), 25.0);
 
     const std::uint8_t shorter[31] {};
     ASSERT_TRUE(m_store.storeInSection("Preference", [&] { return m_store.writeBinary("TrnControls", shorter, 31); }));
     TTrendFrame defaults(context, nullptr);
     defaults.Initialize();
-    EXPECT_FALSE(defaults.FixHrtCheck->isChecked());
-    EXPECT_EQ(defaults.MeanCombo->currentIndex(), TTrendAveraging::Automatic);
-    EXPECT_EQ(defaults.ScaleSlider->value(), 109);
+    EXPECT_FALSE(defaults.Params.FixHrtCheck->isChecked());
+    EXPECT_EQ(defaults.Params.MeanCombo->currentIndex(), TTrendAveraging::Automatic);
+    EXPECT_EQ(defaults.Params.ScaleSlider->value(), 109);
     EXPECT_EQ(defaults.HystoIntvs->GetValue(), 10);
 }
 
