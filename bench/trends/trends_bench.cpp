@@ -67,7 +67,7 @@ TTrendFrame& Page()
     static TTrendFrame* made = [] {
         auto* page = new TTrendFrame(benchday::TheResearchDay().Context(&benchday::TrendDay()), nullptr);
         page->Initialize();
-        page->MeanCombo->setCurrentIndex(TTrendAveraging::OneMinute);
+        page->Params.MeanCombo->setCurrentIndex(TTrendAveraging::OneMinute);
         page->resize(1100, 640);
         page->show();
         QApplication::processEvents();
