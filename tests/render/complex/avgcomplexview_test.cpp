@@ -11,14 +11,12 @@
 
 namespace {
 
-class QuantViewTest : public ::testing::Test
+class QuantViewTest : public avgtest::ScreenViewTest<TQuantView>
 {
 protected:
     QuantViewTest()
-        : colors(graphtest::DistinctColors())
-        , view(render::TScreenInfo { 1920, 1080, false }, &colors)
+        : ScreenViewTest(400, 400)
     {
-        view.SetSize(400, 400);
     }
 
     QImage Drawn()
@@ -26,9 +24,6 @@ protected:
         view.Redraw();
         return view.Picture.copy();
     }
-
-    TColorTable colors;
-    TQuantView view;
 };
 
 TEST_F(QuantViewTest, ScreenDensity)

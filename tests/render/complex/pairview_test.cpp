@@ -10,16 +10,14 @@
 
 namespace {
 
-class PairViewTest : public ::testing::Test
+class PairViewTest : public avgtest::ScreenViewTest<TPairView>
 {
 protected:
     PairViewTest()
-        : colors(graphtest::DistinctColors())
-        , view(render::TScreenInfo { 1920, 1080, false }, &colors)
+        : ScreenViewTest(800, 400) // 1 pixel a sample at 50 mm/s
         , reference(avgtest::Beat(1.0))
         , current(avgtest::Beat(1.3))
     {
-        view.SetSize(800, 400); // 50 pixels a cm, 1 pixel a sample at 50 mm/s
     }
 
     // The pair as the ST page shows it: the R peaks of the first two leads at the reference's
@@ -54,8 +52,6 @@ protected:
         }
     }
 
-    TColorTable colors;
-    TPairView view;
     TQuantPicture reference;
     TQuantPicture current;
 };
