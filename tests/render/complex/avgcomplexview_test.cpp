@@ -7,7 +7,6 @@
 
 #include "avgcomplextestkit.h"
 #include "tests/render/graph/graphtestkit.h"
-#include "core/datetime.h"
 
 namespace {
 
@@ -199,11 +198,7 @@ TEST_F(QuantViewTest, CaliperDrawnRightToLeftLabelsToTheLeft)
 
 TEST_F(QuantViewTest, PictureOfAnAveragedComplex)
 {
-    TTimeBase study;
-    study.Kind = 1;
-    study.Start = core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0);
-    study.SampleCount = kSamplesPerSecond * 3600 * 24;
-    view.Study = study;
+    view.Study = graphtest::StudyAt(9, 0, 3600 * 24);
     view.SetSize(560, 420);
     TQuantPicture beat = avgtest::Beat(1.0);
     view.Quantum = &beat;

@@ -6,7 +6,6 @@
 
 #include "avgcomplextestkit.h"
 #include "tests/render/graph/graphtestkit.h"
-#include "core/datetime.h"
 
 namespace {
 
@@ -171,11 +170,7 @@ TEST_F(PairViewTest, BarCountsNeverFillPastTheBar)
 
 TEST_F(PairViewTest, PictureOfTheStPage)
 {
-    TTimeBase study;
-    study.Kind = 1;
-    study.Start = core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0);
-    study.SampleCount = kSamplesPerSecond * 3600 * 24;
-    view.Study = study;
+    view.Study = graphtest::StudyAt(9, 0, 3600 * 24);
     view.Reference = &reference;
     view.ReferencePosition = kSamplesPerSecond * 600;
     view.ReferenceColor = RgbColor(0, 110, 0);
