@@ -14,8 +14,7 @@ namespace sttest {
 
 // The series a quantum page's trends (TStTrends, TQtTrends) fill, owned here, and the trends
 // computed over a study: by default 10-second columns of the custom averaging.
-template <class Trends>
-struct QuantSeries
+template <class Trends> struct QuantSeries
 {
     QuantSeries()
     {
