@@ -11,15 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "core/codepage.h"
-#include "recorder/deviceconnector.h"
-#include "study/research/research.h"
-#include "support/fakeoximeter.h"
-#include "support/pagecontextkit.h"
-#include "fakerecorderdvx.h"
+#include "recorderwindowtest.h"
 
 namespace {
-
-using recordertest::FakeRecorderDvx;
 
 // The progress window as the erase drives it: what was opened, each step and value, the end.
 class ClearProgress : public testsupport::QuietProgress
@@ -53,29 +47,14 @@ void PutCp1251(char* field, std::size_t size, const char* utf8)
     std::memcpy(field, bytes.data(), std::min(bytes.size(), size));
 }
 
-class ClearMonWindow : public ::testing::Test
+class ClearMonWindow : public recordertest::RecorderWindowTest
 {
 protected:
-    ClearMonWindow()
-    {
-        kit.Dialogs.Message = [this](const QString& text, const QString& caption, int kind) {
-            Messages.push_back(caption + QStringLiteral(" ") + QString::number(kind) + QStringLiteral(": ") + text);
-            return Reply;
-        };
-    }
-    ~ClearMonWindow() override { FinishDeviceConnectors(); }
-
     std::unique_ptr<TClearMonWnd> Make() { return std::make_unique<TClearMonWnd>(Context(), dvx, oximeter.Name); }
     TPageContext Context() { return kit.Context(study, kit.Settings, kit.Store, progress); }
     static QString Value(const TClearMonWnd& wnd, int row) { return wnd.InfoGrid->item(row, 1)->text(); }
 
-    testsupport::PageContextKit kit;
-    TResearch study;
     ClearProgress progress;
-    FakeRecorderDvx dvx;
-    testsupport::FakeOximeter oximeter;
-    std::vector<QString> Messages;
-    int Reply = kMrYes;
 };
 
 TEST_F(ClearMonWindow, ARecorderWithAStudyIsShownAndErasedWithItsProgress)

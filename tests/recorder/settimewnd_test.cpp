@@ -11,16 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "core/datetime.h"
-#include "recorder/deviceconnector.h"
-#include "study/research/research.h"
-#include "support/fakeoximeter.h"
-#include "support/pagecontextkit.h"
 #include "widgets/controls/datetimeedit.h"
-#include "fakerecorderdvx.h"
+#include "recorderwindowtest.h"
 
 namespace {
-
-using recordertest::FakeRecorderDvx;
 
 TDateTime At(int year, int month, int day, int hour, int minute, int second)
 {
@@ -28,18 +22,10 @@ TDateTime At(int year, int month, int day, int hour, int minute, int second)
         std::uint16_t(hour), std::uint16_t(minute), std::uint16_t(second), 0 });
 }
 
-class SetTimeWindow : public ::testing::Test
+class SetTimeWindow : public recordertest::RecorderWindowTest
 {
 protected:
-    SetTimeWindow()
-    {
-        kit.Dialogs.Message = [this](const QString& text, const QString& caption, int kind) {
-            Messages.push_back(caption + QStringLiteral(" ") + QString::number(kind) + QStringLiteral(": ") + text);
-            return kMrYes;
-        };
-        dvx.Log = &Log;
-    }
-    ~SetTimeWindow() override { FinishDeviceConnectors(); }
+    SetTimeWindow() { dvx.Log = &Log; }
 
     std::unique_ptr<TSetTimeWnd> Make()
     {
@@ -52,12 +38,6 @@ protected:
         return wnd;
     }
 
-    testsupport::PageContextKit kit;
-    TResearch study;
-    std::vector<std::string> Log;
-    FakeRecorderDvx dvx;
-    testsupport::FakeOximeter oximeter;
-    std::vector<QString> Messages;
     std::vector<SYSTEMTIME> LocalTimes;
     TDateTime Now = At(2024, 12, 31, 23, 59, 58);
 };

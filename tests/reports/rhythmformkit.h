@@ -187,6 +187,20 @@ inline void Watch(gui::ReportBand& band, const gui::ReportForm& form, const gui:
     };
 }
 
+// The prints of a form run's data band, those of the printing pass alone.
+template <class Run> struct RowWatch
+{
+    std::vector<Printed> rows;
+
+    explicit RowWatch(Run& s)
+    {
+        Watch(*s.form->DataBand, *s.form, *s.form->DataBand, rows);
+        s.betweenPasses = [this] { rows.clear(); };
+    }
+    RowWatch(const RowWatch&) = delete;
+    RowWatch& operator=(const RowWatch&) = delete;
+};
+
 // The prints of a form run's data band and of its closing band (the pages it closed and the line
 // it ended at), those of the printing pass alone.
 template <class Run> struct ClosingWatch

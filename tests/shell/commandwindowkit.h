@@ -11,6 +11,7 @@
 #include <typeinfo>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "foundation/appsettings.h"
 #include "pages/rootframe.h"
 #include "savedstudykit.h"
+#include "scopeddatapath.h"
 
 namespace savedstudy {
 
@@ -39,12 +41,11 @@ protected:
     void SetUp() override
     {
         SavedStudyWindowTest::SetUp();
-        m_savedDataPath = AppSettings().DataPath;
-        AppSettings().DataPath = path("data") + "/";
+        m_dataPath.emplace(path("data"));
     }
     void TearDown() override
     {
-        AppSettings().DataPath = m_savedDataPath;
+        m_dataPath.reset();
         SavedStudyWindowTest::TearDown();
     }
 
@@ -78,7 +79,7 @@ protected:
     std::vector<std::string> shown; // class names of the dialogs shown, in order
     TAppSettings listSettings;
     std::unique_ptr<TOpenRshWnd> list;
-    std::string m_savedDataPath;
+    std::optional<shelltest::ScopedDataPath> m_dataPath;
 };
 
 } // namespace savedstudy

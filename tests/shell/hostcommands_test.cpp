@@ -16,6 +16,7 @@
 #include "core/codepage.h"
 #include "study/research/research.h"
 #include "pluginfixture.h"
+#include "scopeddatapath.h"
 
 namespace {
 
@@ -24,19 +25,10 @@ using namespace plugintest;
 class HostCommands : public PluginFixture
 {
 protected:
-    HostCommands()
-    {
-        m_savedDataPath = AppSettings().DataPath;
-        fs::remove_all(fs::current_path() / "data");
-        fs::create_directories(fs::current_path() / "data");
-        AppSettings().DataPath = (fs::current_path() / "data").string() + "/";
-    }
-    ~HostCommands() override { AppSettings().DataPath = m_savedDataPath; }
-
     std::int32_t BeatCount() const { return Built.Study->Results->Complexes.Count(); }
     TComplex Beat(std::int32_t index) const { return *Built.Study->Results->Complexes[index]; }
 
-    std::string m_savedDataPath;
+    shelltest::ScopedDataPath m_dataPath { shelltest::FreshFolder("data") };
 };
 
 // The answers of the beat operations, in one table of what a caller may hand them.

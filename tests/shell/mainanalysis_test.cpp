@@ -34,6 +34,7 @@
 #include "shell/fatalerror.h"
 #include "shell/researchcommands.h"
 #include "quietwindow.h"
+#include "scopeddatapath.h"
 
 namespace fs = std::filesystem;
 
@@ -128,15 +129,13 @@ class MainAnalysisTest : public ::testing::Test
 protected:
     MainAnalysisTest()
         : m_folder(fs::current_path() / "mainanalysis")
+        , m_dataPath(m_folder / "data")
     {
         fs::remove_all(m_folder);
         fs::create_directories(m_folder / "data");
         m_hive = std::make_unique<core::RegistryHive>((m_folder / "settings.reg").string());
         m_store = std::make_unique<TSettingsStore>(*m_hive);
-        m_savedDataPath = AppSettings().DataPath;
-        AppSettings().DataPath = (m_folder / "data").string() + "/";
     }
-    ~MainAnalysisTest() override { AppSettings().DataPath = m_savedDataPath; }
 
     std::unique_ptr<TAppMainWnd> Make()
     {
@@ -183,9 +182,9 @@ protected:
     }
 
     fs::path m_folder;
+    shelltest::ScopedDataPath m_dataPath;
     std::unique_ptr<core::RegistryHive> m_hive;
     std::unique_ptr<TSettingsStore> m_store;
-    std::string m_savedDataPath;
     TResearch m_study;
     TResearchCommands m_commands { m_study };
     std::function<int(QDialog&)> answer;

@@ -19,6 +19,7 @@
 #include "study/research/studylock.h"
 #include "support/widgetevents.h"
 #include "pluginfixture.h"
+#include "scopeddatapath.h"
 
 namespace {
 
@@ -35,16 +36,7 @@ public:
         ::setenv("HOLTER_FAKE_LIB_LOG", m_path.c_str(), 1);
     }
     ~FakeLibraryLog() { ::unsetenv("HOLTER_FAKE_LIB_LOG"); }
-    std::vector<std::string> Take()
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(m_path);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        in.close();
-        fs::remove(m_path);
-        return lines;
-    }
+    std::vector<std::string> Take() { return TakeLines(m_path); }
 
 private:
     fs::path m_path;
@@ -62,19 +54,10 @@ class RecorderCommands : public PluginFixture
 protected:
     RecorderCommands()
     {
-        m_savedDataPath = AppSettings().DataPath;
-        fs::remove_all(fs::current_path() / "received");
-        fs::create_directories(fs::current_path() / "received");
-        AppSettings().DataPath = (fs::current_path() / "received").string() + "/";
         m_boxes = std::make_unique<ScopedMessageScript>([this](const TMessageWnd& box) {
             Boxes.push_back(box.windowTitle() + QStringLiteral(": ") + box.MessageText());
             return Reply;
         });
-    }
-    ~RecorderCommands() override
-    {
-        m_boxes.reset();
-        AppSettings().DataPath = m_savedDataPath;
     }
 
     // The window, each dialog answered by `Receive` for the receive window (2 when empty) and 2
@@ -102,8 +85,8 @@ protected:
     FakeLibraryLog Log;
 
 private:
+    shelltest::ScopedDataPath m_dataPath { shelltest::FreshFolder("received") };
     std::unique_ptr<ScopedMessageScript> m_boxes;
-    std::string m_savedDataPath;
 };
 
 TEST_F(RecorderCommands, EachExchangeCommandOpensItsWindowAndAResultOtherThanOneChangesNothing)

@@ -33,6 +33,18 @@ inline std::string Plugin(const std::string& name)
     return (fs::path(core::ProgramFolder()).parent_path() / "plugins" / (name + ".plg")).string();
 }
 
+// The lines a stand-in wrote to its log file since the last call; the file goes with them.
+inline std::vector<std::string> TakeLines(const fs::path& log)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    in.close();
+    fs::remove(log);
+    return lines;
+}
+
 class PluginFixture : public ::testing::Test
 {
 protected:
@@ -52,16 +64,7 @@ protected:
     ~PluginFixture() override { ::unsetenv("HOLTER_FAKE_PLUGIN_LOG"); }
 
     // The lines the plug-ins logged since the last call.
-    std::vector<std::string> TakeLog()
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(m_log);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        in.close();
-        fs::remove(m_log);
-        return lines;
-    }
+    std::vector<std::string> TakeLog() { return TakeLines(m_log); }
 
     // Registers the plug-ins in this order, as the set-up dialog would.
     void Register(const std::vector<std::pair<std::string, std::string>>& modulesAndTitles)

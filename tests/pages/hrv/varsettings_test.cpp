@@ -7,14 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "foundation/settings.h"
+#include "tests/pages/storedcontrols.h"
 
 namespace {
 
-template <std::size_t N>
-void storeBlock(const char* section, const char* name, const std::array<std::uint8_t, N>& block)
+template <class TBytes> void storeBlock(const char* section, const char* name, const TBytes& block)
 {
-    TSettingsStore& store = ProcessSettingsStore();
-    ASSERT_TRUE(store.storeInSection(section, [&] { return store.writeBinary(name, block.data(), block.size()); }));
+    pagetest::StoreBlock(ProcessSettingsStore(), section, name, block);
 }
 
 void removeValue(const char* section, const char* name)
@@ -39,14 +38,7 @@ TEST(VrsControls, LayoutAndRoundTripThroughTheStore)
     c.View3DCheck = true;
     c.View3DSlider = 19;
     const std::array<std::uint8_t, 16> expected { 1, 0, 0, 0, 100, 0, 0, 0, 0, 1, 0, 0, 19, 0, 0, 0 };
-    EXPECT_EQ(c.Encode(), expected);
-
-    TSettingsStore& store = ProcessSettingsStore();
-    ASSERT_TRUE(c.Write(store));
-    TVrsControls read;
-    ASSERT_TRUE(read.Read(store));
-    EXPECT_EQ(read, c);
-    EXPECT_EQ(read.Encode(), expected);
+    pagetest::ExpectStoredAs(c, expected, ProcessSettingsStore());
 }
 
 TEST(VrsControls, StoredValuesAreBroughtIntoTheControlsRanges)
@@ -83,10 +75,8 @@ TEST(VrsControls, AValueOfAnotherSizeLeavesTheControls)
     changed.OnlyNNCheck = false;
     for (std::size_t size : { 15u, 17u }) {
         SCOPED_TRACE(size);
-        std::vector<std::uint8_t> bytes(size, 1);
         TSettingsStore& store = ProcessSettingsStore();
-        ASSERT_TRUE(store.storeInSection(
-            "Preference", [&] { return store.writeBinary("VrsControls", bytes.data(), bytes.size()); }));
+        storeBlock("Preference", "VrsControls", std::vector<std::uint8_t>(size, 1));
         TVrsControls read = changed;
         EXPECT_FALSE(read.Read(store));
         EXPECT_EQ(read, changed);

@@ -17,6 +17,7 @@
 #include "widgets/pagepieces/viotrendgrid.h"
 #include "render/graph/graphview.h"
 #include "support/pagecontextkit.h"
+#include "tests/pages/quantpagetest.h"
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/collapsepanel.h"
@@ -44,38 +45,16 @@ void qtFrameFill(QTQuant* quant, TComplex* const*, std::int32_t, std::uint8_t)
 
 const TIntervoApi& qtFrameLibrary()
 {
-    static const TIntervoApi api = [] {
-        TIntervoApi made;
-        made.QTInitialize = qtFrameInitialize;
-        made.SetEcgMap = qtFrameEcgMap;
-        made.FillQuant = qtFrameFill;
-        return made;
-    }();
+    static const TIntervoApi api {
+        .QTInitialize = qtFrameInitialize, .SetEcgMap = qtFrameEcgMap, .FillQuant = qtFrameFill
+    };
     return api;
 }
 
-class QtFrameTest : public ::testing::Test
+class QtFrameTest : public QuantPageTest
 {
 protected:
-    std::unique_ptr<TQtFrame> make(StStudy& s)
-    {
-        TQtFrame::TOptions options;
-        options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
-        s.Study().Loaded = true;
-        auto frame = std::make_unique<TQtFrame>(m_kit.Context(s.Study()), nullptr, options);
-        frame->Closures.OnQtChanged = [this](TRootFrame*) { ++m_qtChanged; };
-        testsupport::ShowPage(*frame);
-        return frame;
-    }
-
-    static void showTab(TQtFrame& frame, int tab)
-    {
-        frame.TabSet->SetTabIndex(tab);
-        QApplication::processEvents();
-    }
-
-    testsupport::PageContextKit m_kit;
-    int m_qtChanged = 0;
+    std::unique_ptr<TQtFrame> make(StStudy& s) { return shownPage<TQtFrame>(s); }
 };
 
 TEST_F(QtFrameTest, CharacteristicsFirstWithOnePanelUnderItPerTab)

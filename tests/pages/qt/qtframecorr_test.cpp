@@ -21,6 +21,7 @@
 #include "pages/corrtab.h"
 #include "study/signal/timebase.h"
 #include "support/pagecontextkit.h"
+#include "tests/pages/quantpagetest.h"
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/tabbedset.h"
@@ -47,51 +48,17 @@ void qfcFillCloud(StStudy& s, int count)
     }
 }
 
-class QtCorrTabTest : public ::testing::Test
+class QtCorrTabTest : public QuantPairNoteTest
 {
 protected:
-    void SetUp() override
+    // The page over `s` with a cloud of `quanta` QT quanta, turned to `tab`.
+    std::unique_ptr<TQtFrame> showCloud(StStudy& s, int quanta, int tab)
     {
-        m_kit.Dialogs.Answer = [this](QDialog& dialog) {
-            auto* note = dynamic_cast<TPairNoteWnd*>(&dialog);
-            if (note == nullptr)
-                return 2;
-            m_asked.push_back(*note);
-            note->SetNote(QString::fromStdString(m_note));
-            return kMrOk;
-        };
-        m_kit.Dialogs.Message = [this](const QString&, const QString&, int) {
-            ++m_questions;
-            return kMrYes;
-        };
-    }
-
-    std::unique_ptr<TQtFrame> make(StStudy& s)
-    {
-        TQtFrame::TOptions options;
-        options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
-        s.Study().Loaded = true;
-        auto frame = std::make_unique<TQtFrame>(m_kit.Context(s.Study()), nullptr, options);
-        frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
-        testsupport::ShowPage(*frame);
+        qfcFillCloud(s, quanta);
+        auto frame = showPage<TQtFrame>(s, tab);
+        QApplication::processEvents();
         return frame;
     }
-
-    static void choose(TQtFrame& f, int x, int y)
-    {
-        f.CorrelationTab().Model().SelectCode(f.CorrelationTab().AxisXCombo, x);
-        f.CorrelationTab().Model().SelectCode(f.CorrelationTab().AxisYCombo, y);
-        f.CorrelationTab().AxisComboChange();
-        f.CorrelationTab().CorrChart->repaint();
-    }
-
-    static QString cell(const TQtFrame& f, int row) { return f.CorrelationTab().CorrGrid->item(row - 1, 1)->text(); }
-
-    testsupport::PageContextKit m_kit;
-    std::vector<TPairNoteFields> m_asked;
-    std::string m_note;
-    int m_questions = 0;
-    int m_modified = 0;
 };
 
 std::string qfcTime(StStudy& s, std::int32_t sample)
@@ -104,11 +71,8 @@ std::string qfcTime(StStudy& s, std::int32_t sample)
 TEST_F(QtCorrTabTest, QuantaOfTheReportByQuantumPosition)
 {
     StStudy s(80);
-    qfcFillCloud(s, 10);
-    auto frame = make(s);
+    auto frame = showCloud(s, 10, 2);
     TQtFrame& f = *frame;
-    f.TabSet->SetTabIndex(2);
-    QApplication::processEvents();
 
     f.SetPosition(StStudy::BeatAt(33));
     m_note = "удлинение QT";
@@ -138,17 +102,14 @@ TEST_F(QtCorrTabTest, QuantaOfTheReportByQuantumPosition)
     EXPECT_TRUE(items[0]->isEnabled());
     items[2]->trigger();
     EXPECT_EQ(f.QuantumTab().ReportList->count(), 0);
-    EXPECT_EQ(m_questions, 1);
+    EXPECT_EQ(m_questions.size(), 1u);
 }
 
 TEST_F(QtCorrTabTest, APositionWithoutAQuantumAddsNoItemAndSaysWhy)
 {
     StStudy s(80);
-    qfcFillCloud(s, 9); // beats 72 to 79 lie in no quantum
-    auto frame = make(s);
+    auto frame = showCloud(s, 9, 2); // beats 72 to 79 lie in no quantum
     TQtFrame& f = *frame;
-    f.TabSet->SetTabIndex(2);
-    QApplication::processEvents();
     QStringList messages;
     m_kit.Dialogs.Message = [&messages](const QString& text, const QString&, int) {
         messages.append(text);
@@ -175,20 +136,17 @@ TEST_F(QtCorrTabTest, APositionWithoutAQuantumAddsNoItemAndSaysWhy)
 TEST_F(QtCorrTabTest, CorrelationOfQtAndItsHintWithoutAnAxis)
 {
     StStudy s(400);
-    qfcFillCloud(s, 50);
-    auto frame = make(s);
+    auto frame = showCloud(s, 50, 3);
     TQtFrame& f = *frame;
-    f.TabSet->SetTabIndex(3);
-    QApplication::processEvents();
-    choose(f, 1, 2);
+    chooseAxes(f, 1, 2);
 
     const TCorrView& view = f.CorrelationTab().Model().View();
     ASSERT_TRUE(view.Result.Stats.Valid);
-    EXPECT_EQ(cell(f, 1), QStringLiteral("Интервал RR"));
+    EXPECT_EQ(corrCell(f, 1), QStringLiteral("Интервал RR"));
     // Two decimals on the QT page, whatever the slope.
-    EXPECT_EQ(cell(f, 5).toStdString(),
+    EXPECT_EQ(corrCell(f, 5).toStdString(),
         CorrEquationText("Y", "X", view.Result.Stats.SlopeYX, view.Result.Stats.InterceptYX, 2));
-    EXPECT_TRUE(cell(f, 3).startsWith(QStringLiteral("0,")));
+    EXPECT_TRUE(corrCell(f, 3).startsWith(QStringLiteral("0,")));
     EXPECT_EQ(f.CorrelationTab().CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мс    Ось Y - мс"));
     componenttest::SaveScreenshot(f, QStringLiteral("qt-correlation-tab"));
 
@@ -205,9 +163,9 @@ TEST_F(QtCorrTabTest, CorrelationOfQtAndItsHintWithoutAnAxis)
 
     // Without a parameter on X the grid is empty and the chart too, but the hint still comes, in
     // ms, over the quanta with 0 for the missing axis.
-    choose(f, -1, 0);
-    EXPECT_EQ(cell(f, 1), QString());
-    EXPECT_EQ(cell(f, 3), QString());
+    chooseAxes(f, -1, 0);
+    EXPECT_EQ(corrCell(f, 1), QString());
+    EXPECT_EQ(corrCell(f, 3), QString());
     EXPECT_EQ(chart.Series(0).Count(), 0);
     f.CorrelationTab().Model().MouseMove(QPoint(40, 40));
     EXPECT_TRUE(f.CorrelationTab().CorrChart->Hint().contains(QStringLiteral("Значение по оси X: ")))

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/pagecontextkit.h"
+#include "tests/pages/quantpagetest.h"
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/numericedit.h"
@@ -36,44 +37,20 @@ std::unique_ptr<TQtEpisode> qtTabEpisode(bool prolongation, std::int32_t start, 
     return episode;
 }
 
-class QtEpisodeTabTest : public ::testing::Test
+class QtEpisodeTabTest : public QuantPageTest
 {
 protected:
     std::unique_ptr<TQtFrame> make(StStudy& s)
     {
-        TQtFrame::TOptions options;
-        options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
-        s.Study().Loaded = true;
-        auto frame = std::make_unique<TQtFrame>(m_kit.Context(s.Study()), nullptr, options);
-        frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
-        frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
-        frame->Closures.OnQtChanged = [this](TRootFrame*) { ++m_qtChanged; };
-        frame->Initialize();
-        frame->resize(1366, 700);
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
-        frame->TabSet->SetTabIndex(1);
+        auto frame = showPage<TQtFrame>(s, 1);
         QApplication::processEvents();
         return frame;
     }
 
-    static QString cell(const QTableWidget* grid, int row, int column)
-    {
-        const QTableWidgetItem* item = grid->item(row, column);
-        return item != nullptr ? item->text() : QString();
-    }
     static void clickRow(QTableWidget* grid, int row)
     {
         componenttest::ClickAt(grid->viewport(), grid->visualRect(grid->model()->index(row, 0)).center());
     }
-
-    testsupport::PageContextKit m_kit;
-    std::vector<std::int32_t> m_positions;
-    int m_modified = 0;
-    int m_qtChanged = 0;
 };
 
 TEST_F(QtEpisodeTabTest, ThresholdsTypedAreStoredAndALongBelowTheShortWaitsForLeaving)

@@ -71,14 +71,9 @@ void qfqImage(const QTQuant* quant, TComplex* const*, std::int32_t, TQtQuantPict
 
 const TIntervoApi& qfqLibrary()
 {
-    static const TIntervoApi api = [] {
-        TIntervoApi made;
-        made.QTInitialize = qfqInitialize;
-        made.SetEcgMap = qfqMap;
-        made.FillQuant = qfqFill;
-        made.FillImage = qfqImage;
-        return made;
-    }();
+    static const TIntervoApi api {
+        .QTInitialize = qfqInitialize, .SetEcgMap = qfqMap, .FillQuant = qfqFill, .FillImage = qfqImage
+    };
     return api;
 }
 

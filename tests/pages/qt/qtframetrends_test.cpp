@@ -20,6 +20,7 @@
 #include "render/graph/graphview.h"
 #include "render/trend/trendpicture.h"
 #include "support/pagecontextkit.h"
+#include "tests/pages/quantpagetest.h"
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/pagepieces/quantpages.h"
@@ -32,9 +33,8 @@ namespace {
 // 1200 beats with QT quanta whose intervals wander with the rate.
 void wander(StStudy& s)
 {
-    TComplexList& beats = s.Results().Complexes;
-    for (std::int32_t i = 1; i < beats.Count(); ++i)
-        beats[i]->Rr = static_cast<std::int16_t>(200 + std::lround(40 * std::sin(i / 90.0)));
+    s.WanderRate();
+    const TComplexList& beats = s.Results().Complexes;
     s.AddQtQuanta(beats.Count() / 8);
     TRecognize& r = s.Results();
     for (std::int32_t k = 0; k < r.QtQuants.Count(); ++k) {
@@ -52,19 +52,10 @@ void wander(StStudy& s)
     }
 }
 
-class QtTrendTabTest : public ::testing::Test
+class QtTrendTabTest : public QuantPageTest
 {
 protected:
-    std::unique_ptr<TQtFrame> make(StStudy& s)
-    {
-        TQtFrame::TOptions options;
-        m_kit.Defaults.CurrentProfile = s.Profile;
-        options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
-        s.Study().Loaded = true;
-        auto frame = std::make_unique<TQtFrame>(m_kit.Context(s.Study()), nullptr, options);
-        testsupport::ShowPage(*frame);
-        return frame;
-    }
+    std::unique_ptr<TQtFrame> make(StStudy& s) { return shownPage<TQtFrame>(s); }
 
     static std::vector<int> rows(const TQtFrame& f)
     {
@@ -73,8 +64,6 @@ protected:
             kinds.push_back(f.TrendsTab().TrendGrid->RowObject(row));
         return kinds;
     }
-
-    testsupport::PageContextKit m_kit;
 };
 
 TEST_F(QtTrendTabTest, VisualChoiceKeepsTheHeartRateWithTheCorrectedOrThePlainMeasures)

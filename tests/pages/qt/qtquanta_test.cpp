@@ -29,11 +29,7 @@ void qqFillImage(const QTQuant*, TComplex* const*, std::int32_t count, TQtQuantP
 
 const TIntervoApi& qqLibrary()
 {
-    static const TIntervoApi api = [] {
-        TIntervoApi made;
-        made.FillImage = qqFillImage;
-        return made;
-    }();
+    static const TIntervoApi api { .FillImage = qqFillImage };
     return api;
 }
 

@@ -7,14 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/settings.h"
+#include "tests/pages/storedcontrols.h"
 
 namespace {
-
-void storeQtBlock(const char* name, const std::vector<std::uint8_t>& block)
-{
-    TSettingsStore& store = ProcessSettingsStore();
-    ASSERT_TRUE(store.storeInSection("Preference", [&] { return store.writeBinary(name, block.data(), block.size()); }));
-}
 
 TEST(QtControls, EveryFieldAtItsOffsetAndBackThroughTheStore)
 {
@@ -31,15 +26,10 @@ TEST(QtControls, EveryFieldAtItsOffsetAndBackThroughTheStore)
     c.QuantView3D = true;
     const std::array<std::uint8_t, 40> expected { 1, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 10, 0,
         0, 0, 11, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0 };
-    EXPECT_EQ(c.Encode(), expected);
-
     TSettingsStore& store = ProcessSettingsStore();
-    ASSERT_TRUE(c.Write(store));
-    TQtControls read;
-    ASSERT_TRUE(read.Read(store));
-    EXPECT_EQ(read, c);
+    pagetest::ExpectStoredAs(c, expected, store);
 
-    storeQtBlock("QtControls", std::vector<std::uint8_t>(44, 0));
+    pagetest::StoreBlock(store, "Preference", "QtControls", std::vector<std::uint8_t>(44, 0));
     TQtControls untouched;
     EXPECT_FALSE(untouched.Read(store));
     EXPECT_EQ(untouched, TQtControls {});

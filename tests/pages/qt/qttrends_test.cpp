@@ -10,7 +10,7 @@
 #include "pages/quanttrends.h"
 #include "render/graph/graphpicture.h"
 #include "render/trend/trendpicture.h"
-#include "tests/pages/st/ststudy.h"
+#include "tests/pages/quantseries.h"
 #include "widgets/pagepieces/quantpages.h"
 #include "study/hrv/vrslibrary.h"
 
@@ -18,26 +18,8 @@ using sttest::StStudy;
 
 namespace {
 
-struct QtSeries
-{
-    QtSeries()
-    {
-        for (std::size_t k = 0; k < Owned.size(); ++k) {
-            Owned[k] = std::make_unique<TTrendDesc>(false);
-            Series[k] = Owned[k].get();
-        }
-    }
-    // 10-second columns: quanta 1 and 2 share column 1.
-    std::array<int, TQtTrends::Count> Compute(StStudy& s)
-    {
-        return TQtTrends(s.Study(), s.Profile, LinkedVrsLibrary())
-            .ComputeTrends(Series, QuantTrendAveraging(qmCustom, 10, 600, 0));
-    }
-    const TTrendDesc& operator[](int kind) const { return *Owned[static_cast<std::size_t>(kind)]; }
-
-    std::array<std::unique_ptr<TTrendDesc>, TQtTrends::Count> Owned;
-    TQtTrends::TSeries Series {};
-};
+// 10-second columns: quanta 1 and 2 share column 1.
+using QtSeries = sttest::QuantSeries<TQtTrends>;
 
 // Three QT quanta; the first holds no beat, so the column and the study see the other two only.
 void layQuanta(StStudy& s)

@@ -8,20 +8,10 @@
 #include "tests/pages/st/ststudy.h"
 #include "widgets/pagepieces/quantepisodes.h"
 
+using sttest::StEpisode;
 using sttest::StStudy;
 
 namespace {
-
-std::unique_ptr<TIshemia> stEpisode(int lead, std::int32_t start, std::int32_t length, int type)
-{
-    auto episode = std::make_unique<TIshemia>();
-    episode->Lead = lead;
-    episode->Start = start;
-    episode->Length = length;
-    episode->Type = type;
-    episode->MaxPosition = start + length / 2;
-    return episode;
-}
 
 TEST(StEpisodeTexts, DurationsDeviationsAndIschaemiaIndexes)
 {
@@ -35,9 +25,7 @@ TEST(StEpisodeTexts, DurationsDeviationsAndIschaemiaIndexes)
         double UnitsPerMv;
         const char* Text;
     } deviations[] = {
-        { -12, 100, "\u20130,12 мВ" },
-        { 0, 100, "0,00 мВ" },
-        { 12, 100, "+0,12 мВ" },
+        { -12, 100, "\u20130,12 мВ" }, { 0, 100, "0,00 мВ" }, { 12, 100, "+0,12 мВ" },
         { -48, 400, "\u20130,12 мВ" }, // a 12-bit signal
     };
     for (const auto& c : deviations)
@@ -52,7 +40,7 @@ TEST(StEpisodes, RowsOfTheListAndTheTable)
 {
     StStudy s(64);
     auto& episodes = s.Results().StEpisodes;
-    episodes.push_back(stEpisode(2, 250 * 60, 3725 * 250, 3));
+    episodes.push_back(StEpisode(2, 250 * 60, 3725 * 250, 3));
     episodes.back()->MaxDeviation = -12;
     episodes.back()->Comment = "боль";
     episodes.back()->Included = 0;
@@ -83,8 +71,8 @@ TEST(StEpisodes, TheLastEpisodeHoldingThePositionWins)
 {
     StStudy s(64);
     auto& episodes = s.Results().StEpisodes;
-    episodes.push_back(stEpisode(0, 1000, 500, 1)); // lead 1: 1000..1499
-    episodes.push_back(stEpisode(2, 1200, 100, 4)); // lead 3: 1200..1299
+    episodes.push_back(StEpisode(0, 1000, 500, 1)); // lead 1: 1000..1499
+    episodes.push_back(StEpisode(2, 1200, 100, 4)); // lead 3: 1200..1299
     TStEpisodes model(s.Study());
     EXPECT_EQ(model.EpisodeAt(1250), 1) << "overlapping leads: the later one";
     EXPECT_EQ(model.EpisodeAt(1299), 1);
@@ -97,7 +85,7 @@ TEST(StEpisodes, TheLastEpisodeHoldingThePositionWins)
 TEST(StEpisodes, ReportFlagsToggleOnlyForEpisodes)
 {
     StStudy s(64);
-    s.Results().StEpisodes.push_back(stEpisode(0, 1000, 500, 1));
+    s.Results().StEpisodes.push_back(StEpisode(0, 1000, 500, 1));
     TStEpisodes model(s.Study());
     ASSERT_TRUE(model.ToggleReport(0));
     EXPECT_EQ(s.Results().StEpisodes[0]->Included, 0);
@@ -111,8 +99,8 @@ TEST(StEpisodes, ACommentGoesOnlyToTheEpisodeItWasOpenedFor)
 {
     StStudy s(64);
     auto& episodes = s.Results().StEpisodes;
-    episodes.push_back(stEpisode(0, 1000, 500, 1));
-    episodes.push_back(stEpisode(2, 3000, 500, 3));
+    episodes.push_back(StEpisode(0, 1000, 500, 1));
+    episodes.push_back(StEpisode(2, 3000, 500, 3));
     TStEpisodes model(s.Study());
 
     const auto target = model.CommentTarget(1);
@@ -126,7 +114,7 @@ TEST(StEpisodes, ACommentGoesOnlyToTheEpisodeItWasOpenedFor)
     EXPECT_EQ(episodes[1]->Comment, std::string(259, 'x') + "ж");
 
     // A rescan put another episode at index 1: the comment is not stored anywhere.
-    episodes[1] = stEpisode(1, 3000, 500, 3);
+    episodes[1] = StEpisode(1, 3000, 500, 3);
     EXPECT_FALSE(model.StillThere(*target));
     EXPECT_FALSE(model.StoreComment(*target, "чужой"));
     EXPECT_EQ(episodes[1]->Comment, "");

@@ -26,6 +26,8 @@
 #include "render/graph/graphview.h"
 #include "study/recognize/beats/selector.h"
 #include "support/pagecontextkit.h"
+#include "tests/pages/quantpagetest.h"
+#include "tests/pages/storedcontrols.h"
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/collapsepanel.h"
@@ -62,20 +64,10 @@ std::int32_t stFrameAutoEtalon(TStQuant* const*, std::int32_t)
 
 const TSegmonApi& stFrameLibrary()
 {
-    static const TSegmonApi api = [] {
-        TSegmonApi made;
-        made.StInitAnalysis = stFrameInit;
-        made.StScanIshemia = stFrameScan;
-        made.StFindAutoEtalon = stFrameAutoEtalon;
-        return made;
-    }();
+    static const TSegmonApi api {
+        .StInitAnalysis = stFrameInit, .StFindAutoEtalon = stFrameAutoEtalon, .StScanIshemia = stFrameScan
+    };
     return api;
-}
-
-void storeStControls(TSettingsStore& store, const std::vector<std::uint8_t>& block)
-{
-    ASSERT_TRUE(store.storeInSection(
-        "Preference", [&] { return store.writeBinary("StControls", block.data(), block.size()); }));
 }
 
 // Runs the events until the panel's animation is over (two seconds at most).
@@ -97,7 +89,7 @@ struct Message
     int Kind;
 };
 
-class StFrameTest : public ::testing::Test
+class StFrameTest : public QuantPageTest
 {
 protected:
     void SetUp() override
@@ -109,40 +101,11 @@ protected:
         };
     }
 
-    std::unique_ptr<TStFrame> make(StStudy& s)
-    {
-        TStFrame::TOptions options;
-        m_kit.Defaults.CurrentProfile = s.Profile;
-        options.MakeTimer = [this] {
-            auto timer = std::make_unique<componenttest::FakeTimer>();
-            m_timers.push_back(timer.get());
-            return timer;
-        };
-        s.Study().Loaded = true;
-        auto frame = std::make_unique<TStFrame>(m_kit.Context(s.Study()), nullptr, options);
-        frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
-        frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
-        frame->Closures.OnStChanged = [this](TRootFrame*) { ++m_stChanged; };
-        frame->Closures.OnSelectionChanged = [this](TRootFrame*) { ++m_selections; };
-        testsupport::ShowPage(*frame);
-        return frame;
-    }
-
-    static void showTab(TStFrame& frame, int tab)
-    {
-        frame.TabSet->SetTabIndex(tab);
-        QApplication::processEvents();
-    }
+    std::unique_ptr<TStFrame> make(StStudy& s) { return shownPage<TStFrame>(s); }
 
     componenttest::FakeTimer* scrollTimer() const { return m_timers.at(0); }
 
-    testsupport::PageContextKit m_kit;
-    std::vector<componenttest::FakeTimer*> m_timers;
-    std::vector<std::int32_t> m_positions;
     std::vector<Message> m_messages;
-    int m_modified = 0;
-    int m_stChanged = 0;
-    int m_selections = 0;
 };
 
 TEST_F(StFrameTest, EachTabShowsItsPanelsAndDynamicsAnimatesToItsHeight)
@@ -265,7 +228,7 @@ TEST_F(StFrameTest, StoredControlsComeBackAndAValueOfAnotherSizeLeavesTheFormSta
         expected.AxisY = 2;
         EXPECT_EQ(written, expected);
     }
-    storeStControls(m_kit.Store, std::vector<std::uint8_t>(40, 1));
+    pagetest::StoreBlock(m_kit.Store, "Preference", "StControls", std::vector<std::uint8_t>(40, 1));
     StStudy s(16);
     auto frame = make(s);
     EXPECT_FALSE(frame->TrendsTab().Params.FixHrtCheck->isChecked());

@@ -23,6 +23,7 @@
 #include "pages/reportpanel.h"
 #include "study/reportitems/reportitems.h"
 #include "support/pagecontextkit.h"
+#include "tests/pages/quantpagetest.h"
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/tabbedset.h"
@@ -50,58 +51,10 @@ void sfcFillCloud(StStudy& s)
     }
 }
 
-class StCorrTabTest : public ::testing::Test
+class StCorrTabTest : public QuantPairNoteTest
 {
 protected:
-    void SetUp() override
-    {
-        m_kit.Dialogs.Answer = [this](QDialog& dialog) {
-            auto* note = dynamic_cast<TPairNoteWnd*>(&dialog);
-            if (note == nullptr)
-                return 2;
-            m_asked.push_back(*note);
-            m_askedNotes.push_back(note->GetNote().toStdString());
-            note->SetNote(QString::fromStdString(m_note));
-            return m_noteResult;
-        };
-        m_kit.Dialogs.Message = [this](const QString& text, const QString& caption, int) {
-            m_questions.push_back((caption + QStringLiteral(": ") + text).toStdString());
-            return m_answer;
-        };
-    }
-
-    std::unique_ptr<TStFrame> make(StStudy& s)
-    {
-        s.Study().Loaded = true;
-        TStFrame::TOptions options;
-        m_kit.Defaults.CurrentProfile = s.Profile;
-        options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
-        auto frame = std::make_unique<TStFrame>(m_kit.Context(s.Study()), nullptr, options);
-        frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
-        frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
-        testsupport::ShowPage(*frame);
-        return frame;
-    }
-
-    static void choose(TStFrame& f, int x, int y)
-    {
-        f.CorrelationTab().Model().SelectCode(f.CorrelationTab().AxisXCombo, x);
-        f.CorrelationTab().Model().SelectCode(f.CorrelationTab().AxisYCombo, y);
-        f.CorrelationTab().AxisComboChange();
-        f.CorrelationTab().CorrChart->repaint();
-    }
-
-    static QString cell(const TStFrame& f, int row) { return f.CorrelationTab().CorrGrid->item(row - 1, 1)->text(); }
-
-    testsupport::PageContextKit m_kit;
-    std::vector<TPairNoteFields> m_asked;
-    std::vector<std::string> m_askedNotes;
-    std::string m_note;
-    int m_noteResult = kMrOk;
-    std::vector<std::string> m_questions;
-    int m_answer = kMrYes;
-    std::vector<std::int32_t> m_positions;
-    int m_modified = 0;
+    std::unique_ptr<TStFrame> make(StStudy& s) { return shownPage<TStFrame>(s); }
 };
 
 } // namespace
@@ -211,19 +164,19 @@ TEST_F(StCorrTabTest, GridChartHintAndClickOfACloud)
     TStFrame& f = *frame;
     f.TabSet->SetTabIndex(3);
     QApplication::processEvents();
-    choose(f, 1, 2);
+    chooseAxes(f, 1, 2);
 
     const TCorrView& view = f.CorrelationTab().Model().View();
     ASSERT_TRUE(view.Result.Stats.Valid);
     EXPECT_EQ(view.Result.Stats.Count, 51);
-    EXPECT_EQ(cell(f, 1), QStringLiteral("Интервал RR"));
-    EXPECT_EQ(cell(f, 2), QStringLiteral("Смещение ST в отведении № 1 (канале X)"));
-    EXPECT_TRUE(cell(f, 3).startsWith(QStringLiteral("–0,")));
+    EXPECT_EQ(corrCell(f, 1), QStringLiteral("Интервал RR"));
+    EXPECT_EQ(corrCell(f, 2), QStringLiteral("Смещение ST в отведении № 1 (канале X)"));
+    EXPECT_TRUE(corrCell(f, 3).startsWith(QStringLiteral("–0,")));
     // A slope of mV per ms reads with four decimals.
-    EXPECT_TRUE(cell(f, 5).startsWith(QStringLiteral("Y = –0,00"))) << cell(f, 5).toStdString();
-    EXPECT_EQ(cell(f, 5).section(QLatin1Char(' '), 2, 2).size(), 7);
-    EXPECT_TRUE(cell(f, 9).endsWith(QStringLiteral(" мВ")));
-    EXPECT_TRUE(cell(f, 8).endsWith(QStringLiteral(" мс")));
+    EXPECT_TRUE(corrCell(f, 5).startsWith(QStringLiteral("Y = –0,00"))) << corrCell(f, 5).toStdString();
+    EXPECT_EQ(corrCell(f, 5).section(QLatin1Char(' '), 2, 2).size(), 7);
+    EXPECT_TRUE(corrCell(f, 9).endsWith(QStringLiteral(" мВ")));
+    EXPECT_TRUE(corrCell(f, 8).endsWith(QStringLiteral(" мс")));
     EXPECT_EQ(f.CorrelationTab().CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мс    Ось Y - мВ"));
     const gui::TChart& chart = f.CorrelationTab().CorrChart->Chart();
     EXPECT_EQ(chart.Series(0).Count(), static_cast<int>(view.Result.Points.size()));
@@ -258,12 +211,12 @@ TEST_F(StCorrTabTest, GridChartHintAndClickOfACloud)
     // Swapping exchanges the axis rows, the units, the title's halves and the equations.
     const TCorrStats old = view.Result.Stats;
     f.CorrelationTab().RegressPopupChangeClick();
-    EXPECT_EQ(cell(f, 1), QStringLiteral("Смещение ST в отведении № 1 (канале X)"));
-    EXPECT_EQ(cell(f, 2), QStringLiteral("Интервал RR"));
+    EXPECT_EQ(corrCell(f, 1), QStringLiteral("Смещение ST в отведении № 1 (канале X)"));
+    EXPECT_EQ(corrCell(f, 2), QStringLiteral("Интервал RR"));
     EXPECT_EQ(f.CorrelationTab().CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мВ    Ось Y - мс"));
     EXPECT_DOUBLE_EQ(view.Result.Stats.SlopeYX, old.SlopeXY);
     EXPECT_DOUBLE_EQ(view.Result.Stats.InterceptXY, old.InterceptYX);
-    EXPECT_TRUE(cell(f, 8).endsWith(QStringLiteral(" мВ")));
+    EXPECT_TRUE(corrCell(f, 8).endsWith(QStringLiteral(" мВ")));
 }
 
 TEST_F(StCorrTabTest, DiagramsOfAOneLeadStudy)
@@ -279,7 +232,7 @@ TEST_F(StCorrTabTest, DiagramsOfAOneLeadStudy)
     ASSERT_EQ(f.CorrelationTab().AxisXCombo->count(), 4);
     EXPECT_EQ(f.CorrelationTab().AxisXCombo->itemText(3), QStringLiteral("Наклон ST отв. 1"));
     ASSERT_EQ(f.CorrelationTab().RegressPopupAxisY->actions().size(), 4);
-    choose(f, 0, 5);
+    chooseAxes(f, 0, 5);
     f.CorrelationTab().RegressPopupPopup();
     const QList<QAction*> items = f.CorrelationTab().RegressPopupAxisY->actions();
     EXPECT_EQ(items[3]->text(), QStringLiteral("Наклон ST в отведении № 1 (канале X)"));
@@ -293,20 +246,20 @@ TEST_F(StCorrTabTest, DiagramsOfAOneLeadStudy)
     f.CorrelationTab().Model().RegressListClick();
     EXPECT_EQ(f.CorrelationTab().AxisXCombo->currentIndex(), -1);
     EXPECT_EQ(f.CorrelationTab().AxisYCombo->currentData().toInt(), 0);
-    EXPECT_EQ(cell(f, 3), QString());
+    EXPECT_EQ(corrCell(f, 3), QString());
     EXPECT_EQ(f.CorrelationTab().CorrChart->Chart().Series(0).Count(), 0);
 
     // A new diagram goes to the end; the same axes again replace it and move it to the end.
-    choose(f, 1, 2);
+    chooseAxes(f, 1, 2);
     m_note = "нагрузка";
     f.CorrelationTab().AddRegressButton->click();
     EXPECT_EQ(m_asked.back().Kind, 2);
     EXPECT_EQ(m_asked.back().InfoTitle, "Интервал RR");
     EXPECT_EQ(m_asked.back().InfoText, "Смещение ST отв. 1");
-    choose(f, 0, 5);
+    chooseAxes(f, 0, 5);
     f.CorrelationTab().AddRegressButton->click();
     ASSERT_EQ(f.CorrelationTab().RegressList->count(), 3);
-    choose(f, 1, 2);
+    chooseAxes(f, 1, 2);
     m_noteResult = 2;
     f.CorrelationTab().AddRegressButton->click();
     EXPECT_EQ(f.CorrelationTab().RegressList->currentRow(), 1); // Cancel: the diagram stays selected
@@ -320,7 +273,7 @@ TEST_F(StCorrTabTest, DiagramsOfAOneLeadStudy)
     EXPECT_EQ(s.Study().Report->StCorr.Items()[2], (TQtDiagram { 1, 2, "покой" }));
 
     // Nothing is added without both axes.
-    choose(f, -1, 2);
+    chooseAxes(f, -1, 2);
     f.CorrelationTab().AddRegressButton->click();
     EXPECT_EQ(f.CorrelationTab().RegressList->count(), 3);
 

@@ -18,6 +18,7 @@
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
 #include "support/pagecontextkit.h"
+#include "tests/pages/quantpagetest.h"
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/tabbedset.h"
@@ -29,62 +30,39 @@ namespace {
 
 std::unique_ptr<TIshemia> stTabEpisode(int lead, std::int32_t start, std::int32_t length, int type)
 {
-    auto episode = std::make_unique<TIshemia>();
-    episode->Lead = lead;
-    episode->Start = start;
-    episode->Length = length;
-    episode->Type = type;
+    auto episode = sttest::StEpisode(lead, start, length, type);
     episode->MaxPosition = start + length / 3;
     episode->MaxDeviation = type <= 2 ? 15 : -22;
     return episode;
 }
 
-// Episodes every 600 samples over the study's beats, leads and kinds in turn.
-void addStTabEpisodes(StStudy& s, int count)
-{
-    for (int i = 0; i < count; ++i)
-        s.Results().StEpisodes.push_back(stTabEpisode(i % 3, StStudy::BeatAt(4) + 600 * i, 400, 1 + i % 4));
-}
-
-class StEpisodeTabTest : public ::testing::Test
+class StEpisodeTabTest : public QuantPageTest
 {
 protected:
     std::unique_ptr<TStFrame> make(TResearch& study, const TProfileV27& profile)
     {
-        TStFrame::TOptions options;
-        m_kit.Defaults.CurrentProfile = profile;
-        options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
-        study.Loaded = true;
-        auto frame = std::make_unique<TStFrame>(m_kit.Context(study), nullptr, options);
-        frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
-        frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
-        frame->Initialize();
-        frame->resize(1366, 700);
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
+        auto frame = buildPage<TStFrame>(study, profile);
+        testsupport::ShowPage(*frame);
         frame->TabSet->SetTabIndex(1);
         QApplication::processEvents();
         return frame;
     }
     std::unique_ptr<TStFrame> make(StStudy& s) { return make(s.Study(), s.Profile); }
-
-    static QString cell(const QTableWidget* grid, int row, int column)
+    // The page over `s` with its ST quanta and `count` episodes every 600 samples, their leads and
+    // kinds in turn.
+    std::unique_ptr<TStFrame> makeWithEpisodes(StStudy& s, int count)
     {
-        const QTableWidgetItem* item = grid->item(row, column);
-        return item != nullptr ? item->text() : QString();
+        s.AddStQuanta();
+        for (int i = 0; i < count; ++i)
+            s.Results().StEpisodes.push_back(stTabEpisode(i % 3, StStudy::BeatAt(4) + 600 * i, 400, 1 + i % 4));
+        return make(s);
     }
+
     // The centre of a cell in its viewport.
     static QPoint centreOf(const QTableWidget* grid, int row, int column)
     {
         return grid->visualRect(grid->model()->index(row, column)).center();
     }
-
-    testsupport::PageContextKit m_kit;
-    std::vector<std::int32_t> m_positions;
-    int m_modified = 0;
 };
 
 TEST_F(StEpisodeTabTest, WithoutEpisodesBothListsShowEmptyRowsAndNothingCanBeChosen)
@@ -115,9 +93,7 @@ TEST_F(StEpisodeTabTest, WithoutEpisodesBothListsShowEmptyRowsAndNothingCanBeCho
 TEST_F(StEpisodeTabTest, TheListAndTheTableSelectTogetherAndMoveThePosition)
 {
     StStudy s(64);
-    s.AddStQuanta();
-    addStTabEpisodes(s, 3);
-    auto frame = make(s);
+    auto frame = makeWithEpisodes(s, 3);
     TStFrame& f = *frame;
     const auto& episodes = s.Results().StEpisodes;
 
@@ -186,9 +162,7 @@ TEST_F(StEpisodeTabTest, TheEpisodeOfThePositionIsTheLastOneHoldingIt)
 TEST_F(StEpisodeTabTest, SpaceAndClicksOnTheCheckMarkToggleTheReportFlag)
 {
     StStudy s(64);
-    s.AddStQuanta();
-    addStTabEpisodes(s, 2);
-    auto frame = make(s);
+    auto frame = makeWithEpisodes(s, 2);
     TStFrame& f = *frame;
     const auto& episodes = s.Results().StEpisodes;
     ASSERT_TRUE(componenttest::FocusWidget(&f, f.EpisodeGrid));
@@ -218,9 +192,7 @@ TEST_F(StEpisodeTabTest, SpaceAndClicksOnTheCheckMarkToggleTheReportFlag)
 TEST_F(StEpisodeTabTest, CommentsTypedInPlaceAreKeptWithTheSavedStudy)
 {
     StStudy s(64);
-    s.AddStQuanta();
-    addStTabEpisodes(s, 40);
-    auto frame = make(s);
+    auto frame = makeWithEpisodes(s, 40);
     TStFrame& f = *frame;
     const auto& episodes = s.Results().StEpisodes;
     ASSERT_TRUE(componenttest::FocusWidget(&f, f.EpisodeGrid));
@@ -282,9 +254,7 @@ TEST_F(StEpisodeTabTest, CommentsTypedInPlaceAreKeptWithTheSavedStudy)
 TEST_F(StEpisodeTabTest, ARebuildWhileTheEditorIsOpenNeverWritesIntoAnotherEpisode)
 {
     StStudy s(64);
-    s.AddStQuanta();
-    addStTabEpisodes(s, 3);
-    auto frame = make(s);
+    auto frame = makeWithEpisodes(s, 3);
     TStFrame& f = *frame;
     auto& episodes = s.Results().StEpisodes;
     ASSERT_TRUE(componenttest::FocusWidget(&f, f.EpisodeGrid));

@@ -67,16 +67,12 @@ std::int32_t sfqDynamics(const TStQuant*, const TStQuant*, std::int32_t)
 
 const TSegmonApi& sfqLibrary()
 {
-    static const TSegmonApi api = [] {
-        TSegmonApi made;
-        made.StInitAnalysis = sfqInit;
-        made.StUpdateQuant = sfqUpdate;
-        made.StScanIshemia = sfqScan;
-        made.StMakePicture = sfqPicture;
-        made.StCalcCharacters = sfqCharacter;
-        made.StCalcDynamics = sfqDynamics;
-        return made;
-    }();
+    static const TSegmonApi api { .StInitAnalysis = sfqInit,
+        .StUpdateQuant = sfqUpdate,
+        .StScanIshemia = sfqScan,
+        .StMakePicture = sfqPicture,
+        .StCalcCharacters = sfqCharacter,
+        .StCalcDynamics = sfqDynamics };
     return api;
 }
 

@@ -24,6 +24,7 @@
 #include "render/trend/trendpicture.h"
 #include "render/trend/trendview.h"
 #include "support/pagecontextkit.h"
+#include "tests/pages/quantpagetest.h"
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/numericedit.h"
@@ -37,9 +38,7 @@ namespace {
 // A study of 1200 beats whose rate and ST levels wander, so that the graphs show a course.
 void wander(StStudy& s)
 {
-    TComplexList& beats = s.Results().Complexes;
-    for (std::int32_t i = 1; i < beats.Count(); ++i)
-        beats[i]->Rr = static_cast<std::int16_t>(200 + std::lround(40 * std::sin(i / 90.0)));
+    s.WanderRate();
     s.AddStQuanta();
     TRecognize& r = s.Results();
     r.StElevationThreshold = 10;
@@ -54,20 +53,10 @@ void wander(StStudy& s)
     }
 }
 
-class StTrendTabTest : public ::testing::Test
+class StTrendTabTest : public QuantPageTest
 {
 protected:
-    std::unique_ptr<TStFrame> make(StStudy& s)
-    {
-        TStFrame::TOptions options;
-        m_kit.Defaults.CurrentProfile = s.Profile;
-        options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
-        s.Study().Loaded = true;
-        auto frame = std::make_unique<TStFrame>(m_kit.Context(s.Study()), nullptr, options);
-        frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
-        testsupport::ShowPage(*frame);
-        return frame;
-    }
+    std::unique_ptr<TStFrame> make(StStudy& s) { return shownPage<TStFrame>(s); }
 
     static QAction* meanItem(TStFrame& f, int index)
     {
@@ -80,9 +69,6 @@ protected:
         const QRect cell = f.TrendsTab().TrendGrid->RowRect(row);
         return QPoint(cell.left() + x, cell.center().y());
     }
-
-    testsupport::PageContextKit m_kit;
-    std::vector<std::int32_t> m_positions;
 };
 
 TEST_F(StTrendTabTest, GraphsOfEveryLeadFollowThePopupsAveraging)

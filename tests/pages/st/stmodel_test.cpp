@@ -22,11 +22,7 @@ std::int32_t stModelFindAutoEtalon(TStQuant* const*, std::int32_t)
 // An ST library that only picks the automatic etalon: g_stModelAutoEtalon, -1 for none.
 const TSegmonApi& stModelLibrary()
 {
-    static const TSegmonApi api = [] {
-        TSegmonApi made;
-        made.StFindAutoEtalon = stModelFindAutoEtalon;
-        return made;
-    }();
+    static const TSegmonApi api { .StFindAutoEtalon = stModelFindAutoEtalon };
     return api;
 }
 
@@ -66,7 +62,8 @@ TEST(StPageState, UpdateShowsTheStudysEtalonAndThresholds)
     ASSERT_EQ(state.EtalonItems.size(), 3u);
     EXPECT_EQ(state.EtalonItems[0].Text, "Автоматический");
     EXPECT_EQ(state.EtalonItems[1].Text, "Нулевой");
-    EXPECT_EQ(state.EtalonItems[2], (TStPageState::TEtalonItem { dateTimeOf(s.Study(), StStudy::BeatAt(16)), StStudy::BeatAt(16) }));
+    EXPECT_EQ(state.EtalonItems[2],
+        (TStPageState::TEtalonItem { dateTimeOf(s.Study(), StStudy::BeatAt(16)), StStudy::BeatAt(16) }));
     EXPECT_EQ(state.EtalonIndex, 2);
     EXPECT_EQ(state.ElevatHundredths, 15);
     EXPECT_EQ(state.DepressHundredths, 25);

@@ -65,17 +65,13 @@ void sqDepth(const TStQuant*, TStQuant* const* quanta, TStDeflex* counts, std::i
 
 const TSegmonApi& sqLibrary()
 {
-    static const TSegmonApi api = [] {
-        TSegmonApi made;
-        made.StInitAnalysis = sqInit;
-        made.StUpdateQuant = sqUpdate;
-        made.StScanIshemia = sqScan;
-        made.StMakePicture = sqPicture;
-        made.StCalcCharacters = sqCharacter;
-        made.StCalcDynamics = sqDynamics;
-        made.StBrowseDepth = sqDepth;
-        return made;
-    }();
+    static const TSegmonApi api { .StInitAnalysis = sqInit,
+        .StUpdateQuant = sqUpdate,
+        .StScanIshemia = sqScan,
+        .StMakePicture = sqPicture,
+        .StCalcCharacters = sqCharacter,
+        .StCalcDynamics = sqDynamics,
+        .StBrowseDepth = sqDepth };
     return api;
 }
 

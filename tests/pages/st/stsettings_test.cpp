@@ -7,14 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/settings.h"
+#include "tests/pages/storedcontrols.h"
 
 namespace {
-
-void storePageBlock(const char* name, const std::vector<std::uint8_t>& block)
-{
-    TSettingsStore& store = ProcessSettingsStore();
-    ASSERT_TRUE(store.storeInSection("Preference", [&] { return store.writeBinary(name, block.data(), block.size()); }));
-}
 
 TEST(StControls, EveryFieldAtItsOffsetAndBackThroughTheStore)
 {
@@ -31,20 +26,13 @@ TEST(StControls, EveryFieldAtItsOffsetAndBackThroughTheStore)
     c.QuantView3D = true;
     const std::array<std::uint8_t, 44> expected { 1, 0, 0, 0, 4, 0, 0, 0, 0x10, 0x0E, 0, 0, 200, 0, 0, 0, 0, 0, 0, 0,
         0xF4, 0x01, 0, 0, 7, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0 };
-    EXPECT_EQ(c.Encode(), expected);
-
-    TSettingsStore& store = ProcessSettingsStore();
-    ASSERT_TRUE(c.Write(store));
-    TStControls read;
-    ASSERT_TRUE(read.Read(store));
-    EXPECT_EQ(read, c);
-    EXPECT_EQ(read.Encode(), expected);
+    pagetest::ExpectStoredAs(c, expected, ProcessSettingsStore());
 }
 
 TEST(StControls, AValueOfAnotherSizeLeavesTheRecord)
 {
     for (std::size_t size : { std::size_t { 40 }, std::size_t { 43 }, std::size_t { 45 }, std::size_t { 0 } }) {
-        storePageBlock("StControls", std::vector<std::uint8_t>(size, 1));
+        pagetest::StoreBlock(ProcessSettingsStore(), "Preference", "StControls", std::vector<std::uint8_t>(size, 1));
         TStControls read;
         EXPECT_FALSE(read.Read(ProcessSettingsStore())) << size;
         EXPECT_EQ(read, TStControls {}) << size;

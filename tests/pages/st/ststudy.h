@@ -5,6 +5,7 @@
 // and ST and QT quanta of eight beats each written in place, as the analyses would leave them. No
 // analysis library runs unless a test hands one in.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +27,18 @@ inline testsupport::SyntheticOptions StSignal(int leads, int adcBits)
     o.Leads = leads;
     o.AdcBits = adcBits;
     return o;
+}
+
+// An ST episode of `type` in `lead` (from 0), its extremum halfway.
+inline std::unique_ptr<TIshemia> StEpisode(int lead, std::int32_t start, std::int32_t length, int type)
+{
+    auto episode = std::make_unique<TIshemia>();
+    episode->Lead = lead;
+    episode->Start = start;
+    episode->Length = length;
+    episode->Type = type;
+    episode->MaxPosition = start + length / 2;
+    return episode;
 }
 
 class StStudy
@@ -63,6 +76,15 @@ public:
 
     TResearch& Study() { return *Built.Study; }
     TRecognize& Results() { return *Built.Study->Results; }
+
+    // The RR of every beat after the first swings 40 samples either way of kRr, slowly, as a
+    // rate that wanders over the day.
+    void WanderRate()
+    {
+        TComplexList& beats = Results().Complexes;
+        for (std::int32_t i = 1; i < beats.Count(); ++i)
+            beats[i]->Rr = static_cast<std::int16_t>(kRr + std::lround(40 * std::sin(i / 90.0)));
+    }
 
     // Position of beat i.
     static std::int32_t BeatAt(int i) { return kFirstBeat + i * kRr; }

@@ -7,7 +7,7 @@
 
 #include "pages/quanttrends.h"
 #include "render/trend/trendpicture.h"
-#include "tests/pages/st/ststudy.h"
+#include "tests/pages/quantseries.h"
 #include "widgets/pagepieces/quantpages.h"
 #include "study/hrv/vrslibrary.h"
 
@@ -16,25 +16,7 @@ using sttest::StStudy;
 namespace {
 
 // The seven series of the page, and 10-second columns (2500 samples: 12.5 beats, 1.6 quanta).
-struct StSeries
-{
-    StSeries()
-    {
-        for (std::size_t k = 0; k < Owned.size(); ++k) {
-            Owned[k] = std::make_unique<TTrendDesc>(false);
-            Series[k] = Owned[k].get();
-        }
-    }
-    std::array<int, TStTrends::Count> Compute(StStudy& s, int item = qmCustom, double seconds = 10)
-    {
-        return TStTrends(s.Study(), s.Profile, LinkedVrsLibrary())
-            .ComputeTrends(Series, QuantTrendAveraging(item, seconds, 600, 0));
-    }
-    const TTrendDesc& operator[](int kind) const { return *Owned[static_cast<std::size_t>(kind)]; }
-
-    std::array<std::unique_ptr<TTrendDesc>, TStTrends::Count> Owned;
-    TStTrends::TSeries Series {};
-};
+using StSeries = sttest::QuantSeries<TStTrends>;
 
 TEST(StTrends, HeartRateLeavesOutArtefactsSlowRatesAndEmptyIntervals)
 {

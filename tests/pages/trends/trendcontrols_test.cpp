@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/settings.h"
+#include "tests/pages/storedcontrols.h"
 
 namespace {
 
@@ -23,21 +24,14 @@ TEST(TrendControls, BlockLayoutAndReadBackAfterAWrite)
     c.HystoIntvs = 12;
     const std::array<std::uint8_t, 32> expected { 1, 0, 0, 0, 3, 0, 0, 0, 45, 0, 0, 0, 150, 0, 0, 0, 5, 0, 0, 0, 40, 0,
         0, 0, 1, 0, 0, 0, 12, 0, 0, 0 };
-    EXPECT_EQ(c.Encode(), expected);
-
-    TSettingsStore& store = ProcessSettingsStore();
-    ASSERT_TRUE(c.Write(store));
-    TTrnControls read;
-    ASSERT_TRUE(read.Read(store));
-    EXPECT_EQ(read.Encode(), expected);
+    pagetest::ExpectStoredAs(c, expected, ProcessSettingsStore());
 }
 
 TEST(TrendControls, OtherSizesAndWidthsOutsideTenToNinetyAreIgnored)
 {
     TSettingsStore& store = ProcessSettingsStore();
     const std::array<std::uint8_t, 31> shorter {};
-    ASSERT_TRUE(store.storeInSection(
-        "Preference", [&] { return store.writeBinary("TrnControls", shorter.data(), shorter.size()); }));
+    pagetest::StoreBlock(store, "Preference", "TrnControls", shorter);
     TTrnControls read;
     read.MeanItem = 1;
     EXPECT_FALSE(read.Read(store));

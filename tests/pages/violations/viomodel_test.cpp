@@ -43,6 +43,16 @@ std::vector<int> currentMiddles(const TVioModel& model)
     return out;
 }
 
+// The model as the page first fills it, at the study's start.
+struct UpdatedModel : TVioModel
+{
+    explicit UpdatedModel(TResearch& study)
+        : TVioModel(study)
+    {
+        Update(0);
+    }
+};
+
 } // namespace
 
 TEST(VioKinds, TypesNamesAndSeriesFollowTheKindOrder)
@@ -79,8 +89,7 @@ TEST(VioModel, WithoutComplexesEverythingIsEmptyAndNoKindIsCurrent)
 {
     VioStudy study(kHourSamples);
     study.Event(1000, 1040, 256); // events without beats are never listed
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     for (int kind = 0; kind < vio::kKindCount; ++kind) {
         EXPECT_TRUE(model.KindList(kind).empty());
         EXPECT_EQ(model.CountText(kind), "");
@@ -104,8 +113,7 @@ TEST(VioModel, KindsWithoutEventsShowADashAndCannotBeChosen)
     study.Event(5000, 5040, 256);
     study.Event(9000, 9040, 256);
     study.Event(20000, 20400, kVentricularQuadrigeminy);
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     EXPECT_EQ(model.CountText(0), "2");
     EXPECT_EQ(model.CountText(5), "1");
     EXPECT_EQ(model.CountText(1), "—");
@@ -128,8 +136,7 @@ TEST(VioModel, AnEmptyKindGivesWayToTheNextKindWithEventsAfterTheCurrentOne)
     study.Event(3000, 3040, kVentricularRun);
     study.Event(6000, 6400, kVentricularQuadrigeminy);
     study.Event(9000, 9400, kSupraventricularBigeminy);
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     model.ShowKindAt(kVentricularQuadrigeminy, 0);
     ASSERT_EQ(model.CurrentKind(), 5);
     // Only kinds 2 and 9 keep events; kind 5 stays current until a kind is asked for.
@@ -175,8 +182,7 @@ TEST(VioModel, ARebuildMovesOnFromAKindThatLostItsLastEventOrEmpties)
     study.Event(2000, 2040, 256);
     study.Event(3000, 3400, kVentricularRun);
     study.Event(5000, 5400, 266);
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     model.ShowKindAt(266, 0); // kind 12, the last with events
     auto& single = study.Results().Violates.Single;
     single.pop_back();
@@ -198,8 +204,7 @@ TEST(VioModel, UpdateWithoutVentricularExtrasystolesTakesTheNextKindAfterTheOneS
     study.Event(2000, 2040, 257); // kind 1
     study.Event(4000, 4400, 263); // kind 8
     study.Event(6000, 6400, 512); // kind 16
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     EXPECT_EQ(model.CurrentKind(), 1);
     model.ShowKindAt(263, 0);
     model.Update(0);
@@ -217,8 +222,7 @@ TEST(VioModel, EventsAfterTheEndOfTheLastComplexAreNeitherListedNorCounted)
     study.Event(10000, 10180, 256); // middle 10090: kept
     study.Event(10200, 10240, 256); // middle after the end
     study.Event(12000, 12040, 266);
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     EXPECT_EQ(model.KindCount(0), 2);
     EXPECT_EQ(model.KindCount(12), 0);
     ASSERT_EQ(model.Hours().RowCount(), 2);
@@ -234,8 +238,7 @@ TEST(VioModel, TheHourSlicesRunFromTheStartToTheEndOfTheLastComplex)
     study.Beats(100, end - 90, 300);
     study.Beat(end - 90); // ends exactly at 12:40:00
     study.Sorted();
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     const TVioHourTable& hours = model.Hours();
     ASSERT_EQ(hours.RowCount(), 4);
     EXPECT_EQ(hours.Cell(0, 1), "10:15:30 - 11:15:29");
@@ -264,8 +267,7 @@ TEST(VioModel, RrExtremesSkipArtefactsAndKeepTheFirstPairOfEachExtreme)
     study.Beat(2 * kHourSamples + 700);
     study.Beat(2 * kHourSamples + 950);
     study.Sorted();
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     const TVioHourTable& hours = model.Hours();
     ASSERT_EQ(hours.RowCount(), 4);
     EXPECT_EQ(hours.Cell(4, 1), "1200");
@@ -292,8 +294,7 @@ TEST(VioModel, RrExtremesSkipArtefactsAndKeepTheFirstPairOfEachExtreme)
 TEST(VioModel, HeartRateColumnsShowTheStudysExtremesWithTheirPositions)
 {
     Day study;
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     const TVioHourTable& hours = model.Hours();
     ASSERT_EQ(hours.RowCount(), 3);
     EXPECT_EQ(hours.Cell(1, 1), "60");
@@ -315,8 +316,7 @@ TEST(VioModel, AnEventCountsInTheSliceOfItsMiddle)
     study.Event(edge - 200, edge + 100, 256); // middle edge - 50: the first slice
     study.Event(edge - 100, edge + 300, 256); // starts in the first slice, middle edge + 100: the second
     study.Event(edge + 2000, edge + 2040, 266);
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     const TVioHourTable& hours = model.Hours();
     ASSERT_EQ(hours.RowCount(), 3);
     EXPECT_EQ(hours.Cell(6, 1), "1");
@@ -331,8 +331,7 @@ TEST(VioModel, EpisodeBoxFollowsTheMarkedEventsEpisodes)
     for (std::int32_t at : { 2000, 4000, 6000 })
         study.Event(at, at + 100, 256);
     study.Results().Episodes.Items.push_back(TEpisode { 4050, 256, {}, 0 });
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     EXPECT_TRUE(model.EpisodBox().Enabled);
     EXPECT_FALSE(model.EpisodBox().Checked);
     model.Grid.SetShift(thumbs::TShift::Ctrl);
@@ -353,8 +352,7 @@ TEST(VioModel, HintsOfThumbnailsAndStrip)
     Day study;
     study.Event(2000, 2100, 256); // middle 2050: 09:00:08.2
     study.Event(4000, 4100, 256);
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     EXPECT_EQ(model.EventHint(0),
         "|Позиция нарушения: 05.03.2024 09:00:08     <Shift>, <Ctrl> - выделение     <Пробел> - быстрое меню");
     EXPECT_EQ(model.EventHint(1), "|Позиция нарушения: 05.03.2024 09:00:16     <Shift>, <Ctrl> - выделение");
@@ -370,8 +368,7 @@ TEST(VioModel, EntriesThatNoLongerResolveAreSkippedOnTheStrip)
     Day study;
     for (std::int32_t at : { 2000, 4000, 6000 })
         study.Event(at, at + 100, 256);
-    TVioModel model(*study.Study);
-    model.Update(0);
+    UpdatedModel model(*study.Study);
     study.Results().Violates.Single.pop_back(); // corrected away, not yet rebuilt
     model.ShowCurrentKind(false, 0);
     EXPECT_EQ(model.Count(), 3);

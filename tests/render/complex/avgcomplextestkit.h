@@ -65,4 +65,15 @@ protected:
     render::TQuantOptions options;
 };
 
+// A screen view of the averaged complexes (the quantum view, the pair view) on a 1920 x 1080
+// screen of rounded density, 50 pixels a cm, drawing with the distinct colours.
+template <class View> class ScreenViewTest : public ::testing::Test
+{
+protected:
+    ScreenViewTest(int width, int height) { view.SetSize(width, height); }
+
+    TColorTable colors = graphtest::DistinctColors();
+    View view { render::TScreenInfo { 1920, 1080, false }, &colors };
+};
+
 } // namespace avgtest

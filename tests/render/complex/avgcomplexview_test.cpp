@@ -7,18 +7,15 @@
 
 #include "avgcomplextestkit.h"
 #include "tests/render/graph/graphtestkit.h"
-#include "core/datetime.h"
 
 namespace {
 
-class QuantViewTest : public ::testing::Test
+class QuantViewTest : public avgtest::ScreenViewTest<TQuantView>
 {
 protected:
     QuantViewTest()
-        : colors(graphtest::DistinctColors())
-        , view(render::TScreenInfo { 1920, 1080, false }, &colors)
+        : ScreenViewTest(400, 400)
     {
-        view.SetSize(400, 400);
     }
 
     QImage Drawn()
@@ -26,9 +23,6 @@ protected:
         view.Redraw();
         return view.Picture.copy();
     }
-
-    TColorTable colors;
-    TQuantView view;
 };
 
 TEST_F(QuantViewTest, ScreenDensity)
@@ -204,11 +198,7 @@ TEST_F(QuantViewTest, CaliperDrawnRightToLeftLabelsToTheLeft)
 
 TEST_F(QuantViewTest, PictureOfAnAveragedComplex)
 {
-    TTimeBase study;
-    study.Kind = 1;
-    study.Start = core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0);
-    study.SampleCount = kSamplesPerSecond * 3600 * 24;
-    view.Study = study;
+    view.Study = graphtest::StudyAt(9, 0, 3600 * 24);
     view.SetSize(560, 420);
     TQuantPicture beat = avgtest::Beat(1.0);
     view.Quantum = &beat;

@@ -6,20 +6,17 @@
 
 #include "avgcomplextestkit.h"
 #include "tests/render/graph/graphtestkit.h"
-#include "core/datetime.h"
 
 namespace {
 
-class PairViewTest : public ::testing::Test
+class PairViewTest : public avgtest::ScreenViewTest<TPairView>
 {
 protected:
     PairViewTest()
-        : colors(graphtest::DistinctColors())
-        , view(render::TScreenInfo { 1920, 1080, false }, &colors)
+        : ScreenViewTest(800, 400) // 1 pixel a sample at 50 mm/s
         , reference(avgtest::Beat(1.0))
         , current(avgtest::Beat(1.3))
     {
-        view.SetSize(800, 400); // 50 pixels a cm, 1 pixel a sample at 50 mm/s
     }
 
     // The pair as the ST page shows it: the R peaks of the first two leads at the reference's
@@ -54,8 +51,6 @@ protected:
         }
     }
 
-    TColorTable colors;
-    TPairView view;
     TQuantPicture reference;
     TQuantPicture current;
 };
@@ -175,11 +170,7 @@ TEST_F(PairViewTest, BarCountsNeverFillPastTheBar)
 
 TEST_F(PairViewTest, PictureOfTheStPage)
 {
-    TTimeBase study;
-    study.Kind = 1;
-    study.Start = core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0);
-    study.SampleCount = kSamplesPerSecond * 3600 * 24;
-    view.Study = study;
+    view.Study = graphtest::StudyAt(9, 0, 3600 * 24);
     view.Reference = &reference;
     view.ReferencePosition = kSamplesPerSecond * 600;
     view.ReferenceColor = RgbColor(0, 110, 0);

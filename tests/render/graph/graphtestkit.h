@@ -69,4 +69,15 @@ inline void SavePicture(const QImage& image, const std::string& name)
     EXPECT_TRUE(image.save(QString::fromStdString(path))) << path;
 }
 
+// Paints a graph or trend view and asks every question of the mouse and the position, the hit
+// test `inset` pixels inside the plot's top left corner: the check of values at their limits is
+// that nothing overflows under the sanitizers.
+template <class TView> void PaintAndProbe(TView& view, int inset)
+{
+    view.Paint();
+    view.HitTest(view.PlotRect.left + inset, view.PlotRect.top + inset);
+    view.PositionToX();
+    view.CenterOnPosition();
+}
+
 } // namespace graphtest

@@ -251,10 +251,7 @@ TEST_F(AtomViewTest, ExtremeInputsPaintAndProbeSafely)
                 view.RefHigh = INT_MAX;
                 view.RefLow = INT_MIN;
                 view.CurrentIndex = INT_MAX;
-                view.Paint();
-                view.HitTest(view.PlotRect.left + 3, view.PlotRect.top + 3);
-                view.PositionToX();
-                view.CenterOnPosition();
+                graphtest::PaintAndProbe(view, 3);
             }
         }
     }

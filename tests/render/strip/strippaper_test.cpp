@@ -20,16 +20,6 @@ using render::TStripPrintStyle;
 using render::TStripScale;
 using render::TSurface;
 
-testsupport::SyntheticOptions pacedOptions()
-{
-    testsupport::SyntheticOptions o;
-    o.Frames = 250 * 60;
-    o.PacemakerChannel = true;
-    o.Paced = true;
-    o.AtrialPacing = true;
-    return o;
-}
-
 // The report paper at 300 dpi: 120 pixels a centimetre, 25 mm/s, the zero lines on whole
 // centimetres (as the report pictures place them).
 TStripScale paperScale(const render::TSignalFrames& signal, bool disclosure)
@@ -66,7 +56,7 @@ TStripPrintStyle printStyle(bool colored)
 // pictures as QPicture, and the screen and the page must not differ.
 TEST(StripPaper, EveryStyleDrawsTheSamePixelsThroughAPicture)
 {
-    striptest::Study study(pacedOptions());
+    striptest::Study study(striptest::PacedOptions(60));
     const render::TSignalFrames signal(&study.Source);
     struct Case
     {

@@ -23,6 +23,17 @@
 
 namespace striptest {
 
+// `seconds` of a recording paced in the atria and the ventricles, with the pacemaker channel.
+inline testsupport::SyntheticOptions PacedOptions(int seconds)
+{
+    testsupport::SyntheticOptions o;
+    o.Frames = 250 * seconds;
+    o.PacemakerChannel = true;
+    o.Paced = true;
+    o.AtrialPacing = true;
+    return o;
+}
+
 class Study
 {
 public:

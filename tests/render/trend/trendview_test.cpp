@@ -490,10 +490,7 @@ TEST_F(TrendViewTest, ExtremeInputsPaintAndProbeSafely)
                 wild.Period = period;
                 view.Scroll = scroll;
                 view.Position = INT_MAX;
-                view.Paint();
-                view.HitTest(view.PlotRect.left + 5, view.PlotRect.top + 5);
-                view.PositionToX();
-                view.CenterOnPosition();
+                graphtest::PaintAndProbe(view, 5);
             }
         }
     }

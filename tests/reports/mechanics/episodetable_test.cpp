@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/report/reportcomponents.h"
+#include "tests/pages/st/ststudy.h"
 #include "tests/reports/rhythmformkit.h"
 
 namespace {
@@ -19,12 +20,7 @@ constexpr std::int32_t kMinute = 15000;
 TIshemia& AddSt(TRecognize& results, std::int32_t lead, std::int32_t start, std::int32_t length, std::int32_t type,
     std::uint8_t included = 1)
 {
-    auto e = std::make_unique<TIshemia>();
-    e->Lead = lead;
-    e->Start = start;
-    e->Length = length;
-    e->Type = type;
-    e->MaxPosition = start + length / 2;
+    auto e = sttest::StEpisode(lead, start, length, type);
     e->MaxDeviation = -150;
     e->Included = included;
     results.StEpisodes.push_back(std::move(e));

@@ -25,6 +25,16 @@ void fillStrip(TAtomPrint& picture, int count, int value)
     };
 }
 
+// The picture's time labels (they hold a colon), or with `times` false its other texts.
+QStringList Labels(const QPicture& metafile, bool times)
+{
+    QStringList found;
+    for (const QString& text : Texts(metafile))
+        if (text.contains(QLatin1Char(':')) == times)
+            found.append(text);
+    return found;
+}
+
 TEST(AtomPrint, CapacityIsTheSameInEveryPassAndTheStripFillsThePlot)
 {
     for (const double dpi : { 300.0, 600.0 }) {
@@ -63,11 +73,7 @@ TEST(AtomPrint, ZeroMaximumLabelsOnlyZeroAndBarsAreCutAtTheTop)
     zero.MaxValue = 0;
     fillStrip(zero, 5, 0);
     zero.Render();
-    QStringList numbers;
-    for (const QString& text : Texts(zero.Metafile))
-        if (!text.contains(QLatin1Char(':')))
-            numbers.append(text);
-    EXPECT_EQ(numbers, QStringList { QStringLiteral("0") });
+    EXPECT_EQ(Labels(zero.Metafile, false), QStringList { QStringLiteral("0") });
 
     TAtomPrint tall;
     tall.WidthMm = 80;
@@ -160,10 +166,7 @@ TEST(AtomPrint, TimeLabelsStopHalfAStepBeforeTheEdgeAndAtTheLastBar)
     picture.HeightMm = 30;
     fillStrip(picture, 100000, 800);
     picture.Render();
-    QStringList times;
-    for (const QString& text : Texts(picture.Metafile))
-        if (text.contains(QLatin1Char(':')))
-            times.append(text);
+    const QStringList times = Labels(picture.Metafile, true);
     ASSERT_FALSE(times.isEmpty());
     // The first label stands at bar (2/3 of a time step) / bar width, a second per bar.
     const int firstBar = (2 * picture.TimeStep / 3) / picture.BarWidth;

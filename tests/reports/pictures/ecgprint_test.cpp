@@ -16,16 +16,6 @@ namespace {
 using picturetest::Play;
 using picturetest::Texts;
 
-testsupport::SyntheticOptions pacedOptions()
-{
-    testsupport::SyntheticOptions o;
-    o.Frames = 250 * 120;
-    o.PacemakerChannel = true;
-    o.Paced = true;
-    o.AtrialPacing = true;
-    return o;
-}
-
 int countColour(const QImage& image, const QColor& colour)
 {
     int n = 0;
@@ -144,7 +134,7 @@ TEST(EcgPrint, TimeTicksThatStickOutAreLeftOutWithTheirText)
 
 TEST(EcgPrint, PacedBeatsAreMarkedOnlyWhereTheyHaveSpikes)
 {
-    striptest::Study study(pacedOptions());
+    striptest::Study study(striptest::PacedOptions(120));
     const render::TStripStudy view = study.View();
     const auto navy = [&](bool withOffsets) {
         if (!withOffsets)
@@ -235,7 +225,7 @@ TEST(EcgPrint, NothingLandsOutsideThePictureCell)
 
 TEST(EcgPrint, CapacityIsTheSameInEveryPassAndMatchesWhatIsDrawn)
 {
-    striptest::Study study(pacedOptions());
+    striptest::Study study(striptest::PacedOptions(120));
     const render::TStripStudy view = study.View();
     for (const double dpi : { 300.0, 600.0 }) {
         for (const bool disclosure : { false, true }) {
@@ -281,7 +271,7 @@ TEST(EcgPrint, CapacityIsTheSameInEveryPassAndMatchesWhatIsDrawn)
 
 TEST(EcgPrint, TheDisclosureViewBracketsTheStripDrawnBefore)
 {
-    striptest::Study study(pacedOptions());
+    striptest::Study study(striptest::PacedOptions(120));
     const render::TStripStudy view = study.View();
     TEcgPrint picture;
     picture.Strip = &view;
@@ -322,7 +312,7 @@ TEST(EcgPrint, TheDisclosureViewBracketsTheStripDrawnBefore)
 // and in black and white at 300 and 600 dpi, alone and on a page of the report engine.
 TEST(EcgPrint, PicturesOfTheStripAndTheDisclosureView)
 {
-    striptest::Study study(pacedOptions());
+    striptest::Study study(striptest::PacedOptions(120));
     const render::TStripStudy view = study.View();
     for (const double dpi : { 300.0, 600.0 }) {
         for (const bool colored : { true, false }) {

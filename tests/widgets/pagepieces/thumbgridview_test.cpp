@@ -15,15 +15,26 @@
 
 namespace {
 
+// A shown grid of four columns over `count` items, laid out in a window `height` pixels tall.
+struct ShownGrid
+{
+    ShownGrid(int count, int height)
+    {
+        view.SetColumns(4);
+        view.SetCount(count);
+        view.resize(420, height);
+        view.show();
+        view.Relayout();
+    }
+
+    thumbs::TThumbGrid grid { thumbs::ReviewWindowShape() };
+    TThumbGridView view { grid };
+};
+
 TEST(ThumbGridView, PaintsOnlyTheVisibleCellsAndFramesTheMarkedOnes)
 {
-    thumbs::TThumbGrid grid(thumbs::ReviewWindowShape());
-    TThumbGridView view(grid);
-    view.SetColumns(4);
-    view.SetCount(1000);
-    view.resize(420, 300);
-    view.show();
-    view.Relayout();
+    ShownGrid shown(1000, 300);
+    TThumbGridView& view = shown.view;
     const thumbs::TCellSize cell = view.CellSize();
     ASSERT_GT(cell.Height, 0);
     QImage thumbPicture(cell.ThumbWidth, cell.ThumbHeight, QImage::Format_RGB32);
@@ -69,13 +80,9 @@ void click(QWidget* target, const QPoint& at, Qt::MouseButton button, Qt::Keyboa
 
 TEST(ThumbGridView, LeftClicksMarkAndTheRightButtonKeepsTheMarks)
 {
-    thumbs::TThumbGrid grid(thumbs::ReviewWindowShape());
-    TThumbGridView view(grid);
-    view.SetColumns(4);
-    view.SetCount(10);
-    view.resize(420, 400);
-    view.show();
-    view.Relayout();
+    ShownGrid shown(10, 400);
+    thumbs::TThumbGrid& grid = shown.grid;
+    TThumbGridView& view = shown.view;
     view.ResetTo(1);
     int selections = 0;
     view.OnSelected = [&] { ++selections; };

@@ -60,9 +60,7 @@ TEST(EcgReport, ExpandedViewsPrintFirstAPageEachAndTheListStaysSorted)
     TEcgReportItems& items = r.research().Report->Ecg;
     for (const auto& [position, format] : { std::pair { 25000, 2 }, { 50000, 0 }, { 75000, 1 } })
         items.AddItem(fragment(position, format));
-    std::vector<Printed> rows;
-    rhythmform::Watch(*r.form->DataBand, *r.form, *r.form->DataBand, rows);
-    r.betweenPasses = [&] { rows.clear(); };
+    rhythmform::RowWatch watch(r);
     r.prepare();
 
     std::vector<std::int32_t> printed;
@@ -72,7 +70,7 @@ TEST(EcgReport, ExpandedViewsPrintFirstAPageEachAndTheListStaysSorted)
     EXPECT_EQ(items.Items().front().Position, 25000);
     EXPECT_EQ(items.Items().back().Position, 75000);
     ASSERT_EQ(r.pages.size(), 3u);
-    EXPECT_EQ(rows, (std::vector<Printed> { { 1, 0 }, { 2, 1 }, { 3, 2 } }));
+    EXPECT_EQ(watch.rows, (std::vector<Printed> { { 1, 0 }, { 2, 1 }, { 3, 2 } }));
     for (int page = 0; page < 3; ++page)
         EXPECT_TRUE(r.onPage(page, QStringLiteral("Фрагменты ЭКГ"))) << page;
     // Both views and the expanded view alone show the lead of the expanded view; the strip alone

@@ -222,13 +222,11 @@ TEST(VrsRRsReport, DiagramsFitThePagesByTheirChartsAndNotesWithTheHeadingOnEvery
     items.AddItem(TVrsDiagram { 16, 0, 0, -1, -1, 10, "" });
     items.AddItem(TVrsDiagram { 35, 0, 0, 100, 400, 5, "" });
     items.AddItem(daily(4, 22, 2)); // no part of the recording: empty charts with their captions
-    std::vector<Printed> rows;
-    rhythmform::Watch(*s.form->DataBand, *s.form, *s.form->DataBand, rows);
-    s.betweenPasses = [&] { rows.clear(); };
+    rhythmform::RowWatch watch(s);
     s.prepare();
     ASSERT_EQ(s.pages.size(), 2u);
     // A third of the page body each: the first diagram's note leaves no room for a third.
-    EXPECT_EQ(rows, (std::vector<Printed> { { 1, 0 }, { 1, 1 }, { 2, 2 }, { 2, 3 } }));
+    EXPECT_EQ(watch.rows, (std::vector<Printed> { { 1, 0 }, { 1, 1 }, { 2, 2 }, { 2, 3 } }));
     for (int page = 0; page < 2; ++page)
         EXPECT_TRUE(s.inText(page, QStringLiteral("Примеры распределения интервалов RR"))) << page;
     // By kind, then begin: the whole study, the extra interval, the chaosgram, the selection.

@@ -46,14 +46,12 @@ TEST(EpisReport, NineEpisodesFillPageOneAndOneStripOfPageTwo)
     r.results().Episodes.Items[1].Comment = "Эпизод на приеме";
     r.results().Episodes.Items[2].Type = 517;
     r.results().Episodes.Items[3].Type = 518;
-    std::vector<Printed> rows;
-    rhythmform::Watch(*r.form->DataBand, *r.form, *r.form->DataBand, rows);
-    r.betweenPasses = [&] { rows.clear(); };
+    rhythmform::RowWatch watch(r);
     r.prepare();
 
     EXPECT_EQ(r.form->Model().EpisodeIndexes(), (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8 }));
     ASSERT_EQ(r.pages.size(), 2u);
-    EXPECT_EQ(rows,
+    EXPECT_EQ(watch.rows,
         (std::vector<Printed> { { 1, 0 }, { 1, 1 }, { 1, 2 }, { 1, 3 }, { 2, 4 }, { 2, 5 }, { 2, 6 }, { 2, 7 } }));
     EXPECT_EQ(r.count(0, QStringLiteral("ЧСС: 75")), 8);
     EXPECT_EQ(r.count(1, QStringLiteral("ЧСС: 75")), 1);

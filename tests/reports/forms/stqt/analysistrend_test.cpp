@@ -5,6 +5,7 @@
 
 #include "foundation/profile.h"
 #include "render/trend/trendpicture.h"
+#include "tests/pages/trends/trendstudy.h"
 #include "tests/reports/rhythmformkit.h"
 #include "study/hrv/vrslibrary.h"
 
@@ -34,21 +35,9 @@ void AddStQuanta(
 
 void AddQtQuanta(TRecognize& results, int count, std::int32_t qt, std::int32_t qtc)
 {
-    for (std::int32_t i = 0; i < count && 8 * i < results.Complexes.Count(); ++i) {
-        auto q = std::make_unique<QTQuant>();
-        q->Position = results.Complexes[8 * i]->Position;
-        q->ComplexCount = 8;
-        q->LongestRun = 8;
-        q->Qt = qt;
-        q->Qtc = qtc;
-        q->QtM = 80;
-        q->RtM = 60;
-        q->QtMc = 800;
-        q->RtMc = 600;
-        q->Jt = 70;
-        q->Jtc = 700;
-        results.QtQuants.Append(std::move(q));
-    }
+    for (std::int32_t i = 0; i < count && 8 * i < results.Complexes.Count(); ++i)
+        results.QtQuants.Append(std::make_unique<QTQuant>(
+            trendtest::QtQuant(results.Complexes[8 * i]->Position, 8, 8, { qt, 70, 80, 60, qtc, 700, 800, 600 })));
 }
 
 TEST(StReport, ATwoLeadStudyPrintsFiveTrendsOnOnePageWithTheScaleUnderTheFifth)

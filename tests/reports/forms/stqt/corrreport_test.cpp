@@ -264,11 +264,9 @@ TEST(CorrReport, TheQtFormPrintsItsItemsAndSkipsOnesOutsideItsList)
     items.AddItem(TQtDiagram { kQtRr, kQtQt, "RR и QT" });
     items.AddItem(TQtDiagram { -1, kQtQt, "Не печатается" });
     items.AddItem(TQtDiagram { 7, 0, "QTc и ЧСС" });
-    std::vector<Printed> rows;
-    rhythmform::Watch(*s.form->DataBand, *s.form, *s.form->DataBand, rows);
-    s.betweenPasses = [&] { rows.clear(); };
+    rhythmform::RowWatch watch(s);
     s.prepare();
-    EXPECT_EQ(rows, (std::vector<Printed> { { 1, 0 }, { 1, 2 } }));
+    EXPECT_EQ(watch.rows, (std::vector<Printed> { { 1, 0 }, { 1, 2 } }));
     EXPECT_TRUE(s.inText(0, QStringLiteral("Корреляция и регрессия характеристик интервалов QT")));
     EXPECT_TRUE(s.inText(0, QStringLiteral("RR и QT")));
     EXPECT_FALSE(s.inText(0, QStringLiteral("Не печатается")));

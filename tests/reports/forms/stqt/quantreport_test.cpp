@@ -14,6 +14,7 @@
 #include "reports/engine/report.h"
 #include "reports/engine/reportforms.h"
 #include "reports/forms/hrv/rhythmreport.h"
+#include "tests/pages/trends/trendstudy.h"
 #include "tests/reports/rhythmformkit.h"
 #include "study/recognize/measures/stresults.h"
 #include "study/reportitems/reportitems.h"
@@ -111,17 +112,8 @@ void addQtQuanta(TRecognize& results, int count)
 {
     results.QtLibrary = &kQtApi;
     for (int i = 0; i < count; ++i) {
-        auto q = std::make_unique<QTQuant>();
-        q->Position = quantPosition(i);
-        q->ComplexCount = 8;
-        q->Qt = 100;
-        q->Jt = 75;
-        q->QtM = 90;
-        q->RtM = 80;
-        q->Qtc = 1001;
-        q->Jtc = 777;
-        q->QtMc = 905;
-        q->RtMc = 803;
+        auto q = std::make_unique<QTQuant>(
+            trendtest::QtQuant(quantPosition(i), 8, 0, { 100, 75, 90, 80, 1001, 777, 905, 803 }));
         q->Rr = 200;
         results.QtQuants.Append(std::move(q));
     }
