@@ -51,19 +51,20 @@ TCustomExWnd::TCustomExWnd(const TPageContext& context, QWidget* parent)
 
     BevelBox = new TBevelBox(QStringLiteral("Расширенные параметры регистрации ЭКГ"), this);
     BevelBox->setGeometry(8, 4, customExWidth - 16, 114);
-    LabelADCFreq = label("LabelADCFreq", "Частота дискретизации при оцифровке ЭКГ", 18, BevelBox);
+    label("LabelADCFreq", "Частота дискретизации при оцифровке ЭКГ", 18, BevelBox);
     ComboADCFreq = combo("ComboADCFreq", 18, BevelBox);
-    LabelPaceFreq = label("LabelPaceFreq", "Частота дискретизации каналов стимулятора", 42, BevelBox);
+    label("LabelPaceFreq", "Частота дискретизации каналов стимулятора", 42, BevelBox);
     ComboPaceFreq = combo("ComboPaceFreq", 42, BevelBox);
     CheckPiece = new QCheckBox(QStringLiteral("Разрешить продолжительную запись ЭКГ с заменой батарей"), BevelBox);
     CheckPiece->setObjectName(QStringLiteral("CheckPiece"));
     CheckPiece->setGeometry(12, 66, 420, 19);
-    LabelLimitRec = label("LabelLimitRec", "Ограничить продолжительность исследования", 88, BevelBox);
+    label("LabelLimitRec", "Ограничить продолжительность исследования", 88, BevelBox);
     ComboLimitRec = combo("ComboLimitRec", 88, BevelBox);
 
     BevelExpress = new TBevelBox(QStringLiteral("Экспресс-анализ ЭКГ"), this);
     BevelExpress->setGeometry(8, 122, customExWidth - 16, 62);
-    CheckScreening = new QCheckBox(QStringLiteral("Разрешить экспресс-анализ ЭКГ и скрининг нарушений ритма"), BevelExpress);
+    CheckScreening
+        = new QCheckBox(QStringLiteral("Разрешить экспресс-анализ ЭКГ и скрининг нарушений ритма"), BevelExpress);
     CheckScreening->setObjectName(QStringLiteral("CheckScreening"));
     CheckScreening->setGeometry(12, 18, 420, 19);
     CheckOSD = new QCheckBox(QStringLiteral("Отображать на дисплее результаты экспресс-анализа"), BevelExpress);
@@ -71,9 +72,9 @@ TCustomExWnd::TCustomExWnd(const TPageContext& context, QWidget* parent)
     CheckOSD->setGeometry(12, 38, 420, 19);
 
     BevelDynamic = new TBevelBox(QStringLiteral("Динамический диапазон"), this);
-    LabelGainOA = label("LabelGainOA", "Усиление каналов ЭКГ", 18, BevelDynamic);
+    label("LabelGainOA", "Усиление каналов ЭКГ", 18, BevelDynamic);
     ComboGainOA = combo("ComboGainOA", 18, BevelDynamic);
-    LabelAccRange = label("LabelAccRange", "Диапазон акселерометра", 42, BevelDynamic);
+    label("LabelAccRange", "Диапазон акселерометра", 42, BevelDynamic);
     ComboAccRange = combo("ComboAccRange", 42, BevelDynamic);
     for (QComboBox* c : { ComboGainOA, ComboAccRange })
         c->setGeometry(180, c->y(), 166, 21);
@@ -88,19 +89,16 @@ TCustomExWnd::TCustomExWnd(const TPageContext& context, QWidget* parent)
         Model.ComboADCFreqChange(index);
         showModel();
     });
-    connect(ComboPaceFreq, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        Model.ComboPaceFreqChange(index);
-    });
-    connect(ComboLimitRec, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        Model.ComboLimitRec.Index = index;
-    });
-    connect(ComboGainOA, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        Model.ComboGainOA.Index = index;
-    });
-    connect(ComboAccRange, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        Model.ComboAccRange.Index = index;
-    });
-    connect(CheckScreening, &QCheckBox::clicked, this, [this](bool checked) { Model.CheckScreening.Checked = checked; });
+    connect(ComboPaceFreq, qOverload<int>(&QComboBox::activated), this,
+        [this](int index) { Model.ComboPaceFreqChange(index); });
+    connect(ComboLimitRec, qOverload<int>(&QComboBox::activated), this,
+        [this](int index) { Model.ComboLimitRec.Index = index; });
+    connect(ComboGainOA, qOverload<int>(&QComboBox::activated), this,
+        [this](int index) { Model.ComboGainOA.Index = index; });
+    connect(ComboAccRange, qOverload<int>(&QComboBox::activated), this,
+        [this](int index) { Model.ComboAccRange.Index = index; });
+    connect(
+        CheckScreening, &QCheckBox::clicked, this, [this](bool checked) { Model.CheckScreening.Checked = checked; });
     connect(CheckOSD, &QCheckBox::clicked, this, [this](bool checked) { Model.CheckOSD.Checked = checked; });
 
     restorePlacement();

@@ -5,7 +5,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class TBevelBox;
 struct TPageContext;
 
@@ -20,20 +19,15 @@ public:
     TCustomExModel Model;
 
     TBevelBox* BevelBox = nullptr;
-    QLabel* LabelADCFreq = nullptr;
     QComboBox* ComboADCFreq = nullptr;
-    QLabel* LabelPaceFreq = nullptr;
     QComboBox* ComboPaceFreq = nullptr;
     QCheckBox* CheckPiece = nullptr;
-    QLabel* LabelLimitRec = nullptr;
     QComboBox* ComboLimitRec = nullptr;
     TBevelBox* BevelExpress = nullptr;
     QCheckBox* CheckScreening = nullptr;
     QCheckBox* CheckOSD = nullptr;
     TBevelBox* BevelDynamic = nullptr;
-    QLabel* LabelGainOA = nullptr;
     QComboBox* ComboGainOA = nullptr;
-    QLabel* LabelAccRange = nullptr;
     QComboBox* ComboAccRange = nullptr;
 
     void ButtonOkClick() override;

@@ -57,9 +57,9 @@ TMonLinkWnd::TMonLinkWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
     BevelBox = new TBevelBox(QString(), this);
     BevelBox->setObjectName(QStringLiteral("BevelBox"));
     BevelBox->setGeometry(8, 4, monLinkWidth - 16, 164);
-    LabelOrder = new QLabel(QStringLiteral("Порядок поиска мониторов"), BevelBox);
-    LabelOrder->setObjectName(QStringLiteral("LabelOrder"));
-    LabelOrder->setGeometry(10, 8, 300, 16);
+    auto* labelOrder = new QLabel(QStringLiteral("Порядок поиска мониторов"), BevelBox);
+    labelOrder->setObjectName(QStringLiteral("LabelOrder"));
+    labelOrder->setGeometry(10, 8, 300, 16);
     ListOrder = new QListWidget(BevelBox);
     ListOrder->setObjectName(QStringLiteral("ListOrder"));
     ListOrder->setGeometry(10, 26, monLinkWidth - 66, 76);

@@ -8,7 +8,6 @@
 
 class IDvx;
 class QCheckBox;
-class QLabel;
 class QListWidget;
 class QToolButton;
 class TBevelBox;
@@ -27,7 +26,6 @@ public:
     std::function<int()> OsMajorVersion;
 
     TBevelBox* BevelBox = nullptr;
-    QLabel* LabelOrder = nullptr;
     QListWidget* ListOrder = nullptr;
     QToolButton* ButtonUp = nullptr;
     QToolButton* ButtonDn = nullptr;

@@ -38,8 +38,8 @@ TOxiPickerWnd::TOxiPickerWnd(TAppSettings& settings, QWidget* parent)
     LabelNote->setGeometry(56, 8, oxiPickerWidth - 68, 64);
     LabelNote->setWordWrap(true);
 
-    TitleRshTime = new QLabel(QStringLiteral("Время выполнения всего исследования: "), this);
-    TitleRshTime->setGeometry(12, 78, std::max(220, TitleRshTime->sizeHint().width()), 17);
+    auto* titleRshTime = new QLabel(QStringLiteral("Время выполнения всего исследования: "), this);
+    titleRshTime->setGeometry(12, 78, std::max(220, titleRshTime->sizeHint().width()), 17);
     LabelRshTime = new QLabel(this);
     LabelRshTime->setObjectName(QStringLiteral("LabelRshTime"));
     LabelRshTime->setGeometry(12, 96, oxiPickerWidth - 24, 17);
@@ -61,15 +61,15 @@ TOxiPickerWnd::TOxiPickerWnd(TAppSettings& settings, QWidget* parent)
 
     // The label before the start field as wide as its text at the font in use; the field keeps the
     // width its own text needs, and the form grows when the two need more than its usual width.
-    LabelSegTime = new QLabel(QStringLiteral("Время начала первого отмеченного фрагмента SpO2:"), this);
+    auto* labelSegTime = new QLabel(QStringLiteral("Время начала первого отмеченного фрагмента SpO2:"), this);
     EditSegTime = new TDateTimeEdit(this);
     EditSegTime->setObjectName(QStringLiteral("EditSegTime"));
     EditSegTime->SetFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     EditSegTime->SetDateMode(TDateTimeEdit::dmUpDown);
-    const int labelWidth = std::max(260, LabelSegTime->sizeHint().width());
+    const int labelWidth = std::max(260, labelSegTime->sizeHint().width());
     const int editWidth = std::max(oxiPickerWidth - 288, EditSegTime->sizeHint().width());
     const int width = std::max(oxiPickerWidth, 12 + labelWidth + 4 + editWidth + 12);
-    LabelSegTime->setGeometry(12, 246, labelWidth, 17);
+    labelSegTime->setGeometry(12, 246, labelWidth, 17);
     EditSegTime->setGeometry(12 + labelWidth + 4, 243, editWidth, 21);
     if (width > oxiPickerWidth) {
         setFixedSize(width, oxiPickerHeight);

@@ -25,9 +25,7 @@ public:
 
     QLabel* Image = nullptr;
     QLabel* LabelNote = nullptr;
-    QLabel* TitleRshTime = nullptr;
     QLabel* LabelRshTime = nullptr;
-    QLabel* LabelSegTime = nullptr;
     QTreeWidget* ListView = nullptr;
     TDateTimeEdit* EditSegTime = nullptr;
 

@@ -129,17 +129,17 @@ TPatientLookup::TPatientLookup(TRecorderWindowKind kind, QWidget* form, QWidget*
     , m_settings(settings)
     , m_store(store)
 {
-    LabelSearch = new QLabel(QStringLiteral("Пациент"), toolBar);
-    LabelSearch->setObjectName(QStringLiteral("LabelSearch"));
-    LabelSearch->setGeometry(4, 4, std::max(50, LabelSearch->sizeHint().width()), 22);
-    LabelSearch->setToolTip(ShortHint(QStringLiteral("Выбрать пациента из базы данных|")));
+    auto* labelSearch = new QLabel(QStringLiteral("Пациент"), toolBar);
+    labelSearch->setObjectName(QStringLiteral("LabelSearch"));
+    labelSearch->setGeometry(4, 4, std::max(50, labelSearch->sizeHint().width()), 22);
+    labelSearch->setToolTip(ShortHint(QStringLiteral("Выбрать пациента из базы данных|")));
 
     ComboSearch = MakeDropDownCombo(
         toolBar, [this] { ComboSearchDropDown(); }, [this] { ComboSearchCloseUp(); });
     ComboSearch->setObjectName(QStringLiteral("ComboSearch"));
-    ComboSearch->setGeometry(LabelSearch->geometry().right() + 3, 4, 260, 22);
+    ComboSearch->setGeometry(labelSearch->geometry().right() + 3, 4, 260, 22);
     ComboSearch->setEnabled(false);
-    ComboSearch->setToolTip(LabelSearch->toolTip());
+    ComboSearch->setToolTip(labelSearch->toolTip());
     connect(ComboSearch, &QComboBox::activated, this, [this](int) { ComboSearchChange(); });
 
     // The buttons as wide as their captions need at the font in use.

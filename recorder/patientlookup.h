@@ -73,7 +73,6 @@ public:
     const TRecorderWindowKind Kind;
     const TCollapseHeights Heights;
 
-    QLabel* LabelSearch = nullptr;
     QComboBox* ComboSearch = nullptr;
     QToolButton* ButtonNew = nullptr; // initialise window only
     QToolButton* ButtonBase = nullptr;

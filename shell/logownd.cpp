@@ -1,7 +1,5 @@
 #include "shell/logownd.h"
 
-#include <tuple>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -31,27 +29,20 @@ TLogoWnd::TLogoWnd(QWidget* owner)
     QFont smallFont(QStringLiteral("Arial"));
     smallFont.setPixelSize(11);
 
-    PanelLogo = new QWidget(this);
-    PanelLogo->setObjectName(QStringLiteral("PanelLogo"));
-    PanelLogo->setGeometry(rect());
-    ImageLogo = new TLogoPicture(PanelLogo);
-    ImageLogo->setGeometry(PanelLogo->rect());
+    Logo.MakePanel(this, rect());
     const int inner = width() - 32;
-    std::tie(SuiteName, SuiteShadow)
-        = MakeShadowedTitle(PanelLogo, kSuiteNameText, suiteFont, QRect(16, 12, inner, 20));
-    MakeBevelLine(PanelLogo, 16, 36, inner);
-    std::tie(SoftName, SoftShadow)
-        = MakeShadowedTitle(PanelLogo, QStringLiteral("«Холтер-ЮКС»"), nameFont, QRect(16, 44, inner, 44));
-    SoftDesc = MakeLogoLabel(
-        PanelLogo, QStringLiteral("Комплекс регистрации и обработки ЭКГ"), textFont, QRect(16, 92, inner, 36));
-    SoftDesc->setWordWrap(true);
-    SoftVersion = MakeLogoLabel(PanelLogo, QString(), textFont, QRect(16, 132, inner, 18));
-    MakeBevelLine(PanelLogo, 16, 156, inner);
-    Notice = MakeLogoLabel(PanelLogo, kMakerNoticeText, smallFont, QRect(16, 166, inner, 18));
+    Logo.Suite = MakeShadowedTitle(Logo.Panel, kSuiteNameText, suiteFont, QRect(16, 12, inner, 20));
+    MakeBevelLine(Logo.Panel, 16, 36, inner);
+    Logo.Soft = MakeShadowedTitle(Logo.Panel, QStringLiteral("«Холтер-ЮКС»"), nameFont, QRect(16, 44, inner, 44));
+    Logo.SoftDesc = MakeLogoLabel(
+        Logo.Panel, QStringLiteral("Комплекс регистрации и обработки ЭКГ"), textFont, QRect(16, 92, inner, 36));
+    Logo.SoftDesc->setWordWrap(true);
+    Logo.SoftVersion = MakeLogoLabel(Logo.Panel, QString(), textFont, QRect(16, 132, inner, 18));
+    MakeBevelLine(Logo.Panel, 16, 156, inner);
+    Notice = MakeLogoLabel(Logo.Panel, kMakerNoticeText, smallFont, QRect(16, 166, inner, 18));
 
     // FormCreate.
-    ColorLogoLabels(PanelLogo);
-    SoftVersion->setText(QString::fromStdString(ProgramVersionText(TVersionForm::Splash)));
+    Logo.ShowVersion(TVersionForm::Splash);
 
     new TFontDefence(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "dialogs/setup/logopanel.h"
+
 class QLabel;
 
 // The splash shown while the main window starts: a borderless window that stays on top, centred
@@ -24,13 +26,6 @@ public:
     // "Версия %d.%d", followed by ".%d beta" (the build) for a beta version.
     static QString VersionText(int major, int minor, int build, bool beta);
 
-    QWidget* PanelLogo = nullptr;
-    QWidget* ImageLogo = nullptr;
-    QLabel* SuiteName = nullptr;
-    QLabel* SuiteShadow = nullptr;
-    QLabel* SoftName = nullptr;
-    QLabel* SoftShadow = nullptr;
-    QLabel* SoftDesc = nullptr;
-    QLabel* SoftVersion = nullptr;
+    TLogoPanel Logo;
     QLabel* Notice = nullptr;
 };

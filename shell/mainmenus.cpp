@@ -188,8 +188,8 @@ void TMainMenus::Build(QMainWindow* window)
     ToolBar->addAction(MenuEcg12);
     ToolBar->addAction(MenuFlatBase);
     ToolBar->addSeparator();
-    ToolProfileLabel = new QLabel(QStringLiteral(" Профиль анализа "), ToolBar);
-    ToolBar->addWidget(ToolProfileLabel);
+    auto* toolProfileLabel = new QLabel(QStringLiteral(" Профиль анализа "), ToolBar);
+    ToolBar->addWidget(toolProfileLabel);
     ToolProfileBox = new QComboBox(ToolBar);
     ToolProfileBox->setObjectName(QStringLiteral("ToolProfileBox"));
     ToolProfileBox->setFixedWidth(126);

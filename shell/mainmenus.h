@@ -8,7 +8,6 @@ class QMainWindow;
 class QMenu;
 class QToolBar;
 class QLabel;
-class QToolButton;
 class TDateTimeEdit;
 
 // The main window's menu bar and tool bar. Each tool button shares the caption, hint and action of
@@ -94,7 +93,6 @@ struct TMainMenus
 
     QToolBar* ToolBar = nullptr;
     QAction* ToolSeparator2 = nullptr;
-    QLabel* ToolProfileLabel = nullptr;
     QComboBox* ToolProfileBox = nullptr; // the same profiles as "Профиль анализа"
     QLabel* ToolPosLabel = nullptr;
     TDateTimeEdit* ToolPosEdit = nullptr;

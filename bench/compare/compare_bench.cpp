@@ -73,7 +73,7 @@ void BM_LoadStudyResults(benchmark::State& state)
     for (auto _ : state) {
         TCompareResults record;
         model.LoadStudyResults(a.Saved, record);
-        benchmark::DoNotOptimize(record.VentricularBeats);
+        benchmark::DoNotOptimize(record.Ventricular.Beats);
     }
 }
 BENCHMARK(BM_LoadStudyResults)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,7 @@ TAddAgeWnd::TAddAgeWnd(TAppSettings& settings, QWidget* parent)
     makeOkCancel();
 
     Bevel = new TBevelBox(this);
-    LabelNew = new QLabel(QStringLiteral("Новая возрастная категория"), Bevel);
+    auto* labelNew = new QLabel(QStringLiteral("Новая возрастная категория"), Bevel);
     LabelMin = new QLabel(Bevel);
     LabelMin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     EditAge = new TNumericEdit(Bevel);
@@ -31,15 +31,15 @@ TAddAgeWnd::TAddAgeWnd(TAppSettings& settings, QWidget* parent)
     EditAge->SetMaxValue(TAddAgeModel::MaxAge);
     EditAge->SetShowZero(false);
     EditAge->installEventFilter(this);
-    LabelYears = new QLabel(QStringLiteral("лет"), Bevel);
+    auto* labelYears = new QLabel(QStringLiteral("лет"), Bevel);
     ButtonOk->setEnabled(false);
     connect(EditAge, &QLineEdit::textChanged, this, [this] { EditAgeChange(); });
 
     Bevel->setGeometry(8, 8, 168, 56);
-    LabelNew->setGeometry(8, 4, 152, 16);
+    labelNew->setGeometry(8, 4, 152, 16);
     LabelMin->setGeometry(4, 26, 68, 21);
     EditAge->setGeometry(76, 26, 48, 21);
-    LabelYears->setGeometry(130, 26, 30, 21);
+    labelYears->setGeometry(130, 26, 30, 21);
     ButtonOk->setGeometry(8, 70, 75, 25);
     ButtonCancel->setGeometry(101, 70, 75, 25);
     restorePlacement();

@@ -19,10 +19,8 @@ public:
 
     // Controls (public for tests).
     TBevelBox* Bevel = nullptr;
-    QLabel* LabelNew = nullptr;
     QLabel* LabelMin = nullptr;
     TNumericEdit* EditAge = nullptr;
-    QLabel* LabelYears = nullptr;
 
     void FormShow() override;
     void EditAgeChange();

@@ -31,9 +31,9 @@ TAddIntrvWnd::TAddIntrvWnd(TAppSettings& settings, QWidget* owner)
 {
     makeOkCancel();
     BevelBox = new TBevelBox(this);
-    LabelInterval = new QLabel(QStringLiteral("Дополнительный интервал для анализа"), this);
-    LabelDash = new QLabel(QStringLiteral("—"), BevelBox);
-    LabelDash->setAlignment(Qt::AlignCenter);
+    auto* labelInterval = new QLabel(QStringLiteral("Дополнительный интервал для анализа"), this);
+    auto* labelDash = new QLabel(QStringLiteral("—"), BevelBox);
+    labelDash->setAlignment(Qt::AlignCenter);
     for (TDateTimeEdit** edit : { &EditTimeBeg, &EditTimeEnd }) {
         *edit = new TDateTimeEdit(BevelBox);
         (*edit)->SetKind(TDateTimeEdit::dtkTime);
@@ -45,9 +45,9 @@ TAddIntrvWnd::TAddIntrvWnd(TAppSettings& settings, QWidget* owner)
     ButtonOk->setEnabled(false);
 
     BevelBox->setGeometry(8, 8, 223, 52);
-    LabelInterval->setGeometry(9, 12, 228, 14);
+    labelInterval->setGeometry(9, 12, 228, 14);
     EditTimeBeg->setGeometry(10, 23, 90, 21);
-    LabelDash->setGeometry(100, 23, 23, 21);
+    labelDash->setGeometry(100, 23, 23, 21);
     EditTimeEnd->setGeometry(123, 23, 90, 21);
     PlaceButtons(41, 70);
     restorePlacement();

@@ -5,7 +5,6 @@
 #include "widgets/kit/fixeddialog.h"
 #include "study/recordingjournal/journal.h"
 
-class QLabel;
 class TBevelBox;
 class TDateTimeEdit;
 struct TAppSettings;
@@ -25,9 +24,7 @@ public:
     std::vector<TInterval>* Intervals = nullptr;
 
     TBevelBox* BevelBox = nullptr;
-    QLabel* LabelInterval = nullptr;
     TDateTimeEdit* EditTimeBeg = nullptr;
-    QLabel* LabelDash = nullptr;
     TDateTimeEdit* EditTimeEnd = nullptr;
 
     void EditTimesChange();

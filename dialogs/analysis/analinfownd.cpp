@@ -16,8 +16,8 @@ TAnalInfoWnd::TAnalInfoWnd(const TResearch& study, TDateTime now, QWidget* paren
     BevelBox->setGeometry(8, 8, 376, 190);
     // A titled grid of `rows` rows 14 pixels high. Disabled only to take no focus and no clicks:
     // the texts keep the active colours.
-    const auto titledGrid = [this](const QString& title, int top, int rows, QLabel*& label) {
-        label = new QLabel(title, BevelBox);
+    const auto titledGrid = [this](const QString& title, int top, int rows) {
+        auto* label = new QLabel(title, BevelBox);
         label->setGeometry(10, top, 356, 15);
         auto* grid = new TTextGridView(BevelBox);
         grid->setGeometry(10, top + 18, 356, rows * 14);
@@ -30,8 +30,8 @@ TAnalInfoWnd::TAnalInfoWnd(const TResearch& study, TDateTime now, QWidget* paren
         grid->setAttribute(Qt::WA_TransparentForMouseEvents);
         return grid;
     };
-    GridInfo = titledGrid(QStringLiteral("Последняя сессия автоматического анализа ЭКГ"), 10, 6, LabelInfo);
-    GridQual = titledGrid(QStringLiteral("Параметры качества записи ЭКГ"), 120, 3, LabelQual);
+    GridInfo = titledGrid(QStringLiteral("Последняя сессия автоматического анализа ЭКГ"), 10, 6);
+    GridQual = titledGrid(QStringLiteral("Параметры качества записи ЭКГ"), 120, 3);
 
     QStringList infoTitles, infoValues, qualTitles, qualValues;
     for (std::size_t i = 0; i < Texts.Info.size(); ++i) {

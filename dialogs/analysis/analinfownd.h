@@ -4,7 +4,6 @@
 
 #include "dialogs/analysis/analinfomodel.h"
 
-class QLabel;
 class TBevelBox;
 class TResearch;
 class TTextGridView;
@@ -22,8 +21,6 @@ public:
     TAnalInfoTexts Texts;
 
     TBevelBox* BevelBox = nullptr;
-    QLabel* LabelInfo = nullptr;
     TTextGridView* GridInfo = nullptr;
-    QLabel* LabelQual = nullptr;
     TTextGridView* GridQual = nullptr;
 };

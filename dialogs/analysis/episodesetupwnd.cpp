@@ -27,17 +27,10 @@ namespace {
 constexpr int kEpisodeSetupWndWidth = 483;
 constexpr int kEpisodeSetupWndHeight = 506;
 constexpr int kRowHeight = 17;
-constexpr int kGridLine = 1;
 constexpr int kValueColumnWidth = 100;
 
 using TKey = TEpisodeSetupModel::TKey;
 using TKeyAction = TEpisodeSetupModel::TKeyAction;
-
-// A cell without the grid lines to its right and below.
-QRect cellOf(const QRect& section)
-{
-    return section.adjusted(0, 0, -kGridLine, -kGridLine);
-}
 
 // The include check box: centred in the cell, one pixel below the exact centre.
 QRect includeImageOf(const QRect& cell)
@@ -70,17 +63,17 @@ TEpisodeSetupWnd::TEpisodeSetupWnd(
     , m_table(table)
     , m_store(store)
 {
-    BevelNote = new TBevelBox(this);
-    ImageNote = new QLabel(BevelNote);
+    auto* bevelNote = new TBevelBox(this);
+    ImageNote = new QLabel(bevelNote);
     LabelNote
         = new QLabel(QStringLiteral("Вы можете настроить степень значимости эпизодов ритма  (чем выше позиция в "
                                     "таблице, тем выше значимость), а также указать, сколько событий за каждый "
                                     "час исследования добавлять в эпизоды и включать ли их автоматически в отчет"),
-            BevelNote);
+            bevelNote);
     LabelNote->setWordWrap(true);
 
-    BevelTune = new TBevelBox(this);
-    GridEpisode = new TEpisodeGrid(TEpisodeSetupModel::RowCount, TEpisodeSetupModel::ColumnCount, BevelTune);
+    auto* bevelTune = new TBevelBox(this);
+    GridEpisode = new TEpisodeGrid(TEpisodeSetupModel::RowCount, TEpisodeSetupModel::ColumnCount, bevelTune);
     // Every cell of the grid is drawn by the form, from its model.
     SetUpDrawnGrid(GridEpisode, kRowHeight, [this](QPainter& painter, const QRect& section, int row, int column) {
         drawCell(painter, section, row, column);
@@ -113,13 +106,13 @@ TEpisodeSetupWnd::TEpisodeSetupWnd(
     connect(FloatEdit, &TNumericEdit::OnEnter, this, [this] { ButtonOk->setDefault(false); });
     connect(FloatEdit, &TNumericEdit::OnExit, this, [this] { editExited(); });
 
-    ButtonMoveUp = new QToolButton(BevelTune);
+    ButtonMoveUp = new QToolButton(bevelTune);
     ButtonMoveUp->setArrowType(Qt::UpArrow);
     ButtonMoveUp->setToolTip(QStringLiteral("Переместить выше"));
-    ButtonMoveDn = new QToolButton(BevelTune);
+    ButtonMoveDn = new QToolButton(bevelTune);
     ButtonMoveDn->setArrowType(Qt::DownArrow);
     ButtonMoveDn->setToolTip(QStringLiteral("Переместить ниже"));
-    ButtonReset = new QToolButton(BevelTune);
+    ButtonReset = new QToolButton(bevelTune);
     ButtonReset->setText(QStringLiteral("Сброс"));
     ButtonReset->setToolTip(QStringLiteral("Стандартные значения"));
     for (QToolButton* button : { ButtonMoveUp, ButtonMoveDn, ButtonReset }) {
@@ -136,11 +129,11 @@ TEpisodeSetupWnd::TEpisodeSetupWnd(
     makeOkCancel();
 
     const int gridFrame = GridEpisode->frameWidth();
-    BevelNote->setGeometry(8, 8, 467, 64);
+    bevelNote->setGeometry(8, 8, 467, 64);
     ImageNote->setGeometry(12, 16, 32, 32);
     LabelNote->setGeometry(56, 6, 401, 52);
-    BevelTune->setGeometry(8, 80, 467, 384);
-    GridEpisode->setGeometry(10, 10, 447, TEpisodeSetupModel::RowCount * (kRowHeight + kGridLine) + 2 * gridFrame);
+    bevelTune->setGeometry(8, 80, 467, 384);
+    GridEpisode->setGeometry(10, 10, 447, TEpisodeSetupModel::RowCount * (kRowHeight + kDrawnGridLine) + 2 * gridFrame);
     const int buttonsTop = 10 + GridEpisode->height() + 6;
     ButtonMoveUp->setGeometry(10, buttonsTop, 23, 22);
     ButtonMoveDn->setGeometry(35, buttonsTop, 23, 22);
@@ -160,7 +153,7 @@ void TEpisodeSetupWnd::FormCreate()
     restorePlacement();
     ImageNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     for (int column = 1; column < TEpisodeSetupModel::ColumnCount; ++column)
-        GridEpisode->setColumnWidth(column, kValueColumnWidth + kGridLine);
+        GridEpisode->setColumnWidth(column, kValueColumnWidth + kDrawnGridLine);
     Model.Load(m_table);
     {
         const QSignalBlocker quiet(GridEpisode);
@@ -187,7 +180,7 @@ void TEpisodeSetupWnd::ApplicationEventsIdle()
 QRect TEpisodeSetupWnd::IncludeImageRect(int row) const
 {
     const QTableWidgetItem* cell = GridEpisode->item(row, TEpisodeSetupModel::IncludeColumn);
-    return cell != nullptr ? includeImageOf(cellOf(GridEpisode->visualItemRect(cell))) : QRect();
+    return cell != nullptr ? includeImageOf(DrawnGridCell(GridEpisode->visualItemRect(cell))) : QRect();
 }
 
 void TEpisodeSetupWnd::ButtonOkClick()
@@ -221,7 +214,8 @@ void TEpisodeSetupWnd::cellEntered(int row, int column, int previousRow)
 
 void TEpisodeSetupWnd::editCell(int row)
 {
-    const QRect cell = cellOf(GridEpisode->visualItemRect(GridEpisode->item(row, TEpisodeSetupModel::CountColumn)));
+    const QRect cell
+        = DrawnGridCell(GridEpisode->visualItemRect(GridEpisode->item(row, TEpisodeSetupModel::CountColumn)));
     FloatEdit->setGeometry(cell.adjusted(-1, -1, 1, 1));
     FloatEdit->setText(QString::fromStdString(Model.CellText(TEpisodeSetupModel::CountColumn, row)));
     FloatEdit->setCursorPosition(0);

@@ -7,7 +7,6 @@
 class QLabel;
 class QTableWidget;
 class QToolButton;
-class TBevelBox;
 class TNumericEdit;
 class TSettingsStore;
 
@@ -33,10 +32,8 @@ public:
     QRect IncludeImageRect(int row) const;
 
     // Controls (public for tests).
-    TBevelBox* BevelNote = nullptr;
     QLabel* ImageNote = nullptr;
     QLabel* LabelNote = nullptr;
-    TBevelBox* BevelTune = nullptr;
     QTableWidget* GridEpisode = nullptr;
     TNumericEdit* FloatEdit = nullptr;
     QToolButton* ButtonMoveUp = nullptr;

@@ -26,17 +26,17 @@ TNewProfileWnd::TNewProfileWnd(const ProfileDataFiles& files, TAppSettings& sett
     makeOkCancel();
 
     Bevel = new TBevelBox(this);
-    LabelTitle = new QLabel(QStringLiteral("Наименование нового профиля"), Bevel);
+    auto* labelTitle = new QLabel(QStringLiteral("Наименование нового профиля"), Bevel);
     EditTitle = new QLineEdit(Bevel);
     EditTitle->setMaxLength(kNameLength);
-    LabelExists = new QLabel(QStringLiteral("Создать на основе профиля"), Bevel);
+    auto* labelExists = new QLabel(QStringLiteral("Создать на основе профиля"), Bevel);
     ComboExists = new QComboBox(Bevel);
     connect(EditTitle, &QLineEdit::textChanged, this, [this] { EditTitleChange(); });
 
     Bevel->setGeometry(8, 8, 288, 92);
-    LabelTitle->setGeometry(8, 4, 272, 16);
+    labelTitle->setGeometry(8, 4, 272, 16);
     EditTitle->setGeometry(8, 20, 272, 21);
-    LabelExists->setGeometry(8, 46, 272, 16);
+    labelExists->setGeometry(8, 46, 272, 16);
     ComboExists->setGeometry(8, 62, 272, 21);
     ButtonOk->setGeometry(68, 108, 75, 25);
     ButtonCancel->setGeometry(160, 108, 75, 25);

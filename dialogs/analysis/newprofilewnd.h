@@ -4,7 +4,6 @@
 #include "dialogs/analysis/profiles/newprofilemodel.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class TBevelBox;
 struct TAppSettings;
@@ -22,9 +21,7 @@ public:
 
     // Controls (public for tests).
     TBevelBox* Bevel = nullptr;
-    QLabel* LabelTitle = nullptr;
     QLineEdit* EditTitle = nullptr;
-    QLabel* LabelExists = nullptr;
     QComboBox* ComboExists = nullptr;
 
     void FormShow() override;

@@ -57,7 +57,7 @@ void DrawGridHeading(QPainter& painter, const QRect& section, const QString& tex
 
 QRect DrawGridCellBody(QPainter& painter, const QRect& section, bool selected, bool currentRow, const QPalette& colors)
 {
-    const QRect cell = section.adjusted(0, 0, -kDrawnGridLine, -kDrawnGridLine);
+    const QRect cell = DrawnGridCell(section);
     const QColor line = colors.color(QPalette::Button);
     painter.fillRect(QRect(section.x(), cell.bottom() + 1, section.width(), kDrawnGridLine), line);
     painter.fillRect(QRect(cell.right() + 1, section.y(), kDrawnGridLine, section.height()), line);

@@ -15,6 +15,11 @@ class QTableWidget;
 // other cell carries its grid lines to its right and below.
 
 inline constexpr int kDrawnGridLine = 1;
+// A cell without its grid lines to the right and below.
+inline QRect DrawnGridCell(const QRect& section)
+{
+    return section.adjusted(0, 0, -kDrawnGridLine, -kDrawnGridLine);
+}
 // The current row of a grid, across its cells.
 inline const QColor kDrawnGridCurrentRow(200, 230, 255);
 

@@ -95,7 +95,7 @@ TProgressWnd::TProgressWnd(QWidget* owner)
     CancelButton->setAutoDefault(false);
     connect(CancelButton, &QPushButton::clicked, this, [this] { close(); });
 
-    m_fontDefence = new TFontDefence(this);
+    new TFontDefence(this);
     setFixedWidth(323);
     SetMultiStep(0);
     SetAnimation(0);

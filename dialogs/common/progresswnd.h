@@ -14,7 +14,6 @@ class QMovie;
 class QProgressBar;
 class QPushButton;
 class TBevelBox;
-class TFontDefence;
 
 // The bookkeeping of the two bars, apart from the window: which share of the whole run the
 // finished steps and the current step cover, and where the all-steps bar stands. The all-steps
@@ -123,7 +122,6 @@ private:
     bool m_cancelDisabled = false;
     bool m_cursorSet = false;
     QMovie* m_movie = nullptr;
-    TFontDefence* m_fontDefence = nullptr;
 };
 
 // The program's one progress window, created and freed by the main window; null before and after.

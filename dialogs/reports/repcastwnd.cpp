@@ -28,10 +28,10 @@ TRepCastWnd::TRepCastWnd(TReportOptions& options, TSettingsStore& store, QWidget
     , m_store(store)
 {
     BevelBox = new TBevelBox(this);
-    HospitalLabel = new QLabel(QStringLiteral("Наименование лечебного учреждения"), BevelBox);
+    auto* hospitalLabel = new QLabel(QStringLiteral("Наименование лечебного учреждения"), BevelBox);
     HospitalEdit = new QComboBox(BevelBox);
     HospitalEdit->setEditable(true);
-    CastLabel = new QLabel(QStringLiteral("Включить в отчет:"), BevelBox);
+    auto* castLabel = new QLabel(QStringLiteral("Включить в отчет:"), BevelBox);
     TreeView = new TCheckTree(BevelBox);
     for (int item = 0; item < TRepCastModel::ItemCount; ++item) {
         const TRepCastModel::TItem& it = TRepCastModel::Items[static_cast<std::size_t>(item)];
@@ -46,7 +46,7 @@ TRepCastWnd::TRepCastWnd(TReportOptions& options, TSettingsStore& store, QWidget
         Model.ToggleItem(node->data(0, kItemRole).toInt());
         showImages();
     };
-    SignLabel = new QLabel(QStringLiteral("Включить подписи должностных лиц:"), BevelBox);
+    auto* signLabel = new QLabel(QStringLiteral("Включить подписи должностных лиц:"), BevelBox);
     DoctorCheck = new QCheckBox(BevelBox);
     DiagnostCheck = new QCheckBox(BevelBox);
     AssistantCheck = new QCheckBox(BevelBox);
@@ -56,25 +56,25 @@ TRepCastWnd::TRepCastWnd(TReportOptions& options, TSettingsStore& store, QWidget
         check->setText(QString::fromUtf8(TRepCastModel::SignTexts[static_cast<std::size_t>(box)]));
         connect(check, &QCheckBox::clicked, this, [this, box](bool checked) { SignCheckClick(box, checked); });
     }
-    ShapeSep = new QFrame(BevelBox);
-    ShapeSep->setFrameShape(QFrame::HLine);
-    ShapeSep->setFrameShadow(QFrame::Plain);
-    ShapeSep->setForegroundRole(QPalette::Mid);
+    auto* shapeSep = new QFrame(BevelBox);
+    shapeSep->setFrameShape(QFrame::HLine);
+    shapeSep->setFrameShadow(QFrame::Plain);
+    shapeSep->setForegroundRole(QPalette::Mid);
     ColorsCheck = new QCheckBox(QStringLiteral("При наличии цветного принтера формировать цветной отчет"), BevelBox);
     connect(ColorsCheck, &QCheckBox::toggled, this, [this](bool on) { Model.ColorReport = on; });
 
     makeOkCancel();
 
     BevelBox->setGeometry(8, 8, 373, 292);
-    HospitalLabel->setGeometry(12, 8, 349, 15);
+    hospitalLabel->setGeometry(12, 8, 349, 15);
     HospitalEdit->setGeometry(12, 24, 349, 21);
-    CastLabel->setGeometry(12, 52, 349, 15);
+    castLabel->setGeometry(12, 52, 349, 15);
     TreeView->setGeometry(12, 68, 349, 140);
-    SignLabel->setGeometry(12, 214, 349, 15);
+    signLabel->setGeometry(12, 214, 349, 15);
     DoctorCheck->setGeometry(12, 232, 112, 17);
     DiagnostCheck->setGeometry(126, 232, 112, 17);
     AssistantCheck->setGeometry(240, 232, 112, 17);
-    ShapeSep->setGeometry(12, 256, 349, 1);
+    shapeSep->setGeometry(12, 256, 349, 1);
     ColorsCheck->setGeometry(12, 264, 349, 17);
     ButtonOk->setGeometry(113, 310, 75, 25);
     ButtonCancel->setGeometry(201, 310, 75, 25);

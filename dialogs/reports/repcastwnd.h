@@ -9,8 +9,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QFrame;
-class QLabel;
 class QTreeWidgetItem;
 class TBevelBox;
 class TCheckTree;
@@ -36,15 +34,11 @@ public:
 
     // Controls (public for tests).
     TBevelBox* BevelBox = nullptr;
-    QLabel* HospitalLabel = nullptr;
     QComboBox* HospitalEdit = nullptr;
-    QLabel* CastLabel = nullptr;
     TCheckTree* TreeView = nullptr;
-    QLabel* SignLabel = nullptr;
     QCheckBox* DoctorCheck = nullptr;
     QCheckBox* DiagnostCheck = nullptr;
     QCheckBox* AssistantCheck = nullptr;
-    QFrame* ShapeSep = nullptr;
     QCheckBox* ColorsCheck = nullptr;
 
     void ButtonOkClick() override;

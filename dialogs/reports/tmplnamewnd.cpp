@@ -11,13 +11,13 @@ TTmplNameWnd::TTmplNameWnd(TAppSettings& settings, QWidget* owner)
         settings, QStringLiteral("TmplNameWnd"), QStringLiteral("Наименование шаблона"), QSize(313, 100), owner)
 {
     makeOkCancel();
-    LabelTitle = new QLabel(QStringLiteral("Введите наименование шаблона заключения"), this);
-    LabelTitle->setGeometry(8, 8, 297, 14);
+    auto* labelTitle = new QLabel(QStringLiteral("Введите наименование шаблона заключения"), this);
+    labelTitle->setGeometry(8, 8, 297, 14);
     EditTitle = new QLineEdit(this);
     EditTitle->setObjectName(QStringLiteral("EditTitle"));
     EditTitle->setMaxLength(MaxNameLength);
     EditTitle->setGeometry(8, 24, 297, 21);
-    LabelTitle->setBuddy(EditTitle);
+    labelTitle->setBuddy(EditTitle);
     PlaceButtons(76, 65);
     ButtonOk->setEnabled(false);
     connect(EditTitle, &QLineEdit::textChanged, this, [this] { EditTitleChange(); });

@@ -2,7 +2,6 @@
 
 #include "widgets/kit/fixeddialog.h"
 
-class QLabel;
 class QLineEdit;
 
 // "Наименование шаблона": takes the name under which the conclusion is kept as a template. "Ok"
@@ -17,6 +16,5 @@ public:
 
     void EditTitleChange();
 
-    QLabel* LabelTitle = nullptr;
     QLineEdit* EditTitle = nullptr;
 };

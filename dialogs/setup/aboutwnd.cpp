@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <tuple>
 #include <vector>
 
 #include <QDesktopServices>
@@ -43,10 +42,9 @@ QLabel* MakeLink(QWidget* parent, const QString& text, const QRect& geometry)
 
 } // namespace
 
-
 TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
-    : TFixedDialog(
-        settings, QStringLiteral("AboutWnd"), QStringLiteral("О программе"), QSize(kAboutWndWidth, kAboutWndHeight), parent)
+    : TFixedDialog(settings, QStringLiteral("AboutWnd"), QStringLiteral("О программе"),
+        QSize(kAboutWndWidth, kAboutWndHeight), parent)
     , OpenUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
 
@@ -57,18 +55,14 @@ TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
 
     BevelBox = new TBevelBox(this);
     BevelBox->setGeometry(8, 8, kAboutWndWidth - 16, 226);
-    PanelLogo = new QWidget(BevelBox);
-    PanelLogo->setObjectName(QStringLiteral("PanelLogo"));
-    PanelLogo->setGeometry(8, 8, kAboutWndWidth - 32, 120);
-    ImageLogo = new TLogoPicture(PanelLogo);
-    ImageLogo->setGeometry(PanelLogo->rect());
-    const int inner = PanelLogo->width() - 16;
-    SuiteTitle = MakeLogoLabel(PanelLogo, QStringLiteral("Программный комплекс"), font(), QRect(8, 4, inner, 14));
-    std::tie(SuiteName, SuiteShadow) = MakeShadowedTitle(PanelLogo, kSuiteNameText, suiteFont, QRect(8, 18, inner, 16));
-    std::tie(SoftName, SoftShadow) = MakeShadowedTitle(PanelLogo, QString(), nameFont, QRect(8, 38, inner, 24));
-    SoftDesc = MakeLogoLabel(PanelLogo, QString(), font(), QRect(8, 64, inner, 18));
-    MakeBevelLine(PanelLogo, 8, 88, inner);
-    SoftVersion = MakeLogoLabel(PanelLogo, QString(), font(), QRect(8, 96, inner, 16));
+    Logo.MakePanel(BevelBox, QRect(8, 8, kAboutWndWidth - 32, 120));
+    const int inner = Logo.Panel->width() - 16;
+    MakeLogoLabel(Logo.Panel, QStringLiteral("Программный комплекс"), font(), QRect(8, 4, inner, 14));
+    Logo.Suite = MakeShadowedTitle(Logo.Panel, kSuiteNameText, suiteFont, QRect(8, 18, inner, 16));
+    Logo.Soft = MakeShadowedTitle(Logo.Panel, QString(), nameFont, QRect(8, 38, inner, 24));
+    Logo.SoftDesc = MakeLogoLabel(Logo.Panel, QString(), font(), QRect(8, 64, inner, 18));
+    MakeBevelLine(Logo.Panel, 8, 88, inner);
+    Logo.SoftVersion = MakeLogoLabel(Logo.Panel, QString(), font(), QRect(8, 96, inner, 16));
 
     PanelContact = new QWidget(BevelBox);
     PanelContact->setObjectName(QStringLiteral("PanelContact"));
@@ -87,14 +81,16 @@ TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
     LabelPhones->setGeometry(4, 38, contactWidth - 8, 14);
     auto* mailTitle = new QLabel(QStringLiteral("E-mail:"), PanelContact);
     mailTitle->setGeometry(4, 54, 60, 14);
-    LabelMailto = MakeLink(PanelContact, QString::fromStdString(settings.MakerMail), QRect(64, 54, contactWidth - 68, 14));
+    LabelMailto
+        = MakeLink(PanelContact, QString::fromStdString(settings.MakerMail), QRect(64, 54, contactWidth - 68, 14));
     auto* webTitle = new QLabel(QStringLiteral("Сайт:"), PanelContact);
     webTitle->setGeometry(4, 70, 60, 14);
-    LabelGoWeb = MakeLink(PanelContact, QString::fromStdString(settings.MakerSite), QRect(64, 70, contactWidth - 68, 14));
+    LabelGoWeb
+        = MakeLink(PanelContact, QString::fromStdString(settings.MakerSite), QRect(64, 70, contactWidth - 68, 14));
     for (QLabel* link : { LabelMailto, LabelGoWeb })
         link->installEventFilter(this);
-    const bool contacts[] = { !settings.MakerAddress.empty(), !settings.MakerPhones.empty(), !settings.MakerMail.empty(),
-        !settings.MakerSite.empty() };
+    const bool contacts[] = { !settings.MakerAddress.empty(), !settings.MakerPhones.empty(),
+        !settings.MakerMail.empty(), !settings.MakerSite.empty() };
     const std::vector<std::vector<QWidget*>> lines
         = { { LabelAddress }, { LabelPhones }, { mailTitle, LabelMailto }, { webTitle, LabelGoWeb } };
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -108,10 +104,11 @@ TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
     connect(ButtonOk, &QPushButton::clicked, this, [this] { done(1); });
 
     // The constructor's texts, after the form's own.
-    SoftName->setText(QStringLiteral("Комплекс «Холтер-ЮКС»"));
-    SoftShadow->setText(SoftName->text());
-    SoftDesc->setText(QStringLiteral("Регистрация и обработка ЭКГ"));
-    for (const auto& [label, points] : { std::pair { SoftName, 10 }, { SoftShadow, 10 }, { SoftDesc, 9 } }) {
+    Logo.Soft.Title->setText(QStringLiteral("Комплекс «Холтер-ЮКС»"));
+    Logo.Soft.Shadow->setText(Logo.Soft.Title->text());
+    Logo.SoftDesc->setText(QStringLiteral("Регистрация и обработка ЭКГ"));
+    for (const auto& [label, points] :
+        { std::pair { Logo.Soft.Title, 10 }, { Logo.Soft.Shadow, 10 }, { Logo.SoftDesc, 9 } }) {
         QFont labelFont = label->font();
         labelFont.setPointSize(points);
         label->setFont(labelFont);
@@ -121,8 +118,7 @@ TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
 
 void TAboutWnd::FormCreate()
 {
-    ColorLogoLabels(PanelLogo);
-    SoftVersion->setText(QString::fromStdString(ProgramVersionText(TVersionForm::About)));
+    Logo.ShowVersion(TVersionForm::About);
     restorePlacement();
 }
 

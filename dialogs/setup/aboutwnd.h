@@ -2,10 +2,10 @@
 
 #include <functional>
 
+#include "dialogs/setup/logopanel.h"
 #include "widgets/kit/fixeddialog.h"
 
 class QLabel;
-class QPushButton;
 class QUrl;
 class TBevelBox;
 struct TAppSettings;
@@ -25,15 +25,7 @@ public:
     void LabelGoWebClick();
 
     TBevelBox* BevelBox = nullptr;
-    QWidget* PanelLogo = nullptr;
-    QWidget* ImageLogo = nullptr;
-    QLabel* SuiteTitle = nullptr;
-    QLabel* SuiteName = nullptr;
-    QLabel* SuiteShadow = nullptr;
-    QLabel* SoftName = nullptr;
-    QLabel* SoftShadow = nullptr;
-    QLabel* SoftDesc = nullptr;
-    QLabel* SoftVersion = nullptr;
+    TLogoPanel Logo;
     QWidget* PanelContact = nullptr;
     QLabel* LabelNotice = nullptr;
     QLabel* LabelAddress = nullptr;

@@ -71,12 +71,12 @@ TAppearWnd::TAppearWnd(TAppSettings& settings, TColorTable& colors, TSettingsSto
 {
 
     constexpr int leftWidth = 528;
-    EcgBevel = new TBevelBox(QStringLiteral("Отображение ЭКГ"), this);
-    EcgBevel->setGeometry(8, 8, leftWidth, 150);
-    const int ecgTop = EcgBevel->FrameTop() + 10;
-    MakeLabel(QStringLiteral("Тип и шаг сетки в панелях ЭКГ (мм)"), EcgBevel, QRect(10, ecgTop + 3, 200, 16));
-    GridCombo = MakeCombo(EcgBevel, TAppearModel::GridItems(), QRect(214, ecgTop, 110, 21));
-    GridEdit = MakeEdit(EcgBevel, 2, 20, QRect(330, ecgTop, 50, 21));
+    auto* ecgBevel = new TBevelBox(QStringLiteral("Отображение ЭКГ"), this);
+    ecgBevel->setGeometry(8, 8, leftWidth, 150);
+    const int ecgTop = ecgBevel->FrameTop() + 10;
+    MakeLabel(QStringLiteral("Тип и шаг сетки в панелях ЭКГ (мм)"), ecgBevel, QRect(10, ecgTop + 3, 200, 16));
+    GridCombo = MakeCombo(ecgBevel, TAppearModel::GridItems(), QRect(214, ecgTop, 110, 21));
+    GridEdit = MakeEdit(ecgBevel, 2, 20, QRect(330, ecgTop, 50, 21));
     // Choosing the item already shown counts as a choice too.
     connect(GridCombo, &QComboBox::activated, this, [this](int index) { GridComboChange(index); });
     const QString checkTexts[] = {
@@ -88,30 +88,30 @@ TAppearWnd::TAppearWnd(TAppSettings& settings, TColorTable& colors, TSettingsSto
     };
     QCheckBox** checks[] = { &HrateCheck, &HintCheck, &ShowQrsCheck, &HideLeadCheck, &HollowCheck };
     for (int i = 0; i < 5; ++i) {
-        *checks[i] = new QCheckBox(checkTexts[i], EcgBevel);
+        *checks[i] = new QCheckBox(checkTexts[i], ecgBevel);
         (*checks[i])->setGeometry(10, ecgTop + 28 + i * 20, leftWidth - 20, 18);
     }
 
     constexpr int panelTop = 164;
     constexpr int panelHeight = 132;
     constexpr int panelWidth = (leftWidth - 12) / 3;
-    CompBevel = MakePanelBox(this, QStringLiteral("Панель комплексов"), QRect(8, panelTop, panelWidth, panelHeight),
-        CompAmplCombo, CompSpeedCombo);
-    VioBevel = MakePanelBox(this, QStringLiteral("Нарушения и эпизоды"),
+    auto* compBevel = MakePanelBox(this, QStringLiteral("Панель комплексов"),
+        QRect(8, panelTop, panelWidth, panelHeight), CompAmplCombo, CompSpeedCombo);
+    auto* vioBevel = MakePanelBox(this, QStringLiteral("Нарушения и эпизоды"),
         QRect(8 + panelWidth + 6, panelTop, panelWidth, panelHeight), VioAmplCombo, VioSpeedCombo);
-    QuantBevel = MakePanelBox(this, QStringLiteral("Панель квантов"),
+    MakePanelBox(this, QStringLiteral("Панель квантов"),
         QRect(8 + 2 * (panelWidth + 6), panelTop, panelWidth, panelHeight), QuantAmplCombo, QuantSpeedCombo);
-    const int rowTop = CompBevel->FrameTop() + 12 + 2 * kRow;
+    const int rowTop = compBevel->FrameTop() + 12 + 2 * kRow;
     const int editLeft = panelWidth - 8 - 50;
-    for (auto [box, edit] : { std::pair { CompBevel, &CompColsEdit }, { VioBevel, &VioColsEdit } }) {
+    for (auto [box, edit] : { std::pair { compBevel, &CompColsEdit }, { vioBevel, &VioColsEdit } }) {
         MakeLabel(QStringLiteral("Количество колонок"), box, QRect(10, rowTop - 4, editLeft - 12, 28))
             ->setWordWrap(true);
         *edit = MakeEdit(box, 3, 20, QRect(editLeft, rowTop, 50, 21));
     }
     const int depthTop = rowTop + kRow + 6;
-    MakeLabel(QStringLiteral("Глубина"), CompBevel, QRect(10, depthTop - 3, editLeft - 12, 14));
-    MakeLabel(QStringLiteral("суперимпозиции"), CompBevel, QRect(10, depthTop + 10, editLeft - 12, 14));
-    ImposeDepthEdit = MakeEdit(CompBevel, 1, 1000, QRect(editLeft, depthTop, 50, 21));
+    MakeLabel(QStringLiteral("Глубина"), compBevel, QRect(10, depthTop - 3, editLeft - 12, 14));
+    MakeLabel(QStringLiteral("суперимпозиции"), compBevel, QRect(10, depthTop + 10, editLeft - 12, 14));
+    ImposeDepthEdit = MakeEdit(compBevel, 1, 1000, QRect(editLeft, depthTop, 50, 21));
 
     ColorFrame = new TColorFrame(this);
     ColorFrame->setGeometry(8 + leftWidth + 8, 8, kAppearWndWidth - leftWidth - 24, panelTop + panelHeight - 8);

@@ -6,8 +6,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QPushButton;
-class TBevelBox;
 class TColorFrame;
 class TColorTable;
 class TNumericEdit;
@@ -27,7 +25,6 @@ public:
 
     void GridComboChange(int type);
 
-    TBevelBox* EcgBevel = nullptr;
     QComboBox* GridCombo = nullptr;
     TNumericEdit* GridEdit = nullptr;
     QCheckBox* HrateCheck = nullptr;
@@ -35,16 +32,13 @@ public:
     QCheckBox* ShowQrsCheck = nullptr;
     QCheckBox* HideLeadCheck = nullptr;
     QCheckBox* HollowCheck = nullptr;
-    TBevelBox* CompBevel = nullptr;
     QComboBox* CompAmplCombo = nullptr;
     QComboBox* CompSpeedCombo = nullptr;
     TNumericEdit* CompColsEdit = nullptr;
     TNumericEdit* ImposeDepthEdit = nullptr;
-    TBevelBox* VioBevel = nullptr;
     QComboBox* VioAmplCombo = nullptr;
     QComboBox* VioSpeedCombo = nullptr;
     TNumericEdit* VioColsEdit = nullptr;
-    TBevelBox* QuantBevel = nullptr;
     QComboBox* QuantAmplCombo = nullptr;
     QComboBox* QuantSpeedCombo = nullptr;
     TColorFrame* ColorFrame = nullptr;

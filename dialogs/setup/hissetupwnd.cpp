@@ -81,19 +81,19 @@ THISSetupWnd::THISSetupWnd(TGdtSettings& gdt, TAppSettings& settings, TSettingsS
     , m_gdt(gdt)
     , m_store(store)
 {
-    BevelNote = new TBevelBox(this);
-    BevelNote->setGeometry(8, 6, 454, 62);
-    ImageNote = new QLabel(BevelNote);
-    ImageNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    ImageNote->setGeometry(10, 14, 32, 32);
+    auto* bevelNote = new TBevelBox(this);
+    bevelNote->setGeometry(8, 6, 454, 62);
+    auto* imageNote = new QLabel(bevelNote);
+    imageNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    imageNote->setGeometry(10, 14, 32, 32);
     // The note's lines take all the room right of the icon, to the box's frame.
-    const int noteWidth = BevelNote->width() - 52 - 4;
-    LabelNote1 = MakeLineLabel(QStringLiteral("Отчет по исследованию передается в ГИС по каждому настроенному каналу:"),
-        BevelNote, 52, 8, noteWidth);
-    LabelNote2 = MakeLineLabel(
-        QStringLiteral("через файлы GDT в общей папке, по сетевому протоколу HL7"), BevelNote, 52, 24, noteWidth);
-    LabelNote3 = MakeLineLabel(
-        QStringLiteral("или копированием отчета и ЭКГ в общую папку для экспорта."), BevelNote, 52, 40, noteWidth);
+    const int noteWidth = bevelNote->width() - 52 - 4;
+    MakeLineLabel(QStringLiteral("Отчет по исследованию передается в ГИС по каждому настроенному каналу:"), bevelNote,
+        52, 8, noteWidth);
+    MakeLineLabel(
+        QStringLiteral("через файлы GDT в общей папке, по сетевому протоколу HL7"), bevelNote, 52, 24, noteWidth);
+    MakeLineLabel(
+        QStringLiteral("или копированием отчета и ЭКГ в общую папку для экспорта."), bevelNote, 52, 40, noteWidth);
 
     PageControl = new QTabWidget(this);
     PageControl->setGeometry(8, 74, 454, 196);
@@ -178,10 +178,10 @@ void THISSetupWnd::createHl7Page()
     SmallerFont(CheckInPort);
     EditInPort = PortEdit(TabHL7, 368, 82);
     connect(CheckInPort, &QCheckBox::clicked, this, [this] { CheckInPortClick(); });
-    LabelWarn
+    auto* labelWarn
         = new QLabel(QStringLiteral("Убедитесь, что входящий и исходящий порты открыты в брандмауэре Windows"), TabHL7);
-    LabelWarn->setWordWrap(true);
-    LabelWarn->setGeometry(8, 116, kPageWidth - 16, 32);
+    labelWarn->setWordWrap(true);
+    labelWarn->setGeometry(8, 116, kPageWidth - 16, 32);
 }
 
 void THISSetupWnd::createSharePage()
@@ -191,13 +191,14 @@ void THISSetupWnd::createSharePage()
     FolderRow(
         TabShare, QStringLiteral("Общая папка для экспорта данных"), 8, LabelSharePath, EditSharePath, ButtonSharePath);
     connect(ButtonSharePath, &QToolButton::clicked, this, [this] { ButtonBrowseClick(ButtonSharePath); });
-    LabelShareNote = new QLabel(QStringLiteral("Отчет (PDF) и ЭКГ (EDF) копируются в эту папку под именем из фамилии "
-                                               "пациента, вида исследования, даты и времени его начала, например "
-                                               "«Иванов-ЭКГ-20240305-091500.pdf»"),
-        TabShare);
-    LabelShareNote->setWordWrap(true);
-    LabelShareNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    LabelShareNote->setGeometry(8, 56, kPageWidth - 16, 60);
+    auto* labelShareNote
+        = new QLabel(QStringLiteral("Отчет (PDF) и ЭКГ (EDF) копируются в эту папку под именем из фамилии "
+                                    "пациента, вида исследования, даты и времени его начала, например "
+                                    "«Иванов-ЭКГ-20240305-091500.pdf»"),
+            TabShare);
+    labelShareNote->setWordWrap(true);
+    labelShareNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    labelShareNote->setGeometry(8, 56, kPageWidth - 16, 60);
 }
 
 THisSetupValues THISSetupWnd::Values() const

@@ -12,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QToolButton;
-class TBevelBox;
 class TNumericEdit;
 class TSettingsStore;
 
@@ -38,11 +37,6 @@ public:
     void EditIPExit(QLineEdit* edit);
     void ButtonOkClick() override;
 
-    TBevelBox* BevelNote = nullptr;
-    QLabel* ImageNote = nullptr;
-    QLabel* LabelNote1 = nullptr;
-    QLabel* LabelNote2 = nullptr;
-    QLabel* LabelNote3 = nullptr;
     QTabWidget* PageControl = nullptr;
 
     QWidget* TabGDT = nullptr;
@@ -60,13 +54,11 @@ public:
     QCheckBox* CheckAECG = nullptr;
     QCheckBox* CheckInPort = nullptr;
     TNumericEdit* EditInPort = nullptr;
-    QLabel* LabelWarn = nullptr;
 
     QWidget* TabShare = nullptr;
     QLabel* LabelSharePath = nullptr;
     QComboBox* EditSharePath = nullptr;
     QToolButton* ButtonSharePath = nullptr;
-    QLabel* LabelShareNote = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "dialogs/setup/versiontext.h"
 #include "foundation/colortable.h"
 #include "gui/paint/colormath.h"
 
@@ -36,8 +37,7 @@ QLabel* MakeLogoLabel(QWidget* panel, const QString& text, const QFont& font, co
     return label;
 }
 
-std::pair<QLabel*, QLabel*> MakeShadowedTitle(
-    QWidget* panel, const QString& text, const QFont& font, const QRect& geometry)
+TShadowedTitle MakeShadowedTitle(QWidget* panel, const QString& text, const QFont& font, const QRect& geometry)
 {
     QLabel* shadow = MakeLogoLabel(panel, text, font, geometry.translated(1, 1), 1);
     QLabel* title = MakeLogoLabel(panel, text, font, geometry);
@@ -59,4 +59,19 @@ QWidget* MakeBevelLine(QWidget* panel, int left, int top, int width)
     line->setFrameStyle(QFrame::HLine | QFrame::Raised);
     line->setGeometry(left, top, width, 2);
     return line;
+}
+
+void TLogoPanel::MakePanel(QWidget* parent, const QRect& geometry)
+{
+    Panel = new QWidget(parent);
+    Panel->setObjectName(QStringLiteral("PanelLogo"));
+    Panel->setGeometry(geometry);
+    auto* picture = new TLogoPicture(Panel);
+    picture->setGeometry(Panel->rect());
+}
+
+void TLogoPanel::ShowVersion(TVersionForm form)
+{
+    ColorLogoLabels(Panel);
+    SoftVersion->setText(QString::fromStdString(ProgramVersionText(form)));
 }

@@ -29,8 +29,8 @@ TPluginsWnd::TPluginsWnd(TAppSettings& settings, TSettingsStore& store, TPluginP
 {
     BevelBox = new TBevelBox(this);
     BevelBox->setGeometry(8, 9, 255, 203);
-    ListTitle = new QLabel(QStringLiteral("Зарегистрированные дополнительные модули"), BevelBox);
-    ListTitle->setGeometry(9, 4, 243, 14);
+    auto* listTitle = new QLabel(QStringLiteral("Зарегистрированные дополнительные модули"), BevelBox);
+    listTitle->setGeometry(9, 4, 243, 14);
     ListBox = new QListWidget(BevelBox);
     ListBox->setGeometry(9, 20, 236, 142);
     ListBox->setUniformItemSizes(true);
@@ -46,7 +46,7 @@ TPluginsWnd::TPluginsWnd(TAppSettings& settings, TSettingsStore& store, TPluginP
           };
     ButtonUp = speedButton(QStringLiteral("Переместить вверх|"), QStyle::SP_ArrowUp, 9, [this] { ButtonUpClick(); });
     ButtonDn = speedButton(QStringLiteral("Переместить вниз|"), QStyle::SP_ArrowDown, 34, [this] { ButtonDnClick(); });
-    ButtonAppend = speedButton(
+    speedButton(
         QStringLiteral("Добавить модуль|"), QStyle::SP_FileDialogNewFolder, 197, [this] { ButtonAppendClick(); });
     ButtonDelete
         = speedButton(QStringLiteral("Удалить модуль|"), QStyle::SP_TrashIcon, 222, [this] { ButtonDeleteClick(); });

@@ -4,7 +4,6 @@
 #include "dialogs/setup/pluginsmodel.h"
 #include "widgets/kit/filedialogs.h"
 
-class QLabel;
 class QListWidget;
 class QToolButton;
 class TBevelBox;
@@ -33,11 +32,9 @@ public:
     void ButtonOkClick() override;
 
     TBevelBox* BevelBox = nullptr;
-    QLabel* ListTitle = nullptr;
     QListWidget* ListBox = nullptr;
     QToolButton* ButtonUp = nullptr;
     QToolButton* ButtonDn = nullptr;
-    QToolButton* ButtonAppend = nullptr;
     QToolButton* ButtonDelete = nullptr;
 
 private:

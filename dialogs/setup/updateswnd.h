@@ -10,7 +10,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TBevelBox;
 class TSettingsStore;
 struct TAppSettings;
 
@@ -35,10 +34,8 @@ public:
     void FormShow() override;
     void ButtonCheckClick();
 
-    TBevelBox* BevelNote = nullptr;
     QLabel* ImageNote = nullptr;
     QLabel* LabelNote = nullptr;
-    TBevelBox* BevelCheck = nullptr;
     QComboBox* ComboUpdate = nullptr;
     QLabel* LabelVersion = nullptr;
     QPushButton* ButtonCheck = nullptr;

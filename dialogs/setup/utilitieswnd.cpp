@@ -82,7 +82,7 @@ TUtilitiesWnd::TUtilitiesWnd(TAppSettings& settings, TSettingsStore& store, QWid
         QRect(296, 164, 23, 22), [this] { ButtonUpClick(); });
     ButtonDn = MakeSpeedButton(BevelBox, QStyle::SP_ArrowDown, QStringLiteral("Переместить вниз"),
         QRect(321, 164, 23, 22), [this] { ButtonDnClick(); });
-    ButtonAppend = MakeSpeedButton(BevelBox, QStyle::SP_FileDialogNewFolder, QStringLiteral("Добавить утилиту"),
+    MakeSpeedButton(BevelBox, QStyle::SP_FileDialogNewFolder, QStringLiteral("Добавить утилиту"),
         QRect(418, 164, 23, 22), [this] { ButtonAppendClick(); });
     ButtonDelete = MakeSpeedButton(BevelBox, QStyle::SP_TrashIcon, QStringLiteral("Удалить утилиту"),
         QRect(443, 164, 23, 22), [this] { ButtonDeleteClick(); });

@@ -7,10 +7,8 @@
 #include "dialogs/setup/utilitiesmodel.h"
 #include "widgets/kit/filedialogs.h"
 
-class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPushButton;
 class QToolButton;
 class TBevelBox;
 class TSettingsStore;
@@ -50,7 +48,6 @@ public:
     QListWidget* ListBox = nullptr;
     QToolButton* ButtonUp = nullptr;
     QToolButton* ButtonDn = nullptr;
-    QToolButton* ButtonAppend = nullptr;
     QToolButton* ButtonDelete = nullptr;
 
 private:

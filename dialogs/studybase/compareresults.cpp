@@ -65,9 +65,9 @@ void ClearEcgValues(TCompareResults& record)
 
 std::array<std::int32_t, TCompareResults::EcgValueCount> TCompareResults::EcgValues() const
 {
-    return { VentricularBeats, VentricularCouplets, VentricularRuns, VentricularBigeminy, VentricularTrigeminy,
-        VentricularQuadrigeminy, SupraventricularBeats, SupraventricularCouplets, SupraventricularRuns,
-        SupraventricularBigeminy, SupraventricularTrigeminy, SupraventricularQuadrigeminy, Pauses, MeanHr, MaxHr,
+    return { Ventricular.Beats, Ventricular.Couplets, Ventricular.Runs, Ventricular.Bigeminy, Ventricular.Trigeminy,
+        Ventricular.Quadrigeminy, Supraventricular.Beats, Supraventricular.Couplets, Supraventricular.Runs,
+        Supraventricular.Bigeminy, Supraventricular.Trigeminy, Supraventricular.Quadrigeminy, Pauses, MeanHr, MaxHr,
         MinHr };
 }
 
@@ -81,29 +81,29 @@ std::int32_t* TCompareResults::CountOf(int type)
 {
     switch (type) {
     case formats::ViolateVentricularExtrasystole:
-        return &VentricularBeats;
+        return &Ventricular.Beats;
     case formats::ViolateVentricularCouplet:
-        return &VentricularCouplets;
+        return &Ventricular.Couplets;
     case formats::ViolateVentricularRun:
-        return &VentricularRuns;
+        return &Ventricular.Runs;
     case formats::ViolateVentricularBigeminy:
-        return &VentricularBigeminy;
+        return &Ventricular.Bigeminy;
     case formats::ViolateVentricularTrigeminy:
-        return &VentricularTrigeminy;
+        return &Ventricular.Trigeminy;
     case formats::ViolateVentricularQuadrigeminy:
-        return &VentricularQuadrigeminy;
+        return &Ventricular.Quadrigeminy;
     case formats::ViolateSupraventricularExtrasystole:
-        return &SupraventricularBeats;
+        return &Supraventricular.Beats;
     case formats::ViolateSupraventricularCouplet:
-        return &SupraventricularCouplets;
+        return &Supraventricular.Couplets;
     case formats::ViolateSupraventricularRun:
-        return &SupraventricularRuns;
+        return &Supraventricular.Runs;
     case formats::ViolateSupraventricularBigeminy:
-        return &SupraventricularBigeminy;
+        return &Supraventricular.Bigeminy;
     case formats::ViolateSupraventricularTrigeminy:
-        return &SupraventricularTrigeminy;
+        return &Supraventricular.Trigeminy;
     case formats::ViolateSupraventricularQuadrigeminy:
-        return &SupraventricularQuadrigeminy;
+        return &Supraventricular.Quadrigeminy;
     case formats::ViolatePause:
         return &Pauses;
     default:

@@ -17,6 +17,14 @@ class TResearch;
 struct TAppSettings;
 struct TDefaults;
 
+// The counts of the ectopic beats of one origin, single and by pattern.
+struct TEctopicCounts
+{
+    std::int32_t Beats = 0; // single
+    std::int32_t Couplets = 0, Runs = 0;
+    std::int32_t Bigeminy = 0, Trigeminy = 0, Quadrigeminy = 0;
+};
+
 // The figures of one column of the study comparison: a saved study or a period of the open
 // study. Counts and heart rates are whole numbers, pressures doubles (NaN where a statistic
 // cannot be computed).
@@ -30,18 +38,8 @@ struct TCompareResults
 
     TDateTime Date = 0; // study: its start; period: the period's start as given
     QString Title; // period: the column title; study: empty
-    std::int32_t VentricularBeats = 0; // 256
-    std::int32_t VentricularCouplets = 0; // 257
-    std::int32_t VentricularRuns = 0; // 258
-    std::int32_t VentricularBigeminy = 0; // 259
-    std::int32_t VentricularTrigeminy = 0; // 260
-    std::int32_t VentricularQuadrigeminy = 0; // 271
-    std::int32_t SupraventricularBeats = 0; // 261
-    std::int32_t SupraventricularCouplets = 0; // 262
-    std::int32_t SupraventricularRuns = 0; // 263
-    std::int32_t SupraventricularBigeminy = 0; // 264
-    std::int32_t SupraventricularTrigeminy = 0; // 265
-    std::int32_t SupraventricularQuadrigeminy = 0; // 272
+    TEctopicCounts Ventricular; // types 256-260 and 271
+    TEctopicCounts Supraventricular; // types 261-265 and 272
     std::int32_t Pauses = 0; // 266
     std::int32_t MeanHr = 0; // beats per minute
     std::int32_t MaxHr = 0;

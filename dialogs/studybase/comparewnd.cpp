@@ -198,7 +198,7 @@ void TCompareWnd::drawCell(QPainter& painter, const QRect& section, int row, int
     painter.setClipRect(section);
     painter.setFont(GridView->font());
     SaveCanvasState(painter);
-    QRect rect = section.adjusted(0, 0, -kDrawnGridLine, -kDrawnGridLine);
+    QRect rect = DrawnGridCell(section);
     if (row == 0) {
         painter.fillRect(section, colors.color(QPalette::Button));
         rect.adjust(-1, -1, 1, 1);

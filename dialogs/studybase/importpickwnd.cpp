@@ -122,20 +122,20 @@ TImportPickWnd::TImportPickWnd(std::vector<TImportPickItem>* fragments, std::int
     , Fragments(fragments)
     , CurrentIndex(current)
 {
-    BeveBox = new TBevelBox(this);
-    BeveBox->setGeometry(8, 9, 528, 276);
-    Image = new QLabel(BeveBox);
+    auto* beveBox = new TBevelBox(this);
+    beveBox->setGeometry(8, 9, 528, 276);
+    Image = new QLabel(beveBox);
     Image->setGeometry(9, 7, 32, 32);
     Image->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     LabelNote = new QLabel(QStringLiteral("В папке с выбранным файлом обнаружено несколько фрагментов ЭКГ, "
                                           "предположительно относящихся к тому же исследованию, что и выбранный "
                                           "Вами файл"),
-        BeveBox);
+        beveBox);
     LabelNote->setGeometry(49, 9, 469, 28);
     LabelNote->setWordWrap(true);
     LabelNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    ListView = new QTreeWidget(BeveBox);
+    ListView = new QTreeWidget(beveBox);
     ListView->setGeometry(10, 47, 508, 198);
     ListView->setRootIsDecorated(false);
     ListView->setUniformRowHeights(true);
@@ -159,7 +159,7 @@ TImportPickWnd::TImportPickWnd(std::vector<TImportPickItem>* fragments, std::int
     }
     ListView->setPalette(pal);
 
-    LabelAsk = new QLabel(BeveBox);
+    LabelAsk = new QLabel(beveBox);
     LabelAsk->setGeometry(9, 252, 510, 15);
 
     ButtonYes = new QPushButton(QStringLiteral("Да"), this);

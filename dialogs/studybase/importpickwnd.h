@@ -11,8 +11,6 @@
 class QLabel;
 class QPushButton;
 class QTreeWidget;
-class QTreeWidgetItem;
-class TBevelBox;
 
 // ---- The choice of fragment files to join, without the window --------------------------------
 
@@ -64,7 +62,6 @@ public:
     std::vector<TImportPickItem>* Fragments = nullptr;
     std::int32_t CurrentIndex = -1;
 
-    TBevelBox* BeveBox = nullptr;
     QLabel* Image = nullptr;
     QLabel* LabelNote = nullptr;
     QTreeWidget* ListView = nullptr;

@@ -39,11 +39,6 @@ constexpr int kTimeWidth = 120;
 constexpr int kValueWidth = 90;
 const QString kPlayHint = QStringLiteral("Прослушать звуковую метку|");
 
-QRect cellOf(const QRect& section)
-{
-    return section.adjusted(0, 0, -kDrawnGridLine, -kDrawnGridLine);
-}
-
 using gui::Qs;
 
 // The note column takes the width the other columns leave, whenever the grid lays itself out
@@ -77,7 +72,7 @@ TLabelsWnd::TLabelsWnd(TResearch& study, TAppSettings& settings, std::unique_ptr
 {
     VoicePlayer.OnEnd = [this] { VoiceMarkDone(); };
 
-    BeveBox = new TBevelBox(this);
+    auto* beveBox = new TBevelBox(this);
     GridLabels = new TLabelsGrid(InitialRowCount, 0, this);
     GridLabels->setObjectName(QStringLiteral("GridLabels"));
     SetUpDrawnGrid(GridLabels, RowHeight, [this](QPainter& painter, const QRect& section, int row, int column) {
@@ -100,7 +95,7 @@ TLabelsWnd::TLabelsWnd(TResearch& study, TAppSettings& settings, std::unique_ptr
     FloatEdit->hide();
     FloatEdit->installEventFilter(this);
 
-    LabelTitle = new QLabel(QStringLiteral("Всего меток пациента:"), this);
+    auto* labelTitle = new QLabel(QStringLiteral("Всего меток пациента:"), this);
     LabelCount = new QLabel(QStringLiteral("0"), this);
     ButtonAudio = new QToolButton(this);
     ButtonAudio->setObjectName(QStringLiteral("ButtonAudio"));
@@ -121,9 +116,9 @@ TLabelsWnd::TLabelsWnd(TResearch& study, TAppSettings& settings, std::unique_ptr
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { done(2); });
 
-    BeveBox->setGeometry(8, 8, 646, 294);
+    beveBox->setGeometry(8, 8, 646, 294);
     GridLabels->setGeometry(16, 16, 630, InitialRowCount * (RowHeight + kDrawnGridLine) + 2 * GridLabels->frameWidth());
-    LabelTitle->setGeometry(16, 316, 130, 16);
+    labelTitle->setGeometry(16, 316, 130, 16);
     LabelCount->setGeometry(148, 316, 40, 16);
     ButtonAudio->setGeometry(200, 311, 25, 25);
     ButtonGoto->setGeometry(411, 311, 75, 25);
@@ -255,7 +250,7 @@ void TLabelsWnd::GridLabelsSelectCell(int row, int column, int previousRow)
 void TLabelsWnd::placeEditor()
 {
     const QModelIndex index = GridLabels->model()->index(m_editRow, m_columns.NoteColumn);
-    FloatEdit->setGeometry(cellOf(GridLabels->visualRect(index)).adjusted(-1, -1, 1, 1));
+    FloatEdit->setGeometry(DrawnGridCell(GridLabels->visualRect(index)).adjusted(-1, -1, 1, 1));
 }
 
 void TLabelsWnd::FloatEditExit()

@@ -18,7 +18,6 @@ class QPoint;
 class QRect;
 class QTableWidget;
 class QToolButton;
-class TBevelBox;
 class TResearch;
 struct TAppSettings;
 
@@ -54,10 +53,8 @@ public:
     TWavAudio VoicePlayer;
     TLabelsModel Model;
 
-    TBevelBox* BeveBox = nullptr;
     QTableWidget* GridLabels = nullptr;
     QLineEdit* FloatEdit = nullptr;
-    QLabel* LabelTitle = nullptr;
     QLabel* LabelCount = nullptr;
     QToolButton* ButtonAudio = nullptr;
     QPushButton* ButtonGoto = nullptr;

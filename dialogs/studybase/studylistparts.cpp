@@ -230,7 +230,6 @@ TStudyListTools MakeStudyListTools(
     tools.ButtonSort->setPopupMode(QToolButton::MenuButtonPopup);
     tools.ButtonBase = toolButton(QStringLiteral("База данных"), IconBase, left + 76);
     tools.ButtonBase->setPopupMode(QToolButton::InstantPopup);
-    tools.MenuView = tools.ButtonView->menu();
     tools.MenuSort = tools.ButtonSort->menu();
     tools.MenuBase = tools.ButtonBase->menu();
 
@@ -238,7 +237,7 @@ TStudyListTools MakeStudyListTools(
     const QString viewTitles[] = { QStringLiteral("Крупные значки"), QStringLiteral("Мелкие значки"),
         QStringLiteral("Список"), QStringLiteral("Таблица") };
     for (int tag = 0; tag < 4; ++tag) {
-        QAction* item = tools.MenuView->addAction(viewTitles[tag]);
+        QAction* item = tools.ButtonView->menu()->addAction(viewTitles[tag]);
         item->setCheckable(true);
         viewGroup->addAction(item);
         QObject::connect(item, &QAction::triggered, owner, [set = actions.SetViewStyle, tag] { set(tag); });

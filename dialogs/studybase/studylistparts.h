@@ -93,7 +93,6 @@ struct TStudyListTools
     QToolButton* ButtonView = nullptr;
     QToolButton* ButtonSort = nullptr;
     QToolButton* ButtonBase = nullptr;
-    QMenu* MenuView = nullptr;
     QMenu* MenuSort = nullptr;
     QMenu* MenuBase = nullptr;
     QAction* MenuOrder = nullptr;

@@ -29,10 +29,10 @@ TTuneDateWnd::TTuneDateWnd(TAppSettings& settings, std::function<TDateTime()> no
     LabelNote = new QLabel(BevelBox);
     LabelNote->setWordWrap(true);
     LabelNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    ShapeSeparator = new QFrame(BevelBox);
-    ShapeSeparator->setFrameShape(QFrame::HLine);
-    ShapeSeparator->setFrameShadow(QFrame::Sunken);
-    LabelEdit = new QLabel(QStringLiteral("Уточните дату и время начала исследования"), BevelBox);
+    auto* shapeSeparator = new QFrame(BevelBox);
+    shapeSeparator->setFrameShape(QFrame::HLine);
+    shapeSeparator->setFrameShadow(QFrame::Sunken);
+    auto* labelEdit = new QLabel(QStringLiteral("Уточните дату и время начала исследования"), BevelBox);
     EditStartTime = new TDateTimeEdit(BevelBox);
     EditStartTime->setObjectName(QStringLiteral("EditStartTime"));
     // A time field keeps the whole date-time and lets both the date and the time be stepped.
@@ -43,8 +43,8 @@ TTuneDateWnd::TTuneDateWnd(TAppSettings& settings, std::function<TDateTime()> no
     BevelBox->setGeometry(8, 8, 394, 92);
     IcoImage->setGeometry(10, 8, 32, 32);
     LabelNote->setGeometry(52, 6, 334, 42);
-    ShapeSeparator->setGeometry(10, 52, 374, 2);
-    LabelEdit->setGeometry(10, 62, 238, 21);
+    shapeSeparator->setGeometry(10, 52, 374, 2);
+    labelEdit->setGeometry(10, 62, 238, 21);
     EditStartTime->setGeometry(250, 62, 134, 21);
     PlaceButtons(kTuneDateWndWidth / 2 - 78, 108);
     FormShow();

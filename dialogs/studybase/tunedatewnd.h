@@ -5,7 +5,6 @@
 #include "widgets/kit/fixeddialog.h"
 #include "core/datetime.h"
 
-class QFrame;
 class QLabel;
 class TBevelBox;
 class TDateTimeEdit;
@@ -28,8 +27,6 @@ public:
     TBevelBox* BevelBox = nullptr;
     QLabel* IcoImage = nullptr;
     QLabel* LabelNote = nullptr;
-    QFrame* ShapeSeparator = nullptr;
-    QLabel* LabelEdit = nullptr;
     TDateTimeEdit* EditStartTime = nullptr;
 
     // The note by NoClock and the start in the edit.

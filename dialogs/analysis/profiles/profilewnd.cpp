@@ -67,7 +67,7 @@ TProfileWnd::~TProfileWnd()
 
 void TProfileWnd::makeFrame()
 {
-    LabelTitle = new QLabel(QStringLiteral("Наименование профиля"), this);
+    auto* labelTitle = new QLabel(QStringLiteral("Наименование профиля"), this);
     EditTitle = new QLineEdit(this);
     EditTitle->setMaxLength(kNameLength);
     connect(EditTitle, &QLineEdit::textChanged, this, [this] { ControlsChange(EditTitle); });
@@ -80,7 +80,7 @@ void TProfileWnd::makeFrame()
     PageControl->addTab(TabVar, QStringLiteral("Вариабельность"));
     PageControl->addTab(TabBp, QStringLiteral("Анализ АД"));
 
-    LabelExists = new QLabel(QStringLiteral("Существующие профили"), this);
+    auto* labelExists = new QLabel(QStringLiteral("Существующие профили"), this);
     ListExists = new QListWidget(this);
     ListExists->setItemDelegate(
         new TItemPainter([this](QPainter& painter, const QRect& rect, int item,
@@ -101,22 +101,22 @@ void TProfileWnd::makeFrame()
     connect(ButtonNew, &QToolButton::clicked, this, [this] { ButtonNewClick(); });
     connect(ButtonDelete, &QToolButton::clicked, this, [this] { ButtonDeleteClick(); });
 
-    BoxNote = new QGroupBox(QStringLiteral("Примечание"), this);
+    auto* boxNote = new QGroupBox(QStringLiteral("Примечание"), this);
     LabelNote = new QLabel(
-        QStringLiteral("Все значения, выраженные в миллисекундах, округляются до величины, кратной 4 мс"), BoxNote);
+        QStringLiteral("Все значения, выраженные в миллисекундах, округляются до величины, кратной 4 мс"), boxNote);
     LabelNote->setWordWrap(true);
     LabelNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     makeOkCancel();
 
-    LabelTitle->setGeometry(8, 6, 300, 16);
+    labelTitle->setGeometry(8, 6, 300, 16);
     EditTitle->setGeometry(8, 22, 497, 21);
     PageControl->setGeometry(8, 50, 497, 546);
-    LabelExists->setGeometry(513, 6, 174, 16);
+    labelExists->setGeometry(513, 6, 174, 16);
     ListExists->setGeometry(513, 22, 174, 430);
     ButtonNew->setGeometry(513, 456, 24, 24);
     ButtonDelete->setGeometry(541, 456, 24, 24);
-    BoxNote->setGeometry(513, 488, 174, 108);
+    boxNote->setGeometry(513, 488, 174, 108);
     LabelNote->setGeometry(8, 20, 158, 80);
     PlaceButtons(531, 603);
 }

@@ -9,7 +9,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -49,17 +48,14 @@ public:
     void SetCurrentProfile(int number);
 
     // The frame.
-    QLabel* LabelTitle = nullptr;
     QLineEdit* EditTitle = nullptr;
     QTabWidget* PageControl = nullptr;
     QWidget* TabEcg = nullptr;
     QWidget* TabVar = nullptr;
     QWidget* TabBp = nullptr;
-    QLabel* LabelExists = nullptr;
     QListWidget* ListExists = nullptr;
     QToolButton* ButtonNew = nullptr;
     QToolButton* ButtonDelete = nullptr;
-    QGroupBox* BoxNote = nullptr;
     QLabel* LabelNote = nullptr;
 
     // The in-cell editors.

@@ -77,12 +77,12 @@ TEST(AboutWindow, ShowsTheProgramAndOpensItsLinks)
     };
     EXPECT_EQ(wnd.windowTitle(), QStringLiteral("О программе"));
     EXPECT_EQ(wnd.size(), QSize(397, 276));
-    EXPECT_EQ(wnd.SoftName->text(), QStringLiteral("Комплекс «Холтер-ЮКС»"));
-    EXPECT_EQ(wnd.SoftShadow->text(), wnd.SoftName->text());
-    EXPECT_EQ(wnd.SoftDesc->text(), QStringLiteral("Регистрация и обработка ЭКГ"));
-    EXPECT_EQ(wnd.SoftVersion->text(), Q(ProgramVersionText(TVersionForm::About)));
-    EXPECT_TRUE(wnd.SoftVersion->text().startsWith(QStringLiteral("Версия ")));
-    ExpectLogoColours(wnd.PanelLogo);
+    EXPECT_EQ(wnd.Logo.Soft.Title->text(), QStringLiteral("Комплекс «Холтер-ЮКС»"));
+    EXPECT_EQ(wnd.Logo.Soft.Shadow->text(), wnd.Logo.Soft.Title->text());
+    EXPECT_EQ(wnd.Logo.SoftDesc->text(), QStringLiteral("Регистрация и обработка ЭКГ"));
+    EXPECT_EQ(wnd.Logo.SoftVersion->text(), Q(ProgramVersionText(TVersionForm::About)));
+    EXPECT_TRUE(wnd.Logo.SoftVersion->text().startsWith(QStringLiteral("Версия ")));
+    ExpectLogoColours(wnd.Logo.Panel);
 
     wnd.show();
     EXPECT_FALSE(wnd.LabelAddress->isVisible());

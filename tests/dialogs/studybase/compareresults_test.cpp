@@ -97,7 +97,7 @@ TEST(ComparePeriods, DailyWindowsSkipTheAbsentOneAddUpAndKeepANonZeroMinimum)
     // 07:30-07:50 on both mornings; an event from the first into the second counts twice.
     open.Study.Results->Violates.Single.push_back({ 40 * kPerMinute, 24 * kPerHour + 35 * kPerMinute, 258 });
     const TCompareResults both = Period(open, core::EncodeTime(7, 30, 0, 0), core::EncodeTime(7, 50, 0, 0));
-    EXPECT_EQ(both.VentricularRuns, 2);
+    EXPECT_EQ(both.Ventricular.Runs, 2);
     EXPECT_EQ(both.MaxHr, 80);
     EXPECT_NE(both.MinHr, 0);
 }
@@ -110,11 +110,11 @@ TEST(ComparePeriods, EqualAbsoluteEndsAreOneSampleAndTheWholeStudyIsBpPeriodTwo)
     const TDateTime beat = SampleToDateTime(open.Study.TimeBase(), 1205);
     const TCompareResults one = Period(open, beat, beat);
     EXPECT_TRUE(one.HasEcg);
-    EXPECT_EQ(one.VentricularBeats, 0);
+    EXPECT_EQ(one.Ventricular.Beats, 0);
     const TDateTime between = SampleToDateTime(open.Study.TimeBase(), 1250);
     EXPECT_FALSE(Period(open, between, between).HasEcg);
     const TDateTime onEvent = SampleToDateTime(open.Study.TimeBase(), 1000);
-    EXPECT_EQ(Period(open, onEvent, onEvent).VentricularBeats, 1);
+    EXPECT_EQ(Period(open, onEvent, onEvent).Ventricular.Beats, 1);
 
     // One measurement, taken after the ECG ended but inside the blood-pressure window: only the
     // whole study (not an interval between the same two times) holds it.
@@ -161,8 +161,8 @@ TEST_F(CompareStudies, TheRhythmLibraryRunsOverTheSavedBeatsAndItsEventsAreCount
     EXPECT_EQ(rhythm.Runs, 1);
     EXPECT_EQ(rhythm.Positions.size(), 149u); // every saved beat
     EXPECT_TRUE(r.HasEcg);
-    EXPECT_EQ(r.VentricularBeats, 2);
-    EXPECT_EQ(r.SupraventricularBeats, 1);
+    EXPECT_EQ(r.Ventricular.Beats, 2);
+    EXPECT_EQ(r.Supraventricular.Beats, 1);
     EXPECT_EQ(r.MeanHr, 75);
     EXPECT_EQ(r.MaxHr, 75);
     EXPECT_EQ(r.MinHr, 75);

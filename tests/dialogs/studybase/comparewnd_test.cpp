@@ -32,7 +32,7 @@ std::unique_ptr<TCompareResults> Record(TDateTime date, int ventricular, double 
     auto r = std::make_unique<TCompareResults>();
     r->Date = date;
     r->HasEcg = r->HasBp = true;
-    r->VentricularBeats = ventricular;
+    r->Ventricular.Beats = ventricular;
     r->MeanHr = 70;
     r->SbpMean = sbp;
     r->IsCurrent = current;
