@@ -4,17 +4,33 @@
 // for the offscreen tests of windows and pages. Header-only; user-interface thread.
 
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QObject>
 #include <QPixmap>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace testsupport {
+
+// The control a window names (its objectName), for tests that drive a window as the user does
+// without the window keeping a member for every control. A missing, doubled or other-typed child
+// throws, which fails the running test with the name in the message rather than crashing on null.
+template <class T>
+T* Child(const QObject& root, const char* name)
+{
+    const QList<T*> found = root.findChildren<T*>(QString::fromUtf8(name));
+    if (found.size() != 1)
+        throw std::runtime_error(std::string("no single child named ") + name + " of the asked type ("
+            + std::to_string(found.size()) + " found)");
+    return found.front();
+}
 
 // Saves the picture as <name>.png in the folder HOLTER_PNG_DIR names; nothing without it.
 inline void SavePicture(const QImage& picture, const char* name)
