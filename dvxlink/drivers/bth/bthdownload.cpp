@@ -202,10 +202,6 @@ void TBthDriver::LoadAcc(
 
 void TBthDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
 {
-    if (!path) {
-        LastError = DvxFileError;
-        return;
-    }
     // The voice blocks are plain memory pieces; the recorder is told when they have been read.
     TVoiceNoteSource source;
     source.BlockBytes = VoiceBlockBytes;

@@ -153,12 +153,8 @@ TDateTime TCardDriver::computerTime() const
 
 void TCardDriver::GetDeviceInfo(TdvxDeviceInfo* info)
 {
-    if (!info)
+    if (!info || !cardOpen())
         return;
-    if (!m_card.IsOpen()) {
-        LastError = DvxNoAnswer;
-        return;
-    }
     const TRecorderDesktop& s = m_card.Desktop();
     const TH12Identity id = cardIdentity(s);
     std::memset(info, 0, sizeof *info);
@@ -188,10 +184,8 @@ void TCardDriver::GetDesktop(TdvxDesktopInfo* setup)
         return;
     TdvxDesktopInfo& d = *setup;
     std::memset(&d, 0, sizeof d);
-    if (!m_card.IsOpen()) {
-        LastError = DvxNoAnswer;
+    if (!cardOpen())
         return;
-    }
     LastError = DvxOk;
     const TRecorderDesktop& s = m_card.Desktop();
     const TH12Identity id = cardIdentity(s);
@@ -296,10 +290,8 @@ bool TCardDriver::MemoryFull()
 
 void TCardDriver::ClearMemory()
 {
-    if (!m_card.IsOpen()) {
-        LastError = DvxNoAnswer;
+    if (!cardOpen())
         return;
-    }
     const std::uint8_t hw = m_card.Desktop().HardwareCode();
     TdvxDesktopInfo empty {};
     empty.EcgRecorded = HwHasEcg(hw);

@@ -189,10 +189,8 @@ void TCardDriver::LoadAudioNote(const char* path, TdvxProgressCallback progress)
         LastError = DvxFileError;
         return;
     }
-    if (!m_card.IsOpen()) {
-        LastError = DvxNoAnswer;
+    if (!cardOpen())
         return;
-    }
     for (const TCardArea& area : recordedAreas()) {
         if (area.Kind == CardAreaSound && area.Count > 0) {
             LastError = AreaCopyError(CopySoundArea(m_card, area, path, progress));

@@ -39,6 +39,14 @@ bool TCardDriver::opened(bool ok)
     return ok;
 }
 
+bool TCardDriver::cardOpen()
+{
+    if (m_card.IsOpen())
+        return true;
+    LastError = DvxNoAnswer;
+    return false;
+}
+
 void TCardDriver::Close()
 {
     m_card.Close();
@@ -56,10 +64,8 @@ void TCardDriver::GetRamParams(int* kind, int* size)
 
 void TCardDriver::GetDacParams(double* bp, double* ecg, double* third)
 {
-    if (!m_card.IsOpen()) {
-        LastError = DvxNoAnswer;
+    if (!cardOpen())
         return;
-    }
     const TRecorderDesktop& d = m_card.Desktop();
     if (bp)
         *bp = 0.0;
@@ -72,10 +78,8 @@ void TCardDriver::GetDacParams(double* bp, double* ecg, double* third)
 
 int TCardDriver::ResearchCode()
 {
-    if (!m_card.IsOpen()) {
-        LastError = DvxNoAnswer;
+    if (!cardOpen())
         return 0;
-    }
     LastError = DvxOk;
     const TRecorderDesktop& d = m_card.Desktop();
     const int segments = RecorderSegmentCount(d);
@@ -87,12 +91,8 @@ int TCardDriver::ResearchCode()
 
 void TCardDriver::GetScreening(TdvxScreening* screening)
 {
-    if (!screening)
+    if (!screening || !cardOpen())
         return;
-    if (!m_card.IsOpen()) {
-        LastError = DvxNoAnswer;
-        return;
-    }
     const TRecorderDesktop& d = m_card.Desktop();
     if (!RecorderHasScreening(d)) {
         LastError = DvxNotSupported;

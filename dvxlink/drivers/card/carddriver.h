@@ -69,6 +69,8 @@ public:
 
 private:
     bool opened(bool ok);
+    // The card is open; else the last error becomes "no answer" and the caller gives up.
+    bool cardOpen();
     // The download's steps: the ECG (with the screening) into ".ecg", the last error it leaves
     // (a file of the study that could not be written, or a card that could not be unpacked); then
     // the download mark and the card's areas, the last error they leave. `stopped`: the progress

@@ -230,29 +230,30 @@ bool TH12Probe::DecodeRecord(std::int16_t* out)
         if (full || diff) {
             int& resp = m_last[static_cast<std::size_t>(channels)];
             int& extra = m_last[static_cast<std::size_t>(channels) + 1];
+            // An auxiliary channel's sample in its own slot: absolute in 3 bytes, else its change
+            // in 2.
+            const auto auxSample = [this, &p](int& last, bool absolute) {
+                if (absolute) {
+                    last = value(p, 3);
+                    p += 3;
+                } else {
+                    last += value(p, 2);
+                    p += 2;
+                }
+            };
             if (m_config.Respiration) {
                 if (m_embedded) {
                     // The slot is an ECG channel's: an absolute sample in a full record, its
                     // change in a difference record.
                     if (embeddedAt)
                         resp = full ? value(embeddedAt, 3) : resp + value(embeddedAt, 2);
-                } else if (full || !optionBit(m_config.OptionsA, 18)) {
-                    resp = value(p, 3);
-                    p += 3;
                 } else {
-                    resp += value(p, 2);
-                    p += 2;
+                    auxSample(resp, full || !optionBit(m_config.OptionsA, 18));
                 }
                 values.push_back(clip16(filterAux(0, resp)));
             }
             if (m_config.SecondExtra) {
-                if (full) {
-                    extra = value(p, 3);
-                    p += 3;
-                } else {
-                    extra += value(p, 2);
-                    p += 2;
-                }
+                auxSample(extra, full);
                 values.push_back(clip16(filterAux(1, extra)));
             }
             if (optionBit(m_config.OptionsA, 20))

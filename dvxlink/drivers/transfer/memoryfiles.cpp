@@ -96,6 +96,8 @@ void LoadVoiceNote(const char* path, std::uint8_t deviceType, const SYSTEMTIME& 
 {
     const auto report = [progress](int percent) { return !progress || progress(7, percent); };
     lastError = DvxFileError;
+    if (!path)
+        return;
     StudyFile wav;
     const std::array<std::uint8_t, WavHeaderSize> blankHeader {};
     if (!wav.Create(withExt(path, ".wav"), blankHeader))

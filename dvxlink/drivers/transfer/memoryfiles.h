@@ -75,7 +75,7 @@ struct TVoiceNoteSource
 
 // The voice note beside the study `path` as a ".wav" (and, with `keepSections`, the voice
 // container's sections) of a recorder of `deviceType` whose study started at `studyStart`. The last
-// error: -3 when the ".wav" cannot be made (no report) or did not take every sample, -2 (and a
+// error: -3 for a null path or when the ".wav" cannot be made (no report) or did not take every sample, -2 (and a
 // report at 0) when the header did not come, else 0. Progress kind 7, with a last report at 100
 // unless the callback stopped the reading.
 void LoadVoiceNote(const char* path, std::uint8_t deviceType, const SYSTEMTIME& studyStart, bool keepSections,

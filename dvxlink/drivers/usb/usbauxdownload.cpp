@@ -158,10 +158,6 @@ void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePr
 
 void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
 {
-    if (!path) {
-        LastError = DvxFileError;
-        return;
-    }
     // The voice area is read like the other memories: blocks of 1024 bytes and their CRC after a
     // start of the read, each block asked up to three times.
     TVoiceNoteSource source;

@@ -74,12 +74,7 @@ bool TDmaSupport::WriteByte(std::uint8_t byte)
 
 bool TDmaSupport::ReadByte(std::uint8_t* out)
 {
-    std::uint8_t byte = 0;
-    if (Read(&byte, 1) != 1)
-        return false;
-    if (out)
-        *out = byte;
-    return true;
+    return ReadOneByte(*this, out);
 }
 
 int TDmaSupport::Write(const void* data, int n)

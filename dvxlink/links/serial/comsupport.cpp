@@ -152,12 +152,7 @@ int TComSupport::Write(const void* data, int n)
 
 bool TComSupport::ReadByte(std::uint8_t* out)
 {
-    std::uint8_t byte = 0;
-    if (Read(&byte, 1) != 1)
-        return false;
-    if (out)
-        *out = byte;
-    return true;
+    return ReadOneByte(*this, out);
 }
 
 int TComSupport::Read(void* buffer, int n)

@@ -35,6 +35,17 @@ struct TComInfo
     std::string HardwareId;
 };
 
+// One byte through the link's Read(buffer, n); false when none came. `out` may be null.
+template <class Link> bool ReadOneByte(Link& link, std::uint8_t* out)
+{
+    std::uint8_t byte = 0;
+    if (link.Read(&byte, 1) != 1)
+        return false;
+    if (out)
+        *out = byte;
+    return true;
+}
+
 class TComSupport
 {
 public:
