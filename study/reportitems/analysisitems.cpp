@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "study/patient/sectiontext.h"
 
@@ -66,35 +67,6 @@ template <class Item> struct TItemField
     std::size_t ReservedBytes = 0;
 };
 
-template <class Item, std::size_t N>
-void writeItem(core::ByteWriter& out, const Item& item, const TItemField<Item> (&fields)[N])
-{
-    for (const TItemField<Item>& field : fields) {
-        if (field.Int != nullptr)
-            out.i32(item.*field.Int);
-        else if (field.Real != nullptr)
-            out.f64(item.*field.Real);
-        else
-            out.zeros(field.ReservedBytes);
-    }
-    study::WriteSectionText(out, item.Note);
-}
-
-template <class Item, std::size_t N> Item readItem(core::ByteReader& in, const TItemField<Item> (&fields)[N])
-{
-    Item item;
-    for (const TItemField<Item>& field : fields) {
-        if (field.Int != nullptr)
-            item.*field.Int = in.i32(field.Name);
-        else if (field.Real != nullptr)
-            item.*field.Real = in.f64(field.Name);
-        else
-            in.skip(field.ReservedBytes, field.Name);
-    }
-    item.Note = readNote(in);
-    return item;
-}
-
 const TItemField<TRhythmSite> kRhythmFields[] = {
     { .Int = &TRhythmSite::First, .Name = "rhythm site first" },
     { .Int = &TRhythmSite::Last, .Name = "rhythm site last" },
@@ -129,77 +101,64 @@ const TItemField<TQtDiagram> kDiagramFields[] = {
     { .Name = "diagram reserved", .ReservedBytes = 8 },
 };
 
+// Each item's field table.
+template <class Item> constexpr std::span<const TItemField<Item>> kFieldsOf {};
+template <> constexpr std::span<const TItemField<TRhythmSite>> kFieldsOf<TRhythmSite> { kRhythmFields };
+template <> constexpr std::span<const TItemField<TSpectrPair>> kFieldsOf<TSpectrPair> { kSpectrFields };
+template <> constexpr std::span<const TItemField<TVrsDiagram>> kFieldsOf<TVrsDiagram> { kVrsFields };
+template <> constexpr std::span<const TItemField<TQuantPair>> kFieldsOf<TQuantPair> { kQuantFields };
+template <> constexpr std::span<const TItemField<TQtDiagram>> kFieldsOf<TQtDiagram> { kDiagramFields };
+
 } // namespace
 
 namespace reportitems {
 
-void RhythmTraits::Write(core::ByteWriter& out, const TRhythmSite& s)
+template <class Item> void StoredItem<Item>::Write(core::ByteWriter& out, const Item& item)
 {
-    writeItem(out, s, kRhythmFields);
+    for (const TItemField<Item>& field : kFieldsOf<Item>) {
+        if (field.Int != nullptr)
+            out.i32(item.*field.Int);
+        else if (field.Real != nullptr)
+            out.f64(item.*field.Real);
+        else
+            out.zeros(field.ReservedBytes);
+    }
+    study::WriteSectionText(out, item.Note);
 }
 
-TRhythmSite RhythmTraits::Read(core::ByteReader& in)
+template <class Item> Item StoredItem<Item>::Read(core::ByteReader& in)
 {
-    return readItem(in, kRhythmFields);
+    Item item;
+    for (const TItemField<Item>& field : kFieldsOf<Item>) {
+        if (field.Int != nullptr)
+            item.*field.Int = in.i32(field.Name);
+        else if (field.Real != nullptr)
+            item.*field.Real = in.f64(field.Name);
+        else
+            in.skip(field.ReservedBytes, field.Name);
+    }
+    item.Note = readNote(in);
+    return item;
 }
 
-void SpectrTraits::Write(core::ByteWriter& out, const TSpectrPair& p)
-{
-    writeItem(out, p, kSpectrFields);
-}
-
-TSpectrPair SpectrTraits::Read(core::ByteReader& in)
-{
-    return readItem(in, kSpectrFields);
-}
-
-void VrsTraits::Write(core::ByteWriter& out, const TVrsDiagram& d)
-{
-    writeItem(out, d, kVrsFields);
-}
-
-TVrsDiagram VrsTraits::Read(core::ByteReader& in)
-{
-    return readItem(in, kVrsFields);
-}
-
-void QuantTraits::Write(core::ByteWriter& out, const TQuantPair& p)
-{
-    writeItem(out, p, kQuantFields);
-}
-
-TQuantPair QuantTraits::Read(core::ByteReader& in)
-{
-    return readItem(in, kQuantFields);
-}
-
-void DiagramTraits::Write(core::ByteWriter& out, const TQtDiagram& d)
-{
-    writeItem(out, d, kDiagramFields);
-}
-
-TQtDiagram DiagramTraits::Read(core::ByteReader& in)
-{
-    return readItem(in, kDiagramFields);
-}
+template struct StoredItem<TRhythmSite>;
+template struct StoredItem<TSpectrPair>;
+template struct StoredItem<TVrsDiagram>;
+template struct StoredItem<TQuantPair>;
+template struct StoredItem<TQtDiagram>;
 
 } // namespace reportitems
 
-bool TRhythmReportItems::SaveItemsInRange(
+template <class Item, class Traits>
+bool TComplexRangeItems<Item, Traits>::SaveItemsInRange(
     core::ByteWriter& out, std::int32_t first, std::int32_t last, const TComplexSlotFinder& slot) const
 {
     const auto range = complexRange(first, last, slot);
-    return writeClamped<TRhythmSite, reportitems::RhythmTraits>(
-        out, m_items, [&](const TRhythmSite& s) { return clampItem(s, range); });
+    return writeClamped<Item, Traits>(out, this->m_items, [&](const Item& item) { return clampItem(item, range); });
 }
 
-bool TSpectrReportItems::SaveItemsInRange(
-    core::ByteWriter& out, std::int32_t first, std::int32_t last, const TComplexSlotFinder& slot) const
-{
-    const auto range = complexRange(first, last, slot);
-    return writeClamped<TSpectrPair, reportitems::SpectrTraits>(
-        out, m_items, [&](const TSpectrPair& p) { return clampItem(p, range); });
-}
+template class TComplexRangeItems<TRhythmSite, reportitems::RhythmTraits>;
+template class TComplexRangeItems<TSpectrPair, reportitems::SpectrTraits>;
 
 bool TVrsRRsReportItems::SaveItemsInRange(
     core::ByteWriter& out, std::int32_t first, std::int32_t last, const TComplexSlotFinder& slot) const

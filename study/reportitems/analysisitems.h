@@ -131,66 +131,56 @@ protected:
 
 namespace reportitems {
 
-struct RhythmTraits
+// The stored form of an item: its fields in the order of the item's field table (defined with the
+// tables, for the five items below), then its note.
+template <class Item> struct StoredItem
+{
+    static Item Copy(const Item& item) { return item; }
+    static void Write(core::ByteWriter& out, const Item& item);
+    static Item Read(core::ByteReader& in);
+};
+
+struct RhythmTraits : StoredItem<TRhythmSite>
 {
     static bool Less(const TRhythmSite& a, const TRhythmSite& b) { return a.First < b.First; }
-    static TRhythmSite Copy(const TRhythmSite& s) { return s; }
-    static void Write(core::ByteWriter& out, const TRhythmSite& s);
-    static TRhythmSite Read(core::ByteReader& in);
 };
 
-struct SpectrTraits
+struct SpectrTraits : StoredItem<TSpectrPair>
 {
     static bool Less(const TSpectrPair& a, const TSpectrPair& b) { return a.First < b.First; }
-    static TSpectrPair Copy(const TSpectrPair& p) { return p; }
-    static void Write(core::ByteWriter& out, const TSpectrPair& p);
-    static TSpectrPair Read(core::ByteReader& in);
 };
 
-struct VrsTraits
+struct VrsTraits : StoredItem<TVrsDiagram>
 {
     static bool Less(const TVrsDiagram& a, const TVrsDiagram& b)
     {
         return a.Kind != b.Kind ? a.Kind < b.Kind : a.Begin < b.Begin;
     }
-    static TVrsDiagram Copy(const TVrsDiagram& d) { return d; }
-    static void Write(core::ByteWriter& out, const TVrsDiagram& d);
-    static TVrsDiagram Read(core::ByteReader& in);
 };
 
-struct QuantTraits
+struct QuantTraits : StoredItem<TQuantPair>
 {
     static bool Less(const TQuantPair& a, const TQuantPair& b) { return a.QuantPos < b.QuantPos; }
-    static TQuantPair Copy(const TQuantPair& p) { return p; }
-    static void Write(core::ByteWriter& out, const TQuantPair& p);
-    static TQuantPair Read(core::ByteReader& in);
 };
 
-struct DiagramTraits
+struct DiagramTraits : StoredItem<TQtDiagram>
 {
     static bool Less(const TQtDiagram&, const TQtDiagram&) { return false; } // insertion order
-    static TQtDiagram Copy(const TQtDiagram& d) { return d; }
-    static void Write(core::ByteWriter& out, const TQtDiagram& d);
-    static TQtDiagram Read(core::ByteReader& in);
 };
 
 } // namespace reportitems
 
 // Range rule of the complex-index forms: the samples first and last become complex indexes c and
 // d; an item is kept when it reaches into c..d, cut to it and re-based so that 0 is c.
-class TRhythmReportItems : public TReportItemList<TRhythmSite, reportitems::RhythmTraits>
+template <class Item, class Traits> class TComplexRangeItems : public TReportItemList<Item, Traits>
 {
 public:
     bool SaveItemsInRange(
         core::ByteWriter& out, std::int32_t first, std::int32_t last, const TComplexSlotFinder& slot) const;
 };
 
-class TSpectrReportItems : public TReportItemList<TSpectrPair, reportitems::SpectrTraits>
-{
-public:
-    bool SaveItemsInRange(
-        core::ByteWriter& out, std::int32_t first, std::int32_t last, const TComplexSlotFinder& slot) const;
-};
+using TRhythmReportItems = TComplexRangeItems<TRhythmSite, reportitems::RhythmTraits>;
+using TSpectrReportItems = TComplexRangeItems<TSpectrPair, reportitems::SpectrTraits>;
 
 // Only selections (kinds 3, 19, 35, 51) follow the range rule; every other diagram is written
 // unchanged.

@@ -170,6 +170,18 @@ void TClusters::Build()
         return false;
     };
 
+    // A unit's first group holds the beat `first` alone, and every member's nearest distance is
+    // the one to that beat.
+    auto startFirstGroup = [&](Unit& unit, std::int32_t first, std::vector<std::int32_t>& assign) {
+        const float* seedBeat = d[static_cast<std::size_t>(first)].data();
+        auto group = makeGroup(seedBeat);
+        group->Count = 1;
+        unit.groups->push_back(std::move(group));
+        assign[static_cast<std::size_t>(first)] = 0;
+        for (std::int32_t i : unit.members)
+            nearest[static_cast<std::size_t>(i)] = Distance(d[static_cast<std::size_t>(i)].data(), seedBeat);
+    };
+
     // Clusters: one seed per class, the beat nearest to the class mean.
     for (Unit& unit : classUnits) {
         if (unit.members.empty())
@@ -181,14 +193,7 @@ void TClusters::Build()
         Descriptor mean {};
         for (std::size_t k = 0; k < 12; ++k)
             mean[k] = static_cast<float>(sum[k] / static_cast<long double>(unit.members.size()));
-        const std::int32_t first = nearestMember(unit.members, d, mean.data());
-        auto group = makeGroup(d[static_cast<std::size_t>(first)].data());
-        group->Count = 1;
-        unit.groups->push_back(std::move(group));
-        clusterOf[static_cast<std::size_t>(first)] = 0;
-        for (std::int32_t i : unit.members)
-            nearest[static_cast<std::size_t>(i)]
-                = Distance(d[static_cast<std::size_t>(i)].data(), d[static_cast<std::size_t>(first)].data());
+        startFirstGroup(unit, nearestMember(unit.members, d, mean.data()), clusterOf);
     }
     if (seed(classUnits, clusterOf, lim.MaxClusters - 1, lim.Scale2 * 4000, 0) || report(10)
         || refine(classUnits, clusterOf, 10)) {
@@ -212,15 +217,8 @@ void TClusters::Build()
         for (std::size_t k = 0; k < Classes[c].size(); ++k) {
             Unit& unit = clusterUnits[first + k];
             const std::int32_t rep = nearestMember(unit.members, d, Classes[c][k]->Mean.data());
-            if (rep < 0)
-                continue;
-            auto family = makeGroup(d[static_cast<std::size_t>(rep)].data());
-            family->Count = 1;
-            unit.groups->push_back(std::move(family));
-            familyOf[static_cast<std::size_t>(rep)] = 0;
-            for (std::int32_t i : unit.members)
-                nearest[static_cast<std::size_t>(i)]
-                    = Distance(d[static_cast<std::size_t>(i)].data(), d[static_cast<std::size_t>(rep)].data());
+            if (rep >= 0)
+                startFirstGroup(unit, rep, familyOf);
         }
     }
     if (seed(clusterUnits, familyOf, lim.MaxFamilies - 1, lim.Scale2 * 500, 50) || report(60)
