@@ -23,6 +23,14 @@ std::string LabelledLine(std::string_view label, std::string_view value)
     return line;
 }
 
+std::string ChoiceName(std::int32_t code, std::int32_t first, std::initializer_list<std::string_view> names)
+{
+    const std::int64_t index = std::int64_t { code } - first;
+    if (index < 0 || index >= static_cast<std::int64_t>(names.size()))
+        return {};
+    return std::string(names.begin()[index]);
+}
+
 std::string DurationText(std::int64_t hours, std::int64_t minutes)
 {
     return core::Format("%lld:%2.2lld", static_cast<long long>(hours), static_cast<long long>(minutes));
@@ -38,14 +46,7 @@ std::int64_t WholeSecondsBetween(TDateTime a, TDateTime b)
 
 std::string SexText(std::int32_t code)
 {
-    switch (code) {
-    case 1:
-        return "Мужской";
-    case 2:
-        return "Женский";
-    default:
-        return {};
-    }
+    return ChoiceName(code, 1, { "Мужской", "Женский" });
 }
 
 std::string BirthDateText(TDateTime birthDate)
@@ -120,18 +121,7 @@ std::string SleepDurationText(TDateTime sleepStart, TDateTime sleepEnd)
 
 std::string SleepQualityText(std::int32_t code)
 {
-    switch (code) {
-    case 1:
-        return "Полноценный сон";
-    case 2:
-        return "Беспокойный сон";
-    case 3:
-        return "Частые пробуждения";
-    case 4:
-        return "Бессоница";
-    default:
-        return {};
-    }
+    return ChoiceName(code, 1, { "Полноценный сон", "Беспокойный сон", "Частые пробуждения", "Бессоница" });
 }
 
 } // namespace emias

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ namespace emias {
 // "label: value\n"; the value and \n alone for an empty label; empty (the line left out) for an
 // empty value.
 std::string LabelledLine(std::string_view label, std::string_view value);
+// The name of a numbered choice: names[code - first]; empty for a code the list does not name.
+std::string ChoiceName(std::int32_t code, std::int32_t first, std::initializer_list<std::string_view> names);
 // Hours without padding, a colon, minutes in two digits ("%d:%2.2d").
 std::string DurationText(std::int64_t hours, std::int64_t minutes);
 

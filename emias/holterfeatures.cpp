@@ -441,16 +441,8 @@ std::string EctopyLines(const TJsonBridge& b, std::string_view total, std::strin
 
 std::string QtCorrectionText(const TJsonBridge& bridge)
 {
-    switch (bridge.Profile().CurrentProfile.QtFormula) {
-    case 0:
-        return "Базетт (Bazett)";
-    case 1:
-        return "Фредерик (Fridericia)";
-    case 2:
-        return "Фрамингем (Sagie, Framingham)";
-    default:
-        return {};
-    }
+    return ChoiceName(bridge.Profile().CurrentProfile.QtFormula, 0,
+        { "Базетт (Bazett)", "Фредерик (Fridericia)", "Фрамингем (Sagie, Framingham)" });
 }
 
 } // namespace emias

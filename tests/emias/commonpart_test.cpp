@@ -1,5 +1,7 @@
 #include "emias/commonpart.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,12 @@ TEST(CommonPartTest, CodesGiveTheirTexts)
     EXPECT_EQ(SleepQualityText(1), "Полноценный сон");
     EXPECT_EQ(SleepQualityText(3), "Частые пробуждения");
     EXPECT_EQ(SleepQualityText(5), "");
+    // The ends of the lists and codes far outside them.
+    EXPECT_EQ(SexText(2), "Женский");
+    EXPECT_EQ(SexText(3), "");
+    EXPECT_EQ(SleepQualityText(4), "Бессоница");
+    EXPECT_EQ(SexText(std::numeric_limits<std::int32_t>::min()), "");
+    EXPECT_EQ(SleepQualityText(std::numeric_limits<std::int32_t>::max()), "");
     EXPECT_EQ(BirthDateText(0.75), "");
     EXPECT_EQ(HeightText(0), "");
 }
