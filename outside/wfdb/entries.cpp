@@ -137,15 +137,35 @@ void closeAll(State& s)
     s.Annotators.clear();
 }
 
+// An entry's work on the library's state, under its lock. No exception may cross the C border: a
+// failure to allocate (or any other exception) gives `failed`.
+template <class R, class Work> R locked(R failed, Work work) noexcept
+{
+    try {
+        State& s = state();
+        std::lock_guard lock(s.Lock);
+        return work(s);
+    } catch (...) {
+        return failed;
+    }
+}
+
+// The same for an entry without a result.
+template <class Work> void locked(Work work) noexcept
+{
+    locked(0, [&](State& s) {
+        work(s);
+        return 0;
+    });
+}
+
 } // namespace
 
 extern "C" {
 
 WFDB_EXPORT int isigopen(const char* record, WfdbSignalInfo* info, int count)
 {
-    try {
-        State& s = state();
-        std::lock_guard lock(s.Lock);
+    return locked(-1, [&](State& s) {
         OpenRecord opened;
         std::string headerPath;
         if (int r = readHeader(s, record, opened.Header, &headerPath); r != 0)
@@ -177,32 +197,24 @@ WFDB_EXPORT int isigopen(const char* record, WfdbSignalInfo* info, int count)
             fill(sig, group, s.Record.Header.SamplesPerSignal, info[i]);
         }
         return filled;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 WFDB_EXPORT double sampfreq(const char* record)
 {
-    try {
-        State& s = state();
-        std::lock_guard lock(s.Lock);
+    return locked(-1.0, [&](State& s) -> double {
         if (record == nullptr)
             return s.Record.Open ? s.Record.Header.SamplingFrequency : -1.0;
         wfdb::Header h;
         if (int r = readHeader(s, record, h); r != 0)
             return r;
         return h.SamplingFrequency;
-    } catch (...) {
-        return -1.0;
-    }
+    });
 }
 
 WFDB_EXPORT const char* getinfo(const char* record)
 {
-    try {
-        State& s = state();
-        std::lock_guard lock(s.Lock);
+    return locked(static_cast<const char*>(nullptr), [&](State& s) -> const char* {
         if (record != nullptr) {
             wfdb::Header h;
             s.Info.clear();
@@ -214,16 +226,12 @@ WFDB_EXPORT const char* getinfo(const char* record)
         if (s.NextInfo >= s.Info.size())
             return nullptr;
         return s.Info[s.NextInfo++].c_str();
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 WFDB_EXPORT int annopen(const char* record, const WfdbAnnotatorInfo* annotators, unsigned count)
 {
-    try {
-        State& s = state();
-        std::lock_guard lock(s.Lock);
+    return locked(-3, [&](State& s) {
         s.Annotators.clear();
         if (record == nullptr || *record == '\0' || (annotators == nullptr && count > 0))
             return -3;
@@ -240,16 +248,12 @@ WFDB_EXPORT int annopen(const char* record, const WfdbAnnotatorInfo* annotators,
         }
         s.Annotators = std::move(opened);
         return 0;
-    } catch (...) {
-        return -3;
-    }
+    });
 }
 
 WFDB_EXPORT int getann(unsigned number, WfdbAnnotation* out)
 {
-    try {
-        State& s = state();
-        std::lock_guard lock(s.Lock);
+    return locked(-3, [&](State& s) {
         if (out == nullptr || number >= s.Annotators.size())
             return -3;
         Annotator& a = s.Annotators[number];
@@ -270,16 +274,12 @@ WFDB_EXPORT int getann(unsigned number, WfdbAnnotation* out)
             out->Aux = a.Aux.data();
         }
         return 0;
-    } catch (...) {
-        return -3;
-    }
+    });
 }
 
 WFDB_EXPORT void setwfdb(const char* path)
 {
-    try {
-        State& s = state();
-        std::lock_guard lock(s.Lock);
+    locked([&](State& s) {
         s.Folders.clear();
         if (path == nullptr)
             return;
@@ -298,18 +298,12 @@ WFDB_EXPORT void setwfdb(const char* path)
                 folder += c;
             }
         }
-    } catch (...) {
-    }
+    });
 }
 
 WFDB_EXPORT void wfdbquit(void)
 {
-    try {
-        State& s = state();
-        std::lock_guard lock(s.Lock);
-        closeAll(s);
-    } catch (...) {
-    }
+    locked([&](State& s) { closeAll(s); });
 }
 
 } // extern "C"

@@ -241,6 +241,18 @@ Status parseSegmentLine(std::string_view line, std::int64_t lineNo, SegmentInfo&
     return Status {};
 }
 
+// Parses a signal or segment line into a new last entry of `list`; the list is unchanged on failure.
+template <class Info>
+Status appendParsed(std::vector<Info>& list, Status (*parse)(std::string_view, std::int64_t, Info&),
+    std::string_view line, std::int64_t lineNo)
+{
+    Info info;
+    Status st = parse(line, lineNo, info);
+    if (st.Ok())
+        list.push_back(std::move(info));
+    return st;
+}
+
 } // namespace
 
 Status ParseHeader(std::string_view text, Header& out)
@@ -274,19 +286,13 @@ Status ParseHeader(std::string_view text, Header& out)
             continue;
         }
         if (static_cast<int>(out.Segments.size()) < out.SegmentCount) {
-            SegmentInfo seg;
-            Status st = parseSegmentLine(line, lineNo, seg);
-            if (!st.Ok())
+            if (Status st = appendParsed(out.Segments, parseSegmentLine, line, lineNo); !st.Ok())
                 return st;
-            out.Segments.push_back(std::move(seg));
             continue;
         }
         if (out.SegmentCount == 0 && static_cast<int>(out.Signals.size()) < out.SignalCount) {
-            SignalInfo sig;
-            Status st = parseSignalLine(line, lineNo, sig);
-            if (!st.Ok())
+            if (Status st = appendParsed(out.Signals, parseSignalLine, line, lineNo); !st.Ok())
                 return st;
-            out.Signals.push_back(std::move(sig));
             continue;
         }
         // Extra specification lines past the declared counts are ignored, as WFDB does.
