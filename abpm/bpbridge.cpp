@@ -413,18 +413,21 @@ void TBpLibraryBridge::UpdateCorrectionData(const TBpAnalysis&, TBpMeasure& m)
                 g.Corrected = { 1, corrected[i] };
         }
     } else {
+        // A single method's values: the post-processed ones where the measurement prefers them and
+        // has them, else the method's own when it succeeded.
+        const auto methodSource = [&](const TPostProcessData& post, const TBpMethodValues& values, int32_t postSource,
+                                      int32_t valueSource) {
+            if (m.PrefersPostProcessed() && post.Valid)
+                setAll(record, postSource);
+            else if (values.Code == TBpMeasure::CodeSuccess)
+                setAll(record, valueSource);
+        };
         switch (m.Method) {
         case TBpMeasure::MethodOscillometric:
-            if (m.PrefersPostProcessed() && m.OscPost.Valid)
-                setAll(record, TAutoCorrectData::OscPostProcessed);
-            else if (m.Osc.Code == TBpMeasure::CodeSuccess)
-                setAll(record, TAutoCorrectData::OscValue);
+            methodSource(m.OscPost, m.Osc, TAutoCorrectData::OscPostProcessed, TAutoCorrectData::OscValue);
             break;
         case TBpMeasure::MethodAuscultatory:
-            if (m.PrefersPostProcessed() && m.AuscPost.Valid)
-                setAll(record, TAutoCorrectData::AuscPostProcessed);
-            else if (m.Ausc.Code == TBpMeasure::CodeSuccess)
-                setAll(record, TAutoCorrectData::AuscValue);
+            methodSource(m.AuscPost, m.Ausc, TAutoCorrectData::AuscPostProcessed, TAutoCorrectData::AuscValue);
             break;
         case TBpMeasure::MethodCombined:
             if (m.Code == 0)
