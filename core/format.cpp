@@ -399,42 +399,37 @@ unsigned long long UnsignedArg(Length len, va_list& ap)
     }
 }
 
+// The length letters; "h" and "l" name another length when they come twice.
+struct LengthLetter
+{
+    char Letter;
+    Length Once;
+    Length Twice;
+};
+constexpr LengthLetter kLengthLetters[] = {
+    { 'h', Length::Short, Length::Char },
+    { 'l', Length::Long, Length::LongLong },
+    { 'q', Length::LongLong, Length::None },
+    { 'j', Length::IntMax, Length::None },
+    { 'z', Length::Size, Length::None },
+    { 'Z', Length::Size, Length::None },
+    { 't', Length::PtrDiff, Length::None },
+    { 'L', Length::LongDouble, Length::None },
+};
+
 Length ParseLength(const char*& p)
 {
-    switch (*p) {
-    case 'h':
+    for (const LengthLetter& l : kLengthLetters) {
+        if (*p != l.Letter)
+            continue;
         ++p;
-        if (*p == 'h') {
+        if (l.Twice != Length::None && *p == l.Letter) {
             ++p;
-            return Length::Char;
+            return l.Twice;
         }
-        return Length::Short;
-    case 'l':
-        ++p;
-        if (*p == 'l') {
-            ++p;
-            return Length::LongLong;
-        }
-        return Length::Long;
-    case 'q':
-        ++p;
-        return Length::LongLong;
-    case 'j':
-        ++p;
-        return Length::IntMax;
-    case 'z':
-    case 'Z':
-        ++p;
-        return Length::Size;
-    case 't':
-        ++p;
-        return Length::PtrDiff;
-    case 'L':
-        ++p;
-        return Length::LongDouble;
-    default:
-        return Length::None;
+        return l.Once;
     }
+    return Length::None;
 }
 
 void ReplaceDecimalPoint(std::string& text, size_t from, char separator)

@@ -254,6 +254,13 @@ TEST(Format, PrintfConversions)
         Format("%lld %llu", std::numeric_limits<long long>::min(), std::numeric_limits<unsigned long long>::max()),
         "-9223372036854775808 18446744073709551615");
     EXPECT_EQ(Format("%zu %hhd %hu", size_t { 42 }, 300, 70000), "42 44 4464");
+    // Every length letter takes an argument of its own width; a wide argument read as a narrow one
+    // (or the other way round) would show in the value or in the argument after it.
+    EXPECT_EQ(Format("%ld|%d", std::numeric_limits<long>::min(), 7), "-9223372036854775808|7");
+    EXPECT_EQ(Format("%qd|%jd|%d", -5LL, std::intmax_t { -6 }, 7), "-5|-6|7");
+    EXPECT_EQ(Format("%Zu|%td|%d", std::numeric_limits<size_t>::max(), std::ptrdiff_t { -8 }, 9),
+        "18446744073709551615|-8|9");
+    EXPECT_EQ(Format("%hx|%hhx|%lx", 0x12345u, 0x1FFu, 0x123456789ABul), "2345|ff|123456789ab");
     EXPECT_EQ(Format("100%%"), "100%");
     EXPECT_EQ(Format("v1.%d", 2), "v1.2"); // points outside numbers stay
     EXPECT_EQ(Format("%s", "1.5"), "1.5");
