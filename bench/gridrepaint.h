@@ -33,6 +33,18 @@ inline void RepaintVisibleCells(benchmark::State& state, TThumbGridView& grid, c
     state.counters["thumbnails"] = static_cast<double>(paints() - before) / static_cast<double>(frames);
 }
 
+// Initializes and shows the page `frame` 1226 wide and as tall as six whole rows of thumbnails in
+// its `grid` need.
+template <class Frame> void ShowSixRows(Frame& frame, const TThumbGridView& grid)
+{
+    frame.Initialize();
+    frame.resize(1226, 500);
+    frame.show();
+    frame.RestoreLayout();
+    for (int height = 400; height < 1400 && grid.VisibleRows() < 6; ++height)
+        frame.resize(frame.width(), height);
+}
+
 inline int RunOffscreen(int argc, char** argv)
 {
     return benchday::RunOffscreen<QApplication>(argc, argv);

@@ -45,10 +45,13 @@ inline testsupport::SyntheticEcg SoundEcg()
     return testsupport::MakeSyntheticEcg(o);
 }
 
-// The sound signal file, written by the signal-file writer.
-inline void WriteSoundRecording(const std::string& path)
+// The sound signal file, written by the signal-file writer as a.ecg in the scratch subfolder
+// `subfolder`; its path.
+inline std::string SoundRecordingIn(const std::string& subfolder)
 {
+    const std::string path = ScratchSubfolder(subfolder) + "/a.ecg";
     testsupport::WriteSyntheticRecording(path, SoundEcg());
+    return path;
 }
 
 // A blood-pressure section of two oscillometric measurements, as the blood-pressure part reads it.

@@ -52,13 +52,7 @@ TEpisFrame& page()
         d.Settings.VioCols = 6;
         auto* frame = new TEpisFrame(d.Context());
         frame->StudyTimeBase = [&d] { return d.Study->TimeBase(); };
-        frame->Initialize();
-        frame->resize(1226, 500);
-        frame->show();
-        frame->RestoreLayout();
-        // Six whole rows of thumbnails.
-        for (int height = 400; height < 1400 && frame->EpisGrid->VisibleRows() < 6; ++height)
-            frame->resize(frame->width(), height);
+        benchgrid::ShowSixRows(*frame, *frame->EpisGrid);
         return frame;
     }();
     return *made;

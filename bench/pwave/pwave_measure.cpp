@@ -200,23 +200,13 @@ Tally measureSynthetic(const ecgsynth::SynthOptions& o, bool verbose)
 Tally measureRecord(const std::string& path, bool verbose)
 {
     Tally t;
-    wfdb::Header header;
-    if (wfdb::Status st = wfdb::ReadHeaderFile(path, header); !st.Ok()) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), st.Text.c_str());
-        return t;
-    }
-    ecgeval::StoredSignal signal;
+    ecgeval::AnnotatedRecord record;
     std::string error;
-    if (!ecgeval::ImportRecord(path, header, signal, error)) {
+    if (!ecgeval::ReadAnnotatedRecord(path, record, error)) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
         return t;
     }
-    std::vector<wfdb::Annotation> annotations;
-    const std::string base = path.substr(0, path.rfind('.'));
-    if (wfdb::Status st = wfdb::ReadAnnotationFile(base + ".atr", annotations); !st.Ok()) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), st.Text.c_str());
-        return t;
-    }
+    const auto& [header, signal, annotations] = record;
     const std::vector<TComplex> beats = analyse(signal, std::min(signal.Channels, 3));
     const double rate = header.SamplingFrequency;
     const std::int64_t end

@@ -60,13 +60,7 @@ TVioFrame& page()
         benchday::ResearchDay& d = benchday::TheResearchDay();
         d.Settings.VioCols = 6;
         auto* frame = new TVioFrame(d.Context(&study()));
-        frame->Initialize();
-        frame->resize(1226, 500);
-        frame->show();
-        frame->RestoreLayout();
-        // Six whole rows of thumbnails.
-        for (int height = 400; height < 1400 && frame->VioGrid->VisibleRows() < 6; ++height)
-            frame->resize(frame->width(), height);
+        benchgrid::ShowSixRows(*frame, *frame->VioGrid);
         return frame;
     }();
     return *made;

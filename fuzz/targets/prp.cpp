@@ -1,7 +1,6 @@
 // The prepared-report file: read as the program opens it, then every page painted as the preview
 // shows it.
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -9,6 +8,7 @@
 #include "gui/report/pageimage.h"
 #include "gui/report/preparedreport.h"
 #include "gui/report/reportunits.h"
+#include "tests/support/strokesandfills.h"
 
 HOLTER_FUZZ_TARGET(prp)
 {
@@ -38,18 +38,7 @@ HOLTER_FUZZ_SEEDS(prp)
         page.Size = QSizeF(2100, 2970);
         page.Dpi = n == 0 ? 300 : 600;
         QPainter p(&page.Picture);
-        QPen dashed(QColor(10, 120, 10), 2.5);
-        dashed.setDashPattern({ 3, 2, 1, 2 });
-        p.setPen(dashed);
-        p.drawLine(QPointF(5, 5), QPointF(300, 40));
-        QLinearGradient gradient(QPointF(0, 50), QPointF(0, 150));
-        gradient.setColorAt(0, Qt::white);
-        gradient.setColorAt(1, Qt::darkBlue);
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(gradient);
-        p.drawRect(QRectF(10, 50, 80, 100));
-        p.setBrush(QBrush(Qt::red, Qt::BDiagPattern));
-        p.drawEllipse(QRectF(100, 50, 60, 40));
+        testsupport::PaintStrokesAndFills(p);
         QImage image(4, 3, QImage::Format_ARGB32);
         image.fill(QColor(200, 30, 30, 128));
         p.drawImage(QRectF(220, 50, 32, 24), image);

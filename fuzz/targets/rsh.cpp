@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/checksum.h"
+#include "foundation/fileutils.h"
 #include "fuzz/fuzztarget.h"
 #include "fuzz/studychecks.h"
 #include "core/bytes.h"
@@ -23,11 +24,7 @@ namespace {
 
 const std::string& studyBase()
 {
-    static const std::string base = [] {
-        const std::string folder = fuzz::ScratchSubfolder("rsh");
-        fuzz::WriteSoundRecording(folder + "/a.ecg");
-        return folder + "/a";
-    }();
+    static const std::string base = ChangeFileExt(fuzz::SoundRecordingIn("rsh"), "");
     return base;
 }
 

@@ -24,11 +24,7 @@ namespace {
 
 const std::string& signalPath()
 {
-    static const std::string path = [] {
-        const std::string folder = fuzz::ScratchSubfolder("scr");
-        fuzz::WriteSoundRecording(folder + "/a.ecg");
-        return folder + "/a.ecg";
-    }();
+    static const std::string path = fuzz::SoundRecordingIn("scr");
     return path;
 }
 

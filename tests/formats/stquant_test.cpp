@@ -19,19 +19,28 @@ std::vector<std::uint8_t> countingBytes(std::size_t n)
     return bytes;
 }
 
-TEST(QuantRecords, StQuantFieldsSitAtTheirOffsets)
+template <class Record> using RecordReader = Record (*)(core::ByteReader&);
+template <class Record> using RecordWriter = void (*)(core::ByteWriter&, const Record&);
+
+// The bytes `write` makes of `record`.
+template <class Record> std::vector<std::uint8_t> written(const Record& record, RecordWriter<Record> write)
 {
-    TStQuant q;
-    q.Position = 0x01020304;
-    q.ComplexCount = 0x0506;
-    q.LongestRun = 0x0708;
-    q.ComplexMask = 0xA00000FF;
-    q.Level1[0] = -1;
-    q.Level2[1] = 0x11;
-    q.Level3[2] = 0x22;
     std::vector<std::uint8_t> out;
     core::ByteWriter w(out);
-    formats::WriteStQuant(w, q);
+    write(w, record);
+    return out;
+}
+
+TEST(QuantRecords, StQuantFieldsSitAtTheirOffsets)
+{
+    const TStQuant q { .Position = 0x01020304,
+        .ComplexCount = 0x0506,
+        .LongestRun = 0x0708,
+        .ComplexMask = 0xA00000FF,
+        .Level1 = { -1 },
+        .Level2 = { 0, 0x11 },
+        .Level3 = { 0, 0, 0x22 } };
+    const auto out = written(q, formats::WriteStQuant);
     ASSERT_EQ(out.size(), formats::StQuantRecordSize);
     EXPECT_EQ(out[0], 0x04);
     EXPECT_EQ(out[3], 0x01);
@@ -48,18 +57,15 @@ TEST(QuantRecords, StQuantFieldsSitAtTheirOffsets)
 
 TEST(QuantRecords, QtQuantFieldsSitAtTheirOffsets)
 {
-    QTQuant q;
-    q.Position = 1000;
-    q.ComplexCount = 8;
-    q.Qt = 0x61;
-    q.RtM = 0x62;
-    q.Qtc = 0x63;
-    q.RtMc = 0x64;
-    q.Rr = 0x65;
-    q.Reserved48 = 0x66;
-    std::vector<std::uint8_t> out;
-    core::ByteWriter w(out);
-    formats::WriteQtQuant(w, q);
+    const QTQuant q { .Position = 1000,
+        .ComplexCount = 8,
+        .Qt = 0x61,
+        .RtM = 0x62,
+        .Qtc = 0x63,
+        .RtMc = 0x64,
+        .Rr = 0x65,
+        .Reserved48 = 0x66 };
+    const auto out = written(q, formats::WriteQtQuant);
     ASSERT_EQ(out.size(), formats::QtQuantRecordSize);
     EXPECT_EQ(out[4], 8);
     EXPECT_EQ(out[12], 0x61);
@@ -70,9 +76,6 @@ TEST(QuantRecords, QtQuantFieldsSitAtTheirOffsets)
     EXPECT_EQ(out[48], 0x66);
 }
 
-template <class Record> using RecordReader = Record (*)(core::ByteReader&);
-template <class Record> using RecordWriter = void (*)(core::ByteWriter&, const Record&);
-
 // What `read` takes from every byte of a record, `write` gives back.
 template <class Record>
 void expectEveryByteBack(std::size_t size, RecordReader<Record> read, RecordWriter<Record> write)
@@ -81,10 +84,7 @@ void expectEveryByteBack(std::size_t size, RecordReader<Record> read, RecordWrit
     core::ByteReader r(bytes);
     const Record record = read(r);
     ASSERT_TRUE(r.ok());
-    std::vector<std::uint8_t> again;
-    core::ByteWriter w(again);
-    write(w, record);
-    EXPECT_EQ(again, bytes);
+    EXPECT_EQ(written(record, write), bytes);
 }
 
 // A record one byte short fails the reader and reads as the zero record.

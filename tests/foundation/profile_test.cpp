@@ -39,6 +39,15 @@ std::vector<uint8_t> oldRecord(std::size_t size, const char* name, int32_t tachy
     return img.data();
 }
 
+// The records of `profiles` one after another, as a profiles file holds them.
+std::vector<uint8_t> encodeProfiles(std::initializer_list<const TProfileV27*> profiles)
+{
+    std::vector<uint8_t> bytes;
+    for (const TProfileV27* p : profiles)
+        EncodeProfile(*p, bytes);
+    return bytes;
+}
+
 class ProfileFiles : public ScratchFolderTest
 {
 protected:
@@ -52,10 +61,7 @@ protected:
 
     std::string writeProfiles(const std::string& name, std::initializer_list<const TProfileV27*> profiles)
     {
-        std::vector<uint8_t> bytes;
-        for (const TProfileV27* p : profiles)
-            EncodeProfile(*p, bytes);
-        return writeFile(name, bytes);
+        return writeFile(name, encodeProfiles(profiles));
     }
 
     std::string writeNorms(const std::string& name, std::initializer_list<NormItem> items)
@@ -64,6 +70,13 @@ protected:
         for (const NormItem& item : items)
             EncodeNormItem(item, bytes);
         return writeFile(name, bytes);
+    }
+
+    // Makes the profile at `index` of `profiles` the current one, as the program does at start.
+    void loadCurrent(int index, const std::string& profiles)
+    {
+        m_defaults->Profile = index;
+        LoadCurrentProfile(*m_defaults, profiles, m_files.NormItems);
     }
 
     void expectBuiltInCurrent()
@@ -155,8 +168,7 @@ TEST_F(ProfileFiles, CurrentProfileWithItsNormItems)
     norms.resize(norms.size() + 100, 0x01); // a short tail: dropped
     writeFile("p.pfx", norms);
 
-    m_defaults->Profile = 1;
-    LoadCurrentProfile(*m_defaults, m_files.Profiles, m_files.NormItems);
+    loadCurrent(1, m_files.Profiles);
     EXPECT_EQ(m_defaults->Profile, 1);
     EXPECT_EQ(m_defaults->CurrentProfile.NameText(), "Второй");
     EXPECT_EQ(m_defaults->CurrentProfile.TachyHr, 140);
@@ -166,8 +178,7 @@ TEST_F(ProfileFiles, CurrentProfileWithItsNormItems)
 
     // Without a ".pfx" the profile has no norm items.
     std::filesystem::remove(m_files.NormItems);
-    m_defaults->Profile = 0;
-    LoadCurrentProfile(*m_defaults, m_files.Profiles, m_files.NormItems);
+    loadCurrent(0, m_files.Profiles);
     EXPECT_EQ(m_defaults->CurrentProfile.NameText(), "Первый");
     EXPECT_EQ(m_defaults->CurrentNorms.Count(), 0);
 }
@@ -176,9 +187,7 @@ TEST_F(ProfileFiles, FallsBackToTheBuiltInProfile)
 {
     const auto first = userProfile("Первый", 130);
     const auto second = userProfile("Второй", 140);
-    std::vector<uint8_t> two;
-    EncodeProfile(*first, two);
-    EncodeProfile(*second, two);
+    const std::vector<uint8_t> two = encodeProfiles({ first.get(), second.get() });
     std::vector<uint8_t> misaligned = two;
     misaligned.pop_back();
 
@@ -198,16 +207,14 @@ TEST_F(ProfileFiles, FallsBackToTheBuiltInProfile)
     for (const Case& c : cases) {
         m_defaults->CurrentProfile = *first;
         m_defaults->CurrentNorms.Clear();
-        m_defaults->Profile = c.profile;
-        LoadCurrentProfile(*m_defaults, c.file, m_files.NormItems);
+        loadCurrent(c.profile, c.file);
         SCOPED_TRACE(c.what);
         expectBuiltInCurrent();
     }
 
     // A negative "Profile" leaves everything as it is.
     m_defaults->CurrentProfile = *first;
-    m_defaults->Profile = -1;
-    LoadCurrentProfile(*m_defaults, path("two.pfa"), m_files.NormItems);
+    loadCurrent(-1, path("two.pfa"));
     EXPECT_EQ(m_defaults->CurrentProfile.NameText(), "Первый");
 }
 
@@ -219,8 +226,7 @@ TEST_F(ProfileFiles, OlderFilesAreUpgradedWhenRead)
         bytes.insert(bytes.end(), record.begin(), record.end());
     }
     writeFile("p.pfa", bytes);
-    m_defaults->Profile = 1;
-    LoadCurrentProfile(*m_defaults, m_files.Profiles, m_files.NormItems);
+    loadCurrent(1, m_files.Profiles);
     EXPECT_EQ(m_defaults->Profile, 1);
     EXPECT_EQ(m_defaults->CurrentProfile.NameText(), "Два");
     EXPECT_EQ(m_defaults->CurrentProfile.TachyHr, 111);
@@ -230,8 +236,7 @@ TEST_F(ProfileFiles, OlderFilesAreUpgradedWhenRead)
 
     const auto record81 = oldRecord(81000, "Восемьдесят один", 99);
     writeFile("p.pfa", record81);
-    m_defaults->Profile = 0;
-    LoadCurrentProfile(*m_defaults, m_files.Profiles, m_files.NormItems);
+    loadCurrent(0, m_files.Profiles);
     EXPECT_EQ(m_defaults->CurrentProfile.NameText(), "Восемьдесят один");
     EXPECT_EQ(m_defaults->CurrentProfile.TachyHr, 99);
 
@@ -257,9 +262,7 @@ TEST_F(ProfileFiles, WholeFileForTheProfileList)
 {
     const auto first = userProfile("Первый", 130);
     const auto second = userProfile("Второй", 140);
-    std::vector<uint8_t> bytes;
-    EncodeProfile(*first, bytes);
-    EncodeProfile(*second, bytes);
+    std::vector<uint8_t> bytes = encodeProfiles({ first.get(), second.get() });
     const std::string pfa = writeFile("list.pfa", bytes);
 
     bool oldFormat = true;

@@ -13,16 +13,9 @@ namespace {
 ProfileHeader header(
     uint8_t a, uint8_t b, int32_t c, int32_t d, int32_t e, uint8_t f, uint8_t byte46, const char* name = "")
 {
-    ProfileHeader h;
+    ProfileHeader h { .SetupA = a, .SetupB = b, .SetupC = c, .SetupD = d, .SetupE = e, .SetupF = f, .Byte46 = byte46 };
     const std::string raw = core::Utf8ToCp1251(name);
     std::copy(raw.begin(), raw.end(), h.Name.begin());
-    h.SetupA = a;
-    h.SetupB = b;
-    h.SetupC = c;
-    h.SetupD = d;
-    h.SetupE = e;
-    h.SetupF = f;
-    h.Byte46 = byte46;
     return h;
 }
 

@@ -11,13 +11,7 @@ namespace testsupport {
 inline TComplex BeatRecord(std::int32_t position, char cls = 'N', std::int16_t qrsOnset = -10,
     std::int16_t qrsEnd = 12, std::int16_t tEnd = 90)
 {
-    TComplex c;
-    c.Position = position;
-    c.Class = cls;
-    c.QrsOnset = qrsOnset;
-    c.QrsEnd = qrsEnd;
-    c.TEnd = tEnd;
-    return c;
+    return { .QrsOnset = qrsOnset, .Position = position, .QrsEnd = qrsEnd, .TEnd = tEnd, .Class = cls };
 }
 
 } // namespace testsupport

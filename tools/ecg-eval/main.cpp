@@ -103,13 +103,6 @@ std::string baseName(const std::string& headerPath)
     return name;
 }
 
-std::string withoutExtension(const std::string& headerPath)
-{
-    if (headerPath.size() > 4 && headerPath.compare(headerPath.size() - 4, 4, ".hea") == 0)
-        return headerPath.substr(0, headerPath.size() - 4);
-    return headerPath;
-}
-
 double percent(std::int64_t a, std::int64_t b)
 {
     return b > 0 ? 100.0 * static_cast<double>(a) / static_cast<double>(b) : 0.0;
@@ -361,26 +354,14 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const std::string& path : options.records) {
         const std::string name = baseName(path);
-        wfdb::Header header;
-        if (wfdb::Status st = wfdb::ReadHeaderFile(path, header); !st.Ok()) {
-            std::fprintf(
-                stderr, "%s: %s (line %lld)\n", path.c_str(), st.Text.c_str(), static_cast<long long>(st.Where));
-            ++failures;
-            continue;
-        }
-        ecgeval::StoredSignal signal;
+        ecgeval::AnnotatedRecord record;
         std::string error;
-        if (!ecgeval::ImportRecord(path, header, signal, error)) {
+        if (!ecgeval::ReadAnnotatedRecord(path, record, error)) {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
             ++failures;
             continue;
         }
-        std::vector<wfdb::Annotation> annotations;
-        if (wfdb::Status st = wfdb::ReadAnnotationFile(withoutExtension(path) + ".atr", annotations); !st.Ok()) {
-            std::fprintf(stderr, "%s: reference annotations: %s\n", path.c_str(), st.Text.c_str());
-            ++failures;
-            continue;
-        }
+        auto& [header, signal, annotations] = record;
         const double rate = header.SamplingFrequency;
         const std::int64_t end
             = header.SamplesPerSignal > 0 ? header.SamplesPerSignal : ecgeval::AtRate(signal.Frames, rate);

@@ -122,4 +122,23 @@ bool ImportRecord(const std::string& headerPath, const wfdb::Header& header, Sto
     return true;
 }
 
+bool ReadAnnotatedRecord(const std::string& headerPath, AnnotatedRecord& out, std::string& error)
+{
+    out = AnnotatedRecord {};
+    if (const wfdb::Status st = wfdb::ReadHeaderFile(headerPath, out.Header); !st.Ok()) {
+        error = st.Text + " (line " + std::to_string(st.Where) + ")";
+        return false;
+    }
+    if (!ImportRecord(headerPath, out.Header, out.Signal, error))
+        return false;
+    const std::string base = headerPath.size() > 4 && headerPath.ends_with(".hea")
+        ? headerPath.substr(0, headerPath.size() - 4)
+        : headerPath;
+    if (const wfdb::Status st = wfdb::ReadAnnotationFile(base + ".atr", out.Annotations); !st.Ok()) {
+        error = "reference annotations: " + st.Text;
+        return false;
+    }
+    return true;
+}
+
 } // namespace ecgeval

@@ -23,4 +23,16 @@ struct StoredSignal
 // Converts the first (up to three) signals of a single-segment record. False with a reason.
 bool ImportRecord(const std::string& headerPath, const wfdb::Header& header, StoredSignal& out, std::string& error);
 
+// A record as the evaluations read it: its header, its first signals in the stored form and the
+// reference annotations of the .atr file beside the header.
+struct AnnotatedRecord
+{
+    wfdb::Header Header;
+    StoredSignal Signal;
+    std::vector<wfdb::Annotation> Annotations;
+};
+
+// Reads the record whose header file is `headerPath` ("<name>.hea"). False with a reason.
+bool ReadAnnotatedRecord(const std::string& headerPath, AnnotatedRecord& out, std::string& error);
+
 } // namespace ecgeval

@@ -336,6 +336,16 @@ void Scenario::planNoise()
     }
 }
 
+PlannedBeat Scenario::beatAt(double t, double last, char cls, bool pWave)
+{
+    PlannedBeat b;
+    b.Position = frameOf(t);
+    b.Class = cls;
+    b.PWave = cls == 'N' && pWave;
+    b.RrSeconds = static_cast<float>(last >= 0 ? t - last : 0.85);
+    return b;
+}
+
 double Scenario::heartRate(double t, double slowDrift) const
 {
     const double sleep = Sleep(t);
@@ -374,12 +384,8 @@ void Scenario::planBeats()
             done = true;
             return false;
         }
-        PlannedBeat b;
-        b.Position = frameOf(t);
-        b.Class = cls;
+        PlannedBeat b = beatAt(t, last, cls, !inFibrillation(t));
         b.Focus = focus;
-        b.PWave = cls == 'N' && !inFibrillation(t);
-        b.RrSeconds = static_cast<float>(last >= 0 ? t - last : 0.85);
         dressBeat(b, t, cls == 'N' || cls == 'S', r, conduction);
         if (cls == 'P')
             b.Spike = b.Position - 18; // the wide paced complex starts right after its spike

@@ -259,6 +259,9 @@ private:
     static constexpr double BeatTail = 0.56; // seconds a beat reaches past its R peak
     static constexpr double Refractory = 0.26; // no two beats closer than this
     static std::int64_t frameOf(double seconds);
+    // A beat of the class `cls` at `t` seconds, the beat before at `last` (negative: none); its P
+    // wave only where it is a sinus beat and `pWave` allows one.
+    static PlannedBeat beatAt(double t, double last, char cls, bool pWave);
 
     struct Event
     {

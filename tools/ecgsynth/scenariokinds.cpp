@@ -76,12 +76,8 @@ public:
             Done = true;
             return false;
         }
-        PlannedBeat b;
-        b.Position = frameOf(t);
-        b.Class = cls;
+        PlannedBeat b = beatAt(t, Last, cls, pWave);
         b.Shape = shape;
-        b.PWave = cls == 'N' && pWave;
-        b.RrSeconds = static_cast<float>(Last >= 0 ? t - Last : 0.85);
         m_plan.dressBeat(b, t, (cls == 'N' || cls == 'S') && shape != BeatShape::BundleBranch, Rhythm, m_conduction);
         m_plan.m_beats.push_back(b);
         Last = t;

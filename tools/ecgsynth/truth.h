@@ -66,6 +66,8 @@ struct TruthBeat
     std::int64_t Position = 0;
     char Class = 'N';
     std::int64_t Spike = -1; // paced beats: the pacing spike; -1 otherwise
+
+    bool operator==(const TruthBeat&) const = default;
 };
 
 struct TruthRun
@@ -74,6 +76,8 @@ struct TruthRun
     std::int64_t First = 0; // position of the first beat
     std::int64_t Last = 0; // position of the last beat
     int Beats = 0; // 2 or more
+
+    bool operator==(const TruthRun&) const = default;
 };
 
 struct TruthEpisode

@@ -244,23 +244,13 @@ void scoreRecovery(vantarfix::Matcher& matcher, const std::vector<ReferenceBeat>
 bool evaluate(const std::string& path, std::uint32_t seed, Score& total)
 {
     const std::string name = std::filesystem::path(path).stem().string();
-    wfdb::Header header;
-    if (const wfdb::Status st = wfdb::ReadHeaderFile(path, header); !st.Ok()) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), st.Text.c_str());
-        return false;
-    }
-    ecgeval::StoredSignal signal;
+    ecgeval::AnnotatedRecord record;
     std::string error;
-    if (!ecgeval::ImportRecord(path, header, signal, error)) {
+    if (!ecgeval::ReadAnnotatedRecord(path, record, error)) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
         return false;
     }
-    std::vector<wfdb::Annotation> annotations;
-    const std::string annotationPath = std::filesystem::path(path).replace_extension(".atr").string();
-    if (const wfdb::Status st = wfdb::ReadAnnotationFile(annotationPath, annotations); !st.Ok()) {
-        std::fprintf(stderr, "%s: reference annotations: %s\n", path.c_str(), st.Text.c_str());
-        return false;
-    }
+    const auto& [header, signal, annotations] = record;
 
     std::vector<ReferenceBeat> beats = referenceBeats(annotations, header.SamplingFrequency, signal.Frames);
     // Template k: the first beat of TemplateClasses[k] whose window lies wholly in the recording

@@ -6,7 +6,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -17,6 +16,7 @@
 
 #include "core/bytes.h"
 #include "tests/gui/report/commandbytes.h"
+#include "tests/support/strokesandfills.h"
 #include "tests/support/textrecorder.h"
 
 namespace gui {
@@ -58,18 +58,7 @@ QPicture RichPage()
     QPicture picture;
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen dashed(QColor(10, 120, 10), 2.5);
-    dashed.setDashPattern({ 3, 2, 1, 2 });
-    p.setPen(dashed);
-    p.drawLine(QPointF(5, 5), QPointF(300, 40));
-    QLinearGradient gradient(QPointF(0, 50), QPointF(0, 150));
-    gradient.setColorAt(0, Qt::white);
-    gradient.setColorAt(1, Qt::darkBlue);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(gradient);
-    p.drawRect(QRectF(10, 50, 80, 100));
-    p.setBrush(QBrush(Qt::red, Qt::BDiagPattern));
-    p.drawEllipse(QRectF(100, 50, 60, 40));
+    testsupport::PaintStrokesAndFills(p);
     p.setBrush(QBrush(Checker()));
     p.drawRect(QRectF(170, 50, 40, 40));
     p.drawImage(QRectF(220, 50, 32, 24), Checker());

@@ -157,6 +157,16 @@ LeadShape withT(double tMv, double baseMv = 0)
     return shape;
 }
 
+// `lead` with the late wave, a triangle from sample 200 over 215 to 222 of height `mv`.
+LeadShape withLateWave(LeadShape lead, double mv)
+{
+    lead.LateStart = 200;
+    lead.LateApex = 215;
+    lead.LateEnd = 222;
+    lead.LateMv = mv;
+    return lead;
+}
+
 struct WaveCase
 {
     const char* Name;
@@ -215,11 +225,7 @@ TEST(IntervoQuant, DelineatesAcrossQAndSWavesADepressedStSegmentAndALaterWave)
     sWave.QrsEnd = 14;
     LeadShape depressed = withT(0.3);
     depressed.StMv = -0.4;
-    LeadShape late = withT(0.3);
-    late.LateStart = 200;
-    late.LateApex = 215;
-    late.LateEnd = 222;
-    late.LateMv = 0.15;
+    const LeadShape late = withLateWave(withT(0.3), 0.15);
     struct Case
     {
         const char* Name;
@@ -266,10 +272,7 @@ TEST(IntervoQuant, TakesTheLevelBeforeTheQrsAndTheTWaveApexBeforeALaterSmallerWa
     LeadShape flatTop = withT(0.3);
     flatTop.TPlateau = 12;
     flatTop.TEnd = 132;
-    flatTop.LateStart = 200;
-    flatTop.LateApex = 215;
-    flatTop.LateEnd = 222;
-    flatTop.LateMv = 0.1;
+    flatTop = withLateWave(flatTop, 0.1);
     struct Case
     {
         const char* Name;

@@ -75,7 +75,8 @@ protected:
     }
 
     // Converts the recording; the output is removed after the test.
-    std::int32_t convert(const SplicorRecording& recording, std::int32_t& choice, std::string& target, std::int32_t flags = 0)
+    std::int32_t convert(
+        const SplicorRecording& recording, std::int32_t& choice, std::string& target, std::int32_t flags = 0)
     {
         const std::string source = writeFile("source.ecg", recording.Build());
         const std::int32_t result = splicor::Remux(source, choice, flags, target);
@@ -570,12 +571,7 @@ TEST_F(SplicorTest, RateConversionKeepsTheBandAndRemovesAliases)
 // one-sample pacemaker spike at 1,000 per second keeps its full height in the merged channel.
 TEST_F(SplicorTest, PulsesKeepTheirPlaceAndSpikesTheirHeight)
 {
-    SplicorRecording r;
-    r.Rate = 1000;
-    r.Leads = 4;
-    r.Aux = 2;
-    r.Bits = 12;
-    r.Frames = 20000;
+    SplicorRecording r { .Rate = 1000, .Leads = 4, .Aux = 2, .Bits = 12, .Frames = 20000 };
     // Triangles 40 ms wide every 0.8 s, each peak on a source frame that falls on an output sample.
     const auto pulse = [](std::int64_t f) {
         const std::int64_t d = std::abs((f + 400) % 800 - 400);

@@ -48,19 +48,8 @@ TEST(EcgSynthTruth, WhatIsWrittenReadsBackTheSame)
         EXPECT_EQ(back.Episodes[k].End, t.Episodes[k].End);
         EXPECT_DOUBLE_EQ(back.Episodes[k].Value, t.Episodes[k].Value);
     }
-    ASSERT_EQ(back.Beats.size(), t.Beats.size());
-    for (std::size_t k = 0; k < t.Beats.size(); ++k) {
-        EXPECT_EQ(back.Beats[k].Position, t.Beats[k].Position);
-        EXPECT_EQ(back.Beats[k].Class, t.Beats[k].Class);
-        EXPECT_EQ(back.Beats[k].Spike, t.Beats[k].Spike);
-    }
-    ASSERT_EQ(back.Runs.size(), t.Runs.size());
-    for (std::size_t k = 0; k < t.Runs.size(); ++k) {
-        EXPECT_EQ(back.Runs[k].Kind, t.Runs[k].Kind);
-        EXPECT_EQ(back.Runs[k].First, t.Runs[k].First);
-        EXPECT_EQ(back.Runs[k].Last, t.Runs[k].Last);
-        EXPECT_EQ(back.Runs[k].Beats, t.Runs[k].Beats);
-    }
+    EXPECT_EQ(back.Beats, t.Beats);
+    EXPECT_EQ(back.Runs, t.Runs);
 }
 
 TEST(EcgSynthTruth, RunsAreTheStretchesOfTwoOrMoreEctopicBeatsOfOneKind)

@@ -29,13 +29,7 @@ Bytes sealed(Bytes b)
 
 TH12ProbeConfig threeLeads()
 {
-    TH12ProbeConfig c;
-    c.Rate = 250;
-    c.LeadScale = 1;
-    c.EcgChannels = 3;
-    c.PaceChannels = 0;
-    c.Respiration = 1;
-    return c;
+    return { .Rate = 250, .LeadScale = 1, .EcgChannels = 3, .PaceChannels = 0, .Respiration = 1 };
 }
 
 } // namespace

@@ -17,6 +17,15 @@
 
 namespace recognizetest {
 
+// `minutes` of the synthetic recording at 250 samples a second on a still baseline.
+inline testsupport::SyntheticEcg SteadyEcg(int minutes)
+{
+    testsupport::SyntheticOptions o;
+    o.Frames = minutes * 60 * 250;
+    o.WanderMv = 0;
+    return testsupport::MakeSyntheticEcg(o);
+}
+
 // Writes `ecg` into `folder`, opens `study` on it with all three leads and runs the full analysis.
 inline void AnalyzeSynthetic(TResearch& study, const testsupport::SyntheticEcg& ecg, core::TempFolder& folder)
 {

@@ -16,10 +16,7 @@ TEST(QtLibraryWiring, TheProgramsStudiesUseTheLinkedLibrary)
 
 TEST(QtLibraryWiring, AFullAnalysisMeasuresTheQtQuanta)
 {
-    testsupport::SyntheticOptions o;
-    o.Frames = 6 * 60 * 250;
-    o.WanderMv = 0;
-    const testsupport::SyntheticEcg ecg = testsupport::MakeSyntheticEcg(o);
+    const testsupport::SyntheticEcg ecg = recognizetest::SteadyEcg(6);
     core::TempFolder folder(core::DefaultTempBase());
     TResearch study;
     ASSERT_NO_FATAL_FAILURE(recognizetest::AnalyzeSynthetic(study, ecg, folder));

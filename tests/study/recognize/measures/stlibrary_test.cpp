@@ -19,10 +19,7 @@ TEST(StLibraryWiring, TheProgramsStudiesUseTheLinkedLibrary)
 TEST(StLibraryWiring, AFullAnalysisFindsTheStEpisode)
 {
     // Eight minutes at 12 bits; from 2:00 to 5:00 lead 1's ST segment is raised by 0.3 mV.
-    testsupport::SyntheticOptions o;
-    o.Frames = 8 * 60 * 250;
-    o.WanderMv = 0;
-    testsupport::SyntheticEcg ecg = testsupport::MakeSyntheticEcg(o);
+    testsupport::SyntheticEcg ecg = recognizetest::SteadyEcg(8);
     const std::int32_t units = static_cast<std::int32_t>(std::lround(0.3 * 400));
     for (const testsupport::SyntheticBeat& b : ecg.Beats) {
         if (b.Position < 2 * 60 * 250 || b.Position >= 5 * 60 * 250)

@@ -71,14 +71,9 @@ const TSegmonApi FakeSegmon { &fakeInit, &fakeDefine, &fakeUpdate, &fakeAuto, &f
 
 TStEvent episode(std::int32_t lead, std::int32_t start, std::int32_t duration, std::int32_t type, std::int32_t dev = 0)
 {
-    TStEvent e;
-    e.Lead = lead;
-    e.Start = start;
-    e.Duration = duration;
-    e.Type = type;
-    e.MaxPosition = start;
-    e.MaxDeviation = dev;
-    return e;
+    return {
+        .Lead = lead, .Start = start, .Duration = duration, .Type = type, .MaxPosition = start, .MaxDeviation = dev
+    };
 }
 
 class StResultsTest : public ::testing::Test, protected SilentResults
