@@ -89,82 +89,82 @@ TPreviewWnd::TPreviewWnd(const TReportEnvironment& environment, gui::PrinterSeam
     setSizeGripEnabled(true);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
-    ToolBar = new QToolBar(this);
-    CastButton = addButton(*ToolBar, style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-        QStringLiteral("Структура отчета"), "CastButton");
-    ToolBar->addSeparator();
-    FirstButton = addButton(*ToolBar, style()->standardIcon(QStyle::SP_MediaSkipBackward),
-        QStringLiteral("Первая страница"), "FirstButton");
-    PrevButton = addButton(*ToolBar, style()->standardIcon(QStyle::SP_MediaSeekBackward),
-        QStringLiteral("Предыдущая страница"), "PrevButton");
-    NextButton = addButton(*ToolBar, style()->standardIcon(QStyle::SP_MediaSeekForward),
-        QStringLiteral("Следующая страница"), "NextButton");
-    LastButton = addButton(*ToolBar, style()->standardIcon(QStyle::SP_MediaSkipForward),
-        QStringLiteral("Последняя страница"), "LastButton");
-    ToolBar->addSeparator();
-    ScaleCombo = new QComboBox(ToolBar);
+    // The toolbar's buttons are named children; the window keeps those whose state it changes.
+    auto* toolBar = new QToolBar(this);
+    const auto add
+        = [this, toolBar](const QIcon& icon, const QString& hint, const char* name, void (TPreviewWnd::*click)()) {
+              QAction* action = addButton(*toolBar, icon, hint, name);
+              connect(action, &QAction::triggered, this, [this, click] { (this->*click)(); });
+              return action;
+          };
+    const auto standard = [this](QStyle::StandardPixmap icon) { return style()->standardIcon(icon); };
+    CastButton = add(standard(QStyle::SP_FileDialogDetailedView), QStringLiteral("Структура отчета"), "CastButton",
+        &TPreviewWnd::CastButtonClick);
+    toolBar->addSeparator();
+    m_steps = {
+        add(standard(QStyle::SP_MediaSkipBackward), QStringLiteral("Первая страница"), "FirstButton",
+            &TPreviewWnd::FirstButtonClick),
+        add(standard(QStyle::SP_MediaSeekBackward), QStringLiteral("Предыдущая страница"), "PrevButton",
+            &TPreviewWnd::PrevButtonClick),
+        add(standard(QStyle::SP_MediaSeekForward), QStringLiteral("Следующая страница"), "NextButton",
+            &TPreviewWnd::NextButtonClick),
+        add(standard(QStyle::SP_MediaSkipForward), QStringLiteral("Последняя страница"), "LastButton",
+            &TPreviewWnd::LastButtonClick),
+    };
+    toolBar->addSeparator();
+    ScaleCombo = new QComboBox(toolBar);
     ScaleCombo->setObjectName(QStringLiteral("ScaleCombo"));
     ScaleCombo->setToolTip(QStringLiteral("Масштаб"));
     ScaleCombo->addItems(
         { QStringLiteral("50 %"), QStringLiteral("75 %"), QStringLiteral("100 %"), QStringLiteral("150 %"),
             QStringLiteral("200 %"), QStringLiteral("По ширине страницы"), QStringLiteral("Страница целиком") });
     ScaleCombo->setCurrentIndex(kPreviewDefaultZoom);
-    ToolBar->addWidget(ScaleCombo);
-    auto* spacer = new QLabel(ToolBar);
+    toolBar->addWidget(ScaleCombo);
+    auto* spacer = new QLabel(toolBar);
     spacer->setFixedWidth(4);
-    ToolBar->addWidget(spacer);
-    PageButton = addButton(*ToolBar, drawnIcon(false), QStringLiteral("Страница целиком"), "PageButton");
-    ToolBar->addSeparator();
-    EditButton = addButton(*ToolBar, style()->standardIcon(QStyle::SP_FileDialogContentsView),
-        QStringLiteral("Править в Microsoft Word"), "EditButton");
+    toolBar->addWidget(spacer);
+    add(drawnIcon(false), QStringLiteral("Страница целиком"), "PageButton", &TPreviewWnd::PageButtonClick);
+    toolBar->addSeparator();
+    EditButton = add(standard(QStyle::SP_FileDialogContentsView), QStringLiteral("Править в Microsoft Word"),
+        "EditButton", &TPreviewWnd::EditButtonClick);
     EditButton->setEnabled(false);
-    SaveButton = addButton(*ToolBar, style()->standardIcon(QStyle::SP_DialogSaveButton),
-        QStringLiteral("Сохранить как файл"), "SaveButton");
+    SaveButton = add(standard(QStyle::SP_DialogSaveButton), QStringLiteral("Сохранить как файл"), "SaveButton",
+        &TPreviewWnd::SaveButtonClick);
     SaveButton->setEnabled(false);
-    ToolBar->addSeparator();
-    PrintButton = addButton(*ToolBar, drawnIcon(true), QStringLiteral("Печать"), "PrintButton");
-    ToolBar->addSeparator();
-    CloseButton = addButton(
-        *ToolBar, style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Закрыть"), "CloseButton");
+    toolBar->addSeparator();
+    add(drawnIcon(true), QStringLiteral("Печать"), "PrintButton", &TPreviewWnd::PrintButtonClick);
+    toolBar->addSeparator();
+    add(standard(QStyle::SP_DialogCloseButton), QStringLiteral("Закрыть"), "CloseButton",
+        &TPreviewWnd::CloseButtonClick);
 
     Preview = new gui::PagePreview(this);
     Preview->setObjectName(QStringLiteral("Preview"));
-    StatusBar = new QStatusBar(this);
-    StatusBar->setSizeGripEnabled(false);
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setSizeGripEnabled(false);
     QFont statusFont(QStringLiteral("Tahoma"));
     statusFont.setPixelSize(11);
-    StatusBar->setFont(statusFont);
+    m_statusBar->setFont(statusFont);
     for (QLabel*& panel : m_panels) {
-        panel = new QLabel(StatusBar);
+        panel = new QLabel(m_statusBar);
         panel->setFrameShape(QFrame::StyledPanel);
-        StatusBar->addWidget(panel, panel == m_panels[1] ? 1 : 0);
+        m_statusBar->addWidget(panel, panel == m_panels[1] ? 1 : 0);
     }
     m_panels[0]->setFixedWidth(200);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(ToolBar);
+    layout->addWidget(toolBar);
     auto* area = new QVBoxLayout;
     area->setContentsMargins(kPreviewInset, kPreviewInset - 1, kPreviewInset, kPreviewInset);
     area->addWidget(Preview);
     layout->addLayout(area, 1);
-    layout->addWidget(StatusBar);
+    layout->addWidget(m_statusBar);
 
     Timer.setInterval(50);
     Timer.setSingleShot(true);
     connect(&Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
-    connect(CastButton, &QAction::triggered, this, [this] { CastButtonClick(); });
-    connect(FirstButton, &QAction::triggered, this, [this] { FirstButtonClick(); });
-    connect(PrevButton, &QAction::triggered, this, [this] { PrevButtonClick(); });
-    connect(NextButton, &QAction::triggered, this, [this] { NextButtonClick(); });
-    connect(LastButton, &QAction::triggered, this, [this] { LastButtonClick(); });
     connect(ScaleCombo, &QComboBox::activated, this, [this](int index) { ScaleComboChange(index); });
-    connect(PageButton, &QAction::triggered, this, [this] { PageButtonClick(); });
-    connect(EditButton, &QAction::triggered, this, [this] { EditButtonClick(); });
-    connect(SaveButton, &QAction::triggered, this, [this] { SaveButtonClick(); });
-    connect(PrintButton, &QAction::triggered, this, [this] { PrintButtonClick(); });
-    connect(CloseButton, &QAction::triggered, this, [this] { CloseButtonClick(); });
     new TFontDefence(this);
 
     // Key preview: the window sees the navigation keys before the control that has the focus.
@@ -254,10 +254,8 @@ void TPreviewWnd::UpdateNavigation()
 {
     const int page = Preview->PageNumber();
     const TPreviewNavigation navigation = PreviewNavigation(page, m_environment.Run->TotalPages);
-    FirstButton->setEnabled(navigation.Backward);
-    PrevButton->setEnabled(navigation.Backward);
-    NextButton->setEnabled(navigation.Forward);
-    LastButton->setEnabled(navigation.Forward);
+    for (std::size_t step = 0; step < m_steps.size(); ++step)
+        m_steps[step]->setEnabled(step < 2 ? navigation.Backward : navigation.Forward);
     m_panels[0]->setText(QStringLiteral("Текущая страница: %1").arg(page));
 }
 
@@ -407,7 +405,7 @@ void TPreviewWnd::resizeEvent(QResizeEvent* event)
 
 void TPreviewWnd::StatusBarResize()
 {
-    m_panels[0]->setFixedWidth(std::max(1, StatusBar->width() / 2));
+    m_panels[0]->setFixedWidth(std::max(1, m_statusBar->width() / 2));
 }
 
 void TPreviewWnd::done(int result)

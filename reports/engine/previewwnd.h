@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -15,7 +16,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QStatusBar;
-class QToolBar;
 
 namespace gui {
 class CompositeReport;
@@ -60,19 +60,11 @@ public:
     // Shows the window modally (the context's ShowModal, else exec) until it is closed.
     void ShowModal();
 
-    QToolBar* ToolBar = nullptr;
+    // The toolbar's buttons are children named after their handlers (FirstButton, PrintButton, ...).
     QAction* CastButton = nullptr;
-    QAction* FirstButton = nullptr;
-    QAction* PrevButton = nullptr;
-    QAction* NextButton = nullptr;
-    QAction* LastButton = nullptr;
     QComboBox* ScaleCombo = nullptr;
-    QAction* PageButton = nullptr;
     QAction* EditButton = nullptr;
     QAction* SaveButton = nullptr;
-    QAction* PrintButton = nullptr;
-    QAction* CloseButton = nullptr;
-    QStatusBar* StatusBar = nullptr;
     gui::PagePreview* Preview = nullptr;
     QTimer Timer;
 
@@ -130,6 +122,8 @@ private:
     TReportMessages m_messages;
     TPreviewContext m_context;
     gui::PageStore m_pages; // what the preview shows: the build's pages or the loaded file's
+    std::array<QAction*, 4> m_steps {}; // the first, previous, next and last page
+    QStatusBar* m_statusBar = nullptr;
     QLabel* m_panels[2] {};
     double m_dpi = 0;
     bool m_shown = false;

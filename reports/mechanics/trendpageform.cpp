@@ -20,9 +20,7 @@ QString trendPageText(const std::string& text)
 TTrendPageForm::TTrendPageForm(const TReportEnvironment& environment, const QString& title)
     : THeadedForm(environment)
 {
-    const TTitleBand heading = AddTitleBand(*this, title);
-    TitleBand = heading.Band;
-    WhatLabel = heading.Title;
+    TitleBand = AddTitleBand(*this, title).Band;
     MeanLabel = &AddBandLabel(*TitleBand, 0, 6, 0, Qt::AlignRight);
     TitleBand->BeforePrint = [this](gui::ReportBand&, bool&) { TitleBandBeforePrint(); };
 
@@ -50,7 +48,6 @@ void TTrendPageForm::PreparePass()
 
     const TTrendBandGeometry geometry = TTrendBandGeometry::Of(
         PageLength, TitleBand->Height, PageFooter->Height, PageHeader->Height, TopMargin, BottomMargin, BandWidth());
-    FreeHeight = geometry.FreeHeight;
     DataBand->Height = geometry.DataBand;
     TrendImage->Height = geometry.TrendImageHeight;
     TrendImage->Width = ScaleImage->Width = geometry.ImageWidth;

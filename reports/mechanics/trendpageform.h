@@ -31,12 +31,9 @@ public:
     TTrendPageForm(const TReportEnvironment& environment, const QString& title);
 
     gui::ReportBand* ScaleBand = nullptr;
-    gui::ReportLabel* WhatLabel = nullptr;
     gui::ReportLabel* MeanLabel = nullptr;
     gui::ReportImage* TrendImage = nullptr;
     gui::ReportImage* ScaleImage = nullptr;
-
-    double FreeHeight = 0; // native units
 
     void PreparePass() override;
     void TitleBandBeforePrint();

@@ -44,7 +44,7 @@ int TEcgPrint::RowCount() const
 {
     if (Disclosure)
         return 1;
-    return int(ShowLead1) + int(ShowLead2) + int(ShowLead3) + int(ShowPacer);
+    return static_cast<int>(std::count(Shown.begin(), Shown.end(), true));
 }
 
 void TEcgPrint::PlaceBaselines()
@@ -86,9 +86,8 @@ void TEcgPrint::PlaceBaselines()
         Baselines[0] = rows[0];
         return;
     }
-    const bool shown[4] = { ShowLead1, ShowLead2, ShowLead3, ShowPacer };
-    for (std::size_t channel = 0, row = 0; channel < 4; ++channel)
-        if (shown[channel])
+    for (std::size_t channel = 0, row = 0; channel < Shown.size(); ++channel)
+        if (Shown[channel])
             Baselines[channel] = rows[row++];
 }
 
@@ -137,7 +136,7 @@ QFont TEcgPrint::SmallFont() const
 render::TStripOptions TEcgPrint::PaperOptions() const
 {
     render::TStripOptions options;
-    options.Shown = { ShowLead1, ShowLead2, ShowLead3, ShowPacer };
+    options.Shown = Shown;
     options.Disclosure = Disclosure;
     options.ActiveLead = ActiveLead;
     options.RRAsHrate = RRAsHrate;
@@ -172,11 +171,10 @@ const QPicture& TEcgPrint::Render()
     const QRect target(0, 0, WidthPx, HeightPx);
     render::PaintMillimetrePaper(*Canvas, target, PaperScale(), painter.PaperAnchor(), Pen, ScreenMode);
     if (!Disclosure && !Compact) {
-        const bool shown[4] = { ShowLead1, ShowLead2, ShowLead3, ShowPacer };
         const QString labels[4]
             = { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("P") };
         for (std::size_t channel = 0; channel < 4; ++channel)
-            if (shown[channel])
+            if (Shown[channel])
                 PaintPulse(Baselines[channel], labels[channel]);
     }
     if (painter.HasSignal()) {

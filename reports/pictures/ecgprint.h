@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include <QFont>
@@ -37,10 +38,7 @@ public:
 
     const render::TStripStudy* Strip = nullptr;
     std::int32_t CenterSample = 0;
-    bool ShowLead1 = true;
-    bool ShowLead2 = true;
-    bool ShowLead3 = true;
-    bool ShowPacer = true;
+    std::array<bool, 4> Shown { true, true, true, true }; // leads 1-3, then the pacemaker channel
     int ActiveLead = 0; // disclosure: a lead, or from the lead count up the pacemaker channel
     bool Disclosure = false;
     bool Compact = false;

@@ -1,5 +1,7 @@
 #include "widgets/kit/messagewnd.h"
 
+#include <iterator>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +25,22 @@ TMessageScript& CurrentScript()
 constexpr int kButtonHeight = 22;
 constexpr int kMinBoxHeight = 49;
 
+// The buttons in the order of tabbing and of the first focus, each a child named by Name.
+struct TButtonLook
+{
+    const char* Caption;
+    const char* Name;
+    int Result;
+    int Width;
+};
+constexpr TButtonLook kButtons[] = {
+    { "Ok", "ButtonOk", kMrOk, 75 },
+    { "Да", "ButtonYes", kMrYes, 75 },
+    { "Нет", "ButtonNo", kMrNo, 75 },
+    { "Отмена", "ButtonCancel", kMrCancel, 75 },
+    { "Игнорировать", "ButtonIgnore", kMrIgnore, 83 },
+};
+
 } // namespace
 
 TMessageWnd::TMessageWnd(QWidget* owner)
@@ -43,12 +61,18 @@ TMessageWnd::TMessageWnd(QWidget* owner)
     Label->setWordWrap(false);
     Label->move(47, 0);
 
-    // Tab order follows creation: Ok, Да, Нет, Отмена, Игнорировать.
-    ButtonOk = makeButton(QStringLiteral("Ok"), kMrOk, 75);
-    ButtonYes = makeButton(QStringLiteral("Да"), kMrYes, 75);
-    ButtonNo = makeButton(QStringLiteral("Нет"), kMrNo, 75);
-    ButtonCancel = makeButton(QStringLiteral("Отмена"), kMrCancel, 75);
-    ButtonIgnore = makeButton(QStringLiteral("Игнорировать"), kMrIgnore, 83);
+    // Tab order follows creation.
+    static_assert(std::size(kButtons) == std::tuple_size_v<decltype(m_buttons)>);
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        const TButtonLook& look = kButtons[i];
+        auto* button = new QPushButton(QString::fromUtf8(look.Caption), this);
+        button->setObjectName(QString::fromLatin1(look.Name));
+        button->resize(look.Width, kButtonHeight);
+        button->setAutoDefault(true); // Enter presses the focused button, as on the classic box
+        button->setDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, result = look.Result] { done(result); });
+        m_buttons[i] = button;
+    }
 
     m_fontDefence = new TFontDefence(this);
     setFixedSize(292, 98);
@@ -56,14 +80,12 @@ TMessageWnd::TMessageWnd(QWidget* owner)
     SetKind(0);
 }
 
-QPushButton* TMessageWnd::makeButton(const QString& caption, int result, int width)
+QPushButton* TMessageWnd::button(int result) const
 {
-    auto* button = new QPushButton(caption, this);
-    button->resize(width, kButtonHeight);
-    button->setAutoDefault(true); // Enter presses the focused button, as on the classic box
-    button->setDefault(false);
-    connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
-    return button;
+    for (std::size_t i = 0; i < m_buttons.size(); ++i)
+        if (kButtons[i].Result == result)
+            return m_buttons[i];
+    return nullptr;
 }
 
 QString TMessageWnd::MessageText() const
@@ -81,7 +103,7 @@ void TMessageWnd::SetMessageText(const QString& text)
     const int clientWidth = Label->width() + 72;
     setFixedSize(clientWidth, clientHeight);
     BevelBox->setGeometry(8, 9, clientWidth - 16, boxHeight);
-    for (QPushButton* button : { ButtonOk, ButtonYes, ButtonNo, ButtonCancel, ButtonIgnore })
+    for (QPushButton* button : m_buttons)
         button->move(button->x(), clientHeight - 31);
     Label->move(47, (boxHeight - labelHeight) / 2);
 }
@@ -89,7 +111,7 @@ void TMessageWnd::SetMessageText(const QString& text)
 void TMessageWnd::SetKind(int kind)
 {
     m_kind = static_cast<int8_t>(kind);
-    for (QPushButton* button : { ButtonOk, ButtonYes, ButtonNo, ButtonCancel, ButtonIgnore })
+    for (QPushButton* button : m_buttons)
         button->hide();
 
     // By kind: the icon and the pair of buttons side by side (none: Ok alone, or for kind 4 Yes,
@@ -97,42 +119,45 @@ void TMessageWnd::SetKind(int kind)
     struct TKindLook
     {
         QStyle::StandardPixmap Icon;
-        QPushButton* TMessageWnd::*Left;
-        QPushButton* TMessageWnd::*Right;
+        int Left; // the results of the pair's buttons; 0: no pair
+        int Right;
     };
     static constexpr TKindLook kLooks[] = {
-        { QStyle::SP_MessageBoxInformation, nullptr, nullptr },
-        { QStyle::SP_MessageBoxCritical, nullptr, nullptr },
-        { QStyle::SP_MessageBoxWarning, nullptr, nullptr },
-        { QStyle::SP_MessageBoxQuestion, &TMessageWnd::ButtonYes, &TMessageWnd::ButtonNo },
-        { QStyle::SP_MessageBoxQuestion, nullptr, nullptr },
-        { QStyle::SP_MessageBoxWarning, &TMessageWnd::ButtonOk, &TMessageWnd::ButtonCancel },
-        { QStyle::SP_MessageBoxWarning, &TMessageWnd::ButtonOk, &TMessageWnd::ButtonIgnore },
-        { QStyle::SP_MessageBoxCritical, &TMessageWnd::ButtonYes, &TMessageWnd::ButtonNo },
-        { QStyle::SP_MessageBoxWarning, &TMessageWnd::ButtonYes, &TMessageWnd::ButtonNo },
+        { QStyle::SP_MessageBoxInformation, 0, 0 },
+        { QStyle::SP_MessageBoxCritical, 0, 0 },
+        { QStyle::SP_MessageBoxWarning, 0, 0 },
+        { QStyle::SP_MessageBoxQuestion, kMrYes, kMrNo },
+        { QStyle::SP_MessageBoxQuestion, 0, 0 },
+        { QStyle::SP_MessageBoxWarning, kMrOk, kMrCancel },
+        { QStyle::SP_MessageBoxWarning, kMrOk, kMrIgnore },
+        { QStyle::SP_MessageBoxCritical, kMrYes, kMrNo },
+        { QStyle::SP_MessageBoxWarning, kMrYes, kMrNo },
     };
     const TKindLook& look = kLooks[m_kind >= 1 && m_kind <= 8 ? m_kind : 0];
-    const QStyle::StandardPixmap icon = look.Icon;
-    QPushButton* left = look.Left != nullptr ? this->*look.Left : nullptr;
-    QPushButton* right = look.Right != nullptr ? this->*look.Right : nullptr;
-    Image->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(32, 32));
+    Image->setPixmap(style()->standardIcon(look.Icon, nullptr, this).pixmap(32, 32));
 
     const int w = width();
     if (m_kind == 4) {
-        ButtonNo->move((w - ButtonNo->width()) / 2, ButtonNo->y());
-        ButtonYes->move(ButtonNo->x() - ButtonYes->width() - 6, ButtonYes->y());
-        ButtonCancel->move(ButtonNo->x() + ButtonNo->width() + 6, ButtonCancel->y());
-        ButtonYes->show();
-        ButtonNo->show();
-        ButtonCancel->show();
-    } else if (left != nullptr) {
+        QPushButton* const yes = button(kMrYes);
+        QPushButton* const no = button(kMrNo);
+        QPushButton* const cancel = button(kMrCancel);
+        no->move((w - no->width()) / 2, no->y());
+        yes->move(no->x() - yes->width() - 6, yes->y());
+        cancel->move(no->x() + no->width() + 6, cancel->y());
+        yes->show();
+        no->show();
+        cancel->show();
+    } else if (look.Left != 0) {
+        QPushButton* const left = button(look.Left);
+        QPushButton* const right = button(look.Right);
         left->move(w / 2 - left->width() - 3, left->y());
         right->move(w / 2 + 3, right->y());
         left->show();
         right->show();
     } else {
-        ButtonOk->move((w - ButtonOk->width()) / 2, ButtonOk->y());
-        ButtonOk->show();
+        QPushButton* const ok = button(kMrOk);
+        ok->move((w - ok->width()) / 2, ok->y());
+        ok->show();
     }
 }
 
@@ -155,7 +180,7 @@ void TMessageWnd::keyPressEvent(QKeyEvent* event)
 void TMessageWnd::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    for (QPushButton* button : { ButtonOk, ButtonYes, ButtonNo, ButtonCancel, ButtonIgnore }) {
+    for (QPushButton* button : m_buttons) {
         if (!button->isHidden()) {
             button->setFocus();
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -53,11 +54,6 @@ public:
     TBevelBox* BevelBox = nullptr;
     QLabel* Image = nullptr;
     QLabel* Label = nullptr;
-    QPushButton* ButtonOk = nullptr;
-    QPushButton* ButtonYes = nullptr;
-    QPushButton* ButtonNo = nullptr;
-    QPushButton* ButtonCancel = nullptr;
-    QPushButton* ButtonIgnore = nullptr;
 
 public slots:
     void reject() override; // the title bar's close button: Отмена
@@ -67,8 +63,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QPushButton* makeButton(const QString& caption, int result, int width);
+    // The button that answers `result`.
+    QPushButton* button(int result) const;
 
+    // Ok, Да, Нет, Отмена, Игнорировать: the order of tabbing and of the first focus. Each is a
+    // child named Button<Ok|Yes|No|Cancel|Ignore>.
+    std::array<QPushButton*, 5> m_buttons {};
     int8_t m_kind = 0;
     TFontDefence* m_fontDefence = nullptr;
 };

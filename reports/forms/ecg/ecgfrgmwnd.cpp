@@ -33,6 +33,18 @@ const char* const kFrgmLeadRows[]
 const char* const kFrgmFormats[]
     = { "Развернутый и стандартный вид", "Только развернутый вид", "Только стандартный вид" };
 
+// The scale boxes: the expanded view's, then the standard view's.
+struct TScaleBoxLook
+{
+    const char* Caption;
+    int Left;
+    const char* Names; // the prefix of the lists' names
+};
+constexpr TScaleBoxLook kScaleBoxes[] = {
+    { "Развернутый вид", 8, "Up" },
+    { "Стандартный вид", 213, "Dn" },
+};
+
 QLabel* frgmLabel(const char* text, QWidget* parent, int left, int top, int width)
 {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -51,42 +63,45 @@ TEcgFrgmWnd::TEcgFrgmWnd(TAppSettings& settings, const TReportEnvironment& envir
     , m_messages(std::move(messages))
 {
     makeOkCancel();
-    BevelBox = new TBevelBox(this);
-    BevelBox->setObjectName(QStringLiteral("BevelBox"));
-    BevelBox->setGeometry(8, 8, 422, 232);
+    m_bevel = new TBevelBox(this);
+    m_bevel->setObjectName(QStringLiteral("BevelBox"));
+    m_bevel->setGeometry(8, 8, 422, 232);
 
-    LeadsCheck = new QListWidget(BevelBox);
+    LeadsCheck = new QListWidget(m_bevel);
     LeadsCheck->setGeometry(8, 12, 201, 72);
     for (const char* row : kFrgmLeadRows) {
         auto* item = new QListWidgetItem(QString::fromUtf8(row), LeadsCheck);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
-    frgmLabel("Формат печати ЭКГ", BevelBox, 217, 12, 190);
-    FormatBox = new QComboBox(BevelBox);
+    frgmLabel("Формат печати ЭКГ", m_bevel, 217, 12, 190);
+    FormatBox = new QComboBox(m_bevel);
     FormatBox->setGeometry(217, 30, 197, 21);
     for (const char* format : kFrgmFormats)
         FormatBox->addItem(QString::fromUtf8(format));
-    CheckSelected = new QCheckBox(QStringLiteral("Многостраничная печать выделенного участка ЭКГ"), BevelBox);
+    CheckSelected = new QCheckBox(QStringLiteral("Многостраничная печать выделенного участка ЭКГ"), m_bevel);
     CheckSelected->setGeometry(8, 90, 406, 17);
 
-    auto makeScales = [this](TBevelBox*& bevel, const char* caption, int left, QComboBox*& ampl, QComboBox*& speed) {
-        bevel = new TBevelBox(QString::fromUtf8(caption), BevelBox);
-        bevel->setGeometry(left, 112, 201, 72);
-        frgmLabel("Амплитуда", bevel, 8, 20, 70);
-        frgmLabel("Скорость", bevel, 8, 45, 70);
-        ampl = new QComboBox(bevel);
-        ampl->setGeometry(84, 17, 109, 21);
-        speed = new QComboBox(bevel);
-        speed->setGeometry(84, 42, 109, 21);
-    };
-    makeScales(UpBevel, "Развернутый вид", 8, UpAmplCombo, UpSpeedCombo);
-    makeScales(DnBevel, "Стандартный вид", 213, DnAmplCombo, DnSpeedCombo);
+    for (std::size_t i = 0; i < m_scales.size(); ++i) {
+        const TScaleBoxLook& look = kScaleBoxes[i];
+        TScaleBox& box = m_scales[i];
+        box.Bevel = new TBevelBox(QString::fromUtf8(look.Caption), m_bevel);
+        box.Bevel->setGeometry(look.Left, 112, 201, 72);
+        frgmLabel("Амплитуда", box.Bevel, 8, 20, 70);
+        frgmLabel("Скорость", box.Bevel, 8, 45, 70);
+        box.Ampl = new QComboBox(box.Bevel);
+        box.Ampl->setObjectName(QString::fromLatin1(look.Names) + QStringLiteral("AmplCombo"));
+        box.Ampl->setGeometry(84, 17, 109, 21);
+        box.Speed = new QComboBox(box.Bevel);
+        box.Speed->setObjectName(QString::fromLatin1(look.Names) + QStringLiteral("SpeedCombo"));
+        box.Speed->setGeometry(84, 42, 109, 21);
+    }
 
-    LabelComment = frgmLabel("Комментарий", BevelBox, 8, 187, 190);
-    MemoComment = new QPlainTextEdit(BevelBox);
-    MemoComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoComment->setGeometry(8, 202, 406, 48);
+    m_commentLabel = frgmLabel("Комментарий", m_bevel, 8, 187, 190);
+    m_comment = new QPlainTextEdit(m_bevel);
+    m_comment->setObjectName(QStringLiteral("MemoComment"));
+    m_comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_comment->setGeometry(8, 202, 406, 48);
 
     ButtonPrint = new QPushButton(QStringLiteral("Печать..."), this);
     ButtonPrint->setObjectName(QStringLiteral("ButtonPrint"));
@@ -103,11 +118,12 @@ TEcgFrgmWnd::TEcgFrgmWnd(TAppSettings& settings, const TReportEnvironment& envir
     });
     connect(FormatBox, &QComboBox::activated, this, [this] { FormatBoxClick(); });
     connect(CheckSelected, &QCheckBox::clicked, this, [this] { CheckSelectedClick(); });
-    const std::pair<QComboBox*, std::pair<bool, bool>> combos[] = { { UpAmplCombo, { true, true } },
-        { UpSpeedCombo, { true, false } }, { DnAmplCombo, { false, true } }, { DnSpeedCombo, { false, false } } };
-    for (const auto& [combo, kind] : combos)
-        connect(combo, &QComboBox::activated, this,
-            [this, kind = kind](int index) { Model.ChooseScale(kind.first, kind.second, index); });
+    for (std::size_t i = 0; i < m_scales.size(); ++i) {
+        const bool expanded = i == 0;
+        for (const bool amplitude : { true, false })
+            connect(amplitude ? m_scales[i].Ampl : m_scales[i].Speed, &QComboBox::activated, this,
+                [this, expanded, amplitude](int index) { Model.ChooseScale(expanded, amplitude, index); });
+    }
     connect(ButtonPrint, &QPushButton::clicked, this, [this] { ButtonPrintClick(); });
     connect(ButtonPreview, &QPushButton::clicked, this, [this] { ButtonPreviewClick(); });
     restorePlacement();
@@ -142,12 +158,12 @@ void TEcgFrgmWnd::FormShow()
     ButtonOk->setVisible(!PrintMode);
     // The scale boxes stand under the multipage box while it shows, else in its place.
     const int scalesTop = PrintMode ? CheckSelected->y() + 22 : CheckSelected->y();
-    UpBevel->move(UpBevel->x(), scalesTop);
-    DnBevel->move(DnBevel->x(), scalesTop);
-    LabelComment->move(LabelComment->x(), UpBevel->geometry().bottom() + 1 + 3);
-    MemoComment->move(MemoComment->x(), LabelComment->y() + 15);
-    BevelBox->resize(BevelBox->width(), MemoComment->geometry().bottom() + 1 + 9);
-    const int buttonsTop = BevelBox->geometry().bottom() + 1 + 9;
+    for (const TScaleBox& box : m_scales)
+        box.Bevel->move(box.Bevel->x(), scalesTop);
+    m_commentLabel->move(m_commentLabel->x(), m_scales[0].Bevel->geometry().bottom() + 1 + 3);
+    m_comment->move(m_comment->x(), m_commentLabel->y() + 15);
+    m_bevel->resize(m_bevel->width(), m_comment->geometry().bottom() + 1 + 9);
+    const int buttonsTop = m_bevel->geometry().bottom() + 1 + 9;
     if (PrintMode) {
         ButtonPrint->setGeometry(98, buttonsTop, 75, 25);
         ButtonPreview->setGeometry(181, buttonsTop, 75, 25);
@@ -159,12 +175,12 @@ void TEcgFrgmWnd::FormShow()
     setFixedSize(kFrgmWndWidth, buttonsTop + 25 + 9);
 
     {
-        const QSignalBlocker block(MemoComment);
-        MemoComment->setPlainText(QString::fromStdString(Comment));
+        const QSignalBlocker block(m_comment);
+        m_comment->setPlainText(QString::fromStdString(Comment));
     }
     MirrorModel();
-    if (MemoComment->isEnabled())
-        MemoComment->setFocus();
+    if (m_comment->isEnabled())
+        m_comment->setFocus();
 }
 
 void TEcgFrgmWnd::FillCombo(QComboBox* combo, bool expanded, bool amplitude)
@@ -186,17 +202,19 @@ void TEcgFrgmWnd::MirrorModel()
     FormatBox->setCurrentIndex(Model.Format());
     CheckSelected->setEnabled(Model.MultipageEnabled());
     CheckSelected->setChecked(Model.Multipage());
-    LabelComment->setEnabled(Model.CommentEnabled());
-    MemoComment->setEnabled(Model.CommentEnabled());
-    UpAmplCombo->setEnabled(Model.ExpandedScalesEnabled());
-    UpSpeedCombo->setEnabled(Model.ExpandedScalesEnabled());
-    DnAmplCombo->setEnabled(Model.StandardScalesEnabled());
-    DnSpeedCombo->setEnabled(Model.StandardScalesEnabled());
-    if (UpAmplCombo->count() == 0) {
-        FillCombo(UpAmplCombo, true, true);
-        FillCombo(UpSpeedCombo, true, false);
-        FillCombo(DnAmplCombo, false, true);
-        FillCombo(DnSpeedCombo, false, false);
+    m_commentLabel->setEnabled(Model.CommentEnabled());
+    m_comment->setEnabled(Model.CommentEnabled());
+    const bool fill = m_scales[0].Ampl->count() == 0;
+    for (std::size_t i = 0; i < m_scales.size(); ++i) {
+        const bool expanded = i == 0;
+        const TScaleBox& box = m_scales[i];
+        const bool enabled = expanded ? Model.ExpandedScalesEnabled() : Model.StandardScalesEnabled();
+        box.Ampl->setEnabled(enabled);
+        box.Speed->setEnabled(enabled);
+        if (fill) {
+            FillCombo(box.Ampl, expanded, true);
+            FillCombo(box.Speed, expanded, false);
+        }
     }
     m_mirroring = false;
 }
@@ -231,7 +249,7 @@ void TEcgFrgmWnd::CheckSelectedClick()
 
 void TEcgFrgmWnd::ReadControls()
 {
-    Model.SetComment(MemoComment->toPlainText().toStdString());
+    Model.SetComment(m_comment->toPlainText().toStdString());
     const bool printMode = PrintMode;
     static_cast<TEcgFrgmSettings&>(*this) = Model.ReadControls();
     PrintMode = printMode;
@@ -261,10 +279,7 @@ void TEcgFrgmWnd::BuildReport()
         const TMultiPrintout p = MultiPrintoutOf(*this);
         report->Amplitude = p.Amplitude;
         report->Speed = p.Speed;
-        report->ShowLead1 = p.Channels[0];
-        report->ShowLead2 = p.Channels[1];
-        report->ShowLead3 = p.Channels[2];
-        report->ShowPacer = p.Channels[3];
+        report->Shown = p.Channels;
         report->DiscLead = p.DiscLead;
         Report = std::move(report);
         return;
@@ -276,10 +291,7 @@ void TEcgFrgmWnd::BuildReport()
     report->StdSpeed = StdSpeed;
     report->DiscAmplitude = DiscAmplitude;
     report->DiscSpeed = DiscSpeed;
-    report->ShowLead1 = p.Channels[0];
-    report->ShowLead2 = p.Channels[1];
-    report->ShowLead3 = p.Channels[2];
-    report->ShowPacer = p.Channels[3];
+    report->Shown = p.Channels;
     report->DiscLead = p.DiscLead;
     report->Comment = QString::fromStdString(Comment);
     Report = std::move(report);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "widgets/kit/fixeddialog.h"
@@ -39,18 +40,9 @@ public:
     std::unique_ptr<TRootReport> Report;
     gui::CompositeReport* Composite = nullptr;
 
-    TBevelBox* BevelBox = nullptr;
     QListWidget* LeadsCheck = nullptr;
     QComboBox* FormatBox = nullptr;
     QCheckBox* CheckSelected = nullptr;
-    TBevelBox* UpBevel = nullptr;
-    QComboBox* UpAmplCombo = nullptr;
-    QComboBox* UpSpeedCombo = nullptr;
-    TBevelBox* DnBevel = nullptr;
-    QComboBox* DnAmplCombo = nullptr;
-    QComboBox* DnSpeedCombo = nullptr;
-    QLabel* LabelComment = nullptr;
-    QPlainTextEdit* MemoComment = nullptr;
     QPushButton* ButtonPrint = nullptr;
     QPushButton* ButtonPreview = nullptr;
 
@@ -79,8 +71,21 @@ private:
     // Frees the printout and finishes the progress window.
     void EndPrintout();
 
+    // A view's scale box: its frame and its lists of amplitudes and speeds, children named
+    // <Up|Dn><Ampl|Speed>Combo.
+    struct TScaleBox
+    {
+        TBevelBox* Bevel = nullptr;
+        QComboBox* Ampl = nullptr;
+        QComboBox* Speed = nullptr;
+    };
+
     TReportEnvironment m_environment;
     gui::PrinterSeam& m_printers;
     TReportMessages m_messages;
+    TBevelBox* m_bevel = nullptr; // the frame of all but the buttons
+    std::array<TScaleBox, 2> m_scales {}; // the expanded view's, then the standard view's
+    QLabel* m_commentLabel = nullptr;
+    QPlainTextEdit* m_comment = nullptr; // a child named MemoComment
     bool m_mirroring = false;
 };

@@ -28,17 +28,14 @@ TEcgReport::TEcgReport(const TReportEnvironment& environment)
     TitleBand = &AddBand(gui::BandKind::Title, QStringLiteral("TitleBand"));
     TitleBand->Height = FromDesign(33);
     TitleBand->Frame = { gui::SidesAll, 2, 0 };
-    WhatLabel = &AddBandLabel(*TitleBand, 11, 6, 0);
-    WhatLabel->Text = QStringLiteral("Фрагменты ЭКГ");
-    WhatLabel->Font.Points = 12;
-    WhatLabel->Font.Bold = true;
+    gui::ReportLabel& what = AddBandLabel(*TitleBand, 11, 6, 0);
+    what.Text = QStringLiteral("Фрагменты ЭКГ");
+    what.Font.Points = 12;
+    what.Font.Bold = true;
 
     DataBand = &AddBand(gui::BandKind::Strings, QStringLiteral("DataBand"));
     DataBand->Frame = { gui::SidesAll, 2, 0 };
-    const TFragmentParts parts = AddFragmentParts(*DataBand, false);
-    DiscImage = parts.Disc;
-    EcgImage = parts.Strip;
-    NoteMemo = parts.Note;
+    Parts = AddFragmentParts(*DataBand, false);
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 }
 
@@ -65,7 +62,7 @@ double TEcgReport::NoteSpace(const QString& note) const
 {
     if (note.isEmpty())
         return 0;
-    return std::trunc(NoteHeight(*this, *NoteMemo, note) + kReportNoteGap);
+    return std::trunc(NoteHeight(*this, *Parts.Note, note) + kReportNoteGap);
 }
 
 double TEcgReport::PackedNeed(int item) const
@@ -85,40 +82,40 @@ void TEcgReport::DataBandBeforePrint()
     const TEcgFragment& f = items->Items()[static_cast<std::size_t>(item)];
 
     const double width = BandWidth() - 2 * kReportInset;
-    EcgImage->Width = NoteMemo->Width = width;
-    DiscImage->Width = width;
+    Parts.Strip->Width = Parts.Note->Width = width;
+    Parts.Disc->Width = width;
 
     const QString note = fragmentNote(f.Note);
-    NoteMemo->Enabled = !note.isEmpty();
+    Parts.Note->Enabled = !note.isEmpty();
     const double s = NoteSpace(note);
-    if (NoteMemo->Enabled) {
-        NoteMemo->Lines = note.split(QLatin1Char('\n'));
-        NoteMemo->Height = NoteHeight(*this, *NoteMemo, note);
+    if (Parts.Note->Enabled) {
+        Parts.Note->Lines = note.split(QLatin1Char('\n'));
+        Parts.Note->Height = NoteHeight(*this, *Parts.Note, note);
     }
-    EcgImage->Enabled = FragmentHasStrip(f);
-    DiscImage->Enabled = FragmentHasDisclosure(f);
+    Parts.Strip->Enabled = FragmentHasStrip(f);
+    Parts.Disc->Enabled = FragmentHasDisclosure(f);
     const int rows = std::min(FragmentChannelCount(f), 3);
     const double strip = FragmentStripHeightMm(rows, FragmentStdAmplitude(f)) * 10.0;
 
     if (f.Format == 0 || f.Format == 1) {
         // A page of its own.
         DataBand->Height = FreeHeight;
-        NoteMemo->Top = FreeHeight - s - kReportNoteGap;
+        Parts.Note->Top = FreeHeight - s - kReportNoteGap;
         if (f.Format == 0) {
-            EcgImage->Height = std::min(strip, FreeHeight - s - kReportInset);
-            EcgImage->Top = FreeHeight - EcgImage->Height - s - kReportInset;
-            DiscImage->Top = 0;
-            DiscImage->Height = EcgImage->Top - kReportInset;
-            DiscImage->Enabled = DiscImage->Height >= kLeastDisclosure;
+            Parts.Strip->Height = std::min(strip, FreeHeight - s - kReportInset);
+            Parts.Strip->Top = FreeHeight - Parts.Strip->Height - s - kReportInset;
+            Parts.Disc->Top = 0;
+            Parts.Disc->Height = Parts.Strip->Top - kReportInset;
+            Parts.Disc->Enabled = Parts.Disc->Height >= kLeastDisclosure;
         } else {
-            DiscImage->Top = 0;
-            DiscImage->Height = FreeHeight - s - kReportInset;
+            Parts.Disc->Top = 0;
+            Parts.Disc->Height = FreeHeight - s - kReportInset;
         }
     } else {
-        EcgImage->Top = 0;
-        EcgImage->Height = std::min(strip, FreeHeight - s - kReportInset);
-        DataBand->Height = EcgImage->Height + s + kReportInset;
-        NoteMemo->Top = DataBand->Height - s - kReportNoteGap;
+        Parts.Strip->Top = 0;
+        Parts.Strip->Height = std::min(strip, FreeHeight - s - kReportInset);
+        DataBand->Height = Parts.Strip->Height + s + kReportInset;
+        Parts.Note->Top = DataBand->Height - s - kReportNoteGap;
         std::optional<double> next;
         if (line + 1 < static_cast<int>(m_order.size()))
             next = PackedNeed(m_order[static_cast<std::size_t>(line) + 1]);
@@ -131,19 +128,17 @@ void TEcgReport::DataBandBeforePrint()
     const TResearch* study = Environment().Study;
     if (study == nullptr)
         return;
-    const bool expandedOnly = DiscImage->Enabled && !EcgImage->Enabled;
+    const bool expandedOnly = Parts.Disc->Enabled && !Parts.Strip->Enabled;
     const QString rate = FragmentRateText(FragmentRate(*study, f.Position), expandedOnly);
     const TTimeBase time = study->TimeBase();
     const render::TStripStudy view = render::StripStudyOf(const_cast<TResearch&>(*study));
     TEcgPrint picture;
     SetUpFragmentPicture(picture, *this, *study, time, view);
     picture.CenterSample = f.Position;
-    picture.ShowLead1 = FragmentChannel(f, 0);
-    picture.ShowLead2 = FragmentChannel(f, 1);
-    picture.ShowLead3 = FragmentChannel(f, 2);
-    picture.ShowPacer = FragmentChannel(f, 3);
+    for (std::size_t channel = 0; channel < picture.Shown.size(); ++channel)
+        picture.Shown[channel] = FragmentChannel(f, static_cast<int>(channel));
     picture.ActiveLead = FragmentDiscLead(f);
-    RenderFragmentPictures(picture, EcgImage->Enabled ? EcgImage : nullptr,
-        { FragmentStdAmplitude(f), FragmentStdSpeed(f) }, DiscImage->Enabled ? DiscImage : nullptr,
+    RenderFragmentPictures(picture, Parts.Strip->Enabled ? Parts.Strip : nullptr,
+        { FragmentStdAmplitude(f), FragmentStdSpeed(f) }, Parts.Disc->Enabled ? Parts.Disc : nullptr,
         { FragmentDiscAmplitude(f), FragmentDiscSpeed(f) }, rate);
 }

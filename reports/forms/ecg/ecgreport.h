@@ -2,15 +2,11 @@
 
 #include <vector>
 
+#include "reports/forms/ecg/ecgfrgmlayout.h"
 #include "reports/mechanics/itemforms.h"
 #include "reports/mechanics/headedform.h"
 
 class TEcgReportItems;
-
-namespace gui {
-class ReportImage;
-class ReportMemo;
-} // namespace gui
 
 // "Фрагменты ЭКГ": the ECG fragments the physician picked on the ECG page, each with its expanded
 // view, its standard strip or both, its heart rate and its note. Fragments with an expanded view
@@ -22,10 +18,7 @@ class TEcgReport : public THeadedForm
 public:
     explicit TEcgReport(const TReportEnvironment& environment);
 
-    gui::ReportLabel* WhatLabel = nullptr;
-    gui::ReportImage* DiscImage = nullptr;
-    gui::ReportImage* EcgImage = nullptr;
-    gui::ReportMemo* NoteMemo = nullptr;
+    TFragmentParts Parts;
 
     double FreeHeight = 0; // the page body left for the data band (native units)
     double UsedHeight = 0; // taken on the current page by packed bands

@@ -1,5 +1,6 @@
 #include "reports/forms/ecg/frgmreport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gui/report/reportcomponents.h"
@@ -15,17 +16,14 @@ TFrgmReport::TFrgmReport(const TReportEnvironment& environment)
 {
     WorkSpace = &AddBand(gui::BandKind::Title, QStringLiteral("WorkSpace"));
     WorkSpace->Frame = { gui::SideLeft | gui::SideRight, 2, 0 };
-    const TFragmentParts parts = AddFragmentParts(*WorkSpace, true);
-    DiscImage = parts.Disc;
-    EcgImage = parts.Strip;
-    NoteMemo = parts.Note;
+    Parts = AddFragmentParts(*WorkSpace, true);
     WorkSpace->BeforePrint = [this](gui::ReportBand&, bool&) { WorkSpaceBeforePrint(); };
     PagesLabel->OnPrint = [this](gui::ReportLabel&, QString& text) { PagesLabelPrint(text); };
 }
 
 int TFrgmReport::ChannelCount() const
 {
-    return (ShowLead1 ? 1 : 0) + (ShowLead2 ? 1 : 0) + (ShowLead3 ? 1 : 0) + (ShowPacer ? 1 : 0);
+    return static_cast<int>(std::count(Shown.begin(), Shown.end(), true));
 }
 
 void TFrgmReport::PreparePass()
@@ -46,22 +44,22 @@ void TFrgmReport::WorkSpaceBeforePrint()
     WorkSpace->Height = std::floor(RestOfPage());
     const double band = WorkSpace->Height;
     const double width = BandWidth() - 2 * kReportInset;
-    DiscImage->Width = EcgImage->Width = NoteMemo->Width = width;
+    Parts.Disc->Width = Parts.Strip->Width = Parts.Note->Width = width;
 
     double note = 0;
-    NoteMemo->Enabled = !Comment.isEmpty();
-    if (NoteMemo->Enabled) {
-        NoteMemo->Lines = Comment.split(QLatin1Char('\n'));
-        NoteMemo->Height = NoteHeight(*this, *NoteMemo, Comment);
-        NoteMemo->Top = band - kReportInset - NoteMemo->Height;
-        note = NoteMemo->Height + kReportNoteGap;
+    Parts.Note->Enabled = !Comment.isEmpty();
+    if (Parts.Note->Enabled) {
+        Parts.Note->Lines = Comment.split(QLatin1Char('\n'));
+        Parts.Note->Height = NoteHeight(*this, *Parts.Note, Comment);
+        Parts.Note->Top = band - kReportInset - Parts.Note->Height;
+        note = Parts.Note->Height + kReportNoteGap;
     }
     const TFrgmPlacement place
         = PlaceFrgmPictures(band, note, ChannelCount(), StdAmplitude, ChannelCount() > 0, DiscLead >= 0);
-    EcgImage->Enabled = place.Strip;
-    DiscImage->Enabled = place.Disclosure;
-    EcgImage->SetBounds(kReportInset, place.StripTop, width, place.StripHeight);
-    DiscImage->SetBounds(kReportInset, place.DiscTop, width, place.DiscHeight);
+    Parts.Strip->Enabled = place.Strip;
+    Parts.Disc->Enabled = place.Disclosure;
+    Parts.Strip->SetBounds(kReportInset, place.StripTop, width, place.StripHeight);
+    Parts.Disc->SetBounds(kReportInset, place.DiscTop, width, place.DiscHeight);
 
     const TResearch* study = Environment().Study;
     if (study == nullptr)
@@ -72,11 +70,8 @@ void TFrgmReport::WorkSpaceBeforePrint()
     TEcgPrint picture;
     SetUpFragmentPicture(picture, *this, *study, time, view);
     picture.CenterSample = Position;
-    picture.ShowLead1 = ShowLead1;
-    picture.ShowLead2 = ShowLead2;
-    picture.ShowLead3 = ShowLead3;
-    picture.ShowPacer = ShowPacer;
+    picture.Shown = Shown;
     picture.ActiveLead = DiscLead;
-    RenderFragmentPictures(picture, place.Strip ? EcgImage : nullptr, { StdAmplitude, StdSpeed },
-        place.Disclosure ? DiscImage : nullptr, { DiscAmplitude, DiscSpeed }, rate);
+    RenderFragmentPictures(picture, place.Strip ? Parts.Strip : nullptr, { StdAmplitude, StdSpeed },
+        place.Disclosure ? Parts.Disc : nullptr, { DiscAmplitude, DiscSpeed }, rate);
 }

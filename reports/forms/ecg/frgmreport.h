@@ -1,15 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include <QString>
 
 #include "reports/engine/rootreport.h"
-
-namespace gui {
-class ReportImage;
-class ReportMemo;
-} // namespace gui
+#include "reports/forms/ecg/ecgfrgmlayout.h"
 
 // "Фрагмент ЭКГ": the ECG around one position on a page of its own, printed from the fragment
 // dialog outside the report set: the expanded (disclosure) view filling the page above the
@@ -22,19 +19,14 @@ public:
     std::int32_t Position = 0;
     int StdAmplitude = 10;
     int StdSpeed = 250;
-    bool ShowLead1 = true;
-    bool ShowLead2 = true;
-    bool ShowLead3 = true;
-    bool ShowPacer = true;
+    std::array<bool, 4> Shown { true, true, true, true }; // leads 1-3, then the pacemaker channel
     int DiscAmplitude = 10;
     int DiscSpeed = 250;
     int DiscLead = 0; // the expanded view's channel; -1: none
     QString Comment;
 
     gui::ReportBand* WorkSpace = nullptr;
-    gui::ReportImage* DiscImage = nullptr;
-    gui::ReportImage* EcgImage = nullptr;
-    gui::ReportMemo* NoteMemo = nullptr;
+    TFragmentParts Parts;
 
     void PreparePass() override;
     void PagesLabelPrint(QString& text);

@@ -24,10 +24,7 @@ void setUpPagePicture(TEcgPrint& picture, const TMultiEcgReport& form, const TRe
     picture.HeightMm = form.EcgImage->Height * 0.1;
     picture.Amplitude = form.Amplitude;
     picture.Speed = form.Speed;
-    picture.ShowLead1 = form.ShowLead1;
-    picture.ShowLead2 = form.ShowLead2;
-    picture.ShowLead3 = form.ShowLead3;
-    picture.ShowPacer = form.ShowPacer;
+    picture.Shown = form.Shown;
     picture.ActiveLead = form.DiscLead;
     picture.Disclosure = form.DiscLead >= 0;
 }

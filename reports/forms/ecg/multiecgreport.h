@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,10 +31,7 @@ public:
     std::int32_t SelEnd = -1;
     int Amplitude = 10;
     int Speed = 250;
-    bool ShowLead1 = true;
-    bool ShowLead2 = true;
-    bool ShowLead3 = true;
-    bool ShowPacer = true;
+    std::array<bool, 4> Shown { true, true, true, true }; // leads 1-3, then the pacemaker channel
     int DiscLead = 0; // -1: the standard strip of the channels; else the expanded view of it
 
     gui::ReportBand* DataBand = nullptr;

@@ -183,13 +183,12 @@ void TLegacyReport::buildTable(gui::ReportBand& band, double top)
     gui::ReportLabel& parameter = AddBandLabel(band, kLegacyLeft + 1, top + 9, kLegacyColumns[0] - 2, Qt::AlignHCenter);
     parameter.Text = QStringLiteral("Параметр");
     parameter.Font.Bold = true;
-    std::array<gui::ReportLabel**, LegacyPeriodCount> titles { &Time24Label, &TimeNightLabel, &TimeMornLabel };
     x = kLegacyLeft + kLegacyColumns[0];
-    for (std::size_t p = 0; p < titles.size(); ++p) {
+    for (std::size_t p = 0; p < PeriodTitles.size(); ++p) {
         gui::ReportLabel& title = AddBandLabel(band, x + 1, top + 1, kLegacyColumns[p + 1] - 2, Qt::AlignHCenter);
         title.WordWrap = true;
         title.Font.Bold = true;
-        *titles[p] = &title;
+        PeriodTitles[p] = &title;
         x += kLegacyColumns[p + 1];
     }
     for (int row = 0; row < LegacyCellRows; ++row) {
@@ -255,9 +254,8 @@ void TLegacyReport::DataBandBeforePrint()
     ScaleImage->Picture = picture.Render();
     ScaleImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
 
-    Time24Label->Text = periodTitle(m_model.PeriodTitles()[0]);
-    TimeNightLabel->Text = periodTitle(m_model.PeriodTitles()[1]);
-    TimeMornLabel->Text = periodTitle(m_model.PeriodTitles()[2]);
+    for (std::size_t p = 0; p < LegacyPeriodCount; ++p)
+        PeriodTitles[p]->Text = periodTitle(m_model.PeriodTitles()[p]);
     for (std::size_t row = 0; row < LegacyCellRows; ++row)
         for (std::size_t p = 0; p < LegacyPeriodCount; ++p)
             Cells[row][p]->Text = legacyText(m_model.Cells()[p][row]);

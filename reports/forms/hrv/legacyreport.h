@@ -40,9 +40,8 @@ public:
     gui::ReportBand* DataBand = nullptr;
     gui::ReportImage* TrendImage = nullptr;
     gui::ReportImage* ScaleImage = nullptr;
-    gui::ReportLabel* Time24Label = nullptr;
-    gui::ReportLabel* TimeNightLabel = nullptr;
-    gui::ReportLabel* TimeMornLabel = nullptr;
+    // The titles of the table's columns: the whole study, the night, the morning.
+    std::array<gui::ReportLabel*, LegacyPeriodCount> PeriodTitles {};
     gui::ReportLabel* HrtDayNightLabel = nullptr;
     gui::ReportLabel* SleepTimeLabel = nullptr;
     gui::ReportLabel* CircadeIndexLabel = nullptr;

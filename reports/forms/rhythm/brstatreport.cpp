@@ -41,16 +41,17 @@ gui::ReportLabel& statTitle(gui::ReportBand& band, double top, const QString& te
 }
 
 // The hour table's header from `top`: four titled columns, then eleven columns of turned titles.
-TTableHeader hourHeader(gui::ReportBand& band, double top, std::array<gui::ReportImage*, brstat::HourColumns>& images)
+TBRStatHourHeader hourHeader(gui::ReportBand& band, double top)
 {
     const std::array<double, 15> widths = hourWidths();
-    TTableHeader header = AddTableHeader(band, kStatLeft, top, kHourHeaderHeight, widths,
+    TBRStatHourHeader header;
+    header.Table = AddTableHeader(band, kStatLeft, top, kHourHeaderHeight, widths,
         { QStringLiteral("Время"), QStringLiteral("ЧСС"), QStringLiteral("Макс ЧСС"), QStringLiteral("Мин ЧСС") });
-    for (std::size_t c = 0; c < images.size(); ++c) {
+    for (std::size_t c = 0; c < header.Turned.size(); ++c) {
         gui::ReportImage& image = band.Add<gui::ReportImage>();
-        image.SetBounds(header.Lefts[c + 4] + FromDesign(1), FromDesign(top + 1), FromDesign(widths[c + 4] - 2),
+        image.SetBounds(header.Table.Lefts[c + 4] + FromDesign(1), FromDesign(top + 1), FromDesign(widths[c + 4] - 2),
             FromDesign(kHourHeaderHeight - 2));
-        images[c] = &image;
+        header.Turned[c] = &image;
     }
     return header;
 }
@@ -88,13 +89,13 @@ TBRStatReport::TBRStatReport(const TReportEnvironment& environment)
     CloseBand->Height = FromDesign(165);
     AddBandShape(*CloseBand, gui::ShapeKind::HorizontalLine, kStatLeft, -5, 695, 11);
     statTitle(*CloseBand, 14, QStringLiteral("Таблица почасового распределения базового ритма"));
-    m_closeHeader = hourHeader(*CloseBand, 165 - kHourHeaderHeight, Images1);
+    m_closeHeader = hourHeader(*CloseBand, 165 - kHourHeaderHeight);
     CloseBand->BeforePrint = [this](gui::ReportBand&, bool&) { CloseBandBeforePrint(); };
 
     TableBand = &AddBand(BandKind::Detail, QStringLiteral("TableBand"));
     TableBand->Height = FromDesign(159);
     statTitle(*TableBand, 6, QStringLiteral("Таблица почасового распределения базового ритма"));
-    m_tableHeader = hourHeader(*TableBand, 159 - kHourHeaderHeight, ImagesN);
+    m_tableHeader = hourHeader(*TableBand, 159 - kHourHeaderHeight);
     TableBand->BeforePrint = [this](gui::ReportBand&, bool& print) { TableBandBeforePrint(print); };
 
     HoursBand = &AddBand(BandKind::Strings, QStringLiteral("HoursBand"));
@@ -177,9 +178,7 @@ void TBRStatReport::DataBandAfterPrint()
 
 void TBRStatReport::CloseBandBeforePrint()
 {
-    CentreHeaderTitles(*this, m_closeHeader);
-    for (std::size_t c = 0; c < Images1.size(); ++c)
-        DrawColumnTitle(*Images1[c], QString::fromUtf8(brstat::ColumnTitles[c]));
+    printHourHeader(m_closeHeader);
 }
 
 void TBRStatReport::TableBandBeforePrint(bool& print)
@@ -187,9 +186,14 @@ void TBRStatReport::TableBandBeforePrint(bool& print)
     print = RhythmDone;
     if (!print)
         return;
-    CentreHeaderTitles(*this, m_tableHeader);
-    for (std::size_t c = 0; c < ImagesN.size(); ++c)
-        DrawColumnTitle(*ImagesN[c], QString::fromUtf8(brstat::ColumnTitles[c]));
+    printHourHeader(m_tableHeader);
+}
+
+void TBRStatReport::printHourHeader(const TBRStatHourHeader& header)
+{
+    CentreHeaderTitles(*this, header.Table);
+    for (std::size_t c = 0; c < header.Turned.size(); ++c)
+        DrawColumnTitle(*header.Turned[c], QString::fromUtf8(brstat::ColumnTitles[c]));
 }
 
 void TBRStatReport::DrawColumnTitle(gui::ReportImage& image, const QString& text)

@@ -10,6 +10,13 @@ namespace gui {
 class ReportImage;
 } // namespace gui
 
+// The hour table's header: its titled columns and the images of its turned column titles.
+struct TBRStatHourHeader
+{
+    TTableHeader Table;
+    std::array<gui::ReportImage*, brstat::HourColumns> Turned {};
+};
+
 // "Статистика базового ритма": a table of the kinds of base rhythm found (total duration, share,
 // mean heart rate, the longest episode), then "Таблица почасового распределения базового ритма",
 // one row per hour with its heart rates and the share of each base-rhythm group. A thin form over
@@ -23,8 +30,6 @@ public:
     gui::ReportBand* TableBand = nullptr;
     gui::ReportBand* HoursBand = nullptr;
     gui::ReportBand* DownBand = nullptr;
-    std::array<gui::ReportImage*, brstat::HourColumns> Images1 {}; // ImageSinus1 .. ImageAnother1
-    std::array<gui::ReportImage*, brstat::HourColumns> ImagesN {};
 
     bool RhythmDone = false; // the first table's last row has printed
     int FirstPageHours = 0;
@@ -32,8 +37,6 @@ public:
     // The form's row records and the lines of both tables.
     void ClearItems() override;
 
-    static int KindSlot(int kind) { return brstat::KindSlot(kind); }
-    static std::string KindName(int kind) { return brstat::KindName(kind); }
     // Draws a two-line title ("|" between the lines) turned upwards into the image at this pass.
     void DrawColumnTitle(gui::ReportImage& image, const QString& text);
 
@@ -50,9 +53,11 @@ public:
     const TBRStatModel& Model() const { return m_model; }
 
 private:
+    void printHourHeader(const TBRStatHourHeader& header);
+
     TTableHeader m_firstHeader;
-    TTableHeader m_closeHeader;
-    TTableHeader m_tableHeader;
+    TBRStatHourHeader m_closeHeader; // on the page of the first table
+    TBRStatHourHeader m_tableHeader; // on every page after it
     TTableRow m_dataRow;
     TTableRow m_hoursRow;
     TBRStatModel m_model;

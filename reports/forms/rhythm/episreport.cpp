@@ -98,10 +98,7 @@ void TEpisReport::DataBandBeforePrint()
     picture.Amplitude = AmplitudeCodeToMm(settings.VioAmpl);
     picture.Speed = SpeedCodeToTenthMm(settings.VioSpeed);
     const TEpisodeLeads leads = EpisodeLeads(*study, settings.AllLeads);
-    picture.ShowLead1 = leads.Lead1;
-    picture.ShowLead2 = leads.Lead2;
-    picture.ShowLead3 = leads.Lead3;
-    picture.ShowPacer = leads.Pacer;
+    picture.Shown = { leads.Lead1, leads.Lead2, leads.Lead3, leads.Pacer };
 
     const int row = DataBand->CurrentLine();
     const double middle = BandWidth() * 0.5;

@@ -29,10 +29,10 @@ TQuantSampleReport::TQuantSampleReport(const TReportEnvironment& environment, co
 {
     TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
     TitleBand->Height = 87.3;
-    WhatLabel = &AddBandLabel(*TitleBand, 11, 6, 0);
-    WhatLabel->Text = title;
-    WhatLabel->Font.Bold = true;
-    WhatLabel->Font.Underline = true;
+    gui::ReportLabel& what = AddBandLabel(*TitleBand, 11, 6, 0);
+    what.Text = title;
+    what.Font.Bold = true;
+    what.Font.Underline = true;
     ScaleLabel = &AddBandLabel(*TitleBand, 0, 6, 0);
     TitleBand->BeforePrint = [this](gui::ReportBand&, bool&) { TitleBandBeforePrint(); };
 
@@ -128,8 +128,8 @@ void TQuantSampleReport::SetUpPicture(TQuantPaper& picture) const
 void TQuantSampleReport::PreparePass()
 {
     THeadedForm::PreparePass();
-    BodyHeight = static_cast<int>(std::lround(UsableHeight(*this, TitleBand)));
-    DataBand->Height = BodyHeight / PerPage;
+    const int body = static_cast<int>(std::lround(UsableHeight(*this, TitleBand))); // 0.1 mm
+    DataBand->Height = body / PerPage;
     Image->Height = DataBand->Height - kReportInset;
     TableShape->Top = Environment().Run->CountingPass ? 0 : gui::FromDevice(1, Dpi());
     TableShape->Height = DataBand->Height - kReportInset - gui::FromDevice(PenWidth / 2, Dpi());

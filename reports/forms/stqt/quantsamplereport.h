@@ -25,13 +25,11 @@ public:
 
     TQuantSampleReport(const TReportEnvironment& environment, const QString& title);
 
-    gui::ReportLabel* WhatLabel = nullptr;
     gui::ReportLabel* ScaleLabel = nullptr;
     gui::ReportImage* Image = nullptr;
     gui::ReportShape* TableShape = nullptr;
     gui::ReportLabel* NoteLabel = nullptr;
     gui::ReportBand* DownBand = nullptr;
-    int BodyHeight = 0; // 0.1 mm
 
     void PreparePass() override;
     void TitleBandBeforePrint();

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "support/widgetevents.h"
 #include "widgets/kit/messagewnd.h"
 
 namespace {
@@ -195,7 +196,7 @@ TEST_F(ProgressWndTest, TheRealQuestionBoxCancelsTheRun)
         auto* box = qobject_cast<TMessageWnd*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         asked = box->MessageText();
-        box->ButtonYes->click();
+        testsupport::Child<QPushButton>(*box, "ButtonYes")->click();
     });
     wnd.CancelButton->click();
     EXPECT_EQ(asked, QStringLiteral("Прервать анализ ЭКГ?"));

@@ -27,6 +27,7 @@
 #include "study/research/research.h"
 #include "study/research/studynames.h"
 #include "support/scratchfolder.h"
+#include "support/widgetevents.h"
 
 namespace {
 
@@ -115,8 +116,10 @@ TEST_F(PreviewTest, ButtonsAndKeysNavigateAndNothingMovesPastTheEnds)
     auto w = shown();
     EXPECT_EQ(w->PanelText(1), QStringLiteral("Всего страниц в отчете: 3"));
     EXPECT_EQ(w->PanelText(0), QStringLiteral("Текущая страница: 1"));
-    EXPECT_FALSE(w->FirstButton->isEnabled() || w->PrevButton->isEnabled());
-    EXPECT_TRUE(w->NextButton->isEnabled() && w->LastButton->isEnabled());
+    EXPECT_FALSE(testsupport::Child<QAction>(*w, "FirstButton")->isEnabled()
+        || testsupport::Child<QAction>(*w, "PrevButton")->isEnabled());
+    EXPECT_TRUE(testsupport::Child<QAction>(*w, "NextButton")->isEnabled()
+        && testsupport::Child<QAction>(*w, "LastButton")->isEnabled());
     EXPECT_TRUE(run.CountingPass); // the preview's state stays after the build
 
     struct Step
@@ -130,12 +133,12 @@ TEST_F(PreviewTest, ButtonsAndKeysNavigateAndNothingMovesPastTheEnds)
         PressKey(w->Preview, s.key);
         EXPECT_EQ(w->Preview->PageNumber(), s.page) << s.key;
         EXPECT_EQ(w->PanelText(0), QStringLiteral("Текущая страница: %1").arg(s.page));
-        EXPECT_EQ(w->NextButton->isEnabled(), s.page < 3);
-        EXPECT_EQ(w->PrevButton->isEnabled(), s.page > 1);
+        EXPECT_EQ(testsupport::Child<QAction>(*w, "NextButton")->isEnabled(), s.page < 3);
+        EXPECT_EQ(testsupport::Child<QAction>(*w, "PrevButton")->isEnabled(), s.page > 1);
     }
-    w->LastButton->trigger();
+    testsupport::Child<QAction>(*w, "LastButton")->trigger();
     EXPECT_EQ(w->Preview->PageNumber(), 3);
-    w->NextButton->trigger();
+    testsupport::Child<QAction>(*w, "NextButton")->trigger();
     EXPECT_EQ(w->Preview->PageNumber(), 3);
 
     // Arrows scroll by one increment, also while the zoom combo has the focus.
@@ -188,7 +191,7 @@ TEST_F(PreviewTest, TheZoomComboSetsPerCentWidthOrWholePageAndTheWindowIsPicture
     EXPECT_LE(w->Preview->PagePixels().width() + 2 * gui::PagePreview::PageMargin, room);
     EXPECT_GT(w->Preview->PagePixels().width() + 2 * gui::PagePreview::PageMargin, room - 10);
     Snapshot(*w, "preview-page-width");
-    w->PageButton->trigger();
+    testsupport::Child<QAction>(*w, "PageButton")->trigger();
     EXPECT_EQ(w->ScaleCombo->currentIndex(), 6);
     const QSize view = w->Preview->maximumViewportSize();
     EXPECT_LE(w->Preview->PagePixels().height(), view.height() - 2 * gui::PagePreview::PageMargin);
@@ -204,7 +207,7 @@ TEST_F(PreviewTest, ZoomAndPlacementAreStoredAndOnlyASoundPlacementIsTaken)
         w->ScaleCombo->setCurrentIndex(3);
         w->setWindowState(Qt::WindowMaximized);
         QApplication::processEvents();
-        w->CloseButton->trigger();
+        testsupport::Child<QAction>(*w, "CloseButton")->trigger();
     }
     const TPreviewSettings stored = ReadPreviewSettings(ProcessSettingsStore());
     EXPECT_EQ(stored.ZoomIndex, 3);
@@ -296,7 +299,7 @@ TEST_F(PreviewTest, ShownModallyThePageAppearsAfterTheTimerAndAFailedBuildEndsTh
         if (!w->Preview->isVisible())
             return;
         pageShown = w->Preview->PageNumber() == 1 && w->SaveButton->isEnabled();
-        w->CloseButton->trigger();
+        testsupport::Child<QAction>(*w, "CloseButton")->trigger();
     });
     watch.start(20);
     w->ShowModal();
@@ -332,7 +335,7 @@ TEST_F(PreviewTest, PrintingOnAPrinterOfAnotherResolutionCountsAgainFirst)
         printers.chosenDpi = chosen;
         auto w = shown();
         EXPECT_EQ(w->PanelText(1), QStringLiteral("Всего страниц в отчете: 3"));
-        w->PrintButton->trigger();
+        testsupport::Child<QAction>(*w, "PrintButton")->trigger();
         EXPECT_TRUE(messages.errors.isEmpty());
         const int expected = chosen == 300 ? 3 : 2;
         EXPECT_EQ(w->Dpi(), chosen);
@@ -351,26 +354,26 @@ TEST_F(PreviewTest, APrintThatFailsOrHasNoPrinterSaysSoAndACancelledOneDoesNothi
     addForm(1);
     auto w = shown();
     printers.accept = false;
-    w->PrintButton->trigger();
+    testsupport::Child<QAction>(*w, "PrintButton")->trigger();
     EXPECT_TRUE(messages.errors.isEmpty());
 
     printers.accept = true;
     printers.pdf = QString::fromStdString(path("no such folder/printed.pdf"));
-    w->PrintButton->trigger();
+    testsupport::Child<QAction>(*w, "PrintButton")->trigger();
     EXPECT_EQ(messages.errors, QStringList { QStringLiteral("Ошибка формирования отчета") });
 
     // A report that lost its forms since it was built prints nothing and says why.
     messages.errors.clear();
     printers.pdf = QString::fromStdString(path("printed.pdf"));
     forms.clear();
-    w->PrintButton->trigger();
+    testsupport::Child<QAction>(*w, "PrintButton")->trigger();
     EXPECT_EQ(
         messages.errors, QStringList { QStringLiteral("В отчете нет ни одного раздела. Уточните структуру отчета") });
     EXPECT_FALSE(std::filesystem::exists(path("printed.pdf")));
 
     messages.errors.clear();
     printers.installed.clear();
-    w->PrintButton->trigger();
+    testsupport::Child<QAction>(*w, "PrintButton")->trigger();
     EXPECT_EQ(messages.errors,
         QStringList { QStringLiteral("Принтер не установлен: напечатать отчет нельзя. Его можно просмотреть и "
                                      "сохранить в файл (PDF); для печати установите принтер") });

@@ -32,6 +32,7 @@
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
 #include "support/scratchfolder.h"
+#include "support/widgetevents.h"
 
 namespace {
 
@@ -392,7 +393,7 @@ TEST_F(ReportPreviewTest, OkInTheStructureDialogRebuildsAndTheTotalChangesAtOnce
             before = w.PanelText(1);
             w.CastButton->trigger();
             after = w.PanelText(1);
-            EXPECT_EQ(w.LastButton->isEnabled(), true);
+            EXPECT_EQ(testsupport::Child<QAction>(w, "LastButton")->isEnabled(), true);
         };
         report->Preview();
         EXPECT_EQ(before, QStringLiteral("Всего страниц в отчете: 3"));
@@ -494,12 +495,12 @@ TEST_F(ReportPreviewTest, APreparedReportInCapitalsIsPreviewedPrintedAndNavigate
         w.SaveButtonClick();
         w.EditButtonClick();
         EXPECT_EQ(w.PanelText(1), QStringLiteral("Всего страниц в отчете: 3"));
-        w.NextButton->trigger();
+        testsupport::Child<QAction>(w, "NextButton")->trigger();
         EXPECT_EQ(w.Preview->PageNumber(), 2);
-        w.LastButton->trigger();
+        testsupport::Child<QAction>(w, "LastButton")->trigger();
         EXPECT_EQ(w.Preview->PageNumber(), 3);
-        EXPECT_FALSE(w.NextButton->isEnabled());
-        w.PrintButton->trigger();
+        EXPECT_FALSE(testsupport::Child<QAction>(w, "NextButton")->isEnabled());
+        testsupport::Child<QAction>(w, "PrintButton")->trigger();
     };
     EXPECT_TRUE(report->OpenReportFile(file));
     EXPECT_EQ(shown, 1);

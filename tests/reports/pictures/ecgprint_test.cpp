@@ -64,10 +64,7 @@ TEST(EcgPrint, ScalesAndRowsOfTheLayouts)
         TEcgPrint p;
         p.WidthMm = 100;
         p.HeightMm = 60; // 720 pixels at 300 dpi
-        p.ShowLead1 = c.leads[0];
-        p.ShowLead2 = c.leads[1];
-        p.ShowLead3 = c.leads[2];
-        p.ShowPacer = c.leads[3];
+        p.Shown = { c.leads[0], c.leads[1], c.leads[2], c.leads[3] };
         p.Disclosure = c.disclosure;
         p.Compact = c.compact;
         p.LeadSpacing = -5;
@@ -117,7 +114,7 @@ TEST(EcgPrint, TimeTicksThatStickOutAreLeftOutWithTheirText)
     for (const int shift : { 0, 60, 130 }) {
         TEcgPrint picture;
         picture.Strip = &view;
-        picture.ShowLead2 = picture.ShowLead3 = picture.ShowPacer = false; // one row, far from the ticks
+        picture.Shown = { true, false, false, false }; // one row, far from the ticks
         picture.WidthMm = 30; // 360 pixels, a second is 300: one whole second at most
         picture.HeightMm = 60;
         picture.CenterSample = 2500 + shift;
@@ -144,7 +141,7 @@ TEST(EcgPrint, PacedBeatsAreMarkedOnlyWhereTheyHaveSpikes)
             }
         TEcgPrint picture;
         picture.Strip = &view;
-        picture.ShowLead1 = picture.ShowLead3 = picture.ShowPacer = false; // one row in the middle
+        picture.Shown = { false, true, false, false }; // one row in the middle
         picture.WidthMm = 150;
         picture.HeightMm = 60;
         picture.CenterSample = 5000;
@@ -330,7 +327,7 @@ TEST(EcgPrint, PicturesOfTheStripAndTheDisclosureView)
             EXPECT_EQ(picturetest::HasColour(image), colored);
             EXPECT_TRUE(image.save(QString::fromStdString(picturetest::PicturePath("ecg-strip" + suffix + ".png"))));
 
-            picture.ShowPacer = false; // arrows for the spikes
+            picture.Shown[3] = false; // arrows for the spikes
             picture.RRAsHrate = true;
             picture.Render();
             image = Play(picture.Metafile, picture.WidthPx, picture.HeightPx, Qt::white);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "support/widgetevents.h"
 #include "widgets/controls/bevelbox.h"
 
 namespace {
@@ -23,8 +24,8 @@ struct KindCase
 std::vector<QString> VisibleButtons(const TMessageWnd& box)
 {
     std::vector<QPushButton*> shown;
-    for (QPushButton* b : { box.ButtonOk, box.ButtonYes, box.ButtonNo, box.ButtonCancel, box.ButtonIgnore })
-        if (!b->isHidden())
+    for (const char* name : { "ButtonOk", "ButtonYes", "ButtonNo", "ButtonCancel", "ButtonIgnore" })
+        if (QPushButton* b = testsupport::Child<QPushButton>(box, name); !b->isHidden())
             shown.push_back(b);
     std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
     std::vector<QString> texts;
@@ -73,7 +74,7 @@ TEST(MessageWnd, SizesItselfToItsText)
     box.SetMessageText(QStringLiteral("Первая строка\nвторая строка\nтретья строка\nчетвёртая"));
     EXPECT_EQ(box.BevelBox->height(), box.Label->height() + 23);
     EXPECT_EQ(box.height(), box.BevelBox->height() + 49);
-    EXPECT_EQ(box.ButtonOk->y(), box.height() - 31);
+    EXPECT_EQ(testsupport::Child<QPushButton>(box, "ButtonOk")->y(), box.height() - 31);
     EXPECT_EQ(box.Label->y(), (box.BevelBox->height() - box.Label->height()) / 2);
 
     box.SetMessageText(QStringLiteral("Очень длинная строка сообщения, которая делает окно заметно шире прежнего"));
@@ -86,13 +87,14 @@ TEST(MessageWnd, ButtonsAreCentredAboutTheMiddle)
     TMessageWnd box;
     box.SetMessageText(QStringLiteral("Текущее исследование не сохранено. Сохранить исследование?"));
     box.SetKind(4);
+    const auto x = [&box](const char* name) { return testsupport::Child<QPushButton>(box, name)->x(); };
     const int w = box.width();
-    EXPECT_EQ(box.ButtonNo->x(), (w - 75) / 2);
-    EXPECT_EQ(box.ButtonYes->x(), box.ButtonNo->x() - 75 - 6);
-    EXPECT_EQ(box.ButtonCancel->x(), box.ButtonNo->x() + 75 + 6);
+    EXPECT_EQ(x("ButtonNo"), (w - 75) / 2);
+    EXPECT_EQ(x("ButtonYes"), x("ButtonNo") - 75 - 6);
+    EXPECT_EQ(x("ButtonCancel"), x("ButtonNo") + 75 + 6);
     box.SetKind(6);
-    EXPECT_EQ(box.ButtonOk->x(), w / 2 - 75 - 3);
-    EXPECT_EQ(box.ButtonIgnore->x(), w / 2 + 3);
+    EXPECT_EQ(x("ButtonOk"), w / 2 - 75 - 3);
+    EXPECT_EQ(x("ButtonIgnore"), w / 2 + 3);
 }
 
 TEST(MessageWnd, TitleBarCloseAnswersCancelAndEscapeDoesNotClose)
@@ -118,10 +120,11 @@ TEST(MessageWnd, PressedButtonIsTheResult)
         TMessageWnd box;
         box.SetMessageText(QStringLiteral("Вопрос"));
         box.SetKind(kind);
-        QPushButton* press = wanted == kMrOk ? box.ButtonOk
-            : wanted == kMrYes             ? box.ButtonYes
-            : wanted == kMrNo              ? box.ButtonNo
-                                           : box.ButtonIgnore;
+        const char* const name = wanted == kMrOk ? "ButtonOk"
+            : wanted == kMrYes                   ? "ButtonYes"
+            : wanted == kMrNo                    ? "ButtonNo"
+                                                 : "ButtonIgnore";
+        QPushButton* press = testsupport::Child<QPushButton>(box, name);
         QTimer::singleShot(0, &box, [press] { press->click(); });
         EXPECT_EQ(box.Execute(), wanted) << "kind " << kind;
     }

@@ -9,6 +9,7 @@
 #include "reports/engine/previewwnd.h"
 #include "gui/report/pagestore.h"
 #include "gui/report/reportcomponents.h"
+#include "support/widgetevents.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST(CompareReport, ThePreviewBuildsTheHoldersOwnCompositeQuietlyWithoutTheStruc
         w.show();
         w.TimerTimer();
         EXPECT_TRUE(w.SaveButton->isEnabled());
-        w.LastButton->trigger();
+        testsupport::Child<QAction>(w, "LastButton")->trigger();
         EXPECT_EQ(w.PanelText(1), QStringLiteral("Всего страниц в отчете: %1").arg(p.run.TotalPages));
         EXPECT_EQ(w.PanelText(0), QStringLiteral("Текущая страница: %1").arg(p.run.TotalPages));
         w.close();

@@ -96,7 +96,7 @@ TEST(EcgReport, StandardOnlyFragmentsArePackedAndTheLastBandReachesThePageEnd)
     std::vector<Printed> rows;
     rhythmform::Watch(*r.form->DataBand, *r.form, *r.form->DataBand, rows);
     r.form->DataBand->AfterPrint = [own = r.form->DataBand->AfterPrint, &r, &heights, &rests](gui::ReportBand& b) {
-        heights.push_back(r.form->EcgImage->Height);
+        heights.push_back(r.form->Parts.Strip->Height);
         rests.push_back(r.form->RestOfPage());
         own(b);
     };
@@ -123,8 +123,8 @@ TEST(EcgReport, AnExpandedViewLowerThanTwentyMillimetresIsLeftOut)
     // 80 mm/mV: 240 mm a row, the strip takes the whole page.
     r.research().Report->Ecg.AddItem(fragment(25000, 0, 3, 80));
     r.prepare();
-    EXPECT_FALSE(r.form->DiscImage->Enabled);
-    EXPECT_TRUE(r.form->EcgImage->Enabled);
+    EXPECT_FALSE(r.form->Parts.Disc->Enabled);
+    EXPECT_TRUE(r.form->Parts.Strip->Enabled);
     ASSERT_EQ(r.pages.size(), 1u);
     EXPECT_FALSE(r.onPage(0, QStringLiteral("Отведение № 1")));
     EXPECT_TRUE(r.onPage(0, QStringLiteral("ЧСС: 75 уд/мин")));
@@ -141,20 +141,20 @@ TEST(FrgmReport, OnePageWithTheStripAboveTheComment)
     EXPECT_FALSE(r.pages[0].join(QLatin1Char(' ')).contains(QStringLiteral("Стр ")));
     EXPECT_TRUE(r.onPage(0, QStringLiteral("Комментарий врача")));
     EXPECT_TRUE(r.onPage(0, QStringLiteral("ЧСС: 75 уд/мин")));
-    const gui::ReportImage& strip = *r.form->EcgImage;
-    const gui::ReportMemo& memo = *r.form->NoteMemo;
+    const gui::ReportImage& strip = *r.form->Parts.Strip;
+    const gui::ReportMemo& memo = *r.form->Parts.Note;
     EXPECT_DOUBLE_EQ(strip.Height, (4 * 30 + 20) * 10);
     EXPECT_LT(strip.Top + strip.Height, memo.Top);
     EXPECT_NEAR(memo.Top + memo.Height, r.form->WorkSpace->Height - 29.1, 0.01);
-    EXPECT_NEAR(r.form->DiscImage->Top + r.form->DiscImage->Height, strip.Top - 29.1, 0.01);
+    EXPECT_NEAR(r.form->Parts.Disc->Top + r.form->Parts.Disc->Height, strip.Top - 29.1, 0.01);
     r.savePages("ecg-fragment-printout");
 
     // The strip's rows follow the amplitude: 15 mm rounded to 20, and 60 mm.
     for (const auto& [amplitude, row] : { std::pair { 5, 20 }, { 20, 60 } }) {
         r.form->StdAmplitude = amplitude;
-        r.form->ShowLead2 = r.form->ShowLead3 = r.form->ShowPacer = false;
+        r.form->Shown = { true, false, false, false };
         LoosePages<TFrgmReport> { r, {} }.prepare();
-        EXPECT_DOUBLE_EQ(r.form->EcgImage->Height, (row + 20) * 10) << amplitude;
+        EXPECT_DOUBLE_EQ(r.form->Parts.Strip->Height, (row + 20) * 10) << amplitude;
     }
 }
 
@@ -184,8 +184,9 @@ TEST(MultiEcgReport, PagesOfTheSelectionCountedAndPrintedAlike)
     r.prepare();
     ASSERT_EQ(cuts.size(), 2u);
     EXPECT_EQ(cuts[0], cuts[1]);
-    EXPECT_EQ(cuts[0], (std::vector<std::int32_t> { static_cast<std::int32_t>(20000 + n / 2),
-                           static_cast<std::int32_t>(20000 + n + n / 2) }));
+    EXPECT_EQ(cuts[0],
+        (std::vector<std::int32_t> {
+            static_cast<std::int32_t>(20000 + n / 2), static_cast<std::int32_t>(20000 + n + n / 2) }));
     EXPECT_EQ(r.pages.size(), 2u);
 }
 

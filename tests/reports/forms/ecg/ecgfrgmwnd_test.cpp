@@ -15,6 +15,7 @@
 #include "reports/engine/previewwnd.h"
 #include "tests/reports/rhythmformkit.h"
 #include "study/recognize/beats/selector.h"
+#include "support/widgetevents.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ TEST(EcgFrgmWnd, ModesShowTheirButtonsAndTheMultipageBoxOnlyForOneInterval)
     EXPECT_EQ(print.wnd->ButtonPrint->x(), 98);
     EXPECT_EQ(print.wnd->ButtonCancel->x(), 265);
     EXPECT_EQ(print.wnd->height(), print.wnd->ButtonCancel->geometry().bottom() + 1 + 9);
-    EXPECT_TRUE(print.wnd->grab().save(QString::fromStdString(picturetest::PicturePath("ecg-fragment-dialog-print.png"))));
+    EXPECT_TRUE(
+        print.wnd->grab().save(QString::fromStdString(picturetest::PicturePath("ecg-fragment-dialog-print.png"))));
 
     FrgmDialog add(false);
     add.select(10000, 20000);
@@ -82,12 +84,13 @@ TEST(EcgFrgmWnd, ModesShowTheirButtonsAndTheMultipageBoxOnlyForOneInterval)
     EXPECT_TRUE(add.wnd->ButtonOk->isVisible());
     EXPECT_FALSE(add.wnd->ButtonPrint->isVisible());
     EXPECT_EQ(add.wnd->FormatBox->currentIndex(), 2);
-    EXPECT_FALSE(add.wnd->UpAmplCombo->isEnabled());
-    EXPECT_TRUE(add.wnd->DnAmplCombo->isEnabled());
-    EXPECT_EQ(add.wnd->DnAmplCombo->count(), 4);
-    EXPECT_EQ(add.wnd->DnAmplCombo->currentText(), QStringLiteral("15 мм/мВ"));
-    EXPECT_EQ(add.wnd->UpSpeedCombo->currentText(), QStringLiteral("12,5 мм/сек"));
-    EXPECT_EQ(add.wnd->MemoComment->toPlainText(), QStringLiteral("Синусовый ритм"));
+    EXPECT_FALSE(testsupport::Child<QComboBox>(*add.wnd, "UpAmplCombo")->isEnabled());
+    EXPECT_TRUE(testsupport::Child<QComboBox>(*add.wnd, "DnAmplCombo")->isEnabled());
+    EXPECT_EQ(testsupport::Child<QComboBox>(*add.wnd, "DnAmplCombo")->count(), 4);
+    EXPECT_EQ(testsupport::Child<QComboBox>(*add.wnd, "DnAmplCombo")->currentText(), QStringLiteral("15 мм/мВ"));
+    EXPECT_EQ(testsupport::Child<QComboBox>(*add.wnd, "UpSpeedCombo")->currentText(), QStringLiteral("12,5 мм/сек"));
+    EXPECT_EQ(
+        testsupport::Child<QPlainTextEdit>(*add.wnd, "MemoComment")->toPlainText(), QStringLiteral("Синусовый ритм"));
     EXPECT_TRUE(add.wnd->grab().save(QString::fromStdString(picturetest::PicturePath("ecg-fragment-dialog-add.png"))));
 
     // Ok reads the controls; the add mode's format is remembered for the run.
@@ -117,8 +120,8 @@ TEST(EcgFrgmWnd, ChannelRowsAndTheMultipageBox)
     d.wnd->CheckSelected->click();
     EXPECT_EQ(d.wnd->FormatBox->currentIndex(), 1);
     EXPECT_EQ(d.wnd->FormatBox->currentText(), QStringLiteral("Только развернутый вид"));
-    EXPECT_FALSE(d.wnd->MemoComment->isEnabled());
-    EXPECT_FALSE(d.wnd->DnAmplCombo->isEnabled());
+    EXPECT_FALSE(testsupport::Child<QPlainTextEdit>(*d.wnd, "MemoComment")->isEnabled());
+    EXPECT_FALSE(testsupport::Child<QComboBox>(*d.wnd, "DnAmplCombo")->isEnabled());
 }
 
 TEST(EcgFrgmWnd, PrintingAskedAboutMoreThanAHundredPages)
