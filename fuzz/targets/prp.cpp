@@ -1,14 +1,12 @@
 // The prepared-report file: read as the program opens it, then every page painted as the preview
 // shows it.
 #include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 
 #include "fuzz/fuzztarget.h"
 #include "gui/report/pageimage.h"
 #include "gui/report/preparedreport.h"
 #include "gui/report/reportunits.h"
-#include "tests/support/strokesandfills.h"
+#include "tests/gui/report/richpage.h"
 
 HOLTER_FUZZ_TARGET(prp)
 {
@@ -37,22 +35,7 @@ HOLTER_FUZZ_SEEDS(prp)
         gui::StoredPage page;
         page.Size = QSizeF(2100, 2970);
         page.Dpi = n == 0 ? 300 : 600;
-        QPainter p(&page.Picture);
-        testsupport::PaintStrokesAndFills(p);
-        QImage image(4, 3, QImage::Format_ARGB32);
-        image.fill(QColor(200, 30, 30, 128));
-        p.drawImage(QRectF(220, 50, 32, 24), image);
-        p.drawText(QPointF(10, 180), QStringLiteral("ЧСС 72 уд/мин"));
-        p.translate(150, 200);
-        p.rotate(30);
-        p.setClipRect(QRectF(-20, -20, 60, 30));
-        p.setOpacity(0.6);
-        QPainterPath path;
-        path.moveTo(20, 300);
-        path.cubicTo(60, 260, 100, 340, 140, 300);
-        p.drawPath(path);
-        p.drawPolyline(QPolygonF({ QPointF(0, 230), QPointF(100, 270), QPointF(200, 225) }));
-        p.end();
+        page.Picture = gui::testing::RichPage();
         store.Add(std::move(page));
     }
     return { gui::PreparedReportBytes(store) };

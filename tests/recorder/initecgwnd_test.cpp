@@ -31,6 +31,7 @@
 #include "study/recordingjournal/journalsettings.h"
 #include "study/recordingjournal/prepare.h"
 #include "study/research/research.h"
+#include "support/ecgrecorderinfo.h"
 #include "support/pagecontextkit.h"
 #include "widgets/controls/balloon.h"
 
@@ -99,18 +100,8 @@ private:
 
 TdvxDeviceInfo EcgRecorder(std::uint8_t type)
 {
-    TdvxDeviceInfo device {};
-    device.LinkKind = 1;
-    device.DeviceType = type;
-    device.EcgFlags = 0x01;
-    std::strcpy(device.ModelName, "Recorder");
-    std::strcpy(device.SerialNumber, "4711");
-    device.PacemakerDetector = 1;
-    device.RheogramChannel = 1;
-    device.RespirationChannel = 1;
+    TdvxDeviceInfo device = testsupport::EcgRecorderInfo(type);
     device.PieceRecording = 1;
-    device.AdcRateChoice = 1;
-    device.AdcRates = 0x3F;
     return device;
 }
 

@@ -48,6 +48,15 @@ inline QStringList Texts(const QPicture& picture)
     return gui::testing::TextRecorder::Strings(picture);
 }
 
+// The texts of a print picture rendered at widthMm x heightMm.
+template <class Picture> QStringList RenderedTexts(Picture& picture, double widthMm, double heightMm)
+{
+    picture.WidthMm = widthMm;
+    picture.HeightMm = heightMm;
+    picture.Render();
+    return Texts(picture.Metafile);
+}
+
 inline std::string PicturePath(const std::string& name)
 {
     std::filesystem::create_directories("pictures");

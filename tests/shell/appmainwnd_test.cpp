@@ -31,6 +31,7 @@
 #include "fakestudy.h"
 #include "study/research/research.h"
 #include "quietwindow.h"
+#include "storedcollapsed.h"
 
 namespace {
 
@@ -263,10 +264,7 @@ TEST_F(MainWndTest, PlacementAndPanelStatesRoundTrip)
     EXPECT_EQ(wnd->Placement().Height, 700);
     EXPECT_EQ(wnd->Placement().State, 0);
     EXPECT_EQ(wnd->Placement().Extra1, 333);
-    std::array<uint8_t, kCollapsedSize> back {};
-    m_store->openSection("Desktop", false);
-    ASSERT_TRUE(m_store->readBinary("Collapsed", back.data(), back.size()));
-    m_store->closeSection();
+    const auto back = StoredCollapsedFlags(*m_store);
     std::array<uint8_t, kCollapsedSize> expected {};
     expected[1] = expected[2] = expected[12] = expected[30] = 1;
     EXPECT_EQ(back, expected);

@@ -1,6 +1,5 @@
 // The episodes page hosted by the main window: its closures reach the other pages only through
 // the window, and its two panels keep their folded state in the window's stored panel flags.
-#include <array>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include "support/studybuilder.h"
 #include "support/widgetevents.h"
 #include "quietwindow.h"
+#include "storedcollapsed.h"
 
 TEST(MainWndEpisodesPage, FindsAnEpisodeOnTheViolationsPageAndKeepsItsPanels)
 {
@@ -54,10 +54,7 @@ TEST(MainWndEpisodesPage, FindsAnEpisodeOnTheViolationsPageAndKeepsItsPanels)
 
         wnd.SaveDesktop();
     }
-    std::array<uint8_t, kCollapsedSize> flags {};
-    ASSERT_TRUE(store.openSection("Desktop", false));
-    ASSERT_TRUE(store.readBinary("Collapsed", flags.data(), flags.size()));
-    store.closeSection();
+    const auto flags = StoredCollapsedFlags(store);
     EXPECT_EQ(flags[9], 0) << "EpisodePanel";
     EXPECT_EQ(flags[10], 1) << "ParamsPanel";
 }

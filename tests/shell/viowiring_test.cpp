@@ -2,7 +2,6 @@
 // event rows show a kind; the page's three panels keep their folded state in flags 6-8.
 #include "shell/appmainwnd.h"
 
-#include <array>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include "shell/researchcommands.h"
 #include "support/studybuilder.h"
 #include "pagewiring.h"
+#include "storedcollapsed.h"
 
 namespace {
 
@@ -67,10 +67,7 @@ TEST_F(VioWiringTest, ThePanelsAreFlagsSixToEight)
 {
     page->CorrectPanel->SetCollapsed(true);
     wnd->SaveDesktop();
-    std::array<uint8_t, kCollapsedSize> flags {};
-    ASSERT_TRUE(m_store.openSection("Desktop", false));
-    ASSERT_TRUE(m_store.readBinary("Collapsed", flags.data(), flags.size()));
-    m_store.closeSection();
+    const auto flags = StoredCollapsedFlags(m_store);
     EXPECT_EQ(flags[6], 0) << "KindPanel";
     EXPECT_EQ(flags[7], 1) << "CorrectPanel";
     EXPECT_EQ(flags[8], 0) << "ParamsPanel";

@@ -2,6 +2,7 @@
 #include "dialogs/analysis/analinfownd.h"
 #include "dialogs/analysis/analparamwnd.h"
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -109,15 +110,11 @@ TEST(AnalInfoTexts, RowsFromTheStudy)
     study.EcgQuality = 2;
     study.Lead3Quality = 2;
     const TAnalInfoTexts t = AnalysisInfoTexts(study, kNow);
-    EXPECT_EQ(t.Info[0], core::DateTimeToStr(study.AnalysisTime));
-    EXPECT_EQ(t.Info[1], "№№ 1, 3 (каналы X, Z)");
-    EXPECT_EQ(t.Info[2], "№ 3 (канал Z)");
-    EXPECT_EQ(t.Info[3], "Выделенный участок ЭКГ");
-    EXPECT_EQ(t.Info[4], "Есть, не анализировался");
-    EXPECT_EQ(t.Info[5], "Включен");
-    EXPECT_EQ(t.Qual[0], "Низкая амплитуда сигнала");
-    EXPECT_EQ(t.Qual[1], "—");
-    EXPECT_EQ(t.Qual[2], "Шумы или резкие перепады базовой линии");
+    EXPECT_EQ(t.Info,
+        (std::array<std::string, 6> { core::DateTimeToStr(study.AnalysisTime), "№№ 1, 3 (каналы X, Z)", "№ 3 (канал Z)",
+            "Выделенный участок ЭКГ", "Есть, не анализировался", "Включен" }));
+    EXPECT_EQ(t.Qual,
+        (std::array<std::string, 3> { "Низкая амплитуда сигнала", "—", "Шумы или резкие перепады базовой линии" }));
 }
 
 TEST(AnalInfoTexts, UnknownDatesMainLeadAndLeadLists)

@@ -213,11 +213,10 @@ TEST(LabelsModel, RowsComeOutInTimeOrderWhateverTheSources)
     VoicedModel voiced(*s.Study);
     ASSERT_TRUE(voiced.Opened);
     TLabelsModel& model = voiced.Model;
-    ASSERT_EQ(model.Rows.size(), 4u);
-    EXPECT_EQ(model.Rows[0].Position, 20000);
-    EXPECT_EQ(model.Rows[1].Position, 100000);
-    EXPECT_EQ(model.Rows[2].Position, 300000);
-    EXPECT_EQ(model.Rows[3].Position, measured);
+    std::vector<std::int32_t> positions;
+    for (const auto& row : model.Rows)
+        positions.push_back(row.Position);
+    EXPECT_EQ(positions, (std::vector<std::int32_t> { 20000, 100000, 300000, measured }));
     EXPECT_EQ(model.NearestRow(290000), 2);
     EXPECT_EQ(model.NearestRow(60000), 0); // a tie goes to the first
     EXPECT_EQ(TLabelsModel(*s.Study).NearestRow(0), -1);

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -16,7 +17,7 @@
 
 #include "core/bytes.h"
 #include "tests/gui/report/commandbytes.h"
-#include "tests/support/strokesandfills.h"
+#include "tests/gui/report/richpage.h"
 #include "tests/support/textrecorder.h"
 
 namespace gui {
@@ -41,56 +42,6 @@ enum Code : uint8_t
     Image = 22,
     Text = 24,
 };
-
-QImage Checker()
-{
-    QImage image(8, 6, QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, (x + y) % 2 ? qRgba(200, 30, 30, 255) : qRgba(20, 20, 220, 128));
-    return image;
-}
-
-// A page using everything the report painters use: pens with dashes, gradients, textures,
-// images, texts in two fonts, clips under a transform, opacity and a raster operation.
-QPicture RichPage()
-{
-    QPicture picture;
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    testsupport::PaintStrokesAndFills(p);
-    p.setBrush(QBrush(Checker()));
-    p.drawRect(QRectF(170, 50, 40, 40));
-    p.drawImage(QRectF(220, 50, 32, 24), Checker());
-    p.drawTiledPixmap(QRectF(260, 50, 40, 30), QPixmap::fromImage(Checker()));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(14);
-    p.setFont(font);
-    p.drawText(QPointF(10, 180), QStringLiteral("ЧСС 72 уд/мин"));
-    font.setBold(true);
-    font.setItalic(true);
-    p.setFont(font);
-    p.drawText(QPointF(10, 200), QStringLiteral("Желудочковая экстрасистола"));
-    p.save();
-    p.translate(150, 200);
-    p.rotate(30);
-    p.setClipRect(QRectF(-20, -20, 60, 30));
-    p.setOpacity(0.6);
-    p.fillRect(QRectF(-40, -40, 120, 120), QColor(250, 150, 0));
-    p.restore();
-    p.setClipRect(QRect(0, 220, 300, 60));
-    p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-    p.drawPolyline(QPolygonF({ QPointF(0, 230), QPointF(100, 270), QPointF(200, 225), QPointF(300, 260) }));
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setClipping(false);
-    QPainterPath path;
-    path.moveTo(20, 300);
-    path.cubicTo(60, 260, 100, 340, 140, 300);
-    path.closeSubpath();
-    p.drawPath(path);
-    p.end();
-    return picture;
-}
 
 QImage Painted(const std::function<void(QPainter&)>& paint)
 {

@@ -35,6 +35,14 @@ protected:
         view.SetShowLead3(false);
     }
 
+    // A peak of `height` at kPeak and a dip as deep `after` samples later, then the view opened.
+    void openPeakAndDip(std::int32_t after, std::int32_t height)
+    {
+        hand.Set(kPeak, 0, height);
+        hand.Set(kPeak + after, 0, -height);
+        open();
+    }
+
     QPoint point(std::int32_t sample, int lead = 0) const
     {
         const std::int32_t value = hand.Samples[static_cast<std::size_t>(sample * hand.Leads + lead)];
@@ -50,9 +58,7 @@ protected:
 
 TEST_F(EcgPointerTest, ACandidatePeakIsTakenBelowSixteenSummedPixels)
 {
-    hand.Set(kPeak, 0, 200);
-    hand.Set(kPeak + 6, 0, -200);
-    open();
+    openPeakAndDip(6, 200);
     const QPoint peak = point(kPeak);
     const QPoint dip = point(kPeak + 6);
     const int away = peak.y() > dip.y() ? 1 : -1; // further from the dip
@@ -78,9 +84,7 @@ TEST_F(EcgPointerTest, ACandidatePeakIsTakenBelowSixteenSummedPixels)
 
 TEST_F(EcgPointerTest, TheMinimumWinsATieWithTheMaximum)
 {
-    hand.Set(kPeak, 0, 40);
-    hand.Set(kPeak + 4, 0, -40);
-    open();
+    openPeakAndDip(4, 40);
     const QPoint high = point(kPeak);
     const QPoint low = point(kPeak + 4);
     const QPoint middle((high.x() + low.x()) / 2, (high.y() + low.y()) / 2);

@@ -36,8 +36,7 @@ TEST(ReducedHrvCriteria, WithoutBeatsOnlyThePeriodNamesAndNoQuestion)
         "Всего" };
     EXPECT_EQ(criteria.Rows(), expected);
     EXPECT_FALSE(criteria.Enabled());
-    EXPECT_TRUE(library.Calls.empty());
-    EXPECT_TRUE(library.CriteriumCalls.empty());
+    EXPECT_TRUE(library.NothingAsked());
 }
 
 // Two days from 10:00: the whole recording, the first night (01:00 of the second day) and the

@@ -129,8 +129,7 @@ TEST_F(ShortSegmentTest, EmptyForms)
     EXPECT_TRUE(page.VkrmBars().empty());
     EXPECT_TRUE(page.PercBars().empty());
     EXPECT_FALSE(page.VkrmAxisMaximum().has_value());
-    EXPECT_TRUE(library.Calls.empty());
-    EXPECT_TRUE(library.CriteriumCalls.empty());
+    EXPECT_TRUE(library.NothingAsked());
 
     periods.ChooseRow(vpWholeStudy);
     page.BuildShortSegmentPage(false, false);
@@ -145,8 +144,7 @@ TEST_F(ShortSegmentTest, EmptyForms)
     TShortSegmentPage empty(none.Study(), s.Profile, quiet, nonePeriods);
     empty.BuildShortSegmentPage(false, false);
     EXPECT_EQ(empty.VkrmGrid().size(), 4u);
-    EXPECT_TRUE(quiet.Calls.empty());
-    EXPECT_TRUE(quiet.CriteriumCalls.empty());
+    EXPECT_TRUE(quiet.NothingAsked());
 }
 
 // Two nights: sub-page 2 and row 1 of the hourly table are one analysis that the second night

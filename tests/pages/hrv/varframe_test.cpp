@@ -454,8 +454,7 @@ TEST_F(VarFrameTest, AStudyWithoutBeatsLeavesThePageEmptyAndDisabled)
     m_positions.clear();
     TablesOf(f).TablesGrid->setCurrentCell(3, 0);
     EXPECT_TRUE(m_positions.empty());
-    EXPECT_TRUE(m_vrs.Calls.empty());
-    EXPECT_TRUE(m_vrs.CriteriumCalls.empty());
+    EXPECT_TRUE(m_vrs.NothingAsked());
 }
 
 TEST_F(VarFrameTest, ADaysRhythmogramAndTimeDomainPageAreDrawn)

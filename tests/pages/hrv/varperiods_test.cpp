@@ -35,6 +35,15 @@ std::vector<TAnalysisSpan> SpansWithBeats(const std::vector<TAnalysisSpan>& span
     return out;
 }
 
+// Success for a span without beats: no complexes and no sample range.
+::testing::AssertionResult HasNoBeats(const TAnalysisSpan& span)
+{
+    if (span.ComplexCount == 0 && span.StartSample == -1 && span.EndSample == -1)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << span.ComplexCount << " complexes over samples " << span.StartSample
+                                         << " .. " << span.EndSample;
+}
+
 TDateTime PeriodTimeOfDay(int hour, int minute = 0)
 {
     return core::EncodeTime(hour, minute, 0, 0);
@@ -56,10 +65,7 @@ TEST(VarPeriods, TheWholeStudyIsOneSpanClampedToTheSignal)
     EXPECT_EQ(spans[0].EventCount, 2);
 
     s.Results().Complexes.Clear();
-    const TAnalysisSpan empty = WalkPeriod(periods).at(0);
-    EXPECT_EQ(empty.ComplexCount, 0);
-    EXPECT_EQ(empty.StartSample, -1);
-    EXPECT_EQ(empty.EndSample, -1);
+    EXPECT_TRUE(HasNoBeats(WalkPeriod(periods).at(0)));
 }
 
 // 20:00 on the first day to 02:00 on the third: the night of the second day whole, the night of the
@@ -235,9 +241,7 @@ TEST(VarPeriods, CriteriaSpanOfTheWholeRecordingAndOfAnUnknownKind)
     EXPECT_EQ(span.EndSample, kHour - 1);
     EXPECT_EQ(span.ComplexCount, s.Results().Complexes.Count());
     periods.CriteriaPeriodSpan(4, span);
-    EXPECT_EQ(span.ComplexCount, 0);
-    EXPECT_EQ(span.StartSample, -1);
-    EXPECT_EQ(span.EndSample, -1);
+    EXPECT_TRUE(HasNoBeats(span));
 }
 
 // A period of daily spans is one analysis: the first span with beats starts it even when the
@@ -279,10 +283,7 @@ TEST(VarPeriods, TheLibrarySeesOneAnalysisPerPeriod)
     EXPECT_EQ(second.Responses, 1);
 
     for (const trendtest::VrsCall& call : library.Calls) {
-        EXPECT_EQ(call.Params.RangeCount, 3);
-        EXPECT_EQ(call.Params.RangeBounds[0], 162);
-        EXPECT_EQ(call.Params.RangeBounds[1], 250);
-        EXPECT_EQ(call.Params.RangeBounds[2], 0);
+        EXPECT_TRUE(trendtest::ToldThreeNnRanges(call.Params));
         EXPECT_EQ(call.Params.VrsMinLength, 11);
         EXPECT_EQ(call.Params.VrsLength, 22);
         EXPECT_EQ(call.Params.VrsExtra, 33);

@@ -133,18 +133,11 @@ TEST(QtEpisodeStatistics, CountsLengthsSharesAndExtremes)
     TQtEpisodes model(s.Study());
 
     const TQtEpisodes::TDetails d = model.Details();
-    EXPECT_EQ(d.Values[0], "420 мс");
-    EXPECT_EQ(d.Values[1], "");
-    EXPECT_EQ(d.Values[2], "2");
-    EXPECT_EQ(d.Values[3], "0:30:00");
-    EXPECT_EQ(d.Values[4], "2,1%");
-    EXPECT_EQ(d.Values[5], "480 мс");
+    // The mean, then count, length, share and extreme of the prolongations and of the shortenings.
+    EXPECT_EQ(d.Values,
+        (std::array<std::string, TQtEpisodes::DetailRows> {
+            "420 мс", "", "2", "0:30:00", "2,1%", "480 мс", "", "1", "0:00:03", "< 0,1%", "330 мс" }));
     EXPECT_EQ(d.MaxQtcPosition, r.QtEpisodes[0]->ExtremumPos);
-    EXPECT_EQ(d.Values[6], "");
-    EXPECT_EQ(d.Values[7], "1");
-    EXPECT_EQ(d.Values[8], "0:00:03");
-    EXPECT_EQ(d.Values[9], "< 0,1%");
-    EXPECT_EQ(d.Values[10], "330 мс");
     EXPECT_EQ(d.MinQtcPosition, r.QtEpisodes[1]->ExtremumPos);
 
     // Every episode unchecked: the statistics of both kinds read "—".

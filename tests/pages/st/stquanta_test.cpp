@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -128,15 +129,12 @@ TEST(StQuanta, CurrentQuantumShowsItsValuesPicturesAndDepthCounts)
     quanta.Update(f.View, sttest::StStudy::BeatAt(16) + 5, TStQuanta::CurrentTab);
 
     ASSERT_EQ(quanta.Values.size(), 15u);
-    EXPECT_EQ(quanta.Values[0], f.State.SampleText(q.Position));
-    EXPECT_EQ(quanta.Values[1], "7 комплексов");
-    EXPECT_EQ(quanta.Values[2], "5 комплексов подряд");
-    EXPECT_EQ(quanta.Values[3], "0,20 мВ");
-    EXPECT_EQ(quanta.Values[6], "-0,05 мВ");
-    EXPECT_EQ(quanta.Values[9], "Горизонтальный");
-    EXPECT_EQ(quanta.Values[11], "Имеет тенденцию к снижению");
-    EXPECT_EQ(quanta.Values[12], "Горизонтальное снижение ST");
-    EXPECT_EQ(quanta.Values[14], "Корытообразное снижение ST");
+    const std::pair<std::size_t, std::string> rows[] { { 0, f.State.SampleText(q.Position) }, { 1, "7 комплексов" },
+        { 2, "5 комплексов подряд" }, { 3, "0,20 мВ" }, { 6, "-0,05 мВ" }, { 9, "Горизонтальный" },
+        { 11, "Имеет тенденцию к снижению" }, { 12, "Горизонтальное снижение ST" },
+        { 14, "Корытообразное снижение ST" } };
+    for (const auto& [row, text] : rows)
+        EXPECT_EQ(quanta.Values[row], text) << "row " << row;
     // The current picture from quantum 2's beats and the etalon's from quantum 0's.
     EXPECT_EQ(f.View.Quantum, &quanta.CurrentPicture);
     EXPECT_EQ(f.View.Reference, &quanta.EtalonPicture);

@@ -148,10 +148,7 @@ TEST_F(TrendCompute, VariabilityRunsOnceForTheStudyAndOncePerInterval)
     for (const trendtest::VrsCall& call : vrs.Calls) {
         EXPECT_EQ(call.Runs, 1);
         EXPECT_EQ(call.Responses, 1);
-        EXPECT_EQ(call.Params.RangeCount, 3);
-        EXPECT_EQ(call.Params.RangeBounds[0], 162);
-        EXPECT_EQ(call.Params.RangeBounds[1], 250);
-        EXPECT_EQ(call.Params.RangeBounds[2], 0);
+        EXPECT_TRUE(trendtest::ToldThreeNnRanges(call.Params));
         EXPECT_EQ(call.Params.VrsMinLength, 3);
         EXPECT_EQ(call.Params.VrsLength, 4);
         EXPECT_EQ(call.Params.VrsExtra, 7500);

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "abpm/bpdevicerecord.h"
 #include "foundation/profile.h"
 #include "render/trend/trendkinds.h"
@@ -200,6 +202,17 @@ struct VrsCall
     int Responses = 0; // VRSGetResponce calls after this VRSInit or ContinueVRSAnal
 };
 
+// Success when the run was told the three NN ranges of testsupport::UseThreeNnRanges (bounds 162
+// and 250 samples, the third cleared), else a failure giving what it was told.
+inline ::testing::AssertionResult ToldThreeNnRanges(const _vrs_init_struct& params)
+{
+    if (params.RangeCount == 3 && params.RangeBounds[0] == 162 && params.RangeBounds[1] == 250
+        && params.RangeBounds[2] == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << params.RangeCount << " ranges, bounds " << params.RangeBounds[0] << ", "
+                                         << params.RangeBounds[1] << ", " << params.RangeBounds[2];
+}
+
 // One criteria question: VRSGetCriterium, or VRSPopCriterium (Pop), after run `AfterCall` (the
 // number of runs recorded when it was asked).
 struct VrsCriteriumCall
@@ -247,6 +260,14 @@ public:
     {
         CriteriumCalls.push_back({ code, true, Calls.size() });
         return PopScript ? PopScript(storage, code) : 0;
+    }
+    // Success when no analysis was run and no criterion asked, else a failure counting both.
+    ::testing::AssertionResult NothingAsked() const
+    {
+        if (Calls.empty() && CriteriumCalls.empty())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+            << Calls.size() << " analyses run, " << CriteriumCalls.size() << " criteria asked";
     }
 
     std::vector<SpectrCall> SpectrCalls;

@@ -208,6 +208,16 @@ protected:
         view.SetSize(600, 160);
     }
 
+    // `series` as `count` zero values of `kind` in red, painted.
+    void paintZeros(TTrendDesc& series, int kind, int count)
+    {
+        series.Kind = kind;
+        series.Color = RgbColor(255, 0, 0);
+        series.SetCount(count);
+        view.Series = &series;
+        view.Paint();
+    }
+
     TColorTable colors;
     TTimeBase study;
     TTrendView view;
@@ -224,11 +234,7 @@ TEST_F(TrendViewTest, EmptyAndAllZeroCurvesDrawTheBareFrame)
     EXPECT_EQ(view.HitTest(100, 50).Sample, -1);
 
     TTrendDesc curve(false);
-    curve.Kind = 0;
-    curve.Color = RgbColor(255, 0, 0);
-    curve.SetCount(500);
-    view.Series = &curve;
-    view.Paint();
+    paintZeros(curve, 0, 500);
     EXPECT_TRUE(graphtest::SameImage(view.Buffer, empty)) << "an all-zero curve draws the frame only";
     EXPECT_FALSE(view.HitTest(100, 50).Hit);
 
@@ -241,11 +247,7 @@ TEST_F(TrendViewTest, EmptyAndAllZeroCurvesDrawTheBareFrame)
 TEST_F(TrendViewTest, AllZeroCountsGetRangeZeroToOneAndNoBars)
 {
     TTrendDesc counts(false);
-    counts.Kind = 1;
-    counts.Color = RgbColor(255, 0, 0);
-    counts.SetCount(500);
-    view.Series = &counts;
-    view.Paint();
+    paintZeros(counts, 1, 500);
     EXPECT_EQ(view.RangeMin, 0);
     EXPECT_EQ(view.RangeMax, 1);
     EXPECT_EQ(graphtest::CountColor(view.Buffer, red), 0);

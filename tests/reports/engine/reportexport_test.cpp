@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -47,6 +48,29 @@ std::string ToolOutput(const std::string& program, const std::vector<std::string
         return {};
     process.Wait(-1);
     return process.ExitCode() == 0 ? process.Output() : std::string();
+}
+
+// What a checker said of `file` on its standard output and error, and how it exited; nothing when
+// the program is not installed (the test notes `missing` as skipped) or did not start (a failure).
+struct CheckerRun
+{
+    int ExitCode = -1;
+    std::string Output;
+};
+std::optional<CheckerRun> RunChecker(
+    const std::string& program, const std::string& options, const std::string& file, const char* missing)
+{
+    if (core::Process::FindProgram(program).empty()) {
+        std::cout << "[  SKIPPED ] " << missing << "\n";
+        return std::nullopt;
+    }
+    core::Process checker;
+    if (!checker.Start("/bin/sh", { "-c", program + options + " \"$1\" 2>&1", "sh", file }, {}, true)) {
+        ADD_FAILURE() << program << " did not start";
+        return std::nullopt;
+    }
+    checker.Wait(-1);
+    return CheckerRun { checker.ExitCode(), checker.Output() };
 }
 
 int Count(const std::string& text, const std::string& what)
@@ -187,16 +211,13 @@ TEST_F(ReportExportTest, HtmlWritesItsLinesAndPagePicturesEvenForANameWithHashAn
     EXPECT_NE(page.find("<title>Отчет по исследованию: Смит&amp;&lt;Вессон&gt; (ЭКГ от 30 дек 1899)</title>"),
         std::string::npos)
         << page;
-    if (core::Process::FindProgram("tidy").empty()) {
-        std::cout << "[  SKIPPED ] HTML Tidy not run: it is not installed (Debian package tidy)\n";
-        return;
-    }
     // Its remarks go to its standard error; exit code 1 for warnings, 2 for errors.
-    core::Process tidy;
-    ASSERT_TRUE(tidy.Start("/bin/sh", { "-c", "tidy -q -e \"$1\" 2>&1", "sh", path("marked.html") }, {}, true));
-    tidy.Wait(-1);
-    EXPECT_EQ(tidy.ExitCode(), 0) << tidy.Output();
-    EXPECT_EQ(tidy.Output(), "");
+    const std::optional<CheckerRun> tidy = RunChecker(
+        "tidy", " -q -e", path("marked.html"), "HTML Tidy not run: it is not installed (Debian package tidy)");
+    if (!tidy)
+        return;
+    EXPECT_EQ(tidy->ExitCode, 0) << tidy->Output;
+    EXPECT_EQ(tidy->Output, "");
 }
 
 TEST_F(ReportExportTest, RtfAndOdtCarryThreePagePicturesAndTheOdtStartsWithItsStoredMimetype)
@@ -244,15 +265,12 @@ TEST_F(ReportExportTest, DicomHoldsTheEncapsulatedPdfAndWhatTheStudyKnowsWhereRe
     EXPECT_EQ(filesInFolder(), 1u); // no part file, and the temporary PDF is gone
 
     // The file as DICOM's own verifier reads it: an encapsulated PDF without errors or warnings.
-    if (core::Process::FindProgram("dciodvfy").empty()) {
-        std::cout << "[  SKIPPED ] dciodvfy not checked: it is not installed (Debian package dicom3tools)\n";
-        return;
-    }
     // It says what it finds on its standard error.
-    core::Process verifier;
-    ASSERT_TRUE(verifier.Start("/bin/sh", { "-c", "dciodvfy \"$1\" 2>&1", "sh", path("rep.dcm") }, {}, true));
-    verifier.Wait(-1);
-    const std::string verdict = verifier.Output();
+    const std::optional<CheckerRun> verifier = RunChecker(
+        "dciodvfy", "", path("rep.dcm"), "dciodvfy not checked: it is not installed (Debian package dicom3tools)");
+    if (!verifier)
+        return;
+    const std::string verdict = verifier->Output;
     EXPECT_NE(verdict.find("EncapsulatedPDF"), std::string::npos) << verdict;
     EXPECT_EQ(verdict.find("Error"), std::string::npos) << verdict;
     EXPECT_EQ(verdict.find("Warning"), std::string::npos) << verdict;

@@ -11,6 +11,7 @@
 namespace {
 
 using picturetest::Play;
+using picturetest::RenderedTexts;
 using picturetest::Texts;
 
 // An averaged beat: a QRS spike at the reference sample, a T wave after it, on every lead.
@@ -186,10 +187,7 @@ TEST(PairPrint, MissingEtalonIsTheZeroLineAndMissingCurrentSaysSo)
     pair.Study.LeadCount = 3;
     pair.Current = current.get();
     pair.CurrentPosition = 250;
-    pair.WidthMm = 160;
-    pair.HeightMm = 60;
-    pair.Render();
-    const QStringList texts = Texts(pair.Metafile);
+    const QStringList texts = RenderedTexts(pair, 160, 60);
     EXPECT_TRUE(texts.contains(QStringLiteral("Эталон: Нулевой")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Квант: 10:20:01")));
     // The zero line: 2 pens of entry 43 on every lead from sample 0's x over the current
@@ -210,10 +208,7 @@ TEST(PairPrint, MissingEtalonIsTheZeroLineAndMissingCurrentSaysSo)
     noCurrent.Etalon = etalon.get();
     noCurrent.EtalonPosition = 0;
     noCurrent.Study.TimeBase = &study;
-    noCurrent.WidthMm = 160;
-    noCurrent.HeightMm = 60;
-    noCurrent.Render();
-    const QStringList other = Texts(noCurrent.Metafile);
+    const QStringList other = RenderedTexts(noCurrent, 160, 60);
     EXPECT_TRUE(other.contains(QStringLiteral("Эталон: 10:20:00")));
     EXPECT_TRUE(other.contains(QStringLiteral("Нет кванта")));
 

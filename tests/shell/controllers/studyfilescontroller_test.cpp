@@ -44,6 +44,19 @@ public:
     bool modal = false;
 };
 
+// A save of a never-saved study whose default name exists, the question answered with `reply`:
+// nothing is written and `box` is the one message shown.
+void ExpectNoSaveOfAnExistingName(
+    FakeStudy& study, TStudyFilesController& files, FilesHost& host, int reply, const QString& box)
+{
+    study.defaultFileExists = true;
+    files.Modified = true;
+    host.reply = reply;
+    EXPECT_FALSE(files.SaveStudy());
+    EXPECT_EQ(study.saves, 0);
+    EXPECT_EQ(host.boxes, std::vector<QString>({ box }));
+}
+
 class StudyFilesControllerTest : public ::testing::Test
 {
 protected:
@@ -121,14 +134,8 @@ TEST_F(StudyFilesControllerTest, AFailedSaveKeepsTheMarkAndASuccessfulOneSaysWhe
 TEST_F(StudyFilesControllerTest, ANeverSavedStudyOfAnExistingNameIsSavedOnlyAfterYes)
 {
     study.LoadEcg(250 * 60);
-    study.defaultFileExists = true;
-    files.Modified = true;
-    host.reply = kMrNo;
-    EXPECT_FALSE(files.SaveStudy());
-    EXPECT_EQ(study.saves, 0);
-    EXPECT_EQ(host.boxes,
-        std::vector<QString>({ QStringLiteral("Предупреждение: Данное исследование уже существует в базе данных. "
-                                              "Перезаписать?") }));
+    ExpectNoSaveOfAnExistingName(study, files, host, kMrNo,
+        QStringLiteral("Предупреждение: Данное исследование уже существует в базе данных. Перезаписать?"));
     host.reply = kMrYes;
     EXPECT_TRUE(files.SaveStudy());
     EXPECT_EQ(study.saves, 1);
@@ -200,14 +207,9 @@ TEST_F(StudyFilesLockTest, ANeverSavedStudyWhoseNameAnotherProgramHoldsIsRefused
     ASSERT_EQ(other.Take(path("study.rsh")), TStudyLock::State::Held);
     study.LoadEcg(250 * 60);
     study.defaultFileName = path("study");
-    study.defaultFileExists = true;
-    files.Modified = true;
-    host.reply = kMrYes;
-    EXPECT_FALSE(files.SaveStudy());
-    EXPECT_EQ(study.saves, 0);
-    EXPECT_EQ(host.boxes,
-        std::vector<QString>({ QStringLiteral("Ошибка: Исследование с таким именем открыто в другой копии программы. "
-                                              "Закройте его там и сохраните исследование снова.") }));
+    ExpectNoSaveOfAnExistingName(study, files, host, kMrYes,
+        QStringLiteral("Ошибка: Исследование с таким именем открыто в другой копии программы. "
+                       "Закройте его там и сохраните исследование снова."));
 
     // Once the other program lets it go, the usual question and the save follow, under the lock.
     other.Release();

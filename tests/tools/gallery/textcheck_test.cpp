@@ -2,7 +2,6 @@
 // the font of a 120 dpi screen.
 #include "tools/gallery/textcheck.h"
 
-#include <cstring>
 #include <memory>
 
 #include <QApplication>
@@ -27,6 +26,7 @@
 #include "recorder/oxipickerwnd.h"
 #include "study/his/gdtexchange.h"
 #include "study/research/research.h"
+#include "support/ecgrecorderinfo.h"
 #include "support/pagecontextkit.h"
 #include "widgets/kit/textfit.h"
 
@@ -144,26 +144,13 @@ TEST(TextCheck, FindsWhatAListThatCannotScrollHidesBeyondItsEdge)
 class OnlineRecorder : public IDvx
 {
 public:
-    OnlineRecorder()
-    {
-        m_device.LinkKind = 1;
-        m_device.DeviceType = 21;
-        m_device.EcgFlags = 0x01;
-        std::strcpy(m_device.ModelName, "Recorder");
-        std::strcpy(m_device.SerialNumber, "4711");
-        m_device.PacemakerDetector = 1;
-        m_device.RheogramChannel = 1;
-        m_device.RespirationChannel = 1;
-        m_device.AdcRateChoice = 1;
-        m_device.AdcRates = 0x3F;
-    }
     bool DvxDeviceOnline() override { return true; }
     int DvxLastError() override { return 0; }
     void DvxDeviceInfo(TdvxDeviceInfo* info) override { *info = m_device; }
     int DvxGetPower() override { return 312; }
 
 private:
-    TdvxDeviceInfo m_device {};
+    TdvxDeviceInfo m_device = testsupport::EcgRecorderInfo(21);
 };
 
 // The font of the application scaled as a screen of `dpi` scales it, for the lifetime of the

@@ -221,8 +221,7 @@ TEST(LegacyReportModel, AStudyWithoutBeats)
         for (const std::optional<double>& bar : *bars)
             EXPECT_FALSE(bar.has_value());
     }
-    EXPECT_TRUE(vrs.Calls.empty());
-    EXPECT_TRUE(vrs.CriteriumCalls.empty());
+    EXPECT_TRUE(vrs.NothingAsked());
 }
 
 TEST(LegacyReportModel, CriteriaSumThePositiveAnswers)
