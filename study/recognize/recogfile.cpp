@@ -45,6 +45,25 @@ bool readCount(
     return true;
 }
 
+// A counted list (see readCount) read into `list`: `read` fills each fresh item and answers false
+// when the item could not be read whole, which ends the reading with false.
+template <class List, class Read>
+bool readList(
+    core::ByteReader& in, std::size_t itemSize, bool negativeFails, std::string_view field, List& list, Read read)
+{
+    std::int32_t count = 0;
+    if (!readCount(in, itemSize, negativeFails, count, field))
+        return false;
+    list.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t k = 0; k < count; ++k) {
+        typename List::value_type item {};
+        if (!read(item))
+            return false;
+        list.push_back(std::move(item));
+    }
+    return true;
+}
+
 // A stored quantum list: an i32 count (a negative one for none), then the records.
 template <class Quant, class Read>
 bool readQuants(
@@ -206,18 +225,12 @@ bool TRecognize::ReadFromFile(core::ByteReader& in)
     }
     Complexes.SetSorted(true);
 
-    std::int32_t m = 0;
-    if (!readCount(in, kJournalEntrySize, false, m, "journal count"))
+    if (!readList(in, kJournalEntrySize, false, "journal count", Journal.Stored, [&](TViolateEdit& edit) {
+            edit.Kind = in.u8("journal kind");
+            edit.Record = formats::ReadViolate(in);
+            return in.ok();
+        }))
         return failed();
-    Journal.Stored.reserve(static_cast<std::size_t>(m));
-    for (std::int32_t k = 0; k < m; ++k) {
-        TViolateEdit edit;
-        edit.Kind = in.u8("journal kind");
-        edit.Record = formats::ReadViolate(in);
-        if (!in.ok())
-            return failed();
-        Journal.Stored.push_back(edit);
-    }
 
     if (!readQuants(in, formats::StQuantRecordSize, formats::ReadStQuant, StQuants, "ST quantum count"))
         return failed();
@@ -232,54 +245,39 @@ bool TRecognize::ReadFromFile(core::ByteReader& in)
     StEtalon = etalon;
     StEtalonMode = etalonMode;
 
-    std::int32_t i = 0;
-    if (!readCount(in, kMinIshemiaSize, true, i, "ST episode count"))
+    if (!readList(in, kMinIshemiaSize, true, "ST episode count", StEpisodes, [&](std::unique_ptr<TIshemia>& e) {
+            e = std::make_unique<TIshemia>();
+            e->Lead = in.i32("ST episode");
+            e->Start = in.i32("ST episode");
+            e->Length = in.i32("ST episode");
+            e->Type = in.i32("ST episode");
+            e->MaxPosition = in.i32("ST episode");
+            e->MaxDeviation = in.i32("ST episode");
+            e->Included = in.u8("ST episode include");
+            return in.ok() && readComment(in, e->Comment);
+        }))
         return failed();
-    StEpisodes.reserve(static_cast<std::size_t>(i));
-    for (std::int32_t k = 0; k < i; ++k) {
-        auto e = std::make_unique<TIshemia>();
-        e->Lead = in.i32("ST episode");
-        e->Start = in.i32("ST episode");
-        e->Length = in.i32("ST episode");
-        e->Type = in.i32("ST episode");
-        e->MaxPosition = in.i32("ST episode");
-        e->MaxDeviation = in.i32("ST episode");
-        e->Included = in.u8("ST episode include");
-        if (!in.ok() || !readComment(in, e->Comment))
-            return failed();
-        StEpisodes.push_back(std::move(e));
-    }
 
     if (!readQuants(in, formats::QtQuantRecordSize, formats::ReadQtQuant, QtQuants, "QT quantum count"))
         return failed();
     for (std::uint8_t& lead : QtLeads)
         lead = in.u8("QT leads");
 
-    std::int32_t e = 0;
-    if (!readCount(in, kMinEpisodeSize, true, e, "episode count"))
+    if (!readList(in, kMinEpisodeSize, true, "episode count", Episodes.Items, [&](TEpisode& episode) {
+            episode.Position = in.i32("episode position");
+            episode.Type = in.i32("episode type");
+            episode.Include = in.u8("episode include");
+            return in.ok() && readComment(in, episode.Comment);
+        }))
         return failed();
-    Episodes.Items.reserve(static_cast<std::size_t>(e));
-    for (std::int32_t k = 0; k < e; ++k) {
-        TEpisode episode;
-        episode.Position = in.i32("episode position");
-        episode.Type = in.i32("episode type");
-        episode.Include = in.u8("episode include");
-        if (!in.ok() || !readComment(in, episode.Comment))
-            return failed();
-        Episodes.Items.push_back(std::move(episode));
-    }
     Episodes.SortEpisodes(Episodes.Order);
 
-    std::int32_t c = 0;
-    if (!readCount(in, formats::ViolateRecordSize, true, c, "correction count"))
+    if (!readList(
+            in, formats::ViolateRecordSize, true, "correction count", Violates.Corrections, [&](TViolate& correction) {
+                correction = formats::ReadViolate(in);
+                return in.ok();
+            }))
         return failed();
-    Violates.Corrections.reserve(static_cast<std::size_t>(c));
-    for (std::int32_t k = 0; k < c; ++k) {
-        const TViolate correction = formats::ReadViolate(in);
-        if (!in.ok())
-            return failed();
-        Violates.Corrections.push_back(correction);
-    }
 
     // The tail came later than the rest: older files end before it. Each field that is not there
     // keeps its cleared value, and so does every field after it.
