@@ -31,10 +31,7 @@ TEST(RecogCorrection, TheProgramsInstanceBindsTheLibraryAndFindsTheSimilarBeats)
     TRecogCorrection& library = RecogCorrection();
     ASSERT_NE(library.Module(), nullptr) << TDllWrapper::LibraryPath(vantarfix::LibraryName);
 
-    testsupport::SyntheticOptions o;
-    o.Frames = 250 * 120;
-    o.PvcEvery = 5;
-    const testsupport::SyntheticEcg ecg = testsupport::MakeSyntheticEcg(o);
+    const testsupport::SyntheticEcg ecg = recognizetest::EcgWithPvcs(120, 5);
     recognizetest::Environment env;
     TRecognize results(nullptr, env.Defaults, env.Settings, &library);
     std::vector<std::int32_t> ventricular, normal;

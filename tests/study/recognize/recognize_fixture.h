@@ -18,11 +18,24 @@
 #include "study/recognize/recognize.h"
 #include "study/signal/ecgsource.h"
 #include "support/beatrecord.h"
+#include "support/synthetic_ecg.h"
 
 namespace recognizetest {
 
+// `seconds` of the synthetic recording, every `pvcEvery`-th beat a ventricular one.
+inline testsupport::SyntheticEcg EcgWithPvcs(
+    int seconds, int pvcEvery, std::uint32_t seed = testsupport::SyntheticOptions {}.Seed)
+{
+    testsupport::SyntheticOptions o;
+    o.Frames = 250 * seconds;
+    o.PvcEvery = pvcEvery;
+    o.Seed = seed;
+    return testsupport::MakeSyntheticEcg(o);
+}
+
 // A mapped signal of `frames` frames and `channels` channels (no auxiliary channel) with sample
-// (frame, channel) = value(frame, channel), or the given interleaved samples.
+// (frame, channel) = value(frame, channel), the given interleaved samples or those of a synthetic
+// recording.
 class TestSignal
 {
 public:
@@ -33,6 +46,11 @@ public:
             for (int c = 0; c < channels; ++c)
                 samples[static_cast<std::size_t>(f * channels + c)] = static_cast<std::int16_t>(value(f, c));
         open(samples, channels, false, adcBits);
+    }
+
+    explicit TestSignal(const testsupport::SyntheticEcg& ecg)
+        : TestSignal(ecg.Samples, ecg.Channels, false, ecg.AdcBits)
+    {
     }
 
     TestSignal(const std::vector<std::int16_t>& samples, int channels, bool aux, int adcBits)

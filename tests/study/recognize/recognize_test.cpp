@@ -443,11 +443,8 @@ TEST(RecognizeWeakLead, ALeadWithSmallComplexesIsFound)
 
 TEST(RecognizeFromTheRecognition, ARunFillsAGroupedListOfTheTrueBeats)
 {
-    testsupport::SyntheticOptions o;
-    o.Frames = 250 * 180;
-    o.PvcEvery = 6;
-    const testsupport::SyntheticEcg ecg = testsupport::MakeSyntheticEcg(o);
-    TestSignal signal(ecg.Samples, ecg.Channels, false, ecg.AdcBits);
+    const testsupport::SyntheticEcg ecg = recognizetest::EcgWithPvcs(180, 6);
+    TestSignal signal(ecg);
     Environment env;
     TRecognize results(&signal.Source(), env.Defaults, env.Settings, nullptr);
     results.SetDescriptorLeads(true, true, true);

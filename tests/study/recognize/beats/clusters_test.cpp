@@ -446,12 +446,8 @@ Grouping groupingOf(const TComplexList& list)
 
 TEST(ClustersOnSyntheticBeats, ShapesAreSeparatedAndTheSameBeatsAlwaysGiveTheSameClasses)
 {
-    testsupport::SyntheticOptions o;
-    o.Frames = 250 * 240;
-    o.PvcEvery = 7;
-    o.Seed = 5;
-    const testsupport::SyntheticEcg ecg = testsupport::MakeSyntheticEcg(o);
-    recognizetest::TestSignal signal(ecg.Samples, ecg.Channels, false, ecg.AdcBits);
+    const testsupport::SyntheticEcg ecg = recognizetest::EcgWithPvcs(240, 7, 5);
+    recognizetest::TestSignal signal(ecg);
     Environment env;
 
     // Every beat labelled N, as if the recognition had not told the ventricular ones: the shapes

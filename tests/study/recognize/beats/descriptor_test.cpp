@@ -88,11 +88,8 @@ std::array<double, 12> referenceDescriptor(
 
 TEST(ShapeDescriptor, AgreesWithItsDefinitionOnSyntheticBeats)
 {
-    testsupport::SyntheticOptions o;
-    o.Frames = 250 * 30;
-    o.PvcEvery = 4;
-    const testsupport::SyntheticEcg ecg = testsupport::MakeSyntheticEcg(o);
-    recognizetest::TestSignal signal(ecg.Samples, ecg.Channels, false, ecg.AdcBits);
+    const testsupport::SyntheticEcg ecg = recognizetest::EcgWithPvcs(30, 4);
+    recognizetest::TestSignal signal(ecg);
     ASSERT_GT(ecg.Beats.size(), 20u);
     int checked = 0;
     for (const auto& beat : ecg.Beats) {

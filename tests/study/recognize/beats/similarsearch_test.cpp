@@ -139,11 +139,8 @@ TEST_F(SimilarSearchTest, ProgressAtMostEvery100MsAndAfterEachMatchAndCancelStop
 
 TEST(SimilarSearchOnSyntheticBeats, AVentricularTemplateSelectsTheVentricularBeats)
 {
-    testsupport::SyntheticOptions o;
-    o.Frames = 250 * 120;
-    o.PvcEvery = 5;
-    const testsupport::SyntheticEcg ecg = testsupport::MakeSyntheticEcg(o);
-    recognizetest::TestSignal signal(ecg.Samples, ecg.Channels, false, ecg.AdcBits);
+    const testsupport::SyntheticEcg ecg = recognizetest::EcgWithPvcs(120, 5);
+    recognizetest::TestSignal signal(ecg);
     Environment env;
     TRecognize results(&signal.Source(), env.Defaults, env.Settings, nullptr);
     results.SetDescriptorLeads(true, true, true);
