@@ -1,7 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QFile>
@@ -13,9 +15,28 @@
 #include "picturetestkit.h"
 #include "printtestkit.h"
 #include "reports/engine/report.h"
+#include "reports/engine/reportforms.h"
 #include "reports/engine/rootreport.h"
 
 namespace printtest {
+
+// The forms of the report's pages that the options' switches `pages` name, made as the report
+// makes them.
+inline std::vector<std::unique_ptr<TRootReport>> FormsOfPages(
+    std::initializer_list<bool TReportOptions::*> pages, TReportEnvironment& environment)
+{
+    std::vector<std::unique_ptr<TRootReport>> forms;
+    for (bool TReportOptions::*page : pages)
+        forms.push_back(CreateReportForm(ReportForms[static_cast<std::size_t>(ReportFormRow(page))], environment));
+    return forms;
+}
+
+// Each text on the printed page its row names.
+inline void ExpectOnPages(const QStringList& pages, std::initializer_list<std::pair<int, const char*>> texts)
+{
+    for (const auto& [page, text] : texts)
+        EXPECT_TRUE(pages.value(page).contains(QString::fromUtf8(text))) << "page " << page << ": " << text;
+}
 
 // `forms` printed together as one job into `printers.pdf`, as the report prints them, with every
 // page's footer checked for its number and the job's total. The text of each printed page (none

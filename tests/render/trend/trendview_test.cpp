@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -218,6 +220,18 @@ protected:
         view.Paint();
     }
 
+    // `curve` as a curve of `count` values every 2500 samples, zero but at two (index, value), painted.
+    void paintCurve(TTrendDesc& curve, int count, std::pair<int, int> first, std::pair<int, int> second)
+    {
+        curve.Kind = 0;
+        curve.Period = 2500;
+        curve.SetCount(count);
+        curve.Values[static_cast<std::size_t>(first.first)] = first.second;
+        curve.Values[static_cast<std::size_t>(second.first)] = second.second;
+        view.Series = &curve;
+        view.Paint();
+    }
+
     TColorTable colors;
     TTimeBase study;
     TTrendView view;
@@ -256,14 +270,8 @@ TEST_F(TrendViewTest, AllZeroCountsGetRangeZeroToOneAndNoBars)
 TEST_F(TrendViewTest, CurveBridgesZeroValues)
 {
     TTrendDesc curve(false);
-    curve.Kind = 0;
     curve.Color = RgbColor(255, 0, 0);
-    curve.Period = 2500;
-    curve.SetCount(100);
-    curve.Values[10] = 60;
-    curve.Values[30] = 120;
-    view.Series = &curve;
-    view.Paint();
+    paintCurve(curve, 100, { 10, 60 }, { 30, 120 });
     const int left = view.PlotRect.left;
     // Every column between the two values holds a piece of the joining line.
     for (int i = 11; i < 30; ++i)
@@ -298,13 +306,7 @@ TEST_F(TrendViewTest, PeriodPositionAndCentring)
 TEST_F(TrendViewTest, HitTestTakesTheNearestValue)
 {
     TTrendDesc curve(false);
-    curve.Kind = 0;
-    curve.Period = 2500;
-    curve.SetCount(200);
-    curve.Values[50] = 80;
-    curve.Values[53] = 100;
-    view.Series = &curve;
-    view.Paint();
+    paintCurve(curve, 200, { 50, 80 }, { 53, 100 });
     const int x = view.PlotRect.left + 52; // 2 columns from 50, 1 from 53
     const int y = view.ZeroY - (100 - view.ValueBase) * view.YScale / 100;
     const TTrendView::THit hit = view.HitTest(x, y);

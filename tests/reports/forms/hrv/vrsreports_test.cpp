@@ -57,10 +57,8 @@ TEST(VariabilityPages, ADayPrintsToPdfWithEveryFooterGivingTheRightTotal)
     printers.pdf = dir.filePath(QStringLiteral("variability.pdf"));
     Messages messages;
 
-    std::vector<std::unique_ptr<TRootReport>> forms;
-    for (bool TReportOptions::*page :
-        { &TReportOptions::VrsLegacyPage, &TReportOptions::VrsVkrPage, &TReportOptions::VrsSpectrPage })
-        forms.push_back(CreateReportForm(ReportForms[static_cast<std::size_t>(ReportFormRow(page))], environment));
+    std::vector<std::unique_ptr<TRootReport>> forms = printtest::FormsOfPages(
+        { &TReportOptions::VrsLegacyPage, &TReportOptions::VrsVkrPage, &TReportOptions::VrsSpectrPage }, environment);
     ASSERT_NE(dynamic_cast<TLegacyReport*>(forms[0].get()), nullptr);
     ASSERT_NE(dynamic_cast<TVkrmReport*>(forms[1].get()), nullptr);
     ASSERT_NE(dynamic_cast<TSpectrReport*>(forms[2].get()), nullptr);
@@ -68,10 +66,9 @@ TEST(VariabilityPages, ADayPrintsToPdfWithEveryFooterGivingTheRightTotal)
     const QStringList pages = printtest::PrintFormsTogether(forms, environment, printers, messages, "variability-day.pdf");
     // One page each: the time domain, 24 hour rows, two segments.
     ASSERT_EQ(pages.size(), 3);
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("Характеристики вариабельности ритма")));
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("Выполнено критериев снижения ВРС:")));
-    EXPECT_TRUE(pages[1].contains(QStringLiteral("Почасовые оценки ВРС")));
-    EXPECT_TRUE(pages[2].contains(QStringLiteral("Спектральный анализ коротких участков ЭКГ")));
+    printtest::ExpectOnPages(pages,
+        { { 0, "Характеристики вариабельности ритма" }, { 0, "Выполнено критериев снижения ВРС:" },
+            { 1, "Почасовые оценки ВРС" }, { 2, "Спектральный анализ коротких участков ЭКГ" } });
 }
 
 } // namespace

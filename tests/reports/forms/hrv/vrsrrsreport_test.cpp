@@ -328,9 +328,9 @@ TEST(VrsRRsReport, TheRrAndCorrelationFormsPrintToPdfWithTheRightTotals)
     }
     const QStringList pages = printtest::PrintFormsTogether(forms, setup.environment, setup.printers, setup.messages, "rr-and-correlation.pdf");
     ASSERT_EQ(pages.size(), 6); // 2 + 2 + 2
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("Примеры распределения интервалов RR")));
-    EXPECT_TRUE(pages[3].contains(QStringLiteral("Корреляция и регрессия параметров динамики сегмента ST")));
-    EXPECT_TRUE(pages[5].contains(QStringLiteral("Корреляция и регрессия характеристик интервалов QT")));
+    printtest::ExpectOnPages(pages,
+        { { 0, "Примеры распределения интервалов RR" }, { 3, "Корреляция и регрессия параметров динамики сегмента ST" },
+            { 5, "Корреляция и регрессия характеристик интервалов QT" } });
 }
 
 } // namespace

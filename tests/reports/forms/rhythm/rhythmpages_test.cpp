@@ -78,10 +78,9 @@ TEST(RhythmPages, ADayPrintsToPdfWithEveryFooterGivingTheRightTotal)
     printers.pdf = dir.filePath(QStringLiteral("rhythm.pdf"));
     Messages messages;
 
-    std::vector<std::unique_ptr<TRootReport>> forms;
-    for (bool TReportOptions::*page : { &TReportOptions::VioTablePage, &TReportOptions::VioTrendPage,
-             &TReportOptions::EpisodesPage, &TReportOptions::BaseStatPage })
-        forms.push_back(CreateReportForm(ReportForms[static_cast<std::size_t>(ReportFormRow(page))], environment));
+    const auto pageSwitches = { &TReportOptions::VioTablePage, &TReportOptions::VioTrendPage,
+        &TReportOptions::EpisodesPage, &TReportOptions::BaseStatPage };
+    std::vector<std::unique_ptr<TRootReport>> forms = printtest::FormsOfPages(pageSwitches, environment);
     auto* table = dynamic_cast<TTableReport*>(forms[0].get());
     ASSERT_NE(table, nullptr);
     table->Grid = &day.hours;
@@ -92,14 +91,10 @@ TEST(RhythmPages, ADayPrintsToPdfWithEveryFooterGivingTheRightTotal)
     const QStringList pages = printtest::PrintFormsTogether(forms, environment, printers, messages, "rhythm-day.pdf");
     // Table 1, trends 1 (heart rate, three event kinds), episodes 2, base rhythm 1.
     ASSERT_EQ(pages.size(), 5);
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("Таблица нарушений ритма")));
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("10:00 - 11:00")));
-    EXPECT_TRUE(pages[1].contains(QStringLiteral("Усреднение: 3 мин")));
-    EXPECT_TRUE(pages[1].contains(QStringLiteral("Всего: 100")));
-    EXPECT_TRUE(pages[2].contains(QStringLiteral("Эпизоды нарушений ритма")));
-    EXPECT_TRUE(pages[3].contains(QStringLiteral("Эпизоды нарушений ритма")));
-    EXPECT_TRUE(pages[4].contains(QStringLiteral("Мерцание предсердий")));
-    EXPECT_TRUE(pages[4].contains(QStringLiteral("Неопределенный ритм")));
+    printtest::ExpectOnPages(pages,
+        { { 0, "Таблица нарушений ритма" }, { 0, "10:00 - 11:00" }, { 1, "Усреднение: 3 мин" }, { 1, "Всего: 100" },
+            { 2, "Эпизоды нарушений ритма" }, { 3, "Эпизоды нарушений ритма" }, { 4, "Мерцание предсердий" },
+            { 4, "Неопределенный ритм" } });
 }
 
 // Each form of the day alone: the counting and the printing pass give the same pages, every footer
