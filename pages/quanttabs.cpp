@@ -1,6 +1,7 @@
 #include "pages/quanttabs.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 
@@ -363,6 +364,20 @@ void TQuantCorrelationTab::BuildAxisCombos(
         }
         (*combo)->setCurrentIndex(-1);
     }
+}
+
+void TQuantCorrelationTab::ShowAxisControls(bool shown, bool quanta)
+{
+    for (QWidget* control : std::initializer_list<QWidget*> { AxisXLabel, AxisXCombo, AxisYLabel, AxisYCombo })
+        control->setVisible(shown);
+    for (QWidget* control : std::initializer_list<QWidget*> { AxisXCombo, AxisYCombo, CorrGrid })
+        control->setEnabled(shown && quanta);
+}
+
+void TQuantCorrelationTab::FitAxisCombos(int consoleWidth)
+{
+    for (QComboBox* combo : { AxisXCombo, AxisYCombo })
+        combo->resize(std::max(consoleWidth - 51, 0), combo->height());
 }
 
 void TQuantCorrelationTab::BuildReportList()

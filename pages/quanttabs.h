@@ -194,6 +194,11 @@ public:
     // The axes on the leading console, their combos `xTop` and `yTop` pixels down, with an item for
     // each caption (with its index as the item's data when `itemIds`), none selected.
     void BuildAxisCombos(QWidget* console, int xTop, int yTop, const QStringList& captions, bool itemIds);
+    // The axes shown on the leading console while the tab is (`shown`), their combos and the grid
+    // enabled only over quanta.
+    void ShowAxisControls(bool shown, bool quanta);
+    // The axis combos stretched to the leading console's width.
+    void FitAxisCombos(int consoleWidth);
     // The diagram list on RegressPanel.
     void BuildReportList();
     // RegressPopup with its axis menus; the page may add items to the axes before Connect.

@@ -216,16 +216,10 @@ void TCompFrame::buildControls()
     CorrectPanel = makePanel(ControlBox->widget(), QStringLiteral("Коррекция"), 117);
     static const char* const hints[kCompClassRows]
         = { "Нормальные|", "Желудочковые|", "Стимулированные|", "Артефакты|", "Неопределенные|" };
-    std::array<QToolButton*, kCompClassRows> buttons {};
     for (int row = 0; row < kCompClassRows; ++row) {
-        buttons[static_cast<std::size_t>(row)] = makeButton(CorrectPanel,
+        CompButtons[static_cast<std::size_t>(row)] = makeButton(CorrectPanel,
             QString(QLatin1Char(ComplexClassLetters[row])), QString::fromUtf8(hints[row]), 8 + 24 * row, 26);
     }
-    CompButtonN = buttons[0];
-    CompButtonV = buttons[1];
-    CompButtonP = buttons[2];
-    CompButtonA = buttons[3];
-    CompButtonU = buttons[4];
     DeleteButton = makeButton(CorrectPanel, QStringLiteral("×"), QStringLiteral("Удалить комплексы|"), 165, 26);
     auto* sortLabel = new QLabel(QStringLiteral("Сортировка комплексов"), CorrectPanel);
     sortLabel->setWordWrap(true);
@@ -291,7 +285,7 @@ void TCompFrame::buildControls()
             if (child != panel->Button())
                 child->setFont(plain);
     }
-    for (QToolButton* button : buttons)
+    for (QToolButton* button : CompButtons)
         button->setFont(bold);
 
     // The side lists show each caption beside its value whole at the font in use: the column is
@@ -318,7 +312,7 @@ void TCompFrame::buildControls()
     SetSelectTimer(MakeControlTimer());
 
     for (int row = 0; row < kCompClassRows; ++row)
-        connect(buttons[static_cast<std::size_t>(row)], &QToolButton::clicked, this,
+        connect(CompButtons[static_cast<std::size_t>(row)], &QToolButton::clicked, this,
             [this, row] { CompButtonsClick(row); });
     connect(DeleteButton, &QToolButton::clicked, this, [this] { DeleteButtonClick(); });
     connect(SortCombo, &QComboBox::currentIndexChanged, this, [this] { SortComboChange(); });
@@ -327,14 +321,8 @@ void TCompFrame::buildControls()
 
 void TCompFrame::buildView()
 {
-    ActiveLabel = new QLabel(HeaderPanel);
-    ActiveLabel->move(4, 2);
-    CountTitle = new QLabel(QStringLiteral("Всего: "), HeaderPanel);
-    CountLabel = new QLabel(QStringLiteral("0"), HeaderPanel);
-    SelectTitle = new QLabel(QStringLiteral("Выделено: "), HeaderPanel);
-    SelectLabel = new QLabel(QStringLiteral("0"), HeaderPanel);
-    for (QLabel* number : { CountLabel, SelectLabel })
-        number->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_counts.Build(HeaderPanel, QString(), Qt::AlignTop);
+    m_counts.ActiveLabel->move(4, 2);
     ArrangeOnResize(HeaderPanel, [this] { arrangeHeader(); });
 
     auto* grid = new TGridView(*this, m_model.Grid, ViewPanel);
@@ -388,11 +376,6 @@ void TCompFrame::buildView()
     delete layout->takeAt(1); // the base's stretch: the grid takes the height
     layout->addWidget(CompGrid, 1);
     layout->addWidget(NavPaint);
-}
-
-std::array<QToolButton*, kCompClassRows> TCompFrame::classButtons() const
-{
-    return { CompButtonN, CompButtonV, CompButtonP, CompButtonA, CompButtonU };
 }
 
 void TCompFrame::Initialize()
@@ -497,13 +480,13 @@ void TCompFrame::ApplyColors(TTabSheet*)
     }
     static const color::Entry entries[kCompClassRows] = { color::ClassNormal, color::ClassVentricular,
         color::ClassPaced, color::ClassArtifact, color::ClassUndetermined };
-    const auto buttons = classButtons();
+    const auto& buttons = CompButtons;
     for (int row = 0; row < kCompClassRows; ++row) {
         QPalette p = buttons[static_cast<std::size_t>(row)]->palette();
         p.setColor(QPalette::ButtonText, ToQColor(m_context.Colors.Color(entries[row])));
         buttons[static_cast<std::size_t>(row)]->setPalette(p);
     }
-    for (QLabel* number : { CountLabel, SelectLabel }) {
+    for (QLabel* number : { m_counts.CountLabel, m_counts.SelectLabel }) {
         QPalette p = number->palette();
         p.setColor(QPalette::WindowText, ToQColor(m_context.Colors.Color(color::Marks)));
         number->setPalette(p);
@@ -573,7 +556,7 @@ void TCompFrame::showStatusHint(QWidget* widget, const QString& hint)
 
 void TCompFrame::arrangeHeader()
 {
-    const std::array<QLabel*, 4> labels { CountTitle, CountLabel, SelectTitle, SelectLabel };
+    const std::array<QLabel*, 4> labels = m_counts.Counts();
     std::array<int, 4> widths {};
     for (std::size_t i = 0; i < labels.size(); ++i) {
         labels[i]->adjustSize();
@@ -611,13 +594,13 @@ void TCompFrame::showState()
     const bool complexes = m_model.Tab() == 2;
     InfoGrid->setVisible(complexes);
     ImpoBox->setVisible(!complexes);
-    ActiveLabel->setText(m_model.HeaderText());
-    ActiveLabel->adjustSize();
-    CountLabel->setText(QString::number(m_model.TotalCount()));
-    SelectLabel->setText(QString::number(m_model.SelectedCount()));
+    m_counts.ActiveLabel->setText(m_model.HeaderText());
+    m_counts.ActiveLabel->adjustSize();
+    m_counts.CountLabel->setText(QString::number(m_model.TotalCount()));
+    m_counts.SelectLabel->setText(QString::number(m_model.SelectedCount()));
     arrangeHeader();
     const TClassButtons layout = m_model.Buttons();
-    const auto buttons = classButtons();
+    const auto& buttons = CompButtons;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         buttons[i]->setVisible(layout.Visible[i]);
         buttons[i]->setEnabled(layout.Enabled[i]);

@@ -10,6 +10,8 @@
 #include "pages/complexes/compinfo.h"
 #include "pages/complexes/compmodel.h"
 #include "pages/rootframe.h"
+#include "widgets/pagepieces/headercounts.h"
+#include "widgets/pagepieces/menuitem.h"
 
 class ControlTimer;
 class TBusyCursor;
@@ -116,11 +118,7 @@ public:
     TCollapsePanel* SelTypePanel = nullptr;
     QTableWidget* TypeGrid = nullptr;
     TCollapsePanel* CorrectPanel = nullptr;
-    QToolButton* CompButtonN = nullptr;
-    QToolButton* CompButtonV = nullptr;
-    QToolButton* CompButtonP = nullptr;
-    QToolButton* CompButtonA = nullptr;
-    QToolButton* CompButtonU = nullptr;
+    std::array<QToolButton*, kCompClassRows> CompButtons {}; // by class row: N, V, P, A, U
     QToolButton* DeleteButton = nullptr;
     QComboBox* SortCombo = nullptr;
     QCheckBox* SelectCheck = nullptr;
@@ -129,11 +127,6 @@ public:
     QScrollArea* ImpoBox = nullptr;
     QWidget* ImpoPaint = nullptr;
     QToolButton* ButtonZoom = nullptr;
-    QLabel* ActiveLabel = nullptr;
-    QLabel* CountTitle = nullptr;
-    QLabel* CountLabel = nullptr;
-    QLabel* SelectTitle = nullptr;
-    QLabel* SelectLabel = nullptr;
     TThumbGridView* CompGrid = nullptr;
     TNavStripView* NavPaint = nullptr;
     QMenu* PopupMenu = nullptr;
@@ -142,8 +135,7 @@ public:
     std::array<QAction*, kCompClassRows> PopupComplex {}; // PopupComplexN ... PopupComplexU
     QAction* PopupDelComplex = nullptr;
     QAction* PopupClusterize = nullptr;
-    QMenu* PopupSort = nullptr;
-    std::array<QAction*, 3> PopupSortItems {}; // PopupSortTime, PopupSortDist, PopupSortSimple
+    TSortMenu PopupSort; // by time, by distance, simple
     QAction* PopupSelectAll = nullptr;
     QMenu* QuickMenu = nullptr;
     QAction* QuickMenuTitle = nullptr;
@@ -163,7 +155,6 @@ private:
     class TGridView;
     class TCaptionGridDelegate;
 
-    std::array<QToolButton*, kCompClassRows> classButtons() const;
     void buildControls();
     void buildView();
     void showState();
@@ -186,6 +177,7 @@ private:
     // Before the first beat of a correction changes (true) and after the last (false).
     void editing(bool on);
 
+    THeaderCounts m_counts; // the header line, named for the tests
     TAppSettings& m_settings;
     TCompModel m_model;
     std::unique_ptr<render::TSmallView> m_thumb;

@@ -19,21 +19,11 @@
 #include "widgets/pagepieces/thumbgridview.h"
 #include "render/complex/imposeview.h"
 
-namespace {
-
-QAction* addItem(QMenu* menu, const QString& caption, const QString& hint)
-{
-    QAction* action = menu->addAction(caption);
-    action->setStatusTip(hint);
-    return action;
-}
-
-} // namespace
-
 void TCompFrame::buildMenus()
 {
     PopupMenu = new QMenu(this);
-    PopupOpenUnion = addItem(PopupMenu, QStringLiteral("Раскрыть"), QStringLiteral("Раскрыть кластер или семейство"));
+    PopupOpenUnion
+        = AddMenuItem(PopupMenu, QStringLiteral("Раскрыть"), QStringLiteral("Раскрыть кластер или семейство"));
     PopupMenu->setDefaultAction(PopupOpenUnion);
     connect(PopupOpenUnion, &QAction::triggered, this, [this] {
         m_model.OpenUnion();
@@ -43,29 +33,24 @@ void TCompFrame::buildMenus()
     PopupChangeType = PopupMenu->addMenu(QStringLiteral("Изменить тип"));
     PopupChangeType->menuAction()->setStatusTip(QStringLiteral("Изменить тип выделенных комплексов"));
     for (int row = 0; row < kCompClassRows; ++row) {
-        QAction* item = addItem(
+        QAction* item = AddMenuItem(
             PopupChangeType, TCompModel::ClassCaption(row), QStringLiteral("Изменить тип выделенных комплексов"));
         connect(item, &QAction::triggered, this, [this, row] { CompButtonsClick(row); });
         PopupComplex[static_cast<std::size_t>(row)] = item;
     }
-    PopupDelComplex = addItem(PopupMenu, QStringLiteral("Удалить"), QStringLiteral("Удалить выделенные комплексы"));
+    PopupDelComplex = AddMenuItem(PopupMenu, QStringLiteral("Удалить"), QStringLiteral("Удалить выделенные комплексы"));
     connect(PopupDelComplex, &QAction::triggered, this, [this] { DeleteButtonClick(); });
     PopupMenu->addSeparator();
-    PopupClusterize = addItem(
+    PopupClusterize = AddMenuItem(
         PopupMenu, QStringLiteral("Перекластеризовать"), QStringLiteral("Провести повторную кластеризацию комплексов"));
     connect(PopupClusterize, &QAction::triggered, this, [this] { PopupClusterizeClick(); });
     PopupMenu->addSeparator();
-    PopupSort = PopupMenu->addMenu(QStringLiteral("Сортировка"));
-    PopupSort->menuAction()->setStatusTip(QStringLiteral("Изменить способ сортировки комплексов"));
-    for (int kind = 0; kind < 3; ++kind) {
-        QAction* item = addItem(PopupSort, SortCombo->itemText(kind),
-            QStringLiteral("Изменить способ сортировки комплексов в семействах и кластерах"));
-        item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, kind] { PopupSortClick(kind); });
-        PopupSortItems[static_cast<std::size_t>(kind)] = item;
-    }
+    PopupSort.Build(PopupMenu, QStringLiteral("Изменить способ сортировки комплексов"),
+        { SortCombo->itemText(0), SortCombo->itemText(1), SortCombo->itemText(2) },
+        QStringLiteral("Изменить способ сортировки комплексов в семействах и кластерах"),
+        [this](int kind) { PopupSortClick(kind); });
     PopupMenu->addSeparator();
-    PopupSelectAll = addItem(PopupMenu, QStringLiteral("Выделить все"), QStringLiteral("Выделить все комплексы"));
+    PopupSelectAll = AddMenuItem(PopupMenu, QStringLiteral("Выделить все"), QStringLiteral("Выделить все комплексы"));
     PopupSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     PopupSelectAll->setShortcutContext(Qt::WidgetShortcut); // the grid takes the key itself
     connect(PopupSelectAll, &QAction::triggered, this, [this] {
@@ -75,19 +60,19 @@ void TCompFrame::buildMenus()
 
     QuickMenu = new QMenu(this);
     const QString quickHint = QStringLiteral("Быстрое меню коррекции разметки ЭКГ");
-    QuickMenuTitle = addItem(QuickMenu, QStringLiteral("Изменить тип"), quickHint);
+    QuickMenuTitle = AddMenuItem(QuickMenu, QStringLiteral("Изменить тип"), quickHint);
     QuickMenuTitle->setEnabled(false);
     QFont bold = QuickMenu->font();
     bold.setBold(true);
     QuickMenuTitle->setFont(bold);
     QuickMenu->addSeparator();
     for (int row = 0; row < kCompClassRows; ++row) {
-        QAction* item = addItem(QuickMenu, TCompModel::ClassCaption(row), quickHint);
+        QAction* item = AddMenuItem(QuickMenu, TCompModel::ClassCaption(row), quickHint);
         connect(item, &QAction::triggered, this, [this, row] { CompButtonsClick(row); });
         QuickMenuClass[static_cast<std::size_t>(row)] = item;
     }
     QuickMenu->addSeparator();
-    QuickMenuDel = addItem(QuickMenu, QStringLiteral("Удалить"), quickHint);
+    QuickMenuDel = AddMenuItem(QuickMenu, QStringLiteral("Удалить"), quickHint);
     connect(QuickMenuDel, &QAction::triggered, this, [this] { DeleteButtonClick(); });
 
     buildImpoMenu();
@@ -162,16 +147,16 @@ void TCompFrame::PopupMenuPopup()
     const TCompModel::TPopupState state = m_model.PopupState();
     PopupOpenUnion->setEnabled(state.OpenUnion);
     PopupOpenUnion->setText(state.OpenUnionCaption);
-    for (QAction* action :
-        { PopupChangeType->menuAction(), PopupDelComplex, PopupClusterize, PopupSort->menuAction(), PopupSelectAll })
+    for (QAction* action : { PopupChangeType->menuAction(), PopupDelComplex, PopupClusterize,
+             PopupSort.Menu->menuAction(), PopupSelectAll })
         action->setEnabled(state.Edit);
     PopupDelComplex->setText(state.DeleteCaption);
     for (std::size_t row = 0; row < PopupComplex.size(); ++row) {
         PopupComplex[row]->setVisible(state.ClassVisible[row]);
         PopupComplex[row]->setIcon(QIcon(QPixmap::fromImage(m_classImages[row])));
     }
-    for (std::size_t kind = 0; kind < PopupSortItems.size(); ++kind)
-        PopupSortItems[kind]->setChecked(state.SortChecked[kind]);
+    for (std::size_t kind = 0; kind < PopupSort.Items.size(); ++kind)
+        PopupSort.Items[kind]->setChecked(state.SortChecked[kind]);
 }
 
 void TCompFrame::HandleMainKey(int key, const QPoint& globalMouse)

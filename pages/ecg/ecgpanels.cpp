@@ -26,6 +26,7 @@
 #include "study/research/research.h"
 #include "widgets/controls/collapsepanel.h"
 #include "widgets/controls/paintbox.h"
+#include "widgets/pagepieces/menuitem.h"
 
 namespace {
 
@@ -59,13 +60,6 @@ QIcon printerIcon(const QColor& ink)
     painter.drawLine(6, 11, 9, 11);
     painter.end();
     return QIcon(QPixmap::fromImage(image));
-}
-
-QAction* menuItem(QMenu* menu, const QString& caption, const QString& hint)
-{
-    QAction* item = menu->addAction(caption);
-    item->setStatusTip(hint);
-    return item;
 }
 
 // The panels' captions are bold, their controls not.
@@ -153,15 +147,15 @@ TEcgCorrectPanel::~TEcgCorrectPanel() = default;
 void TEcgCorrectPanel::buildMenu()
 {
     CorrectMenu = new QMenu(&m_page);
-    CorrectMenuShowAll = menuItem(
+    CorrectMenuShowAll = AddMenuItem(
         CorrectMenu, QStringLiteral("Показать все выделенные..."), QStringLiteral("Показать все выделенные комплексы"));
     CorrectMenu->setDefaultAction(CorrectMenuShowAll);
     CorrectMenu->addSeparator();
-    CorrectMenuSims = menuItem(CorrectMenu, QStringLiteral("Выделить другие похожие"),
+    CorrectMenuSims = AddMenuItem(CorrectMenu, QStringLiteral("Выделить другие похожие"),
         QStringLiteral("Выделить все комплексы QRS, похожие на текущий комплекс"));
-    CorrectMenuClearSel = menuItem(
+    CorrectMenuClearSel = AddMenuItem(
         CorrectMenu, QStringLiteral("Снять выделение"), QStringLiteral("Снять выделение с текущего комплекса"));
-    CorrectMenuClearAll = menuItem(CorrectMenu, QStringLiteral("Снять выделение со всех"),
+    CorrectMenuClearAll = AddMenuItem(CorrectMenu, QStringLiteral("Снять выделение со всех"),
         QStringLiteral("Снять выделение со всех выделенных комплексов"));
     connect(CorrectMenuShowAll, &QAction::triggered, this, [this] { CorrectPaintDblClick(); });
     connect(CorrectMenuSims, &QAction::triggered, this, [this] { m_page.Sims().CorrectMenuSimsClick(); });
@@ -336,13 +330,13 @@ TEcgReportPanel::~TEcgReportPanel() = default;
 void TEcgReportPanel::buildMenu()
 {
     ReportMenu = new QMenu(&m_page);
-    ReportMenuSetup = menuItem(
+    ReportMenuSetup = AddMenuItem(
         ReportMenu, QStringLiteral("Изменить..."), QStringLiteral("Изменить параметры выделенного элемента отчета"));
     ReportMenu->addSeparator();
     ReportMenuDelete
-        = menuItem(ReportMenu, QStringLiteral("Удалить"), QStringLiteral("Удалить выделенный элемент из отчета"));
+        = AddMenuItem(ReportMenu, QStringLiteral("Удалить"), QStringLiteral("Удалить выделенный элемент из отчета"));
     ReportMenuDelAll
-        = menuItem(ReportMenu, QStringLiteral("Удалить все"), QStringLiteral("Удалить все элементы из отчета"));
+        = AddMenuItem(ReportMenu, QStringLiteral("Удалить все"), QStringLiteral("Удалить все элементы из отчета"));
     connect(ReportMenuSetup, &QAction::triggered, this, [this] { ReportMenuSetupClick(); });
     connect(ReportMenuDelete, &QAction::triggered, this, [this] { DelFrgButtonClick(); });
     connect(ReportMenuDelAll, &QAction::triggered, this, [this] { ReportMenuDelAllClick(); });

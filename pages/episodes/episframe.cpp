@@ -70,16 +70,12 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
     , m_reportMark(makeReportMark())
 {
     // ---- the header and the view ----
-    ActiveLabel = MakeHeaderLabel(HeaderPanel, QStringLiteral("Эпизоды"), "ActiveLabel");
-    ActiveLabel->move(6, 2);
-    CountTitle = MakeHeaderLabel(HeaderPanel, QStringLiteral("Всего: "), "CountTitle");
-    CountLabel = MakeHeaderLabel(HeaderPanel, QStringLiteral("0"), "CountLabel");
+    m_counts.Build(HeaderPanel, QStringLiteral("Эпизоды"), Qt::AlignVCenter);
+    m_counts.ActiveLabel->move(6, 2);
     PrintTitle = MakeHeaderLabel(HeaderPanel, QStringLiteral("Включено в отчет: "), "PrintTitle");
     PrintLabel = MakeHeaderLabel(HeaderPanel, QStringLiteral("0"), "PrintLabel");
-    SelectTitle = MakeHeaderLabel(HeaderPanel, QStringLiteral("Выделено: "), "SelectTitle");
-    SelectLabel = MakeHeaderLabel(HeaderPanel, QStringLiteral("0"), "SelectLabel");
-    for (QLabel* number : { CountLabel, PrintLabel, SelectLabel }) {
-        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PrintLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel* number : { m_counts.CountLabel, PrintLabel, m_counts.SelectLabel }) {
         QPalette p = number->palette();
         p.setColor(QPalette::WindowText, p.color(QPalette::Highlight));
         number->setPalette(p);
@@ -157,12 +153,9 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
     PopupRename = AddMenuItem(PopupMenu, "Переименовать...", "Переименовать выделенные эпизоды");
     PopupRename->setVisible(false);
     PopupMenu->addSeparator();
-    PopupSortOrder = PopupMenu->addMenu(QStringLiteral("Сортировка"));
-    PopupSortOrder->menuAction()->setStatusTip(QStringLiteral("Изменить порядок сортировки эпизодов"));
-    PopupSortTime = AddMenuItem(PopupSortOrder, "По времени возникновения", "Изменить порядок сортировки эпизодов");
-    PopupSortName = AddMenuItem(PopupSortOrder, "По наименованию эпизодов", "Изменить порядок сортировки эпизодов");
-    PopupSortTime->setCheckable(true);
-    PopupSortName->setCheckable(true);
+    PopupSort.Build(PopupMenu, QStringLiteral("Изменить порядок сортировки эпизодов"),
+        { QStringLiteral("По времени возникновения"), QStringLiteral("По наименованию эпизодов") },
+        QStringLiteral("Изменить порядок сортировки эпизодов"), [this](int order) { PopupSortClick(order); });
     PopupMenu->addSeparator();
     PopupGotoVio
         = AddMenuItem(PopupMenu, "Найти в «Нарушениях»", "Найти выделенный эпизод в окне анализа нарушений ритма");
@@ -183,8 +176,6 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
     connect(PopupInReport, &QAction::triggered, this, [this] { PopupInReportClick(); });
     connect(PopupDelEpisode, &QAction::triggered, this, [this] { DeleteButtonClick(); });
     connect(PopupRename, &QAction::triggered, this, [this] { RenameButtonClick(); });
-    connect(PopupSortTime, &QAction::triggered, this, [this] { PopupSortClick(0); });
-    connect(PopupSortName, &QAction::triggered, this, [this] { PopupSortClick(1); });
     connect(PopupGotoVio, &QAction::triggered, this, [this] { PopupGotoVioClick(); });
     connect(PopupRebuild, &QAction::triggered, this, [this] { PopupRebuildClick(); });
     connect(PopupSelectAll, &QAction::triggered, this, [this] { PopupSelectAllClick(); });
@@ -260,7 +251,7 @@ void TEpisFrame::SaveState()
 
 void TEpisFrame::ApplyColors(TTabSheet*)
 {
-    ColorHeaderNumbers({ CountLabel, PrintLabel, SelectLabel }, m_context.Colors);
+    ColorHeaderNumbers({ m_counts.CountLabel, PrintLabel, m_counts.SelectLabel }, m_context.Colors);
     NavPaint->SetColors(m_context.Colors);
 }
 
@@ -299,8 +290,8 @@ void TEpisFrame::showLoaded()
     const int n = m_model.Count();
     SetTotalCount(n);
     SetSelectedCount(m_model.Grid.MarkedCount());
-    ActiveLabel->setText(QString::fromStdString(m_model.ActiveText()));
-    ActiveLabel->adjustSize();
+    m_counts.ActiveLabel->setText(QString::fromStdString(m_model.ActiveText()));
+    m_counts.ActiveLabel->adjustSize();
     EpisGrid->Reload();
     showReportBox();
     showStatistics();
@@ -347,8 +338,8 @@ const QImage* TEpisFrame::thumb(int index)
 void TEpisFrame::selectionChanged()
 {
     SetSelectedCount(m_model.Grid.MarkedCount());
-    ActiveLabel->setText(QString::fromStdString(m_model.ActiveText()));
-    ActiveLabel->adjustSize();
+    m_counts.ActiveLabel->setText(QString::fromStdString(m_model.ActiveText()));
+    m_counts.ActiveLabel->adjustSize();
     if (m_settings->SyncByKeys)
         moveToCurrent();
     NavPaint->SetCurrent(thumbs::TStripItem { 0, m_model.Grid.Current() });
@@ -366,7 +357,7 @@ void TEpisFrame::moveToCurrent()
 
 void TEpisFrame::SetTotalCount(int count)
 {
-    CountLabel->setText(QString::number(count));
+    m_counts.CountLabel->setText(QString::number(count));
     arrangeHeader();
 }
 
@@ -378,7 +369,7 @@ void TEpisFrame::SetReportCount(int count)
 
 void TEpisFrame::SetSelectedCount(int count)
 {
-    SelectLabel->setText(QString::number(count));
+    m_counts.SelectLabel->setText(QString::number(count));
     arrangeHeader();
 }
 
@@ -386,8 +377,8 @@ void TEpisFrame::arrangeHeader()
 {
     // From the right: each number with its title just left of it, 16 pixels between the pairs.
     int right = HeaderPanel->width() - 6;
-    for (auto [title, number] : { std::pair { SelectTitle, SelectLabel }, std::pair { PrintTitle, PrintLabel },
-             std::pair { CountTitle, CountLabel } }) {
+    for (auto [title, number] : { std::pair { m_counts.SelectTitle, m_counts.SelectLabel },
+             std::pair { PrintTitle, PrintLabel }, std::pair { m_counts.CountTitle, m_counts.CountLabel } }) {
         number->adjustSize();
         title->adjustSize();
         const int y = (HeaderPanel->height() - number->height()) / 2;
@@ -395,7 +386,7 @@ void TEpisFrame::arrangeHeader()
         title->move(number->x() - title->width(), y);
         right = title->x() - 16;
     }
-    ActiveLabel->move(6, (HeaderPanel->height() - ActiveLabel->height()) / 2);
+    m_counts.ActiveLabel->move(6, (HeaderPanel->height() - m_counts.ActiveLabel->height()) / 2);
 }
 
 void TEpisFrame::arrangeEpisodePanel()
@@ -547,10 +538,10 @@ void TEpisFrame::PopupMenuPopup()
     const TEpisModel::TMenuState state = m_model.MenuState();
     PopupInReport->setEnabled(state.InReport);
     PopupInReport->setChecked(state.InReportChecked);
-    for (QAction* action : { PopupDelEpisode, PopupRename, PopupSortOrder->menuAction(), PopupSelectAll })
+    for (QAction* action : { PopupDelEpisode, PopupRename, PopupSort.Menu->menuAction(), PopupSelectAll })
         action->setEnabled(state.Episodes);
-    PopupSortTime->setChecked(state.SortTimeChecked);
-    PopupSortName->setChecked(state.SortNameChecked);
+    PopupSort.Items[0]->setChecked(state.SortTimeChecked);
+    PopupSort.Items[1]->setChecked(state.SortNameChecked);
     PopupGotoVio->setEnabled(state.GotoVio);
     PopupRebuild->setEnabled(state.Rebuild);
 }

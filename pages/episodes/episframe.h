@@ -8,6 +8,8 @@
 #include "widgets/pagepieces/pagecontext.h"
 #include "pages/episodes/epismodel.h"
 #include "pages/rootframe.h"
+#include "widgets/pagepieces/headercounts.h"
+#include "widgets/pagepieces/menuitem.h"
 
 class QAction;
 class QCheckBox;
@@ -67,22 +69,15 @@ public:
     QToolButton* DeleteButton = nullptr;
     TCollapsePanel* ParamsPanel = nullptr;
     QComboBox* SortCombo = nullptr;
-    QLabel* ActiveLabel = nullptr;
-    QLabel* CountTitle = nullptr;
-    QLabel* CountLabel = nullptr;
-    QLabel* PrintTitle = nullptr;
+    QLabel* PrintTitle = nullptr; // the count included in the report, between the total and the selected
     QLabel* PrintLabel = nullptr;
-    QLabel* SelectTitle = nullptr;
-    QLabel* SelectLabel = nullptr;
     TThumbGridView* EpisGrid = nullptr;
     TNavStripView* NavPaint = nullptr;
     QMenu* PopupMenu = nullptr;
     QAction* PopupInReport = nullptr;
     QAction* PopupDelEpisode = nullptr;
     QAction* PopupRename = nullptr;
-    QMenu* PopupSortOrder = nullptr;
-    QAction* PopupSortTime = nullptr;
-    QAction* PopupSortName = nullptr;
+    TSortMenu PopupSort; // by time, by name
     QAction* PopupGotoVio = nullptr;
     QAction* PopupRebuild = nullptr;
     QAction* PopupSelectAll = nullptr;
@@ -130,6 +125,7 @@ private:
     void changed();
     bool applyReportCheck(); // the box's state to the selected episodes; true when any changed
 
+    THeaderCounts m_counts; // the header line, named for the tests
     TOptions m_options;
     const TAppSettings* m_settings = nullptr;
     TEpisModel m_model;

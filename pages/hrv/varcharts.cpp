@@ -9,14 +9,6 @@
 #include "gui/paint/colormath.h"
 #include "widgets/pagepieces/chartcolors.h"
 
-namespace {
-
-constexpr int kVarChartBack = 0;
-constexpr int kVarChartLines = 1;
-constexpr int kVarChartText = 2;
-
-} // namespace
-
 void SetUpVarChart(gui::TChart& chart, const QString& title, const QString& rightCaption)
 {
     chart.Margins = false;
@@ -36,9 +28,9 @@ void SetUpVarChart(gui::TChart& chart, const QString& title, const QString& righ
 
 void ApplyVarChartColors(gui::TChart& chart, const TColorTable& colors)
 {
-    const TColor back = colors.Color(kVarChartBack);
-    const TColor lines = colors.Color(kVarChartLines);
-    const TColor text = colors.Color(kVarChartText);
+    const TColor back = colors.Color(color::Background);
+    const TColor lines = colors.Color(color::Divider);
+    const TColor text = colors.Color(color::Marks);
     ApplyPageChartColors(chart, back, lines, text);
     // The right and top axes' labels too, should a chart show them.
     chart.RightAxis().LabelsFont.Color = text;
@@ -53,11 +45,11 @@ void DrawVarChartTitle(const gui::TChart& chart, gui::TChartCanvas& canvas, cons
     const QBrush brush = canvas.Brush();
     const QString& title = chart.Title.first();
     const int x = chart.View3D ? 20 : plot.left() + 5;
-    canvas.SetPenColor(colors.Color(kVarChartLines));
+    canvas.SetPenColor(colors.Color(color::Divider));
     canvas.SetBrush(QBrush(ToQColor(clInfoBk)));
     canvas.Rectangle(QRect(QPoint(x, 8), QPoint(x + canvas.TextWidth(title) + 6, canvas.TextHeight(title) + 12)));
     canvas.SetBrushStyle(Qt::NoBrush);
-    canvas.SetFontColor(colors.Color(kVarChartText));
+    canvas.SetFontColor(colors.Color(color::Marks));
     canvas.TextOut(x + 3, 10, title);
     canvas.SetPen(pen);
     canvas.SetBrush(brush);

@@ -39,9 +39,6 @@
 namespace {
 
 constexpr int kDistribSideMinimum = 220; // each side of a sub-page's splitter
-constexpr int kDistribBoxLines = 1;
-constexpr int kDistribBoxText = 2;
-constexpr int kDistribCloudLine = 26;
 constexpr int kDistribMarkReach = 7; // the focus mark round a cloud point, each way
 
 QString distribText(const std::string& text)
@@ -99,11 +96,11 @@ void drawDistribBox(gui::TChartCanvas& canvas, const QRect& plot, const QStringL
         widest = std::max(widest, canvas.TextWidth(line));
     const int right = plot.right() - 4;
     const int count = static_cast<int>(lines.size());
-    canvas.SetPenColor(colors.Color(kDistribBoxLines));
+    canvas.SetPenColor(colors.Color(color::Divider));
     canvas.SetBrush(QBrush(ToQColor(clInfoBk)));
     canvas.Rectangle(QRect(QPoint(right - widest - 6, 8), QPoint(right, count * lineHeight + 14)));
     canvas.SetBrushStyle(Qt::NoBrush);
-    canvas.SetFontColor(colors.Color(kDistribBoxText));
+    canvas.SetFontColor(colors.Color(color::Marks));
     for (int i = 0; i < count; ++i)
         canvas.TextOut(right - widest - 3, 10 + i * lineHeight, lines[i]);
 }
@@ -469,7 +466,7 @@ void TVarDistribPage::HaosSeriesBeforeDrawValues(gui::TChartCanvas& canvas)
     QPolygon line(points.Count());
     for (int i = 0; i < points.Count(); ++i)
         line[i] = chart.PointPixel(points, i);
-    canvas.SetPenColor(m_context.Colors.Color(kDistribCloudLine));
+    canvas.SetPenColor(m_context.Colors.Color(color::Unmarked));
     canvas.Painter().drawPolyline(line);
 }
 

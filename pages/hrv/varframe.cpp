@@ -43,8 +43,6 @@
 namespace {
 
 constexpr int kYesNoQuestion = 3;
-// Colour-table entry of the period's times.
-constexpr int kPeriodColor = 2;
 // The console width above which the histogram console shows its captions whole.
 constexpr int kParamsFullWidth = 189;
 
@@ -322,7 +320,7 @@ void TVarFrame::SaveState()
 void TVarFrame::ApplyColors(TTabSheet*)
 {
     QPalette label = PeriodLabel->palette();
-    label.setColor(QPalette::WindowText, ToQColor(m_context.Colors.Color(kPeriodColor)));
+    label.setColor(QPalette::WindowText, ToQColor(m_context.Colors.Color(color::Marks)));
     PeriodLabel->setPalette(label);
     for (const auto& page : m_pages)
         page->ApplyColors();

@@ -34,8 +34,6 @@ namespace {
 
 constexpr int kHourlyRow = 17;
 constexpr int kHourlyTallRow = 34;
-constexpr int kHourlyHistogramColor = 32;
-constexpr int kHourlyKeyColor = 3;
 const QColor kHourlySilverLine(192, 192, 192);
 
 } // namespace
@@ -156,7 +154,7 @@ void TVarHourlyPage::VarietyGridDrawCell(QPainter& painter, const QRect& cell, i
     const bool selected = VarietyGrid->selectionModel() != nullptr && row == VarietyGrid->currentRow() && row > 2;
     QColor back = colors.color(QPalette::Base);
     if (row == 1)
-        back = m_context.Settings.PickCategory ? ToQColor(m_context.Colors.Color(kHourlyKeyColor)) : back;
+        back = m_context.Settings.PickCategory ? ToQColor(m_context.Colors.Color(color::NavigatorBackground)) : back;
     if (selected)
         back = colors.color(QPalette::Highlight);
     painter.fillRect(cell, back);
@@ -175,7 +173,8 @@ void TVarHourlyPage::VarietyGridDrawCell(QPainter& painter, const QRect& cell, i
         const std::vector<std::int32_t> values = line.Objects[at] != 0 ? MiniHistogramValues(line, n)
                                                                        : std::vector<std::int32_t>(static_cast<std::size_t>(n), 0);
         DrawMiniHistogram(painter, cell.adjusted(3, 3, -3, -3), values,
-            selected ? colors.color(QPalette::HighlightedText) : ToQColor(m_context.Colors.Color(kHourlyHistogramColor)));
+            selected ? colors.color(QPalette::HighlightedText)
+                     : ToQColor(m_context.Colors.Color(color::ShortSegmentVariation)));
     } else if (text.contains(QLatin1Char('|'))) {
         const int half = cell.height() / 2;
         const QRect upper(cell.left(), cell.top(), cell.width(), half);

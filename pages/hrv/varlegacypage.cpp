@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kLegacyGridWidth = 334;
 constexpr int kLegacyRowHeight = 12;
-constexpr int kKeyRowColor = 3;
 
 QFrame* legacyLine(QWidget* parent)
 {
@@ -43,9 +42,6 @@ QFrame* legacyLine(QWidget* parent)
     line->setFixedWidth(1);
     return line;
 }
-
-constexpr int kTrendColor = 19;
-constexpr int kTrendShade = 26;
 
 } // namespace
 
@@ -75,7 +71,7 @@ void TVarLegacyPage::Initialize()
     m_trendView->OnColumnColor = [this](std::int32_t sample, TColor& color) {
         if (!m_legacy.TrendColumnShade(sample))
             return false;
-        color = m_context.Colors.Color(kTrendShade);
+        color = m_context.Colors.Color(color::Unmarked);
         return true;
     };
 }
@@ -89,7 +85,7 @@ void TVarLegacyPage::SaveState()
 void TVarLegacyPage::ApplyColors()
 {
     if (m_trendDesc)
-        m_trendDesc->Color = m_context.Colors.Color(kTrendColor);
+        m_trendDesc->Color = m_context.Colors.Color(color::ClassNormal);
     if (m_trendView)
         m_trendView->Dirty = true;
     LegacyPaint->update();
@@ -318,7 +314,8 @@ void TVarLegacyPage::LegacyGridDrawCell(QPainter& painter, const QRect& cell, in
         return;
     }
     const bool key = m_context.Settings.PickCategory && TLegacyView::IsKeyRow(row);
-    painter.fillRect(cell, key ? ToQColor(m_context.Colors.Color(kKeyRowColor)) : colors.color(QPalette::Base));
+    painter.fillRect(
+        cell, key ? ToQColor(m_context.Colors.Color(color::NavigatorBackground)) : colors.color(QPalette::Base));
     const bool grey = !grid->isEnabled() || m_legacy.Values()[1].empty();
     painter.setPen(colors.color(grey ? QPalette::Disabled : QPalette::Active, QPalette::Text));
     if (row < 0 || row >= LegacyRowCount)

@@ -51,7 +51,6 @@ namespace {
 
 constexpr int kStripHeight = 20;
 constexpr int kMouseTimerMs = 20;
-constexpr int kUndefinedRhythmColor = 3;
 
 QString qtext(const std::string& text)
 {
@@ -775,7 +774,7 @@ void TVarRhythmPage::DrawStatCell(QTableWidget* grid, QPainter& painter, const Q
     if (column == 0) {
         text.adjust(1, 0, 0, 0);
         if (grid == RhythmGrid && line->Object >= 0) {
-            const TColor fill = line->Object == UndefinedRhythmKind ? m_context.Colors.Color(kUndefinedRhythmColor)
+            const TColor fill = line->Object == UndefinedRhythmKind ? m_context.Colors.Color(color::NavigatorBackground)
                                                                     : RhythmColor(line->Object, m_context.Colors);
             const QRect box(cell.left() + 2, cell.top() + 1, 11, cell.height() - 2);
             painter.fillRect(box, ToQColor(fill));

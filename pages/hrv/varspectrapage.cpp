@@ -44,9 +44,6 @@ constexpr int kSpectrStationaryRow = 34;
 constexpr int kSpectrGridRow = 14;
 constexpr int kSpectrFirstColumn = 65;
 constexpr int kSpectrValueColumn = 52;
-constexpr int kSpectrBoxLines = 1;
-constexpr int kSpectrBoxText = 2;
-constexpr int kSpectrCellBack = 3;
 constexpr int kSpectrBoxRightGap = 21; // the value box ends this far left of the chart's right edge
 constexpr int kSpectrTitleRoom = 40; // the title box needs this much room left of the value box
 constexpr int kSpectrDefaultScale = 50;
@@ -370,8 +367,8 @@ void TVarSpectraPage::StationaryGridDrawCell(QPainter& painter, const QRect& cel
     const QRect bar(QPoint(cell.left() + 4, line.bottom() + 1 + 3), QPoint(cell.right() - 4, cell.bottom() - 6));
     if (bar.height() <= 0)
         return;
-    painter.setPen(ToQColor(m_context.Colors.Color(kSpectrBoxText)));
-    painter.setBrush(ToQColor(m_context.Colors.Color(kSpectrBoxLines)));
+    painter.setPen(ToQColor(m_context.Colors.Color(color::Marks)));
+    painter.setBrush(ToQColor(m_context.Colors.Color(color::Divider)));
     painter.drawRect(bar.adjusted(0, 0, -1, -1));
     const int percent = m_spectra.StationaryBar();
     if (percent != 0) {
@@ -393,9 +390,9 @@ void TVarSpectraPage::SpectrChartBeforeDrawSeries(gui::TChartWidget* widget, gui
         const QPen pen = canvas.Pen();
         const QBrush brush = canvas.Brush();
         gui::TChartFont font;
-        font.Color = m_context.Colors.Color(kSpectrBoxText);
+        font.Color = m_context.Colors.Color(color::Marks);
         canvas.SetFont(font);
-        canvas.SetPenColor(m_context.Colors.Color(kSpectrBoxLines));
+        canvas.SetPenColor(m_context.Colors.Color(color::Divider));
         canvas.SetBrush(QBrush(ToQColor(clInfoBk)));
         if (box == TSpectrumBoxKind::Values) {
             const QSize grid = spectrGridSize(SpectrGrid);
@@ -403,8 +400,8 @@ void TVarSpectraPage::SpectrChartBeforeDrawSeries(gui::TChartWidget* widget, gui
             canvas.Rectangle(QRect(QPoint(left, 8), QPoint(right, grid.height() + 10)));
             // The grid's lines are the box's lines showing between the cells.
             QPainter& painter = canvas.Painter();
-            painter.fillRect(QRect(left + 1, 9, grid.width(), grid.height()),
-                ToQColor(m_context.Colors.Color(kSpectrBoxLines)));
+            painter.fillRect(
+                QRect(left + 1, 9, grid.width(), grid.height()), ToQColor(m_context.Colors.Color(color::Divider)));
             painter.setFont(canvas.Font());
             const TSpectrGridTexts texts = TVarSpectra::SpectrGridTexts(result, kind);
             for (int row = 0; row < SpectrumGridRows; ++row)
@@ -438,8 +435,8 @@ void TVarSpectraPage::SpectrGridDrawCell(
     QRect rect = cell;
     if (joined && column == 0)
         rect.setRight(spectrCellRect(SpectrGrid, row, 2).right() + cell.left());
-    painter.fillRect(rect, ToQColor(m_context.Colors.Color(kSpectrCellBack)));
-    painter.setPen(ToQColor(m_context.Colors.Color(kSpectrBoxText)));
+    painter.fillRect(rect, ToQColor(m_context.Colors.Color(color::NavigatorBackground)));
+    painter.setPen(ToQColor(m_context.Colors.Color(color::Marks)));
     const QString text = QString::fromStdString(texts[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
     if (column == 0)
         DrawTextInRect(painter, rect.adjusted(1, 0, 0, 0), text, kAlignLeft);

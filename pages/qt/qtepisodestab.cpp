@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int kQtDetailsRow = 12;
-constexpr int kQtPickColor = 3;
 const char* const kQtDetailsNoValue = "—";
 const char* const kQtCycleHint = "|Щелкните мышью в таблице для перебора эпизодов динамики интервала QT";
 
@@ -65,8 +64,9 @@ void TQtEpisodesTab::Connect()
         const QPalette& colors = DetailsGrid->palette();
         const bool picked = m_frame.m_context.Settings.PickCategory && row >= TQtEpisodes::LongSectionRow
             && row <= TQtEpisodes::MaxQtcRow;
-        painter.fillRect(
-            cell, picked ? ToQColor(m_frame.m_context.Colors.Color(kQtPickColor)) : colors.color(QPalette::Base));
+        painter.fillRect(cell,
+            picked ? ToQColor(m_frame.m_context.Colors.Color(color::NavigatorBackground))
+                   : colors.color(QPalette::Base));
         // A row reads grey while its value (a section's: the next row's) is empty.
         const int valueRow = qtSectionRow(row) ? row + 1 : row;
         const QTableWidgetItem* value = DetailsGrid->item(valueRow, 1);

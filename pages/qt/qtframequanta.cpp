@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int kQtShadeColor = 3;
 constexpr int kQtFocusMs = 1000;
 constexpr int kQtQuantGridTop = 118;
 constexpr int kQtGridRowHeight = 13;
@@ -93,7 +92,7 @@ void TQtFrame::UpdateQuantum()
     if (m_context.Settings.PickCategory)
         for (int row = 0; row < quantum.QuantGrid->rowCount(); ++row)
             shaded[static_cast<std::size_t>(row)] = qtShadedRow(row);
-    StyleQuantGrid(quantum.QuantGrid, 1, shaded, ToQColor(m_context.Colors.Color(kQtShadeColor)));
+    StyleQuantGrid(quantum.QuantGrid, 1, shaded, ToQColor(m_context.Colors.Color(color::NavigatorBackground)));
     quantum.QuantGrid->viewport()->update();
     QuantPaint->update();
 }

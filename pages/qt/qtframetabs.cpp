@@ -35,27 +35,19 @@
 
 void TQtFrame::arrangeLeadingConsole(int, bool axisControls)
 {
-    auto& correlation = CorrelationTab();
     const bool quanta = m_state.HasQuanta();
     for (QWidget* control : { static_cast<QWidget*>(QtMaxLabel), static_cast<QWidget*>(QtMaxEdit),
              static_cast<QWidget*>(QtMinLabel), static_cast<QWidget*>(QtMinEdit) })
         control->setVisible(!axisControls);
     QtMaxEdit->setEnabled(!axisControls && quanta);
     QtMinEdit->setEnabled(!axisControls && quanta);
-    for (QWidget* control :
-        { static_cast<QWidget*>(correlation.AxisXLabel), static_cast<QWidget*>(correlation.AxisXCombo),
-            static_cast<QWidget*>(correlation.AxisYLabel), static_cast<QWidget*>(correlation.AxisYCombo) })
-        control->setVisible(axisControls);
-    for (QWidget* control : { static_cast<QWidget*>(correlation.AxisXCombo),
-             static_cast<QWidget*>(correlation.AxisYCombo), static_cast<QWidget*>(correlation.CorrGrid) })
-        control->setEnabled(axisControls && quanta);
+    CorrelationTab().ShowAxisControls(axisControls, quanta);
 }
 
 // ---- resizing ------------------------------------------------------------------------------------
 
 bool TQtFrame::resizeOwnConsole(QObject* watched)
 {
-    auto& correlation = CorrelationTab();
     if (watched == DetailsPanel) {
         EpisodesTab().DetailsGrid->resize(std::max(DetailsPanel->width() - 16, 0), EpisodesTab().DetailsGrid->height());
         StretchGridColumn(EpisodesTab().DetailsGrid, 0);
@@ -65,8 +57,7 @@ bool TQtFrame::resizeOwnConsole(QObject* watched)
         return false;
     const int width = QtPanel->width();
     LeadsCheck->resize(std::max(width - 16, 0), LeadsCheck->height());
-    correlation.AxisXCombo->resize(std::max(width - 51, 0), correlation.AxisXCombo->height());
-    correlation.AxisYCombo->resize(std::max(width - 51, 0), correlation.AxisYCombo->height());
+    CorrelationTab().FitAxisCombos(width);
     QtMaxLabel->setText(QString::fromStdString(TQtPageState::LongLabel(width)));
     QtMinLabel->setText(QString::fromStdString(TQtPageState::ShortLabel(width)));
     QtMaxLabel->adjustSize();

@@ -16,7 +16,6 @@ namespace {
 // The trends page's kinds of the QT page's series: heart rate, QT, QTc, RT, RTc, JT, JTc, QTm,
 // QTmc, RTm, RTmc.
 constexpr int kQtFillKinds[TQtTrends::Count] = { 0, 34, 39, 35, 40, 36, 41, 37, 42, 38, 43 };
-constexpr int kQtHeartRateColor = 19;
 constexpr int kQtTrendMax = 800; // ms
 
 } // namespace
@@ -45,7 +44,7 @@ bool TQtTrends::QuantTrendValue(const TResearch& study, const TColorTable& color
     item.Sample = quant->Position;
     if (kind == 0) {
         item.Value = QuantMeanHeartRate(results.Complexes, index);
-        item.Color = colors.Color(kQtHeartRateColor);
+        item.Color = colors.Color(color::ClassNormal);
         return true;
     }
     const QTQuant& q = *quant;

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int kStShadeColor = 3;
 constexpr int kStQuantGridTop = 118;
 constexpr int kStGridRowHeight = 13;
 constexpr int kStGroupRows = 3;
@@ -114,7 +113,7 @@ void TStFrame::styleQuantGrids()
         for (int row = kStGroupRows; row + kStGroupRows <= quantum.QuantGrid->rowCount(); row += kStGroupRows)
             quantum.QuantGrid->setSpan(row, 0, kStGroupRows, 1);
     }
-    const QColor shade = ToQColor(m_context.Colors.Color(kStShadeColor));
+    const QColor shade = ToQColor(m_context.Colors.Color(color::NavigatorBackground));
     std::vector<bool> shaded(static_cast<std::size_t>(quantum.QuantGrid->rowCount()), false);
     if (m_context.Settings.PickCategory)
         for (int row = 0; row < quantum.QuantGrid->rowCount(); ++row)

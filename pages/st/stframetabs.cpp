@@ -47,19 +47,12 @@ constexpr int kStMessageError = 1;
 
 void TStFrame::arrangeLeadingConsole(int tab, bool axisControls)
 {
-    auto& correlation = CorrelationTab();
     const bool quanta = m_study.Results->StQuants.Count() > 0;
     for (QWidget* control : { static_cast<QWidget*>(SelEtalLabel), static_cast<QWidget*>(EtalonCombo),
              static_cast<QWidget*>(ElevatEdit), static_cast<QWidget*>(ElevatLabel), static_cast<QWidget*>(DepressEdit),
              static_cast<QWidget*>(DepressLabel) })
         control->setVisible(!axisControls);
-    for (QWidget* control :
-        { static_cast<QWidget*>(correlation.AxisXCombo), static_cast<QWidget*>(correlation.AxisXLabel),
-            static_cast<QWidget*>(correlation.AxisYCombo), static_cast<QWidget*>(correlation.AxisYLabel) })
-        control->setVisible(axisControls);
-    for (QWidget* control : { static_cast<QWidget*>(correlation.AxisXCombo),
-             static_cast<QWidget*>(correlation.AxisYCombo), static_cast<QWidget*>(correlation.CorrGrid) })
-        control->setEnabled(axisControls && quanta);
+    CorrelationTab().ShowAxisControls(axisControls, quanta);
     const int height = TStPageState::PanelsOf(tab).TargetHeight;
     if (DeflexPanel->ExpandedHeight() != height) {
         ScrollTimerTag = height;
@@ -117,15 +110,13 @@ void TStFrame::ShowEtalonClick()
 
 bool TStFrame::resizeOwnConsole(QObject* watched)
 {
-    auto& correlation = CorrelationTab();
     if (watched != DeflexPanel)
         return false;
     const int width = DeflexPanel->width();
     EpisodesTab().DeflexList->resize(std::max(width - 16, 0), EpisodesTab().DeflexList->height());
     EpisodesTab().FitListColumns();
     EtalonCombo->resize(std::max(width - 58, 0), EtalonCombo->height());
-    correlation.AxisXCombo->resize(std::max(width - 51, 0), correlation.AxisXCombo->height());
-    correlation.AxisYCombo->resize(std::max(width - 51, 0), correlation.AxisYCombo->height());
+    CorrelationTab().FitAxisCombos(width);
     ElevatEdit->resize(std::max(width - 132, 0), ElevatEdit->height());
     DepressEdit->resize(std::max(width - 132, 0), DepressEdit->height());
     return true;

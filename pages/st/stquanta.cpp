@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kStValueRows = 12;
 constexpr int kStDynamicsRows = 3;
-constexpr int kStHeartRateColor = 19;
 constexpr int kStJWindow = 5; // samples on each side of the ST point in J marking
 constexpr std::uint32_t kStUserBorders = 1u << 16;
 constexpr const char* kStNoValue = "—";
@@ -342,7 +341,7 @@ bool TStQuanta::QuantValue(int index, int kind, TAtomItem& item) const
         return false;
     if (kind == 0) {
         item.Value = QuantMeanHeartRate(results.Complexes, index);
-        item.Color = m_colors.Color(kStHeartRateColor);
+        item.Color = m_colors.Color(color::ClassNormal);
     } else if (kind >= 1 && kind <= 6) {
         const int lead = (kind - 1) % 3;
         item.Value = kind <= 3 ? quant->Level1[lead] - quant->Level2[lead] : quant->Level2[lead] - quant->Level3[lead];

@@ -211,13 +211,7 @@ void TVioFrame::buildControls()
 
 void TVioFrame::buildViews()
 {
-    ActiveLabel = MakeHeaderLabel(HeaderPanel, QStringLiteral("Active"), "ActiveLabel");
-    CountTitle = MakeHeaderLabel(HeaderPanel, QStringLiteral("Всего: "), "CountTitle");
-    CountLabel = MakeHeaderLabel(HeaderPanel, QStringLiteral("0"), "CountLabel");
-    SelectTitle = MakeHeaderLabel(HeaderPanel, QStringLiteral("Выделено: "), "SelectTitle");
-    SelectLabel = MakeHeaderLabel(HeaderPanel, QStringLiteral("0"), "SelectLabel");
-    for (QLabel* number : { CountLabel, SelectLabel })
-        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_counts.Build(HeaderPanel, QStringLiteral("Active"), Qt::AlignVCenter);
 
     VioGrid = new TThumbGridView(m_model.Grid, ViewPanel);
     VioGrid->setObjectName(QStringLiteral("VioGrid"));
@@ -351,7 +345,7 @@ void TVioFrame::applyViewSettings()
 void TVioFrame::ApplyColors(TTabSheet*)
 {
     m_trend->ApplyColors();
-    ColorHeaderNumbers({ CountLabel, SelectLabel, m_trend->ValueLabel }, m_context.Colors);
+    ColorHeaderNumbers({ m_counts.CountLabel, m_counts.SelectLabel, m_trend->ValueLabel }, m_context.Colors);
     NavPaint->SetColors(m_context.Colors);
     VioGrid->viewport()->update();
 }
@@ -391,7 +385,7 @@ void TVioFrame::ShowCurrentKind(bool fromPosition)
 
 void TVioFrame::showKind()
 {
-    ActiveLabel->setText(QString::fromStdString(m_model.ActiveText()));
+    m_counts.ActiveLabel->setText(QString::fromStdString(m_model.ActiveText()));
     SetEventCount(m_model.Count());
     SetSelectedCount(m_model.Grid.MarkedCount());
     m_correct->ShowEpisodBox();
@@ -406,13 +400,13 @@ void TVioFrame::showKindGrid()
 
 void TVioFrame::SetEventCount(int count)
 {
-    CountLabel->setText(QString::number(count));
+    m_counts.CountLabel->setText(QString::number(count));
     ArrangeHeader();
 }
 
 void TVioFrame::SetSelectedCount(int count)
 {
-    SelectLabel->setText(QString::number(count));
+    m_counts.SelectLabel->setText(QString::number(count));
     ArrangeHeader();
     m_correct->SelectCheck->setEnabled(count == 1);
     VioGrid->DragCursor = count < 2 ? m_dragOne : m_dragSeveral;
@@ -420,7 +414,7 @@ void TVioFrame::SetSelectedCount(int count)
 
 void TVioFrame::ArrangeHeader()
 {
-    LineUpHeaderCounts(*HeaderPanel, { CountTitle, CountLabel, SelectTitle, SelectLabel }, ActiveLabel);
+    LineUpHeaderCounts(*HeaderPanel, m_counts.Counts(), m_counts.ActiveLabel);
     m_trend->ArrangeHeader();
 }
 
@@ -492,8 +486,8 @@ void TVioFrame::TabsetChange()
     QTableWidget* tableGrid = m_table->TblGrid;
     ViewPanel->setUpdatesEnabled(false);
     m_trend->Show(trends);
-    for (QWidget* widget : std::initializer_list<QWidget*> {
-             ActiveLabel, CountLabel, CountTitle, SelectLabel, SelectTitle, NavPaint, VioGrid })
+    for (QWidget* widget : std::initializer_list<QWidget*> { m_counts.ActiveLabel, m_counts.CountLabel,
+             m_counts.CountTitle, m_counts.SelectLabel, m_counts.SelectTitle, NavPaint, VioGrid })
         widget->setVisible(events);
     HeaderPanel->setVisible(!table);
     tableGrid->setVisible(table);

@@ -8,6 +8,7 @@
 
 #include "pages/rootframe.h"
 #include "pages/violations/viomodel.h"
+#include "widgets/pagepieces/headercounts.h"
 #include "widgets/pagepieces/pagecontext.h"
 
 class QLabel;
@@ -91,11 +92,6 @@ public:
     QTableWidget* KindGrid = nullptr;
     TCollapsePanel* CorrectPanel = nullptr;
     TCollapsePanel* ParamsPanel = nullptr;
-    QLabel* ActiveLabel = nullptr;
-    QLabel* CountTitle = nullptr;
-    QLabel* CountLabel = nullptr;
-    QLabel* SelectTitle = nullptr;
-    QLabel* SelectLabel = nullptr;
     TThumbGridView* VioGrid = nullptr;
     TNavStripView* NavPaint = nullptr;
 
@@ -137,6 +133,7 @@ private:
     void kindPanelResize();
     const QImage* thumb(int index);
 
+    THeaderCounts m_counts; // the header line, named for the tests
     TOptions m_options;
     const TAppSettings* m_settings = nullptr;
     TVioModel m_model;

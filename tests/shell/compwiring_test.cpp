@@ -90,7 +90,7 @@ TEST_F(CompWiringTest, CorrectionsReRunTheRhythmAnalysisAndRebuildThePage)
     wnd->UpperPage->setCurrentIndex(TAppMainWnd::CompPage);
     ASSERT_EQ(page->Model().ClassRow(), 0);
     ASSERT_TRUE(results().Violates.BaseRhythms.empty());
-    page->CompButtonV->click(); // the normal cluster of 12
+    page->CompButtons[1]->click(); // the normal cluster of 12
     EXPECT_FALSE(results().Violates.BaseRhythms.empty()) << "the rhythm analysis ran";
     EXPECT_EQ(page->Model().CountText(1).toStdString(), "16");
     // Sorted again ("CompSort" 0): the larger group first on both levels.

@@ -11,18 +11,6 @@
 #include "gui/chart.h"
 #include "gui/paint/colormath.h"
 
-namespace {
-
-constexpr int kCorrBackground = 0;
-constexpr int kCorrAxes = 1;
-constexpr int kCorrTexts = 2;
-constexpr int kCorrPickRows = 3;
-constexpr int kCorrPoints = 65;
-constexpr int kCorrLineYX = 66;
-constexpr int kCorrLineXY = 67;
-
-} // namespace
-
 void SetUpCorrChart(gui::TChart& chart)
 {
     chart.Margins = false;
@@ -71,23 +59,23 @@ void SetUpCorrChart(gui::TChart& chart)
 
 void ApplyCorrChartColors(gui::TChart& chart, const TColorTable& colors)
 {
-    chart.Background = colors.Color(kCorrBackground);
-    chart.BackWall.Color = colors.Color(kCorrBackground);
+    chart.Background = colors.Color(color::Background);
+    chart.BackWall.Color = colors.Color(color::Background);
     if (chart.SeriesCount() == 3) {
         gui::TChartSeries& points = chart.Series(CorrPointSeries);
-        points.Color = colors.Color(kCorrPoints);
-        points.Pointer.Fill = colors.Color(kCorrPoints);
-        points.Pointer.OutlineColor = colors.Color(kCorrPoints);
-        chart.Series(CorrAxisXSeries).Color = colors.Color(kCorrLineYX);
-        chart.Series(CorrAxisYSeries).Color = colors.Color(kCorrLineXY);
+        points.Color = colors.Color(color::ScatterMark);
+        points.Pointer.Fill = colors.Color(color::ScatterMark);
+        points.Pointer.OutlineColor = colors.Color(color::ScatterMark);
+        chart.Series(CorrAxisXSeries).Color = colors.Color(color::RegressionYOnX);
+        chart.Series(CorrAxisYSeries).Color = colors.Color(color::RegressionXOnY);
     }
     for (gui::TAxisId id : { gui::TAxisId::Left, gui::TAxisId::Bottom, gui::TAxisId::Right, gui::TAxisId::Top }) {
         gui::TChartAxis& axis = chart.Axis(id);
-        axis.LabelsFont.Color = colors.Color(kCorrTexts);
-        axis.Line.Color = colors.Color(kCorrAxes);
-        axis.Grid.Color = colors.Color(kCorrAxes);
+        axis.LabelsFont.Color = colors.Color(color::Marks);
+        axis.Line.Color = colors.Color(color::Divider);
+        axis.Grid.Color = colors.Color(color::Divider);
     }
-    chart.RightAxis().TitleFont.Color = colors.Color(kCorrTexts);
+    chart.RightAxis().TitleFont.Color = colors.Color(color::Marks);
 }
 
 void SetUpCorrReportChart(gui::TChart& chart)
@@ -112,11 +100,11 @@ void ApplyCorrReportColors(gui::TChart& chart, const TColorTable& colors, bool c
 {
     const TColor black = RgbColor(0, 0, 0);
     gui::TChartSeries& points = chart.Series(CorrPointSeries);
-    points.Color = colored ? colors.Color(kCorrPoints) : black;
+    points.Color = colored ? colors.Color(color::ScatterMark) : black;
     points.Pointer.Fill = points.Color;
     points.Pointer.OutlineColor = points.Color;
-    chart.Series(CorrAxisXSeries).Color = colored ? colors.Color(kCorrLineYX) : black;
-    chart.Series(CorrAxisYSeries).Color = colored ? colors.Color(kCorrLineXY) : black;
+    chart.Series(CorrAxisXSeries).Color = colored ? colors.Color(color::RegressionYOnX) : black;
+    chart.Series(CorrAxisYSeries).Color = colored ? colors.Color(color::RegressionXOnY) : black;
 }
 
 void FillCorrChart(gui::TChart& chart, const TCorrResult& result, const QString& rightTitle)
@@ -163,7 +151,8 @@ void TCorrGridPainter::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const bool picked = m_pickCategory
         && ((tableRow >= 4 && tableRow <= 6) || (tableRow >= 10 && tableRow <= 12) || (tableRow >= 16 && tableRow <= 18));
     painter->save();
-    painter->fillRect(rect, picked ? ToQColor(m_colors.Color(kCorrPickRows)) : palette.color(QPalette::Base));
+    painter->fillRect(
+        rect, picked ? ToQColor(m_colors.Color(color::NavigatorBackground)) : palette.color(QPalette::Base));
     painter->setPen(palette.color(active ? QPalette::Active : QPalette::Disabled, QPalette::Text));
     painter->setFont(option.font);
     const QString text = index.data(Qt::DisplayRole).toString();
@@ -176,7 +165,8 @@ void TCorrGridPainter::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (active && column == 0 && (tableRow == 5 || tableRow == 6)) {
         const int from = rect.left() + metrics.horizontalAdvance(text) + 8;
         const int y = rect.top() + rect.height() / 2;
-        painter->setPen(QPen(ToQColor(m_colors.Color(tableRow == 5 ? kCorrLineYX : kCorrLineXY)), 2));
+        painter->setPen(
+            QPen(ToQColor(m_colors.Color(tableRow == 5 ? color::RegressionYOnX : color::RegressionXOnY)), 2));
         painter->drawLine(from, y, from + 20, y);
     }
     painter->restore();

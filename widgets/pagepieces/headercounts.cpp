@@ -37,3 +37,14 @@ QLabel* MakeHeaderLabel(QWidget* header, const QString& text, const char* name)
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }
+
+void THeaderCounts::Build(QWidget* header, const QString& active, Qt::Alignment vertical)
+{
+    ActiveLabel = MakeHeaderLabel(header, active, "ActiveLabel");
+    CountTitle = MakeHeaderLabel(header, QStringLiteral("Всего: "), "CountTitle");
+    CountLabel = MakeHeaderLabel(header, QStringLiteral("0"), "CountLabel");
+    SelectTitle = MakeHeaderLabel(header, QStringLiteral("Выделено: "), "SelectTitle");
+    SelectLabel = MakeHeaderLabel(header, QStringLiteral("0"), "SelectLabel");
+    for (QLabel* number : { CountLabel, SelectLabel })
+        number->setAlignment(Qt::AlignRight | vertical);
+}

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <Qt>
+
 class QLabel;
 class QString;
 class QWidget;
@@ -20,3 +22,21 @@ void LineUpHeaderCounts(QWidget& header, const std::array<QLabel*, 4>& counts, Q
 
 // A label of a page header, named for the tests and the gallery.
 QLabel* MakeHeaderLabel(QWidget* header, const QString& text, const char* name);
+
+// The header line of a page over a grid of thumbnails (the complexes, episodes and violations
+// pages): the title of what the grid shows, then the total and the selected count, each number
+// after its title. The labels belong to the header; the page places them.
+struct THeaderCounts
+{
+    QLabel* ActiveLabel = nullptr;
+    QLabel* CountTitle = nullptr; // "Всего: "
+    QLabel* CountLabel = nullptr;
+    QLabel* SelectTitle = nullptr; // "Выделено: "
+    QLabel* SelectLabel = nullptr;
+
+    // Makes the labels on `header`, named as the members: the title reading `active`, both numbers
+    // at 0 and aligned right and `vertical`.
+    void Build(QWidget* header, const QString& active, Qt::Alignment vertical);
+    // The counts in the order HeaderCountLefts and LineUpHeaderCounts take them.
+    std::array<QLabel*, 4> Counts() const { return { CountTitle, CountLabel, SelectTitle, SelectLabel }; }
+};

@@ -45,6 +45,7 @@
 
 namespace {
 
+using testsupport::Child;
 using testsupport::GroupSpec;
 
 using testsupport::Snapshot;
@@ -116,14 +117,15 @@ protected:
 
 TEST_F(CompFrameTest, ShowsTheNormalClustersWithHeaderCountsAndClassGrid)
 {
-    EXPECT_EQ(frame->ActiveLabel->text().toStdString(), "Нормальные комплексы: Кластеры");
-    EXPECT_EQ(frame->CountLabel->text().toStdString(), "8");
-    EXPECT_EQ(frame->SelectLabel->text().toStdString(), "1");
-    EXPECT_LT(frame->CountLabel->x(), frame->SelectTitle->x());
-    EXPECT_EQ(frame->SelectLabel->x() + frame->SelectLabel->width(), frame->HeaderPanel->width() - 6);
-    EXPECT_FALSE(frame->CompButtonN->isVisibleTo(frame.get()));
-    EXPECT_EQ(frame->CompButtonV->x(), 8);
-    EXPECT_EQ(frame->CompButtonU->x(), 80);
+    EXPECT_EQ(Child<QLabel>(*frame, "ActiveLabel")->text().toStdString(), "Нормальные комплексы: Кластеры");
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->text().toStdString(), "8");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text().toStdString(), "1");
+    EXPECT_LT(Child<QLabel>(*frame, "CountLabel")->x(), Child<QLabel>(*frame, "SelectTitle")->x());
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->x() + Child<QLabel>(*frame, "SelectLabel")->width(),
+        frame->HeaderPanel->width() - 6);
+    EXPECT_FALSE(frame->CompButtons[0]->isVisibleTo(frame.get()));
+    EXPECT_EQ(frame->CompButtons[1]->x(), 8);
+    EXPECT_EQ(frame->CompButtons[4]->x(), 80);
     EXPECT_EQ(frame->TabSet->TabIndex(), 0);
     EXPECT_TRUE(frame->ImpoBox->isVisibleTo(frame.get()));
     EXPECT_FALSE(frame->InfoGrid->isVisibleTo(frame.get()));
@@ -159,7 +161,7 @@ TEST_F(CompFrameTest, KeysMoveThroughTheGridAndThePosition)
     EXPECT_EQ(frame->Position(), clusters().GetItem(4)->Position);
 
     press(frame->CompGrid, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(frame->SelectLabel->text().toStdString(), "8");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text().toStdString(), "8");
     EXPECT_EQ(frame->Position(), clusters().GetItem(4)->Position);
 }
 
@@ -173,8 +175,8 @@ TEST_F(CompFrameTest, DoubleClickOpensTheFamiliesAndTheComplexes)
     click(frame->CompGrid->viewport(), second.center(), QEvent::MouseButtonDblClick);
     EXPECT_EQ(frame->TabSet->TabIndex(), 1);
     EXPECT_EQ(frame->SubPageIndex, 1);
-    EXPECT_EQ(frame->ActiveLabel->text().toStdString(), "Нормальные комплексы: Семейства");
-    EXPECT_EQ(frame->CountLabel->text().toStdString(), "3");
+    EXPECT_EQ(Child<QLabel>(*frame, "ActiveLabel")->text().toStdString(), "Нормальные комплексы: Семейства");
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->text().toStdString(), "3");
     EXPECT_EQ(frame->Position(), pressed);
     Snapshot(*frame, "compframe-families");
 
@@ -184,7 +186,7 @@ TEST_F(CompFrameTest, DoubleClickOpensTheFamiliesAndTheComplexes)
     EXPECT_EQ(frame->TabSet->TabIndex(), 2);
     EXPECT_TRUE(frame->InfoGrid->isVisibleTo(frame.get()));
     EXPECT_FALSE(frame->ImpoBox->isVisibleTo(frame.get()));
-    EXPECT_EQ(frame->CountLabel->text().toStdString(), "9");
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->text().toStdString(), "9");
     Snapshot(*frame, "compframe-complexes");
 }
 
@@ -204,9 +206,9 @@ TEST_F(CompFrameTest, ClassGridChoosesClassesAndRefusesEmptyOnes)
     click(frame->TypeGrid->viewport(), ventricular.center());
     EXPECT_EQ(frame->Model().ClassRow(), 1);
     EXPECT_EQ(frame->TabSet->TabIndex(), 0);
-    EXPECT_EQ(frame->ActiveLabel->text().toStdString(), "Желудочковые комплексы: Кластеры");
-    EXPECT_TRUE(frame->CompButtonN->isVisibleTo(frame.get()));
-    EXPECT_FALSE(frame->CompButtonV->isVisibleTo(frame.get()));
+    EXPECT_EQ(Child<QLabel>(*frame, "ActiveLabel")->text().toStdString(), "Желудочковые комплексы: Кластеры");
+    EXPECT_TRUE(frame->CompButtons[0]->isVisibleTo(frame.get()));
+    EXPECT_FALSE(frame->CompButtons[1]->isVisibleTo(frame.get()));
     Snapshot(*frame, "compframe-ventricular");
 }
 
@@ -214,7 +216,7 @@ TEST_F(CompFrameTest, TabsChangeTheLevel)
 {
     frame->TabSet->SetTabIndex(2);
     EXPECT_EQ(frame->Model().Level(), 2);
-    EXPECT_EQ(frame->ActiveLabel->text().toStdString(), "Нормальные комплексы");
+    EXPECT_EQ(Child<QLabel>(*frame, "ActiveLabel")->text().toStdString(), "Нормальные комплексы");
     frame->TabSet->SetTabIndex(0);
     EXPECT_EQ(frame->Model().Level(), 0);
 }
@@ -401,7 +403,7 @@ TEST_F(CompFrameEditTest, DeletingAsksInTheProgramsMessageBox)
     EXPECT_EQ(frame->PopupDelComplex->text().toStdString(), "Удалить...");
     EXPECT_EQ(frame->PopupOpenUnion->text().toStdString(), "Раскрыть кластер");
     EXPECT_FALSE(frame->PopupComplex[0]->isVisible());
-    EXPECT_TRUE(frame->PopupSortItems[0]->isChecked());
+    EXPECT_TRUE(frame->PopupSort.Items[0]->isChecked());
     frame->PopupDelComplex->trigger();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "Удалить все комплексы в выделенном кластере?/Удаление/3");
@@ -412,11 +414,11 @@ TEST_F(CompFrameEditTest, DeletingAsksInTheProgramsMessageBox)
     frame->DeleteButton->click();
     EXPECT_EQ(count('N'), normal - 20);
     EXPECT_EQ(complexesChanged, 1);
-    EXPECT_EQ(frame->CountLabel->text().toStdString(), "7") << "the page was rebuilt";
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->text().toStdString(), "7") << "the page was rebuilt";
 
     frame->PopupClusterize->trigger();
     EXPECT_EQ(reclustered, 1);
-    frame->PopupSortItems[2]->trigger();
+    frame->PopupSort.Items[2]->trigger();
     EXPECT_EQ(settings.CompSort, 2);
     EXPECT_EQ(frame->SortCombo->currentIndex(), 2);
 }
@@ -424,7 +426,7 @@ TEST_F(CompFrameEditTest, DeletingAsksInTheProgramsMessageBox)
 TEST_F(CompFrameEditTest, RetypingFromTheButtonsRefillsTheSuperimposition)
 {
     const int ventricular = count('V');
-    frame->CompButtonV->click();
+    frame->CompButtons[1]->click();
     EXPECT_EQ(count('V'), ventricular + 20);
     EXPECT_EQ(complexesChanged, 1);
     const TComplex* representative = clusters().GetItem(frame->Model().Grid.Current());

@@ -40,6 +40,7 @@ using episodetest::EpisodeStudy;
 using episodetest::Extrasystoles;
 using episodetest::kFirst;
 using episodetest::kStep;
+using testsupport::Child;
 using testsupport::Snapshot;
 
 namespace {
@@ -150,20 +151,20 @@ TEST_F(EpisFrameTest, ShowsTwelveEpisodesInThreeRowsOfSixWithTheirLabels)
     EXPECT_EQ(frame->EpisThumb()->Bounds.right(), cell.ThumbWidth);
     EXPECT_EQ(frame->EpisThumb()->Bounds.bottom(), cell.ThumbHeight);
 
-    EXPECT_EQ(frame->CountLabel->text(), "12");
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->text(), "12");
     EXPECT_EQ(frame->PrintLabel->text(), "2");
-    EXPECT_EQ(frame->SelectLabel->text(), "1");
-    EXPECT_EQ(frame->ActiveLabel->text(), "Жел экстр, 09:30:20");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "1");
+    EXPECT_EQ(Child<QLabel>(*frame, "ActiveLabel")->text(), "Жел экстр, 09:30:20");
     EXPECT_EQ(frame->CollapsiblePanels(), (QList<TCollapsePanel*> { frame->EpisodePanel, frame->ParamsPanel }));
 
     // The header is laid out from the right: 6 pixels to the edge, 16 between the pairs.
     const int right = frame->HeaderPanel->width() - 6;
-    EXPECT_EQ(frame->SelectLabel->geometry().right() + 1, right);
-    EXPECT_EQ(frame->SelectTitle->geometry().right() + 1, frame->SelectLabel->x());
-    EXPECT_EQ(frame->PrintLabel->geometry().right() + 1, frame->SelectTitle->x() - 16);
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->geometry().right() + 1, right);
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectTitle")->geometry().right() + 1, Child<QLabel>(*frame, "SelectLabel")->x());
+    EXPECT_EQ(frame->PrintLabel->geometry().right() + 1, Child<QLabel>(*frame, "SelectTitle")->x() - 16);
     EXPECT_EQ(frame->PrintTitle->geometry().right() + 1, frame->PrintLabel->x());
-    EXPECT_EQ(frame->CountLabel->geometry().right() + 1, frame->PrintTitle->x() - 16);
-    EXPECT_EQ(frame->CountTitle->geometry().right() + 1, frame->CountLabel->x());
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->geometry().right() + 1, frame->PrintTitle->x() - 16);
+    EXPECT_EQ(Child<QLabel>(*frame, "CountTitle")->geometry().right() + 1, Child<QLabel>(*frame, "CountLabel")->x());
 
     // A thumbnail's labels and the report mark of an included episode.
     ASSERT_NE(frame->EpisGrid->Thumb(3), nullptr);
@@ -191,27 +192,27 @@ TEST_F(EpisFrameTest, ShiftAndCtrlClicksSelectAndTheReportBoxTurnsGrey)
     clickEpisode(*frame, 2);
     EXPECT_EQ(m_positions.back(), kFirst + 2 * kStep) << "SyncByKeys moves with the selection";
     clickEpisode(*frame, 5, Qt::ShiftModifier);
-    EXPECT_EQ(frame->SelectLabel->text(), "4");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "4");
     EXPECT_EQ(frame->Model().Grid.MarkedIndexes(), (std::vector<int> { 2, 3, 4, 5 }));
     EXPECT_EQ(frame->ReportCheck->checkState(), Qt::PartiallyChecked);
 
     clickEpisode(*frame, 8, Qt::ControlModifier);
-    EXPECT_EQ(frame->SelectLabel->text(), "5");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "5");
     clickEpisode(*frame, 8, Qt::ControlModifier);
-    EXPECT_EQ(frame->SelectLabel->text(), "4");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "4");
 
     // A plain click leaves one; a Ctrl-click on the only one keeps it.
     clickEpisode(*frame, 3);
     EXPECT_EQ(frame->ReportCheck->checkState(), Qt::Checked);
     clickEpisode(*frame, 3, Qt::ControlModifier);
-    EXPECT_EQ(frame->SelectLabel->text(), "1");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "1");
 
     // Select all marks the ten episodes only; a Ctrl-click then leaves nine.
     testsupport::PressKey(frame->EpisGrid, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(frame->SelectLabel->text(), "10");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "10");
     EXPECT_EQ(frame->ReportCheck->checkState(), Qt::PartiallyChecked) << "one of the ten is included";
     clickEpisode(*frame, 6, Qt::ControlModifier);
-    EXPECT_EQ(frame->SelectLabel->text(), "9");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "9");
     EXPECT_FALSE(frame->Model().Grid.IsMarked(6));
 }
 
@@ -263,7 +264,7 @@ TEST_F(EpisFrameTest, DeletingOneAsksNothingAndSeveralAskFirst)
     frame->DeleteButton->click();
     EXPECT_TRUE(m_asked.empty());
     EXPECT_EQ(frame->Model().Count(), 5);
-    EXPECT_EQ(frame->CountLabel->text(), "5");
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->text(), "5");
     EXPECT_EQ(frame->Model().Grid.Current(), 4) << "the next episode took the deleted one's place";
     EXPECT_EQ(m_modified, 1);
 
@@ -277,7 +278,7 @@ TEST_F(EpisFrameTest, DeletingOneAsksNothingAndSeveralAskFirst)
     frame->DeleteButtonClick();
     EXPECT_EQ(frame->Model().Count(), 2);
     EXPECT_EQ(frame->Model().Grid.Current(), 0);
-    EXPECT_EQ(frame->SelectLabel->text(), "1");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "1");
     EXPECT_EQ(m_modified, 2);
 }
 
@@ -344,7 +345,7 @@ TEST_F(EpisFrameTest, FindingInTheViolationsTakesTheRunsAndPauseAsTheirEventType
     EXPECT_FALSE(frame->PopupGotoVio->isEnabled()) << "two selected";
     EXPECT_FALSE(frame->PopupInReport->isEnabled());
     EXPECT_TRUE(frame->PopupDelEpisode->isEnabled());
-    EXPECT_TRUE(frame->PopupSortTime->isChecked());
+    EXPECT_TRUE(frame->PopupSort.Items[0]->isChecked());
     EXPECT_TRUE(frame->PopupRebuild->isEnabled());
 }
 
@@ -352,10 +353,10 @@ TEST_F(EpisFrameTest, WithoutEpisodesTheHeaderSaysEpisodesAndTheControlsAreDisab
 {
     EpisodeStudy study({});
     auto frame = make(study);
-    EXPECT_EQ(frame->ActiveLabel->text(), "Эпизоды");
-    EXPECT_EQ(frame->CountLabel->text(), "0");
+    EXPECT_EQ(Child<QLabel>(*frame, "ActiveLabel")->text(), "Эпизоды");
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->text(), "0");
     EXPECT_EQ(frame->PrintLabel->text(), "0");
-    EXPECT_EQ(frame->SelectLabel->text(), "0");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "0");
     for (QWidget* control : std::initializer_list<QWidget*> {
              frame->ReportCheck, frame->RenameButton, frame->DeleteButton, frame->SortCombo })
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
@@ -363,7 +364,7 @@ TEST_F(EpisFrameTest, WithoutEpisodesTheHeaderSaysEpisodesAndTheControlsAreDisab
     EXPECT_FALSE(frame->PopupSelectAll->isEnabled());
     testsupport::PressKey(frame->EpisGrid, Qt::Key_End, Qt::ControlModifier);
     testsupport::PressKey(frame->EpisGrid, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(frame->SelectLabel->text(), "0");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "0");
     testsupport::MoveMouseTo(frame->StatGrid, QPoint(20, 13 * 3 + 5));
     EXPECT_EQ(frame->StatHint(), "") << "no row is active";
     Snapshot(*frame, "episframe-empty");
@@ -415,7 +416,7 @@ TEST_F(EpisFrameTest, ClicksInTheTableStepThroughAKindAndMoveThere)
     testsupport::ClickAt(frame->StatGrid, row3);
     EXPECT_EQ(frame->Model().Grid.Current(), 2);
     EXPECT_EQ(m_positions.back(), kFirst + 2 * kStep);
-    EXPECT_EQ(frame->SelectLabel->text(), "1");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "1");
     testsupport::ClickAt(frame->StatGrid, row3);
     EXPECT_EQ(frame->Model().Grid.Current(), 3);
     testsupport::ClickAt(frame->StatGrid, row3);
@@ -449,7 +450,7 @@ TEST_F(EpisFrameTest, TheStripHoversTicksWithinThreePixelsAndTakesTheClickedEpis
     testsupport::MoveMouseTo(frame->NavPaint, QPoint(x - 2, 10));
     testsupport::ClickAt(frame->NavPaint, QPoint(x - 2, 10));
     EXPECT_EQ(frame->Model().Grid.Current(), 2);
-    EXPECT_EQ(frame->SelectLabel->text(), "1");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "1");
     EXPECT_EQ(m_positions.back(), kFirst + 2 * kStep);
 
     // Back on the thumbnails the strip forgets its hover; the grid's hint names the episode.
@@ -522,7 +523,7 @@ TEST_F(EpisFrameTest, RebuildingAsksWhenEpisodesAreInTheReport)
     EXPECT_EQ(m_modified, 1);
     for (const TEpisode& e : study.Items())
         EXPECT_TRUE(e.Comment.empty());
-    EXPECT_EQ(frame->CountLabel->text(), QString::number(frame->Model().Count()));
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->text(), QString::number(frame->Model().Count()));
 
     // Nothing in the report: no question.
     for (TEpisode& e : study.Items())

@@ -46,6 +46,7 @@
 #include "viostudy.h"
 #include "tests/pages/beateditrecorder.h"
 
+using testsupport::Child;
 using testsupport::Snapshot;
 
 namespace {
@@ -159,9 +160,9 @@ TEST_F(VioFrameTest, ShowsTheVentricularExtrasystolesAsThumbnailsOverTheStrip)
     const int extrasystoles = model.KindCount(0);
     ASSERT_GT(extrasystoles, 20);
     EXPECT_EQ(model.CurrentKind(), 0);
-    EXPECT_EQ(frame->ActiveLabel->text(), "Желудочковые экстрасистолы");
-    EXPECT_EQ(frame->CountLabel->text(), QString::number(extrasystoles));
-    EXPECT_EQ(frame->SelectLabel->text(), "1");
+    EXPECT_EQ(Child<QLabel>(*frame, "ActiveLabel")->text(), "Желудочковые экстрасистолы");
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->text(), QString::number(extrasystoles));
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "1");
     EXPECT_TRUE(corrections.SelectCheck->isEnabled());
     EXPECT_TRUE(corrections.EpisodCheck->isEnabled());
     EXPECT_EQ(corrections.EpisodCheck->checkState(), Qt::Unchecked);
@@ -194,12 +195,15 @@ TEST_F(VioFrameTest, ShowsTheVentricularExtrasystolesAsThumbnailsOverTheStrip)
 
     // The header lines up from the right: 6 pixels to the edge, 16 between the pairs, the name
     // stretched to 16 pixels before the total.
-    EXPECT_EQ(frame->SelectLabel->geometry().right() + 1, frame->HeaderPanel->width() - 6);
-    EXPECT_EQ(frame->CountLabel->geometry().right() + 1, frame->SelectTitle->x() - 16);
-    EXPECT_EQ(frame->ActiveLabel->geometry().right() + 1, frame->CountTitle->x() - 16);
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->geometry().right() + 1, frame->HeaderPanel->width() - 6);
+    EXPECT_EQ(
+        Child<QLabel>(*frame, "CountLabel")->geometry().right() + 1, Child<QLabel>(*frame, "SelectTitle")->x() - 16);
+    EXPECT_EQ(
+        Child<QLabel>(*frame, "ActiveLabel")->geometry().right() + 1, Child<QLabel>(*frame, "CountTitle")->x() - 16);
 
     // The numbers take the colour of the marks on graphs; the series their classes' colours.
-    EXPECT_EQ(frame->CountLabel->palette().color(QPalette::WindowText), ToQColor(ColorTable().Color(color::Marks)));
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->palette().color(QPalette::WindowText),
+        ToQColor(ColorTable().Color(color::Marks)));
     EXPECT_EQ(trends.TrendSeries(1)->Color, ColorTable().Color(color::ClassVentricular));
     EXPECT_EQ(trends.TrendSeries(12)->Color, ColorTable().Color(color::ClassSupraventricular));
     EXPECT_EQ(trends.TrendSeries(13)->Color, ColorTable().Color(color::Pause));
@@ -254,15 +258,15 @@ TEST_F(VioFrameTest, KindsGridRowsChooseAKindUnlessTheyHaveNoEvents)
     frame->SetPosition(90100); // inside the second couplet
     testsupport::ClickAt(frame->KindGrid->viewport(), kindRow(*frame, 1));
     EXPECT_EQ(frame->Model().CurrentKind(), 1);
-    EXPECT_EQ(frame->ActiveLabel->text(), "Желудочковые куплеты");
+    EXPECT_EQ(Child<QLabel>(*frame, "ActiveLabel")->text(), "Желудочковые куплеты");
     EXPECT_EQ(frame->Model().Grid.Current(), 1) << "the couplet at the position";
-    EXPECT_EQ(frame->CountLabel->text(), "2");
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->text(), "2");
     EXPECT_EQ(frame->NavPaint->Strip().Sequences().at(0).size(), 2u);
     frame->ShowKindAt(514);
     EXPECT_EQ(frame->Model().CurrentKind(), -1);
-    EXPECT_EQ(frame->ActiveLabel->text(), "Нарушения ритма");
-    EXPECT_EQ(frame->CountLabel->text(), "0");
-    EXPECT_EQ(frame->SelectLabel->text(), "0");
+    EXPECT_EQ(Child<QLabel>(*frame, "ActiveLabel")->text(), "Нарушения ритма");
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->text(), "0");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "0");
     EXPECT_FALSE(frame->Correction().EpisodCheck->isEnabled());
     EXPECT_TRUE(frame->NavPaint->Strip().Sequences().at(0).empty());
 }
@@ -275,9 +279,9 @@ TEST_F(VioFrameTest, WithoutComplexesTheControlsAreDisabledAndTheTableHasOnlyIts
     TVioTablePage& table = frame->TableTab();
     TVioCorrectPanel& corrections = frame->Correction();
     EXPECT_EQ(frame->Model().CurrentKind(), -1);
-    EXPECT_EQ(frame->ActiveLabel->text(), "Нарушения ритма");
-    EXPECT_EQ(frame->CountLabel->text(), "0");
-    EXPECT_EQ(frame->SelectLabel->text(), "0");
+    EXPECT_EQ(Child<QLabel>(*frame, "ActiveLabel")->text(), "Нарушения ритма");
+    EXPECT_EQ(Child<QLabel>(*frame, "CountLabel")->text(), "0");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "0");
     EXPECT_FALSE(corrections.EpisodCheck->isEnabled());
     EXPECT_FALSE(corrections.SelectCheck->isEnabled());
     for (QWidget* control : std::initializer_list<QWidget*> { corrections.KindCombo, corrections.DeleteButton,
@@ -312,10 +316,10 @@ TEST_F(VioFrameTest, ShiftCtrlAndTheArrowsOnTheThumbnails)
     EXPECT_EQ(m_positions.back(), model.MiddleAt(2)) << "SyncByKeys moves with the selection";
     clickThumb(*frame, 4, Qt::ShiftModifier);
     EXPECT_EQ(model.Grid.MarkedIndexes(), (std::vector<int> { 2, 3, 4 }));
-    EXPECT_EQ(frame->SelectLabel->text(), "3");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "3");
     EXPECT_FALSE(corrections.SelectCheck->isEnabled());
     clickThumb(*frame, 9, Qt::ControlModifier);
-    EXPECT_EQ(frame->SelectLabel->text(), "4");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "4");
     clickThumb(*frame, 9, Qt::ControlModifier);
     EXPECT_EQ(model.Grid.MarkedIndexes(), (std::vector<int> { 2, 3, 4 }));
 
@@ -342,7 +346,7 @@ TEST_F(VioFrameTest, ShiftCtrlAndTheArrowsOnTheThumbnails)
     // Ctrl+A marks every event and no empty cell.
     testsupport::PressKey(frame->VioGrid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(model.Grid.MarkedCount(), model.Count());
-    EXPECT_EQ(frame->SelectLabel->text(), QString::number(model.Count()));
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), QString::number(model.Count()));
 
     // With SyncByKeys off the arrows leave the position; Enter and a click move it.
     m_settings.SyncByKeys = false;
@@ -419,7 +423,7 @@ TEST_F(VioFrameTest, TheHourlyTableMovesFromItsExtremesOnly)
     EXPECT_FALSE(frame->CorrectPanel->isVisible());
     EXPECT_TRUE(frame->TrendTab().TrendGrid->isVisible());
     EXPECT_TRUE(frame->TrendTab().TrendLabel->isVisible());
-    EXPECT_FALSE(frame->ActiveLabel->isVisible());
+    EXPECT_FALSE(Child<QLabel>(*frame, "ActiveLabel")->isVisible());
     Snapshot(*frame, "vioframe-trends");
 }
 
@@ -480,7 +484,7 @@ TEST_F(VioFrameTest, ARebuildKeepsTheThumbnailAndMovesOnWhenTheKindEmpties)
     clickThumb(*frame, 3);
     frame->Rebuild();
     EXPECT_EQ(frame->Model().Grid.Current(), 3);
-    EXPECT_EQ(frame->SelectLabel->text(), "1");
+    EXPECT_EQ(Child<QLabel>(*frame, "SelectLabel")->text(), "1");
 }
 
 TEST_F(VioFrameTest, TrendRowsOfTheSeriesWithEventsAndTheirAveraging)
