@@ -28,6 +28,7 @@
 #include "gui/chartseries.h"
 #include "gui/chartwidget.h"
 #include "gui/paint/colormath.h"
+#include "gui/qtext.h"
 #include "pages/hrv/varcharts.h"
 #include "pages/hrv/vardistribpage.h"
 #include "pages/hrv/varframe.h"
@@ -40,11 +41,6 @@ namespace {
 
 constexpr int kDistribSideMinimum = 220; // each side of a sub-page's splitter
 constexpr int kDistribMarkReach = 7; // the focus mark round a cloud point, each way
-
-QString distribText(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 gui::TChartWidget* distribChart(QWidget* parent, const char* name)
 {
@@ -109,7 +105,7 @@ void drawDistribBox(gui::TChartCanvas& canvas, const QRect& plot, const QStringL
 QStringList distribAlignedLines(gui::TChartCanvas& canvas, const std::string& text)
 {
     const QFontMetrics metrics(canvas.Font());
-    return AlignTextColumns(distribText(text), false, &metrics).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return AlignTextColumns(gui::Qs(text), false, &metrics).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // What tells the two kinds' widgets apart: their names and the cloud's titles.
@@ -291,14 +287,14 @@ void TVarDistribPage::ChartsBeforeDrawSeries(gui::TChartWidget* widget, gui::TCh
     if (widget == Histogram && !rr) {
         QStringList lines;
         for (const std::string& line : m_distrib.PnnBoxLines())
-            lines << distribText(line);
+            lines << gui::Qs(line);
         if (!lines.isEmpty())
             drawDistribBox(canvas, plot, lines, canvas.TextHeight(lines.last()), m_context.Colors);
     } else if (widget == Histogram) {
         const std::string text = m_distrib.BaevskyText();
         if (!text.empty())
-            drawDistribBox(canvas, plot, distribAlignedLines(canvas, text), canvas.TextHeight(distribText(text)),
-                m_context.Colors);
+            drawDistribBox(
+                canvas, plot, distribAlignedLines(canvas, text), canvas.TextHeight(gui::Qs(text)), m_context.Colors);
     } else if (rr) {
         const std::string text = m_distrib.SctText();
         if (!text.empty())
@@ -391,15 +387,15 @@ void TVarDistribPage::showHistogram(gui::TChartWidget* widget, TDistribKind kind
     bars.Marks.Visible = m_frame.Controls().ShowDistribValues;
     const double maximum = TVarDistributions::LeftAxisMaximum(histogram.Bars, m_frame.Controls().ShowDistribValues);
     LimitVarChartAxis(chart, maximum > 0 ? std::optional<double>(maximum) : std::nullopt);
-    chart.Title = QStringList { distribText(histogram.Title) };
-    chart.RightAxis().Title = distribText(histogram.AxisCaption);
+    chart.Title = QStringList { gui::Qs(histogram.Title) };
+    chart.RightAxis().Title = gui::Qs(histogram.AxisCaption);
 }
 
 void TVarDistribPage::HistogramAxisLabel(const gui::TChartAxis& axis, QString& text) const
 {
     if (axis.Id() != gui::TAxisId::Bottom || axis.Range == gui::TAxisRange::Automatic)
         return;
-    text = distribText(m_distrib.AxisLabel(m_kind, text.toStdString()));
+    text = gui::Qs(m_distrib.AxisLabel(m_kind, text.toStdString()));
 }
 
 void TVarDistribPage::reviewBar(TDistribKind kind, int bar)
@@ -408,7 +404,7 @@ void TVarDistribPage::reviewBar(TDistribKind kind, int bar)
         return;
     TCompViewWnd wnd(m_context, m_frame.window());
     wnd.OnChange = [this] { m_frame.RerunAfterBeatEdit(false); };
-    wnd.setWindowTitle(distribText(m_distrib.ReviewCaption(kind, bar)));
+    wnd.setWindowTitle(gui::Qs(m_distrib.ReviewCaption(kind, bar)));
     wnd.Complexes = m_distrib.BarComplexes(kind, bar);
     // With "AllLeads" every recorded lead, otherwise the leads the analysis used.
     const bool all = m_context.Settings.AllLeads;
@@ -445,7 +441,7 @@ void TVarDistribPage::cloudMouseMove(gui::TChartWidget* widget, TDistribKind kin
         widget->SetOverlayMark(QRect(centre - QPoint(kDistribMarkReach, kDistribMarkReach),
             centre + QPoint(kDistribMarkReach, kDistribMarkReach)));
     }
-    const QString hint = distribText(m_distrib.CloudHint(hit));
+    const QString hint = gui::Qs(m_distrib.CloudHint(hit));
     if (hint != widget->Hint())
         widget->SetHint(hint);
 }

@@ -30,6 +30,7 @@
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
 #include "gui/paint/drawutils.h"
+#include "gui/qtext.h"
 #include "pages/hrv/rhythmscroll.h"
 #include "pages/hrv/varcontrols.h"
 #include "pages/hrv/varframe.h"
@@ -51,11 +52,6 @@ namespace {
 
 constexpr int kStripHeight = 20;
 constexpr int kMouseTimerMs = 20;
-
-QString qtext(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -268,12 +264,12 @@ void TVarRhythmPage::buildMenus()
     RhythmPopupBase = RhythmPopup->addMenu(QStringLiteral("Базовый ритм"));
     RhythmPopupBase->menuAction()->setStatusTip(baseHint);
     for (int kind = 0; kind < NoBaseRhythmKind; ++kind) {
-        QAction* choice = AddMenuItem(RhythmPopupBase, qtext(RhythmName(kind)), baseHint);
+        QAction* choice = AddMenuItem(RhythmPopupBase, gui::Qs(RhythmName(kind)), baseHint);
         choice->setData(kind);
         connect(choice, &QAction::triggered, this, [this, kind] { RhythmPopupBaseClick(kind); });
     }
     RhythmPopupBase->addSeparator()->setData(-1);
-    QAction* undefined = AddMenuItem(RhythmPopupBase, qtext(RhythmName(NoBaseRhythmKind)), baseHint);
+    QAction* undefined = AddMenuItem(RhythmPopupBase, gui::Qs(RhythmName(NoBaseRhythmKind)), baseHint);
     undefined->setData(NoBaseRhythmKind);
     connect(undefined, &QAction::triggered, this, [this] { RhythmPopupBaseClick(NoBaseRhythmKind); });
     RhythmPopup->addSeparator();
@@ -298,13 +294,13 @@ void TVarRhythmPage::buildMenus()
     BaseNvPopup->setObjectName(QStringLiteral("BaseNvPopup"));
     const QString stripHint = QStringLiteral("Изменить базовый ритм на текущем участке");
     for (int kind = 0; kind < NoBaseRhythmKind; ++kind) {
-        QAction* choice = AddMenuItem(BaseNvPopup, qtext(RhythmName(kind)), stripHint);
+        QAction* choice = AddMenuItem(BaseNvPopup, gui::Qs(RhythmName(kind)), stripHint);
         choice->setData(kind);
         choice->setCheckable(true);
         connect(choice, &QAction::triggered, this, [this, kind] { BaseNvPopupClick(kind); });
     }
     BaseNvPopup->addSeparator();
-    QAction* remove = AddMenuItem(BaseNvPopup, qtext(RhythmName(NoBaseRhythmKind)), stripHint);
+    QAction* remove = AddMenuItem(BaseNvPopup, gui::Qs(RhythmName(NoBaseRhythmKind)), stripHint);
     remove->setData(DeleteSegmentTag);
     remove->setCheckable(true);
     connect(remove, &QAction::triggered, this, [this] { BaseNvPopupClick(DeleteSegmentTag); });
@@ -457,7 +453,7 @@ void TVarRhythmPage::RhythmPaintMouseMove(Qt::MouseButtons buttons, int x, int y
     m_rhythmFocusShown = false;
     const TAtomView::THit hit = m_rhythmView->HitTest(x - 3, y - 3);
     if (hit.Sample >= 0) {
-        const QString hint = qtext(RhythmPointerHint(m_study, hit.Sample, hit.Value));
+        const QString hint = gui::Qs(RhythmPointerHint(m_study, hit.Sample, hit.Value));
         if (hint != m_rhythmHint) {
             m_rhythmHint = hint;
             ShowWidgetHint(RhythmPaint, hint);
@@ -586,13 +582,13 @@ void TVarRhythmPage::BaseNvPaintMouseMove(int x, int)
     const TComplexList& beats = m_study.Results->Complexes;
     const TViolateLists& violates = m_study.Results->Violates;
     const std::int32_t sample = beats[index]->Position;
-    QString hint = qtext(StripPointerHint(m_study, sample));
+    QString hint = gui::Qs(StripPointerHint(m_study, sample));
     m_hoverSegment = violates.FindBaseRhythmIndex(sample);
     if (m_hoverSegment >= 0) {
         const TViolate& segment = violates.BaseRhythms[static_cast<std::size_t>(m_hoverSegment)];
         const QString described = AlignTextColumns(
-            qtext(SegmentDescription(m_study, segment, THeartRateSettings::FromProfile(m_profile))), false);
-        hint = qtext(SegmentHint(described.toStdString(), hint.toStdString(), segment.Type));
+            gui::Qs(SegmentDescription(m_study, segment, THeartRateSettings::FromProfile(m_profile))), false);
+        hint = gui::Qs(SegmentHint(described.toStdString(), hint.toStdString(), segment.Type));
         const TBandExtent band = SegmentBand(segment, beats, columns);
         m_baseFocus = QRect(QPoint(band.Left, 5), QPoint(band.Right, BaseNvPaint->height() - 5)).adjusted(-3, -3, 3, 3);
         m_baseFocusShown = true;
@@ -784,9 +780,9 @@ void TVarRhythmPage::DrawStatCell(QTableWidget* grid, QPainter& painter, const Q
             painter.restore();
             text.setLeft(cell.left() + 14);
         }
-        DrawTextInRect(painter, text, qtext(line->Caption), kAlignLeft);
+        DrawTextInRect(painter, text, gui::Qs(line->Caption), kAlignLeft);
     } else {
-        DrawTextInRect(painter, text, qtext(line->Value), kAlignCenter);
+        DrawTextInRect(painter, text, gui::Qs(line->Value), kAlignCenter);
     }
 }
 
@@ -805,7 +801,7 @@ QString TVarRhythmPage::RhythmGridHint(int row) const
 {
     if (row < 0 || row >= static_cast<int>(m_baseTable.Rows.size()))
         return QString();
-    return qtext(BaseRhythmRowHint(m_baseTable.Rows[static_cast<std::size_t>(row)].Object));
+    return gui::Qs(BaseRhythmRowHint(m_baseTable.Rows[static_cast<std::size_t>(row)].Object));
 }
 
 void TVarRhythmPage::SelectGridClick(int row)
@@ -832,5 +828,5 @@ QString TVarRhythmPage::SelectGridHint(int row) const
 {
     if (row < 0)
         return QString();
-    return qtext(SelectionRowHint(static_cast<std::size_t>(row), m_selectionRows, m_study.TimeBase()));
+    return gui::Qs(SelectionRowHint(static_cast<std::size_t>(row), m_selectionRows, m_study.TimeBase()));
 }

@@ -21,6 +21,7 @@
 #include "dialogs/common/floateditkeys.h"
 #include "gui/hinttext.h"
 #include "gui/paint/drawutils.h"
+#include "gui/qtext.h"
 #include "pages/st/stframe.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
@@ -32,11 +33,6 @@
 namespace {
 
 constexpr int kDeflexListRow = 12;
-
-QString stQs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // Sets a grid's current row without announcing it, keeping its column.
 void stSelectRowSilently(QTableWidget* grid, int row)
@@ -156,7 +152,7 @@ void TStEpisodesTab::RefillList()
                     item = new QTableWidgetItem;
                     DeflexList->setItem(row, column, item);
                 }
-                item->setText(stQs(texts[static_cast<std::size_t>(column)]));
+                item->setText(gui::Qs(texts[static_cast<std::size_t>(column)]));
             }
         }
         int keep = std::min(std::max(current, 0), rows - 1);
@@ -180,7 +176,7 @@ void TStEpisodesTab::Fill()
     for (int index = 0; index < episodes; ++index) {
         TEpisodeGridRow row;
         for (const std::string& text : m_episodes.GridRow(index, m_frame.State().UnitsPerMv))
-            row.Texts << stQs(text);
+            row.Texts << gui::Qs(text);
         row.Included = m_episodes.At(index)->Included != 0;
         rows.push_back(std::move(row));
     }
@@ -221,7 +217,7 @@ void TStEpisodesTab::DeflexListSelectCell(int row)
 void TStEpisodesTab::DeflexListMouseMove(const QPoint& at)
 {
     const QModelIndex index = DeflexList->indexAt(at);
-    ShowWidgetHint(DeflexList->viewport(), stQs(m_episodes.ListHint(index.isValid() ? index.row() : -1)));
+    ShowWidgetHint(DeflexList->viewport(), gui::Qs(m_episodes.ListHint(index.isValid() ? index.row() : -1)));
 }
 
 // ---- the table "Значимая динамика ST" ------------------------------------------------------------
@@ -235,7 +231,7 @@ void TStEpisodesTab::DeflexGridSelectCell(int row, int column)
     EpisodeRow = row;
     if (column == TStEpisodes::CommentColumn) {
         m_commentTarget = m_episodes.CommentTarget(row);
-        FloatEdit->setText(stQs(m_episodes.At(row)->Comment));
+        FloatEdit->setText(gui::Qs(m_episodes.At(row)->Comment));
         FloatEdit->setModified(false);
         placeFloatEdit();
         FloatEdit->show();

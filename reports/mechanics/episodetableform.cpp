@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "gui/qtext.h"
 #include "gui/report/reportcomponents.h"
 #include "study/research/research.h"
 
@@ -23,11 +24,6 @@ constexpr double kEpisodeSummaryGap = 32.01; // native: below the title of the s
 constexpr double kEpisodeBevelRoom = 100; // native: 10 mm
 
 } // namespace
-
-QString EpisodeTableText(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 TEpisodeTableForm::TEpisodeTableForm(const TReportEnvironment& environment, const QString& title,
     std::span<const double> columnsMm, const QStringList& columnTitles)
@@ -123,15 +119,15 @@ void TEpisodeTableForm::AddThresholds(
 
 void TEpisodeTableForm::ShowThresholds(const std::string& first, const std::string& second)
 {
-    m_thresholds[0]->Text = EpisodeTableText(first);
-    m_thresholds[1]->Text = EpisodeTableText(second);
+    m_thresholds[0]->Text = gui::Qs(first);
+    m_thresholds[1]->Text = gui::Qs(second);
 }
 
 void TEpisodeTableForm::FillCells(std::span<const std::string* const> texts)
 {
     std::size_t cell = 1;
     for (const std::string* text : texts)
-        m_row.Cells[cell++]->Text = EpisodeTableText(*text);
+        m_row.Cells[cell++]->Text = gui::Qs(*text);
 }
 
 void TEpisodeTableForm::TStatLine::Place(double top, bool shown)
@@ -145,8 +141,8 @@ void TEpisodeTableForm::TStatLine::Place(double top, bool shown)
 void TEpisodeTableForm::TStatLine::Show(const TEpisodeStatRow& row, double top)
 {
     Place(top, true);
-    Title->Text = EpisodeTableText(row.Title);
-    Value->Text = EpisodeTableText(row.Value);
+    Title->Text = gui::Qs(row.Title);
+    Value->Text = gui::Qs(row.Value);
 }
 
 double TEpisodeTableForm::PlaceStatRows(std::span<TStatLine> lines, std::span<const TEpisodeStatRow> rows, double top)

@@ -118,6 +118,3 @@ protected:
 
     TModel m_model;
 };
-
-// A text of the models as the labels take it.
-QString EpisodeTableText(const std::string& text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/qtext.h"
 #include "gui/report/reportcomponents.h"
 #include "render/strip/stripstudy.h"
 #include "reports/forms/ecg/ecgfrgmlayout.h"
@@ -12,15 +13,6 @@
 #include "study/research/research.h"
 
 using gui::FromDesign;
-
-namespace {
-
-QString fragmentNote(const std::string& note)
-{
-    return QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size()));
-}
-
-} // namespace
 
 TEcgReport::TEcgReport(const TReportEnvironment& environment)
     : THeadedForm(environment)
@@ -69,7 +61,7 @@ double TEcgReport::PackedNeed(int item) const
 {
     const TEcgFragment& f = Items()->Items()[static_cast<std::size_t>(item)];
     const int rows = std::min(FragmentChannelCount(f), 3);
-    return FragmentStripHeightMm(rows, FragmentStdAmplitude(f)) * 10.0 + kReportInset + NoteSpace(fragmentNote(f.Note));
+    return FragmentStripHeightMm(rows, FragmentStdAmplitude(f)) * 10.0 + kReportInset + NoteSpace(gui::Qs(f.Note));
 }
 
 void TEcgReport::DataBandBeforePrint()
@@ -85,7 +77,7 @@ void TEcgReport::DataBandBeforePrint()
     Parts.Strip->Width = Parts.Note->Width = width;
     Parts.Disc->Width = width;
 
-    const QString note = fragmentNote(f.Note);
+    const QString note = gui::Qs(f.Note);
     Parts.Note->Enabled = !note.isEmpty();
     const double s = NoteSpace(note);
     if (Parts.Note->Enabled) {

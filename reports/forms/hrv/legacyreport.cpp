@@ -7,6 +7,7 @@
 
 #include "gui/chartcanvas.h"
 #include "gui/paint/colormath.h"
+#include "gui/qtext.h"
 #include "gui/report/reportcomponents.h"
 #include "reports/mechanics/bandchart.h"
 #include "reports/mechanics/pagebands.h"
@@ -41,15 +42,10 @@ constexpr int kVkrColor = 32;
 constexpr int kLimitColor = 34;
 constexpr int kPrsColor = 33;
 
-QString legacyText(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // A period column's title on two lines: the period's name, then its hours whole.
 QString periodTitle(const std::string& title)
 {
-    QString text = legacyText(title);
+    QString text = gui::Qs(title);
     const qsizetype digit = text.indexOf(QRegularExpression(QStringLiteral("\\d")));
     if (digit > 0)
         text = text.left(digit).trimmed() + QLatin1Char('\n') + text.mid(digit);
@@ -258,11 +254,11 @@ void TLegacyReport::DataBandBeforePrint()
         PeriodTitles[p]->Text = periodTitle(m_model.PeriodTitles()[p]);
     for (std::size_t row = 0; row < LegacyCellRows; ++row)
         for (std::size_t p = 0; p < LegacyPeriodCount; ++p)
-            Cells[row][p]->Text = legacyText(m_model.Cells()[p][row]);
-    HrtDayNightLabel->Text = legacyText(m_model.HrtDayNightLabel());
-    SleepTimeLabel->Text = legacyText(m_model.SleepTimeLabel());
-    CircadeIndexLabel->Text = legacyText(m_model.CircadeIndexLabel());
-    CriteryLabel->Text = legacyText(m_model.CriteryLabel());
+            Cells[row][p]->Text = gui::Qs(m_model.Cells()[p][row]);
+    HrtDayNightLabel->Text = gui::Qs(m_model.HrtDayNightLabel());
+    SleepTimeLabel->Text = gui::Qs(m_model.SleepTimeLabel());
+    CircadeIndexLabel->Text = gui::Qs(m_model.CircadeIndexLabel());
+    CriteryLabel->Text = gui::Qs(m_model.CriteryLabel());
     fillCharts();
 }
 
@@ -283,7 +279,7 @@ void TLegacyReport::fillCharts()
 
 QString TLegacyReport::ChartsGetAxisLabel(double value) const
 {
-    return legacyText(LegacyAxisLabel(value, m_model.RangeCount(), m_profile));
+    return gui::Qs(LegacyAxisLabel(value, m_model.RangeCount(), m_profile));
 }
 
 void TLegacyReport::paintPrsLabels(gui::TChartCanvas& canvas, const QRect& plot)

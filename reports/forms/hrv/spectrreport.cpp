@@ -2,6 +2,7 @@
 
 #include "gui/chartcanvas.h"
 #include "gui/paint/colormath.h"
+#include "gui/qtext.h"
 #include "gui/report/reportcomponents.h"
 #include "reports/mechanics/itemforms.h"
 #include "reports/forms/hrv/legacyreport.h"
@@ -22,11 +23,6 @@ constexpr double kRightWidth = 335;
 constexpr std::array<double, 4> kSpectrColumns { 131, 64, 70, 70 };
 constexpr double kSpectrRow = 16;
 constexpr double kSpectrCellPoints = 9;
-
-QString spectrText(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void setUpSpectrChart(gui::TChart& chart, const QString& title)
 {
@@ -184,10 +180,10 @@ void TSpectrReport::DataBandBeforePrint()
         return;
     DownBand->Enabled = line == static_cast<int>(items.size()) - 1;
     m_view = BuildSpectrItem(*study, items[static_cast<std::size_t>(line)], m_vrs, ColorPrint, ColorTable());
-    TimeLabel->Text = spectrText(m_view.Time);
-    DelayLabel->Text = spectrText(m_view.Delay);
-    StateLabel->Text = spectrText(m_view.State);
-    NoteLabel->Text = spectrText(m_view.Note);
+    TimeLabel->Text = gui::Qs(m_view.Time);
+    DelayLabel->Text = gui::Qs(m_view.Delay);
+    StateLabel->Text = gui::Qs(m_view.State);
+    NoteLabel->Text = gui::Qs(m_view.Note);
     for (std::size_t kind = 0; kind < Charts.size(); ++kind) {
         Charts[kind].Chart.LeftAxis().SetMinMax(0, m_view.AxisMaximum);
         gui::TChartSeries& series = *Charts[kind].Series;
@@ -198,9 +194,9 @@ void TSpectrReport::DataBandBeforePrint()
         const TSpectrCells& cells = m_view.Cells[kind];
         for (std::size_t band = 0; band < 3; ++band)
             for (std::size_t c = 0; c < 3; ++c)
-                BandCells[kind][band][c]->Text = spectrText(cells.Bands[band][c]);
-        TotalCells[kind]->Text = spectrText(cells.Total);
-        RatioCells[kind]->Text = spectrText(cells.Ratio);
+                BandCells[kind][band][c]->Text = gui::Qs(cells.Bands[band][c]);
+        TotalCells[kind]->Text = gui::Qs(cells.Total);
+        RatioCells[kind]->Text = gui::Qs(cells.Ratio);
     }
 }
 

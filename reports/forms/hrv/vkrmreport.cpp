@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gui/qtext.h"
 #include "gui/report/reportcomponents.h"
 #include "reports/mechanics/itemforms.h"
 #include "reports/mechanics/pagebands.h"
@@ -26,11 +27,6 @@ constexpr double kCellPoints = 9;
 double rangeLeft(int column)
 {
     return kVkrmLeft + kPeriodWidth + kParamWidth + column * kRangeWidth;
-}
-
-QString vkrmText(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 gui::ReportLabel& vkrmCell(gui::ReportBand& band, double left, double width, Qt::Alignment alignment = Qt::AlignHCenter)
@@ -190,7 +186,7 @@ void TVkrmReport::PreparePass()
 void TVkrmReport::TitleBandBeforePrint()
 {
     for (std::size_t c = 0; c < RangeLabels.size(); ++c)
-        RangeLabels[c]->Text = vkrmText(m_model.Captions()[c]);
+        RangeLabels[c]->Text = gui::Qs(m_model.Captions()[c]);
 }
 
 bool TVkrmReport::fillRow(TVkrmRowParts& parts, const std::vector<TVkrmRow>& rows, int line, TColor fill)
@@ -199,14 +195,14 @@ bool TVkrmReport::fillRow(TVkrmRowParts& parts, const std::vector<TVkrmRow>& row
         return false;
     const TVkrmRow& row = rows[static_cast<std::size_t>(line)];
     if (parts.Name != nullptr)
-        parts.Name->Text = vkrmText(row.Name);
-    parts.Time->Text = vkrmText(row.Time);
+        parts.Name->Text = gui::Qs(row.Name);
+    parts.Time->Text = gui::Qs(row.Time);
     for (std::size_t c = 0; c < VkrmColumnCount; ++c) {
-        parts.Vkrm[c]->Text = vkrmText(row.Vkrm[c]);
+        parts.Vkrm[c]->Text = gui::Qs(row.Vkrm[c]);
         if (parts.Count[c] != nullptr)
-            parts.Count[c]->Text = vkrmText(row.Count[c]);
+            parts.Count[c]->Text = gui::Qs(row.Count[c]);
     }
-    parts.Svvr->Text = vkrmText(row.Svvr);
+    parts.Svvr->Text = gui::Qs(row.Svvr);
     parts.Background->BrushColor = parts.Background->PenColor = fill;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "gui/qtext.h"
 #include "gui/report/reportcomponents.h"
 #include "render/turnedtitle.h"
 #include "study/research/research.h"
@@ -24,11 +25,6 @@ std::array<double, 15> hourWidths()
     widths.fill(43);
     widths[0] = 93;
     return widths;
-}
-
-QString statText(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 gui::ReportLabel& statTitle(gui::ReportBand& band, double top, const QString& text)
@@ -164,7 +160,7 @@ void TBRStatReport::DataBandBeforePrint()
     const std::string* values[]
         = { &texts.Kind, &texts.Duration, &texts.Percent, &texts.Hrate, &texts.Start, &texts.Length };
     for (std::size_t c = 0; c < m_dataRow.Cells.size(); ++c)
-        m_dataRow.Cells[c]->Text = statText(*values[c]);
+        m_dataRow.Cells[c]->Text = gui::Qs(*values[c]);
     ShadeRow(*m_dataRow.Background, index);
 }
 
@@ -218,9 +214,9 @@ void TBRStatReport::HoursBandBeforePrint()
     const TRhythmHourTexts texts = study != nullptr ? m_model.HourTexts(*study, hour) : TRhythmHourTexts {};
     const std::string* values[] = { &texts.Time, &texts.AveHrt, &texts.MaxHrt, &texts.MinHrt };
     for (std::size_t c = 0; c < 4; ++c)
-        m_hoursRow.Cells[c]->Text = statText(*values[c]);
+        m_hoursRow.Cells[c]->Text = gui::Qs(*values[c]);
     for (std::size_t c = 0; c < texts.Shares.size(); ++c)
-        m_hoursRow.Cells[c + 4]->Text = statText(texts.Shares[c]);
+        m_hoursRow.Cells[c + 4]->Text = gui::Qs(texts.Shares[c]);
     ShadeRow(*m_hoursRow.Background, hour);
     DownBand->Enabled = m_model.ClosesAfterHour(hour + 1);
 }

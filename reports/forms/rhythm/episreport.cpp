@@ -2,6 +2,7 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
+#include "gui/qtext.h"
 #include "gui/report/reportcomponents.h"
 #include "render/strip/stripstudy.h"
 #include "reports/pictures/ecgprint.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr double kStripGap = 43.65;
 constexpr double kCaptionHeight = 20; // design pixels
-
-QString episodeText(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 
@@ -110,8 +106,8 @@ void TEpisReport::DataBandBeforePrint()
             c->Enabled = strip.Shown;
         if (!strip.Shown)
             continue;
-        side.Kind->Text = episodeText(strip.Name);
-        side.Hrate->Text = episodeText(strip.Hrate);
+        side.Kind->Text = gui::Qs(strip.Name);
+        side.Hrate->Text = gui::Qs(strip.Hrate);
         const double hrateWidth = side.Hrate->PrintedWidth(Measure());
         // The left rate ends 14.55 units left of the middle, the right one 29.1 units from the edge.
         side.Hrate->Left = s == 0 ? middle - 14.55 - hrateWidth : BandWidth() - kReportInset - hrateWidth;

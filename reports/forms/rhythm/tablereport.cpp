@@ -1,5 +1,6 @@
 #include "reports/forms/rhythm/tablereport.h"
 
+#include "gui/qtext.h"
 #include "gui/report/reportcomponents.h"
 #include "study/recognize/events/viohours.h"
 
@@ -33,11 +34,6 @@ std::array<double, 15> tableWidths()
     widths.fill(kValueWidth);
     widths[0] = kTimeWidth;
     return widths;
-}
-
-QString tableText(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -88,9 +84,9 @@ void TTableReport::DataBandBeforePrint(bool& print)
         return;
     }
     const int r = DataBand->CurrentLine() + 1;
-    TimeLabel->Text = tableText(tablerows::TimeLabel(Grid->Cell(0, r)));
+    TimeLabel->Text = gui::Qs(tablerows::TimeLabel(Grid->Cell(0, r)));
     for (std::size_t i = 0; i < ValueLabels.size(); ++i)
-        ValueLabels[i]->Text = tableText(Grid->Cell(tablerows::PrintedColumns[i], r));
+        ValueLabels[i]->Text = gui::Qs(Grid->Cell(tablerows::PrintedColumns[i], r));
     ShadeRow(*FillShape, r - 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "gui/qtext.h"
 #include "gui/report/reportcomponents.h"
 
 namespace {
@@ -36,7 +37,7 @@ TIshemReport::TIshemReport(const TReportEnvironment& environment)
 
 double TIshemReport::FillStatistics()
 {
-    EtalonLabel->Text = EpisodeTableText(m_model.EtalonText);
+    EtalonLabel->Text = gui::Qs(m_model.EtalonText);
     ShowThresholds(m_model.ElevText, m_model.DeprText);
     // The lead rows of the study's leads, packed under the etalon: shifts, then slopes.
     const std::span<const TEpisodeStatRow> rows = m_model.LeadRows;
@@ -46,7 +47,7 @@ double TIshemReport::FillStatistics()
     y = PlaceStatRows(lines.last(3), rows.subspan(leads, leads), y);
     BevelShape->Top = std::max(y, ThresholdsBottom());
     y = PlaceStatRows(m_durationLines, m_model.DurationRows, BevelShape->Top + BevelShape->Height);
-    IshemiaIndexLabel->Text = EpisodeTableText(m_model.IndexText);
+    IshemiaIndexLabel->Text = gui::Qs(m_model.IndexText);
     m_indexLine.Place(y, true);
     return y + StatRowHeight;
 }

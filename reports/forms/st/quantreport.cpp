@@ -4,6 +4,7 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
+#include "gui/qtext.h"
 #include "gui/report/reportcomponents.h"
 #include "reports/pictures/quantprint.h"
 #include "study/reportitems/reportitems.h"
@@ -14,11 +15,6 @@ namespace {
 constexpr double kStLeadColumn = 119.33; // mm
 constexpr double kStEtalonColumn = 128.59;
 constexpr double kStQuantColumn = 156.9;
-
-QString stText(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -78,16 +74,16 @@ const std::vector<TQuantPair>& TQuantReport::Pairs(const TResearch& study) const
 void TQuantReport::FillItem(const TResearch& study, const TQuantPair& pair)
 {
     const TQuantPairPrint p = MakeQuantPairPrint(study, pair, Settings().ShowDynST, EtalonPicture, QuantPicture);
-    EPosLabel->Text = stText(p.Etalon.Time);
-    QPosLabel->Text = stText(p.Quant.Time);
-    EHrtLabel->Text = stText(p.Etalon.HeartRate);
-    QHrtLabel->Text = stText(p.Quant.HeartRate);
+    EPosLabel->Text = gui::Qs(p.Etalon.Time);
+    QPosLabel->Text = gui::Qs(p.Quant.Time);
+    EHrtLabel->Text = gui::Qs(p.Etalon.HeartRate);
+    QHrtLabel->Text = gui::Qs(p.Quant.HeartRate);
     for (std::size_t d = 0; d < 3; ++d) {
-        EOffsLabels[d]->Text = stText(p.Etalon.Shift[d]);
-        QOffsLabels[d]->Text = stText(p.Quant.Shift[d]);
-        EAngleLabels[d]->Text = stText(p.Etalon.Slope[d]);
-        QAngleLabels[d]->Text = stText(p.Quant.Slope[d]);
-        DynLabels[d]->Text = stText(p.Dynamics[d]);
+        EOffsLabels[d]->Text = gui::Qs(p.Etalon.Shift[d]);
+        QOffsLabels[d]->Text = gui::Qs(p.Quant.Shift[d]);
+        EAngleLabels[d]->Text = gui::Qs(p.Etalon.Slope[d]);
+        QAngleLabels[d]->Text = gui::Qs(p.Quant.Slope[d]);
+        DynLabels[d]->Text = gui::Qs(p.Dynamics[d]);
     }
     SetNote(pair.Note);
 
