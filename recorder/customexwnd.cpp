@@ -49,17 +49,17 @@ TCustomExWnd::TCustomExWnd(const TPageContext& context, QWidget* parent)
         return c;
     };
 
-    BevelBox = new TBevelBox(QStringLiteral("Расширенные параметры регистрации ЭКГ"), this);
-    BevelBox->setGeometry(8, 4, customExWidth - 16, 114);
-    label("LabelADCFreq", "Частота дискретизации при оцифровке ЭКГ", 18, BevelBox);
-    ComboADCFreq = combo("ComboADCFreq", 18, BevelBox);
-    label("LabelPaceFreq", "Частота дискретизации каналов стимулятора", 42, BevelBox);
-    ComboPaceFreq = combo("ComboPaceFreq", 42, BevelBox);
-    CheckPiece = new QCheckBox(QStringLiteral("Разрешить продолжительную запись ЭКГ с заменой батарей"), BevelBox);
+    auto* bevelBox = new TBevelBox(QStringLiteral("Расширенные параметры регистрации ЭКГ"), this);
+    bevelBox->setGeometry(8, 4, customExWidth - 16, 114);
+    label("LabelADCFreq", "Частота дискретизации при оцифровке ЭКГ", 18, bevelBox);
+    ComboADCFreq = combo("ComboADCFreq", 18, bevelBox);
+    label("LabelPaceFreq", "Частота дискретизации каналов стимулятора", 42, bevelBox);
+    ComboPaceFreq = combo("ComboPaceFreq", 42, bevelBox);
+    CheckPiece = new QCheckBox(QStringLiteral("Разрешить продолжительную запись ЭКГ с заменой батарей"), bevelBox);
     CheckPiece->setObjectName(QStringLiteral("CheckPiece"));
     CheckPiece->setGeometry(12, 66, 420, 19);
-    label("LabelLimitRec", "Ограничить продолжительность исследования", 88, BevelBox);
-    ComboLimitRec = combo("ComboLimitRec", 88, BevelBox);
+    label("LabelLimitRec", "Ограничить продолжительность исследования", 88, bevelBox);
+    ComboLimitRec = combo("ComboLimitRec", 88, bevelBox);
 
     BevelExpress = new TBevelBox(QStringLiteral("Экспресс-анализ ЭКГ"), this);
     BevelExpress->setGeometry(8, 122, customExWidth - 16, 62);

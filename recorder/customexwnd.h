@@ -18,7 +18,6 @@ public:
 
     TCustomExModel Model;
 
-    TBevelBox* BevelBox = nullptr;
     QComboBox* ComboADCFreq = nullptr;
     QComboBox* ComboPaceFreq = nullptr;
     QCheckBox* CheckPiece = nullptr;

@@ -54,34 +54,34 @@ TMonLinkWnd::TMonLinkWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
 {
     const int monLinkWidth = ::monLinkWidth(*this);
     setFixedSize(monLinkWidth, monLinkHeight);
-    BevelBox = new TBevelBox(QString(), this);
-    BevelBox->setObjectName(QStringLiteral("BevelBox"));
-    BevelBox->setGeometry(8, 4, monLinkWidth - 16, 164);
-    auto* labelOrder = new QLabel(QStringLiteral("Порядок поиска мониторов"), BevelBox);
+    auto* bevelBox = new TBevelBox(QString(), this);
+    bevelBox->setObjectName(QStringLiteral("BevelBox"));
+    bevelBox->setGeometry(8, 4, monLinkWidth - 16, 164);
+    auto* labelOrder = new QLabel(QStringLiteral("Порядок поиска мониторов"), bevelBox);
     labelOrder->setObjectName(QStringLiteral("LabelOrder"));
     labelOrder->setGeometry(10, 8, 300, 16);
-    ListOrder = new QListWidget(BevelBox);
+    ListOrder = new QListWidget(bevelBox);
     ListOrder->setObjectName(QStringLiteral("ListOrder"));
     ListOrder->setGeometry(10, 26, monLinkWidth - 66, 76);
-    ButtonUp = MakeSpeedButton(BevelBox, QStyle::SP_ArrowUp, QStringLiteral("Переместить вверх"),
+    ButtonUp = MakeSpeedButton(bevelBox, QStyle::SP_ArrowUp, QStringLiteral("Переместить вверх"),
         QRect(monLinkWidth - 50, 30, 22, 22), [this] { ButtonUpClick(); });
     ButtonUp->setObjectName(QStringLiteral("ButtonUp"));
-    ButtonDn = MakeSpeedButton(BevelBox, QStyle::SP_ArrowDown, QStringLiteral("Переместить вниз"),
+    ButtonDn = MakeSpeedButton(bevelBox, QStyle::SP_ArrowDown, QStringLiteral("Переместить вниз"),
         QRect(monLinkWidth - 50, 56, 22, 22), [this] { ButtonDnClick(); });
     ButtonDn->setObjectName(QStringLiteral("ButtonDn"));
     CheckFastBT
-        = new QCheckBox(QStringLiteral("Использовать технологию ускоренного поиска мониторов Bluetooth"), BevelBox);
+        = new QCheckBox(QStringLiteral("Использовать технологию ускоренного поиска мониторов Bluetooth"), bevelBox);
     CheckFastBT->setObjectName(QStringLiteral("CheckFastBT"));
     CheckFastBT->setGeometry(10, 110, monLinkWidth - 40, 19);
     CheckSignals
-        = new QCheckBox(QStringLiteral("Загружать первичные сигналы давления в манжете и пульсаций АД"), BevelBox);
+        = new QCheckBox(QStringLiteral("Загружать первичные сигналы давления в манжете и пульсаций АД"), bevelBox);
     CheckSignals->setObjectName(QStringLiteral("CheckSignals"));
     CheckSignals->setGeometry(10, 132, monLinkWidth - 40, 19);
 
-    ButtonDefault = new QPushButton(QStringLiteral("По умолчанию"), this);
-    ButtonDefault->setObjectName(QStringLiteral("ButtonDefault"));
-    ButtonDefault->setGeometry(8, monLinkHeight - 33, 100, 25);
-    connect(ButtonDefault, &QPushButton::clicked, this, [this] { ButtonDefaultClick(); });
+    auto* buttonDefault = new QPushButton(QStringLiteral("По умолчанию"), this);
+    buttonDefault->setObjectName(QStringLiteral("ButtonDefault"));
+    buttonDefault->setGeometry(8, monLinkHeight - 33, 100, 25);
+    connect(buttonDefault, &QPushButton::clicked, this, [this] { ButtonDefaultClick(); });
     makeOkCancel();
     PlaceButtons(monLinkWidth - 164, monLinkHeight - 33);
 

@@ -10,7 +10,6 @@ class IDvx;
 class QCheckBox;
 class QListWidget;
 class QToolButton;
-class TBevelBox;
 
 // "Обмен с монитором": in which order, and whether at all, the recorder search tries each link
 // family, and whether the fast Bluetooth search is used. "Ok" (1) makes the choices the program's,
@@ -25,11 +24,9 @@ public:
     // "По умолчанию".
     std::function<int()> OsMajorVersion;
 
-    TBevelBox* BevelBox = nullptr;
     QListWidget* ListOrder = nullptr;
     QToolButton* ButtonUp = nullptr;
     QToolButton* ButtonDn = nullptr;
-    QPushButton* ButtonDefault = nullptr;
     QCheckBox* CheckFastBT = nullptr;
     QCheckBox* CheckSignals = nullptr;
 

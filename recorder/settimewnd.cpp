@@ -36,13 +36,13 @@ TSetTimeWnd::TSetTimeWnd(const TPageContext& context, IDvx& dvx, const std::stri
     , Clock([] { return core::Now(); })
     , SetLocalTime([](const SYSTEMTIME& time) { ::SetLocalTime(time); })
 {
-    DateLabel = MakeNamedControl<QLabel>(this, "DateLabel", QRect(16, 12, 130, 16));
-    DateLabel->setText(QStringLiteral("Текущая дата"));
+    auto* dateLabel = MakeNamedControl<QLabel>(this, "DateLabel", QRect(16, 12, 130, 16));
+    dateLabel->setText(QStringLiteral("Текущая дата"));
     DateEdit = MakeNamedControl<TDateTimeEdit>(this, "DateEdit", QRect(16, 30, 125, 22));
     DateEdit->SetKind(TDateTimeEdit::dtkDate);
     DateEdit->SetDateMode(TDateTimeEdit::dmUpDown);
-    TimeLabel = MakeNamedControl<QLabel>(this, "TimeLabel", QRect(159, 12, 125, 16));
-    TimeLabel->setText(QStringLiteral("Текущее время"));
+    auto* timeLabel = MakeNamedControl<QLabel>(this, "TimeLabel", QRect(159, 12, 125, 16));
+    timeLabel->setText(QStringLiteral("Текущее время"));
     TimeEdit = MakeNamedControl<TDateTimeEdit>(this, "TimeEdit", QRect(159, 30, 125, 22));
     TimeEdit->SetKind(TDateTimeEdit::dtkTime);
     PcTimeCheck = MakeNamedControl<QCheckBox>(this, "PcTimeCheck", QRect(16, 62, 268, 19));

@@ -7,7 +7,6 @@
 #include "recorder/devicepollwnd.h"
 
 class QCheckBox;
-class QLabel;
 class TDateTimeEdit;
 
 // "Установка даты и времени": sets the clock of the connected recorder, or of a pulse oximeter
@@ -32,9 +31,7 @@ public:
     // to the system's time service by default.
     std::function<void(const SYSTEMTIME& time)> SetLocalTime;
 
-    QLabel* DateLabel = nullptr;
     TDateTimeEdit* DateEdit = nullptr;
-    QLabel* TimeLabel = nullptr;
     TDateTimeEdit* TimeEdit = nullptr;
     QCheckBox* PcTimeCheck = nullptr;
 

@@ -21,21 +21,21 @@ TAddAgeWnd::TAddAgeWnd(TAppSettings& settings, QWidget* parent)
 {
     makeOkCancel();
 
-    Bevel = new TBevelBox(this);
-    auto* labelNew = new QLabel(QStringLiteral("Новая возрастная категория"), Bevel);
-    LabelMin = new QLabel(Bevel);
+    auto* bevel = new TBevelBox(this);
+    auto* labelNew = new QLabel(QStringLiteral("Новая возрастная категория"), bevel);
+    LabelMin = new QLabel(bevel);
     LabelMin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    EditAge = new TNumericEdit(Bevel);
+    EditAge = new TNumericEdit(bevel);
     EditAge->SetIncrement(1);
     EditAge->SetPrecision(0);
     EditAge->SetMaxValue(TAddAgeModel::MaxAge);
     EditAge->SetShowZero(false);
     EditAge->installEventFilter(this);
-    auto* labelYears = new QLabel(QStringLiteral("лет"), Bevel);
+    auto* labelYears = new QLabel(QStringLiteral("лет"), bevel);
     ButtonOk->setEnabled(false);
     connect(EditAge, &QLineEdit::textChanged, this, [this] { EditAgeChange(); });
 
-    Bevel->setGeometry(8, 8, 168, 56);
+    bevel->setGeometry(8, 8, 168, 56);
     labelNew->setGeometry(8, 4, 152, 16);
     LabelMin->setGeometry(4, 26, 68, 21);
     EditAge->setGeometry(76, 26, 48, 21);

@@ -4,7 +4,6 @@
 #include "widgets/kit/fixeddialog.h"
 
 class QLabel;
-class TBevelBox;
 class TNumericEdit;
 struct TAppSettings;
 
@@ -18,7 +17,6 @@ public:
     TAddAgeModel Model;
 
     // Controls (public for tests).
-    TBevelBox* Bevel = nullptr;
     QLabel* LabelMin = nullptr;
     TNumericEdit* EditAge = nullptr;
 

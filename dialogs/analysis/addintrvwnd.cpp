@@ -30,12 +30,12 @@ TAddIntrvWnd::TAddIntrvWnd(TAppSettings& settings, QWidget* owner)
         QSize(kAddIntrvWndWidth, kAddIntrvWndHeight), owner)
 {
     makeOkCancel();
-    BevelBox = new TBevelBox(this);
+    auto* bevelBox = new TBevelBox(this);
     auto* labelInterval = new QLabel(QStringLiteral("Дополнительный интервал для анализа"), this);
-    auto* labelDash = new QLabel(QStringLiteral("—"), BevelBox);
+    auto* labelDash = new QLabel(QStringLiteral("—"), bevelBox);
     labelDash->setAlignment(Qt::AlignCenter);
     for (TDateTimeEdit** edit : { &EditTimeBeg, &EditTimeEnd }) {
-        *edit = new TDateTimeEdit(BevelBox);
+        *edit = new TDateTimeEdit(bevelBox);
         (*edit)->SetKind(TDateTimeEdit::dtkTime);
         (*edit)->SetTime(core::Date()); // 00:00:00
         connect(*edit, &TDateTimeEdit::OnChange, this, [this] { EditTimesChange(); });
@@ -44,7 +44,7 @@ TAddIntrvWnd::TAddIntrvWnd(TAppSettings& settings, QWidget* owner)
     EditTimeEnd->setObjectName(QStringLiteral("EditTimeEnd"));
     ButtonOk->setEnabled(false);
 
-    BevelBox->setGeometry(8, 8, 223, 52);
+    bevelBox->setGeometry(8, 8, 223, 52);
     labelInterval->setGeometry(9, 12, 228, 14);
     EditTimeBeg->setGeometry(10, 23, 90, 21);
     labelDash->setGeometry(100, 23, 23, 21);

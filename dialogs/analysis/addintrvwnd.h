@@ -5,7 +5,6 @@
 #include "widgets/kit/fixeddialog.h"
 #include "study/recordingjournal/journal.h"
 
-class TBevelBox;
 class TDateTimeEdit;
 struct TAppSettings;
 
@@ -23,7 +22,6 @@ public:
 
     std::vector<TInterval>* Intervals = nullptr;
 
-    TBevelBox* BevelBox = nullptr;
     TDateTimeEdit* EditTimeBeg = nullptr;
     TDateTimeEdit* EditTimeEnd = nullptr;
 

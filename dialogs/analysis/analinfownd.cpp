@@ -12,14 +12,14 @@ TAnalInfoWnd::TAnalInfoWnd(const TResearch& study, TDateTime now, QWidget* paren
     : TFixedDialog(AppSettings(), QString(), QStringLiteral("Параметры анализа ЭКГ"), QSize(392, 238), parent)
     , Texts(AnalysisInfoTexts(study, now))
 {
-    BevelBox = new TBevelBox(this);
-    BevelBox->setGeometry(8, 8, 376, 190);
+    auto* bevelBox = new TBevelBox(this);
+    bevelBox->setGeometry(8, 8, 376, 190);
     // A titled grid of `rows` rows 14 pixels high. Disabled only to take no focus and no clicks:
     // the texts keep the active colours.
-    const auto titledGrid = [this](const QString& title, int top, int rows) {
-        auto* label = new QLabel(title, BevelBox);
+    const auto titledGrid = [bevelBox](const QString& title, int top, int rows) {
+        auto* label = new QLabel(title, bevelBox);
         label->setGeometry(10, top, 356, 15);
-        auto* grid = new TTextGridView(BevelBox);
+        auto* grid = new TTextGridView(bevelBox);
         grid->setGeometry(10, top + 18, 356, rows * 14);
         grid->SetColumn0Width(124);
         grid->SetRowHeights(std::vector<int>(static_cast<std::size_t>(rows), 14));
@@ -30,8 +30,10 @@ TAnalInfoWnd::TAnalInfoWnd(const TResearch& study, TDateTime now, QWidget* paren
         grid->setAttribute(Qt::WA_TransparentForMouseEvents);
         return grid;
     };
-    GridInfo = titledGrid(QStringLiteral("Последняя сессия автоматического анализа ЭКГ"), 10, 6);
-    GridQual = titledGrid(QStringLiteral("Параметры качества записи ЭКГ"), 120, 3);
+    auto* gridInfo = titledGrid(QStringLiteral("Последняя сессия автоматического анализа ЭКГ"), 10, 6);
+    gridInfo->setObjectName(QStringLiteral("GridInfo"));
+    auto* gridQual = titledGrid(QStringLiteral("Параметры качества записи ЭКГ"), 120, 3);
+    gridQual->setObjectName(QStringLiteral("GridQual"));
 
     QStringList infoTitles, infoValues, qualTitles, qualValues;
     for (std::size_t i = 0; i < Texts.Info.size(); ++i) {
@@ -41,10 +43,10 @@ TAnalInfoWnd::TAnalInfoWnd(const TResearch& study, TDateTime now, QWidget* paren
     for (std::size_t i = 0; i < Texts.Qual.size(); ++i) {
         qualTitles << QString::fromUtf8(TAnalInfoTexts::QualTitles[i]);
         qualValues << QString::fromStdString(Texts.Qual[i]);
-        GridQual->SetRowGrey(static_cast<int>(i), Texts.Qual[i] == "—");
+        gridQual->SetRowGrey(static_cast<int>(i), Texts.Qual[i] == "—");
     }
-    GridInfo->SetTexts(infoTitles, infoValues);
-    GridQual->SetTexts(qualTitles, qualValues);
+    gridInfo->SetTexts(infoTitles, infoValues);
+    gridQual->SetTexts(qualTitles, qualValues);
 
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
     ButtonOk->setGeometry(158, 206, 75, 25);

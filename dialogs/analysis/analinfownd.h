@@ -4,9 +4,7 @@
 
 #include "dialogs/analysis/analinfomodel.h"
 
-class TBevelBox;
 class TResearch;
-class TTextGridView;
 
 // The modal, read-only window "Параметры анализа ЭКГ": with which settings the last automatic
 // analysis of the study ran and which recording quality each lead was given. Filled once from
@@ -19,8 +17,4 @@ public:
     ~TAnalInfoWnd() override;
 
     TAnalInfoTexts Texts;
-
-    TBevelBox* BevelBox = nullptr;
-    TTextGridView* GridInfo = nullptr;
-    TTextGridView* GridQual = nullptr;
 };

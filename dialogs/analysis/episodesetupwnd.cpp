@@ -65,12 +65,12 @@ TEpisodeSetupWnd::TEpisodeSetupWnd(
 {
     auto* bevelNote = new TBevelBox(this);
     ImageNote = new QLabel(bevelNote);
-    LabelNote
+    auto* labelNote
         = new QLabel(QStringLiteral("Вы можете настроить степень значимости эпизодов ритма  (чем выше позиция в "
                                     "таблице, тем выше значимость), а также указать, сколько событий за каждый "
                                     "час исследования добавлять в эпизоды и включать ли их автоматически в отчет"),
             bevelNote);
-    LabelNote->setWordWrap(true);
+    labelNote->setWordWrap(true);
 
     auto* bevelTune = new TBevelBox(this);
     GridEpisode = new TEpisodeGrid(TEpisodeSetupModel::RowCount, TEpisodeSetupModel::ColumnCount, bevelTune);
@@ -112,16 +112,17 @@ TEpisodeSetupWnd::TEpisodeSetupWnd(
     ButtonMoveDn = new QToolButton(bevelTune);
     ButtonMoveDn->setArrowType(Qt::DownArrow);
     ButtonMoveDn->setToolTip(QStringLiteral("Переместить ниже"));
-    ButtonReset = new QToolButton(bevelTune);
-    ButtonReset->setText(QStringLiteral("Сброс"));
-    ButtonReset->setToolTip(QStringLiteral("Стандартные значения"));
-    for (QToolButton* button : { ButtonMoveUp, ButtonMoveDn, ButtonReset }) {
+    auto* buttonReset = new QToolButton(bevelTune);
+    buttonReset->setObjectName(QStringLiteral("ButtonReset"));
+    buttonReset->setText(QStringLiteral("Сброс"));
+    buttonReset->setToolTip(QStringLiteral("Стандартные значения"));
+    for (QToolButton* button : { ButtonMoveUp, ButtonMoveDn, buttonReset }) {
         button->setFocusPolicy(Qt::NoFocus); // speed buttons leave the focus where it is
         button->setAutoRaise(true);
     }
     connect(ButtonMoveUp, &QToolButton::clicked, this, [this] { moveCurrent(true); });
     connect(ButtonMoveDn, &QToolButton::clicked, this, [this] { moveCurrent(false); });
-    connect(ButtonReset, &QToolButton::clicked, this, [this] {
+    connect(buttonReset, &QToolButton::clicked, this, [this] {
         Model.Reset();
         FillGrid();
     });
@@ -131,13 +132,13 @@ TEpisodeSetupWnd::TEpisodeSetupWnd(
     const int gridFrame = GridEpisode->frameWidth();
     bevelNote->setGeometry(8, 8, 467, 64);
     ImageNote->setGeometry(12, 16, 32, 32);
-    LabelNote->setGeometry(56, 6, 401, 52);
+    labelNote->setGeometry(56, 6, 401, 52);
     bevelTune->setGeometry(8, 80, 467, 384);
     GridEpisode->setGeometry(10, 10, 447, TEpisodeSetupModel::RowCount * (kRowHeight + kDrawnGridLine) + 2 * gridFrame);
     const int buttonsTop = 10 + GridEpisode->height() + 6;
     ButtonMoveUp->setGeometry(10, buttonsTop, 23, 22);
     ButtonMoveDn->setGeometry(35, buttonsTop, 23, 22);
-    ButtonReset->setGeometry(457 - 75, buttonsTop, 75, 22);
+    buttonReset->setGeometry(457 - 75, buttonsTop, 75, 22);
     ButtonOk->setGeometry(155, 472, 75, 25);
     ButtonCancel->setGeometry(243, 472, 75, 25);
 

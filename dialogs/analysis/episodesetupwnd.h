@@ -33,12 +33,10 @@ public:
 
     // Controls (public for tests).
     QLabel* ImageNote = nullptr;
-    QLabel* LabelNote = nullptr;
     QTableWidget* GridEpisode = nullptr;
     TNumericEdit* FloatEdit = nullptr;
     QToolButton* ButtonMoveUp = nullptr;
     QToolButton* ButtonMoveDn = nullptr;
-    QToolButton* ButtonReset = nullptr;
 
     void ButtonOkClick() override;
 

@@ -25,15 +25,15 @@ TNewProfileWnd::TNewProfileWnd(const ProfileDataFiles& files, TAppSettings& sett
 {
     makeOkCancel();
 
-    Bevel = new TBevelBox(this);
-    auto* labelTitle = new QLabel(QStringLiteral("Наименование нового профиля"), Bevel);
-    EditTitle = new QLineEdit(Bevel);
+    auto* bevel = new TBevelBox(this);
+    auto* labelTitle = new QLabel(QStringLiteral("Наименование нового профиля"), bevel);
+    EditTitle = new QLineEdit(bevel);
     EditTitle->setMaxLength(kNameLength);
-    auto* labelExists = new QLabel(QStringLiteral("Создать на основе профиля"), Bevel);
-    ComboExists = new QComboBox(Bevel);
+    auto* labelExists = new QLabel(QStringLiteral("Создать на основе профиля"), bevel);
+    ComboExists = new QComboBox(bevel);
     connect(EditTitle, &QLineEdit::textChanged, this, [this] { EditTitleChange(); });
 
-    Bevel->setGeometry(8, 8, 288, 92);
+    bevel->setGeometry(8, 8, 288, 92);
     labelTitle->setGeometry(8, 4, 272, 16);
     EditTitle->setGeometry(8, 20, 272, 21);
     labelExists->setGeometry(8, 46, 272, 16);

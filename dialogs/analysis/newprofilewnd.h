@@ -5,7 +5,6 @@
 
 class QComboBox;
 class QLineEdit;
-class TBevelBox;
 struct TAppSettings;
 
 // The modal dialog "Добавить профиль": the name of a new analysis profile and the stored profile
@@ -20,7 +19,6 @@ public:
     TNewProfileModel Model;
 
     // Controls (public for tests).
-    TBevelBox* Bevel = nullptr;
     QLineEdit* EditTitle = nullptr;
     QComboBox* ComboExists = nullptr;
 

@@ -24,8 +24,8 @@ TPairNoteWnd::TPairNoteWnd(const TTimeBase& study, QWidget* owner)
     pal.setColor(QPalette::Disabled, QPalette::Base, pal.color(QPalette::Active, QPalette::Base));
     pal.setColor(QPalette::Disabled, QPalette::Text, pal.color(QPalette::Active, QPalette::Text));
     GridInfo->setPalette(pal);
-    LabelNote = new QLabel(QStringLiteral("Комментарий"), this);
-    LabelNote->setGeometry(8, 41, 200, 14);
+    auto* labelNote = new QLabel(QStringLiteral("Комментарий"), this);
+    labelNote->setGeometry(8, 41, 200, 14);
     MemoNote = new QPlainTextEdit(this);
     MemoNote->setObjectName(QStringLiteral("MemoNote"));
     MemoNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -6,7 +6,6 @@
 #include "widgets/kit/fixeddialog.h"
 #include "study/signal/timebase.h"
 
-class QLabel;
 class QPlainTextEdit;
 class TTextGridView;
 
@@ -28,7 +27,6 @@ public:
     void FormShow() override;
 
     TTextGridView* GridInfo = nullptr;
-    QLabel* LabelNote = nullptr;
     QPlainTextEdit* MemoNote = nullptr;
 
 private:

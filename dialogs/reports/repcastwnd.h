@@ -10,8 +10,6 @@
 class QCheckBox;
 class QComboBox;
 class QTreeWidgetItem;
-class TBevelBox;
-class TCheckTree;
 class TSettingsStore;
 
 // The modal dialog "Структура отчета": which pages the report set holds, the institution name
@@ -33,12 +31,7 @@ public:
     void HideItemsNotOffered(const std::function<bool(bool TReportOptions::*page)>& offered);
 
     // Controls (public for tests).
-    TBevelBox* BevelBox = nullptr;
     QComboBox* HospitalEdit = nullptr;
-    TCheckTree* TreeView = nullptr;
-    QCheckBox* DoctorCheck = nullptr;
-    QCheckBox* DiagnostCheck = nullptr;
-    QCheckBox* AssistantCheck = nullptr;
     QCheckBox* ColorsCheck = nullptr;
 
     void ButtonOkClick() override;

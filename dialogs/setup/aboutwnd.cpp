@@ -53,9 +53,9 @@ TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
     QFont nameFont(QStringLiteral("Arial Black"));
     nameFont.setWeight(QFont::Black);
 
-    BevelBox = new TBevelBox(this);
-    BevelBox->setGeometry(8, 8, kAboutWndWidth - 16, 226);
-    Logo.MakePanel(BevelBox, QRect(8, 8, kAboutWndWidth - 32, 120));
+    auto* bevelBox = new TBevelBox(this);
+    bevelBox->setGeometry(8, 8, kAboutWndWidth - 16, 226);
+    Logo.MakePanel(bevelBox, QRect(8, 8, kAboutWndWidth - 32, 120));
     const int inner = Logo.Panel->width() - 16;
     MakeLogoLabel(Logo.Panel, QStringLiteral("Программный комплекс"), font(), QRect(8, 4, inner, 14));
     Logo.Suite = MakeShadowedTitle(Logo.Panel, kSuiteNameText, suiteFont, QRect(8, 18, inner, 16));
@@ -64,35 +64,39 @@ TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
     MakeBevelLine(Logo.Panel, 8, 88, inner);
     Logo.SoftVersion = MakeLogoLabel(Logo.Panel, QString(), font(), QRect(8, 96, inner, 16));
 
-    PanelContact = new QWidget(BevelBox);
-    PanelContact->setObjectName(QStringLiteral("PanelContact"));
-    PanelContact->setGeometry(8, 132, kAboutWndWidth - 32, 86);
-    const int contactWidth = PanelContact->width();
-    LabelNotice = new QLabel(kMakerNoticeText, PanelContact);
-    LabelNotice->setGeometry(4, 2, contactWidth - 8, 14);
-    auto* line = new QFrame(PanelContact);
+    auto* panelContact = new QWidget(bevelBox);
+    panelContact->setObjectName(QStringLiteral("PanelContact"));
+    panelContact->setGeometry(8, 132, kAboutWndWidth - 32, 86);
+    const int contactWidth = panelContact->width();
+    auto* labelNotice = new QLabel(kMakerNoticeText, panelContact);
+    labelNotice->setObjectName(QStringLiteral("LabelNotice"));
+    labelNotice->setGeometry(4, 2, contactWidth - 8, 14);
+    auto* line = new QFrame(panelContact);
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     line->setGeometry(4, 18, contactWidth - 8, 2);
     // The contacts are the installation's (settings): a line that is not configured is not shown,
     // rather than a made-up address a user would write to.
-    LabelAddress = new QLabel(QString::fromStdString(settings.MakerAddress), PanelContact);
-    LabelAddress->setGeometry(4, 22, contactWidth - 8, 14);
-    LabelPhones = new QLabel(QStringLiteral("Телефоны: ") + QString::fromStdString(settings.MakerPhones), PanelContact);
-    LabelPhones->setGeometry(4, 38, contactWidth - 8, 14);
-    auto* mailTitle = new QLabel(QStringLiteral("E-mail:"), PanelContact);
+    auto* labelAddress = new QLabel(QString::fromStdString(settings.MakerAddress), panelContact);
+    labelAddress->setObjectName(QStringLiteral("LabelAddress"));
+    labelAddress->setGeometry(4, 22, contactWidth - 8, 14);
+    auto* labelPhones
+        = new QLabel(QStringLiteral("Телефоны: ") + QString::fromStdString(settings.MakerPhones), panelContact);
+    labelPhones->setObjectName(QStringLiteral("LabelPhones"));
+    labelPhones->setGeometry(4, 38, contactWidth - 8, 14);
+    auto* mailTitle = new QLabel(QStringLiteral("E-mail:"), panelContact);
     mailTitle->setGeometry(4, 54, 60, 14);
     LabelMailto
-        = MakeLink(PanelContact, QString::fromStdString(settings.MakerMail), QRect(64, 54, contactWidth - 68, 14));
-    auto* webTitle = new QLabel(QStringLiteral("Сайт:"), PanelContact);
+        = MakeLink(panelContact, QString::fromStdString(settings.MakerMail), QRect(64, 54, contactWidth - 68, 14));
+    auto* webTitle = new QLabel(QStringLiteral("Сайт:"), panelContact);
     webTitle->setGeometry(4, 70, 60, 14);
     LabelGoWeb
-        = MakeLink(PanelContact, QString::fromStdString(settings.MakerSite), QRect(64, 70, contactWidth - 68, 14));
+        = MakeLink(panelContact, QString::fromStdString(settings.MakerSite), QRect(64, 70, contactWidth - 68, 14));
     for (QLabel* link : { LabelMailto, LabelGoWeb })
         link->installEventFilter(this);
     const bool contacts[] = { !settings.MakerAddress.empty(), !settings.MakerPhones.empty(),
         !settings.MakerMail.empty(), !settings.MakerSite.empty() };
     const std::vector<std::vector<QWidget*>> lines
-        = { { LabelAddress }, { LabelPhones }, { mailTitle, LabelMailto }, { webTitle, LabelGoWeb } };
+        = { { labelAddress }, { labelPhones }, { mailTitle, LabelMailto }, { webTitle, LabelGoWeb } };
     for (std::size_t i = 0; i < lines.size(); ++i)
         for (QWidget* w : lines[i])
             w->setVisible(contacts[i]);

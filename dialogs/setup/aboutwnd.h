@@ -7,7 +7,6 @@
 
 class QLabel;
 class QUrl;
-class TBevelBox;
 struct TAppSettings;
 
 // The modal dialog "О программе": the program's titles and version over the title panel, and the
@@ -24,12 +23,7 @@ public:
     void LabelMailtoClick();
     void LabelGoWebClick();
 
-    TBevelBox* BevelBox = nullptr;
     TLogoPanel Logo;
-    QWidget* PanelContact = nullptr;
-    QLabel* LabelNotice = nullptr;
-    QLabel* LabelAddress = nullptr;
-    QLabel* LabelPhones = nullptr;
     QLabel* LabelMailto = nullptr;
     QLabel* LabelGoWeb = nullptr;
 

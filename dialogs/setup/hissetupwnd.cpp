@@ -153,33 +153,34 @@ void THISSetupWnd::createGdtPage()
 
 void THISSetupWnd::createHl7Page()
 {
-    TabHL7 = new QWidget;
-    PageControl->addTab(TabHL7, QStringLiteral("Сетевой протокол HL7"));
-    MakeLineLabel(QStringLiteral("IP адрес сервера ГИС"), TabHL7, 8, 8, 200);
+    auto* tabHL7 = new QWidget;
+    tabHL7->setObjectName(QStringLiteral("TabHL7"));
+    PageControl->addTab(tabHL7, QStringLiteral("Сетевой протокол HL7"));
+    MakeLineLabel(QStringLiteral("IP адрес сервера ГИС"), tabHL7, 8, 8, 200);
     for (int i = 0; i < 4; ++i) {
-        QLineEdit* edit = EditIP[i] = new QLineEdit(TabHL7);
+        QLineEdit* edit = EditIP[i] = new QLineEdit(tabHL7);
         edit->setMaxLength(3);
         edit->setAlignment(Qt::AlignCenter);
         edit->setGeometry(8 + i * 44, 24, 34, 21);
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] { EditIPExit(edit); });
         if (i < 3)
-            MakeLineLabel(QStringLiteral("."), TabHL7, 44 + i * 44, 30, 6);
+            MakeLineLabel(QStringLiteral("."), tabHL7, 44 + i * 44, 30, 6);
     }
-    MakeLineLabel(QStringLiteral("Порт"), TabHL7, 196, 8, 60);
-    EditOutPort = PortEdit(TabHL7, 196, 24);
+    MakeLineLabel(QStringLiteral("Порт"), tabHL7, 196, 8, 60);
+    EditOutPort = PortEdit(tabHL7, 196, 24);
     CheckAECG = new QCheckBox(
-        QStringLiteral("Задействовать формат HL7 aECG для передачи исходной ЭКГ в HL7-сообщениях"), TabHL7);
+        QStringLiteral("Задействовать формат HL7 aECG для передачи исходной ЭКГ в HL7-сообщениях"), tabHL7);
     CheckAECG->setGeometry(8, 58, kPageWidth - 16, 17);
     SmallerFont(CheckAECG);
     CheckInPort
-        = new QCheckBox(QStringLiteral("Использовать выделенный порт для входящих HL7-сообщений, порт"), TabHL7);
+        = new QCheckBox(QStringLiteral("Использовать выделенный порт для входящих HL7-сообщений, порт"), tabHL7);
     CheckInPort->setGeometry(8, 84, 356, 17);
     SmallerFont(CheckInPort);
-    EditInPort = PortEdit(TabHL7, 368, 82);
+    EditInPort = PortEdit(tabHL7, 368, 82);
     connect(CheckInPort, &QCheckBox::clicked, this, [this] { CheckInPortClick(); });
     auto* labelWarn
-        = new QLabel(QStringLiteral("Убедитесь, что входящий и исходящий порты открыты в брандмауэре Windows"), TabHL7);
+        = new QLabel(QStringLiteral("Убедитесь, что входящий и исходящий порты открыты в брандмауэре Windows"), tabHL7);
     labelWarn->setWordWrap(true);
     labelWarn->setGeometry(8, 116, kPageWidth - 16, 32);
 }
@@ -188,9 +189,12 @@ void THISSetupWnd::createSharePage()
 {
     TabShare = new QWidget;
     PageControl->addTab(TabShare, QStringLiteral("Экспорт в общую папку"));
+    QToolButton* buttonSharePath = nullptr;
     FolderRow(
-        TabShare, QStringLiteral("Общая папка для экспорта данных"), 8, LabelSharePath, EditSharePath, ButtonSharePath);
-    connect(ButtonSharePath, &QToolButton::clicked, this, [this] { ButtonBrowseClick(ButtonSharePath); });
+        TabShare, QStringLiteral("Общая папка для экспорта данных"), 8, LabelSharePath, EditSharePath, buttonSharePath);
+    buttonSharePath->setObjectName(QStringLiteral("ButtonSharePath"));
+    connect(
+        buttonSharePath, &QToolButton::clicked, this, [this, buttonSharePath] { ButtonBrowseClick(buttonSharePath); });
     auto* labelShareNote
         = new QLabel(QStringLiteral("Отчет (PDF) и ЭКГ (EDF) копируются в эту папку под именем из фамилии "
                                     "пациента, вида исследования, даты и времени его начала, например "

@@ -48,7 +48,6 @@ public:
     QComboBox* EditLocalName = nullptr;
     QComboBox* EditLocalId = nullptr;
 
-    QWidget* TabHL7 = nullptr;
     std::array<QLineEdit*, 4> EditIP {};
     TNumericEdit* EditOutPort = nullptr;
     QCheckBox* CheckAECG = nullptr;
@@ -58,7 +57,6 @@ public:
     QWidget* TabShare = nullptr;
     QLabel* LabelSharePath = nullptr;
     QComboBox* EditSharePath = nullptr;
-    QToolButton* ButtonSharePath = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -27,11 +27,11 @@ TPluginsWnd::TPluginsWnd(TAppSettings& settings, TSettingsStore& store, TPluginP
     , m_store(store)
     , m_probe(std::move(probe))
 {
-    BevelBox = new TBevelBox(this);
-    BevelBox->setGeometry(8, 9, 255, 203);
-    auto* listTitle = new QLabel(QStringLiteral("Зарегистрированные дополнительные модули"), BevelBox);
+    auto* bevelBox = new TBevelBox(this);
+    bevelBox->setGeometry(8, 9, 255, 203);
+    auto* listTitle = new QLabel(QStringLiteral("Зарегистрированные дополнительные модули"), bevelBox);
     listTitle->setGeometry(9, 4, 243, 14);
-    ListBox = new QListWidget(BevelBox);
+    ListBox = new QListWidget(bevelBox);
     ListBox->setGeometry(9, 20, 236, 142);
     ListBox->setUniformItemSizes(true);
     connect(ListBox, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -39,8 +39,8 @@ TPluginsWnd::TPluginsWnd(TAppSettings& settings, TSettingsStore& store, TPluginP
         ListBoxClick();
     });
     const auto speedButton
-        = [this](const QString& hint, QStyle::StandardPixmap icon, int left, const std::function<void()>& onClick) {
-              QToolButton* button = MakeSpeedButton(BevelBox, icon, ShortHint(hint), QRect(left, 168, 23, 22), onClick);
+        = [bevelBox](const QString& hint, QStyle::StandardPixmap icon, int left, const std::function<void()>& onClick) {
+              QToolButton* button = MakeSpeedButton(bevelBox, icon, ShortHint(hint), QRect(left, 168, 23, 22), onClick);
               button->setStatusTip(LongHint(hint));
               return button;
           };

@@ -6,7 +6,6 @@
 
 class QListWidget;
 class QToolButton;
-class TBevelBox;
 class TSettingsStore;
 
 // The modal dialog "Дополнительные модули анализа": the registered plug-ins by title, added from a
@@ -31,7 +30,6 @@ public:
     void ButtonDnClick();
     void ButtonOkClick() override;
 
-    TBevelBox* BevelBox = nullptr;
     QListWidget* ListBox = nullptr;
     QToolButton* ButtonUp = nullptr;
     QToolButton* ButtonDn = nullptr;

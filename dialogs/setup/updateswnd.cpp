@@ -47,25 +47,29 @@ TUpdatesWnd::TUpdatesWnd(TAppSettings& settings, TSettingsStore& store, TCheck c
     bevelNote->setGeometry(8, 8, kUpdatesWndWidth - 16, 56);
     ImageNote = new QLabel(bevelNote);
     ImageNote->setGeometry(10, 12, 32, 32);
-    LabelNote = new QLabel(QStringLiteral("При наличии доступа в Интернет программа может автоматически проверять "
-                                          "доступные обновления и уведомлять о выходе новой версии"),
-        bevelNote);
-    LabelNote->setWordWrap(true);
-    LabelNote->setGeometry(52, 6, kUpdatesWndWidth - 16 - 60, 44);
+    auto* labelNote
+        = new QLabel(QStringLiteral("При наличии доступа в Интернет программа может автоматически проверять "
+                                    "доступные обновления и уведомлять о выходе новой версии"),
+            bevelNote);
+    labelNote->setWordWrap(true);
+    labelNote->setGeometry(52, 6, kUpdatesWndWidth - 16 - 60, 44);
 
     auto* bevelCheck = new TBevelBox(this);
     bevelCheck->setGeometry(8, 70, kUpdatesWndWidth - 16, 74);
     auto* labelPeriod = new QLabel(QStringLiteral("Проверять наличие обновлений"), bevelCheck);
     labelPeriod->setGeometry(10, 12, 170, 16);
     ComboUpdate = new QComboBox(bevelCheck);
+    ComboUpdate->setObjectName(QStringLiteral("ComboUpdate"));
     for (const TUpdatesModel::TPeriod& period : TUpdatesModel::Periods)
         ComboUpdate->addItem(QString::fromUtf8(period.Text));
     ComboUpdate->setGeometry(184, 9, kUpdatesWndWidth - 16 - 194, 21);
     auto* labelCurrent = new QLabel(QStringLiteral("Текущая версия:"), bevelCheck);
     labelCurrent->setGeometry(10, 44, 90, 16);
     LabelVersion = new QLabel(bevelCheck);
+    LabelVersion->setObjectName(QStringLiteral("LabelVersion"));
     LabelVersion->setGeometry(100, 44, 80, 16);
     ButtonCheck = new QPushButton(QStringLiteral("Проверить сейчас"), bevelCheck);
+    ButtonCheck->setObjectName(QStringLiteral("ButtonCheck"));
     ButtonCheck->setGeometry(184, 40, kUpdatesWndWidth - 16 - 194, 25);
     connect(ButtonCheck, &QPushButton::clicked, this, [this] { ButtonCheckClick(); });
 

@@ -34,14 +34,14 @@ public:
     void FormShow() override;
     void ButtonCheckClick();
 
+private:
+    void ButtonOkClick();
+
+    // The controls the handlers read (tests find them by their object names).
     QLabel* ImageNote = nullptr;
-    QLabel* LabelNote = nullptr;
     QComboBox* ComboUpdate = nullptr;
     QLabel* LabelVersion = nullptr;
     QPushButton* ButtonCheck = nullptr;
-
-private:
-    void ButtonOkClick();
 
     TSettingsStore& m_store;
     TCheck m_check;

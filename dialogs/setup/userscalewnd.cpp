@@ -29,29 +29,29 @@ TUserScaleWnd::TUserScaleWnd(TAppSettings& settings, TSettingsStore& store, QWid
         QSize(kUserScaleWndWidth, kUserScaleWndHeight), parent)
     , m_store(store)
 {
-    BevelBox = new TBevelBox(this);
-    BevelBox->setGeometry(8, 8, kUserScaleWndWidth - 16, 128);
-    KindLabel = new QLabel(BevelBox);
+    auto* bevelBox = new TBevelBox(this);
+    bevelBox->setGeometry(8, 8, kUserScaleWndWidth - 16, 128);
+    KindLabel = new QLabel(bevelBox);
     KindLabel->setGeometry(10, 10, 140, 16);
-    ValueEdit = new TNumericEdit(BevelBox);
+    ValueEdit = new TNumericEdit(bevelBox);
     ValueEdit->SetMinValue(kMinimum);
     ValueEdit->SetIncrement(1);
     ValueEdit->SetPrecision(0);
     ValueEdit->SetShowZero(true);
     ValueEdit->setGeometry(10, 28, 60, 21);
-    Slider = new TSlider(Qt::Horizontal, BevelBox);
+    Slider = new TSlider(Qt::Horizontal, bevelBox);
     Slider->setMinimum(kMinimum);
     Slider->setTickInterval(5);
     Slider->setTickPosition(QSlider::TicksBelow);
     Slider->setGeometry(76, 26, 90, 28);
-    SaveCheck = new QCheckBox(QStringLiteral("Сохранить как пользовательское значение"), BevelBox);
+    SaveCheck = new QCheckBox(QStringLiteral("Сохранить как пользовательское значение"), bevelBox);
     SaveCheck->setGeometry(10, 100, 300, 18);
-    auto* listTitle = new QLabel(QStringLiteral("Пользовательские значения"), BevelBox);
+    auto* listTitle = new QLabel(QStringLiteral("Пользовательские значения"), bevelBox);
     listTitle->setGeometry(170, 10, 148, 16);
-    ListBox = new QListWidget(BevelBox);
+    ListBox = new QListWidget(bevelBox);
     ListBox->setGeometry(176, 28, 110, 64);
     ListBox->installEventFilter(this);
-    DelButton = MakeSpeedButton(BevelBox, QStyle::SP_TrashIcon, QStringLiteral("Удалить значение"),
+    DelButton = MakeSpeedButton(bevelBox, QStyle::SP_TrashIcon, QStringLiteral("Удалить значение"),
         QRect(294, 28, 22, 22), [this] { DelButtonClick(); });
 
     connect(ValueEdit, &TNumericEdit::OnChange, this,

@@ -10,7 +10,6 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QToolButton;
-class TBevelBox;
 class TNumericEdit;
 class TSettingsStore;
 class TSlider;
@@ -33,7 +32,6 @@ public:
     void DelButtonClick();
     void ButtonOkClick();
 
-    TBevelBox* BevelBox = nullptr;
     QLabel* KindLabel = nullptr;
     TNumericEdit* ValueEdit = nullptr;
     TSlider* Slider = nullptr;

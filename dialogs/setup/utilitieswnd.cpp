@@ -40,28 +40,28 @@ TUtilitiesWnd::TUtilitiesWnd(TAppSettings& settings, TSettingsStore& store, QWid
     , FileDescription([](const std::string& file) { return GetFileDescription(file); })
     , m_store(store)
 {
-    BevelBox = new TBevelBox(this);
-    BevelBox->setGeometry(8, 9, 475, 199);
-    const auto labelled = [this](const QString& caption, int top, int width) {
-        auto* label = new QLabel(caption, BevelBox);
+    auto* bevelBox = new TBevelBox(this);
+    bevelBox->setGeometry(8, 9, 475, 199);
+    const auto labelled = [this, bevelBox](const QString& caption, int top, int width) {
+        auto* label = new QLabel(caption, bevelBox);
         label->setGeometry(9, top - 16, width, 14);
-        auto* edit = new QLineEdit(BevelBox);
+        auto* edit = new QLineEdit(bevelBox);
         edit->setGeometry(9, top, width, 21);
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { EditsChange(edit); });
         return edit;
     };
     EditTitle = labelled(QStringLiteral("Наименование внешней утилиты"), 20, 279);
     EditModule = labelled(kModuleTitle, 59, 254);
-    ButtonModule = MakeSpeedButton(BevelBox, QStyle::SP_DirOpenIcon, QStringLiteral("Обзор"), QRect(266, 59, 22, 21),
+    ButtonModule = MakeSpeedButton(bevelBox, QStyle::SP_DirOpenIcon, QStringLiteral("Обзор"), QRect(266, 59, 22, 21),
         [this] { ButtonModuleClick(); });
     EditParams = labelled(QStringLiteral("Командная строка"), 98, 279);
     EditPath = labelled(kPathTitle, 137, 254);
-    ButtonPath = MakeSpeedButton(BevelBox, QStyle::SP_DirOpenIcon, QStringLiteral("Обзор"), QRect(266, 137, 22, 21),
+    ButtonPath = MakeSpeedButton(bevelBox, QStyle::SP_DirOpenIcon, QStringLiteral("Обзор"), QRect(266, 137, 22, 21),
         [this] { ButtonPathClick(); });
 
-    auto* listTitle = new QLabel(QStringLiteral("Зарегистрированные утилиты"), BevelBox);
+    auto* listTitle = new QLabel(QStringLiteral("Зарегистрированные утилиты"), bevelBox);
     listTitle->setGeometry(296, 4, 169, 14);
-    ListBox = new QListWidget(BevelBox);
+    ListBox = new QListWidget(bevelBox);
     ListBox->setGeometry(296, 20, 169, 138);
     // A line: its title, "(Без имени)" when empty, vertically centred and shortened to fit.
     ListBox->setItemDelegate(new TListLinePainter(
@@ -78,13 +78,13 @@ TUtilitiesWnd::TUtilitiesWnd(TAppSettings& settings, TSettingsStore& store, QWid
         Model.Selected = row;
         ListBoxClick();
     });
-    ButtonUp = MakeSpeedButton(BevelBox, QStyle::SP_ArrowUp, QStringLiteral("Переместить вверх"),
+    ButtonUp = MakeSpeedButton(bevelBox, QStyle::SP_ArrowUp, QStringLiteral("Переместить вверх"),
         QRect(296, 164, 23, 22), [this] { ButtonUpClick(); });
-    ButtonDn = MakeSpeedButton(BevelBox, QStyle::SP_ArrowDown, QStringLiteral("Переместить вниз"),
+    ButtonDn = MakeSpeedButton(bevelBox, QStyle::SP_ArrowDown, QStringLiteral("Переместить вниз"),
         QRect(321, 164, 23, 22), [this] { ButtonDnClick(); });
-    MakeSpeedButton(BevelBox, QStyle::SP_FileDialogNewFolder, QStringLiteral("Добавить утилиту"),
+    MakeSpeedButton(bevelBox, QStyle::SP_FileDialogNewFolder, QStringLiteral("Добавить утилиту"),
         QRect(418, 164, 23, 22), [this] { ButtonAppendClick(); });
-    ButtonDelete = MakeSpeedButton(BevelBox, QStyle::SP_TrashIcon, QStringLiteral("Удалить утилиту"),
+    ButtonDelete = MakeSpeedButton(bevelBox, QStyle::SP_TrashIcon, QStringLiteral("Удалить утилиту"),
         QRect(443, 164, 23, 22), [this] { ButtonDeleteClick(); });
 
     makeOkCancel();

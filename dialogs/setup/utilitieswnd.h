@@ -10,7 +10,6 @@
 class QLineEdit;
 class QListWidget;
 class QToolButton;
-class TBevelBox;
 class TSettingsStore;
 
 // The modal dialog "Внешние утилиты": the registered utilities with their title, program file,
@@ -38,7 +37,6 @@ public:
     void ButtonDnClick();
     void ButtonOkClick();
 
-    TBevelBox* BevelBox = nullptr;
     QLineEdit* EditTitle = nullptr;
     QLineEdit* EditModule = nullptr;
     QToolButton* ButtonModule = nullptr;

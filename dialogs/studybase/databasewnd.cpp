@@ -53,22 +53,25 @@ TDatabaseWnd::TDatabaseWnd(TAppSettings& settings, TSettingsStore& store, QWidge
     , ShowFileDialog(ShowQtFileDialog)
     , m_store(store)
 {
-    BevelBox = new TBevelBox(this);
-    BevelBox->setGeometry(8, 9, 400, 250);
-    const auto pathRow = [this](const QString& title, int top, QLabel*& label, QComboBox*& edit, QToolButton*& button) {
-        label = new QLabel(title, BevelBox);
-        label->setGeometry(9, top, 356, 14);
-        edit = new QComboBox(BevelBox);
-        edit->setEditable(true);
-        edit->setInsertPolicy(QComboBox::NoInsert);
-        edit->setGeometry(9, top + 15, 356, 21);
-        QComboBox* box = edit;
-        button = MakeSpeedButton(BevelBox, QStyle::SP_DirOpenIcon, QStringLiteral("Обзор"),
-            QRect(367, top + 14, 23, 23), [this, box] { ButtonPathsClick(box); });
-    };
-    pathRow(QStringLiteral("Папка для хранения файлов базы данных"), 6, LabelDataPath, EditDataPath, ButtonDataPath);
+    auto* bevelBox = new TBevelBox(this);
+    bevelBox->setGeometry(8, 9, 400, 250);
+    const auto pathRow
+        = [this, bevelBox](const QString& title, int top, QLabel*& label, QComboBox*& edit, QToolButton*& button) {
+              label = new QLabel(title, bevelBox);
+              label->setGeometry(9, top, 356, 14);
+              edit = new QComboBox(bevelBox);
+              edit->setEditable(true);
+              edit->setInsertPolicy(QComboBox::NoInsert);
+              edit->setGeometry(9, top + 15, 356, 21);
+              QComboBox* box = edit;
+              button = MakeSpeedButton(bevelBox, QStyle::SP_DirOpenIcon, QStringLiteral("Обзор"),
+                  QRect(367, top + 14, 23, 23), [this, box] { ButtonPathsClick(box); });
+          };
+    QToolButton* buttonDataPath = nullptr;
+    pathRow(QStringLiteral("Папка для хранения файлов базы данных"), 6, LabelDataPath, EditDataPath, buttonDataPath);
+    buttonDataPath->setObjectName(QStringLiteral("ButtonDataPath"));
 
-    auto* remark = new TBevelBox(BevelBox);
+    auto* remark = new TBevelBox(bevelBox);
     remark->setGeometry(9, 51, 382, 78);
     WrappedLabel(QStringLiteral("При инициализации монитора для нового исследования в базе данных сохраняется "
                                 "информация о пациенте и параметрах мониторирования. Эта информация используется "
@@ -78,30 +81,30 @@ TDatabaseWnd::TDatabaseWnd(TAppSettings& settings, TSettingsStore& store, QWidge
         remark, QRect(4, 2, 374, 74));
 
     CheckAutoDelete
-        = new QCheckBox(QStringLiteral("Автоматически удалять из базы данных устаревшую информацию"), BevelBox);
+        = new QCheckBox(QStringLiteral("Автоматически удалять из базы данных устаревшую информацию"), bevelBox);
     CheckAutoDelete->setGeometry(9, 134, 382, 17);
     // The age field stands inside the sentence: the words before it and "дней)" after it are
     // placed by their widths at the font in use.
-    LabelDeleteAge = new QLabel(QStringLiteral("(считать устаревшей информацию с давностью более"), BevelBox);
+    LabelDeleteAge = new QLabel(QStringLiteral("(считать устаревшей информацию с давностью более"), bevelBox);
     const int ageLeft = 27 + LabelDeleteAge->fontMetrics().horizontalAdvance(LabelDeleteAge->text()) + 4;
     LabelDeleteAge->setGeometry(27, 153, ageLeft - 4 - 27, 14);
-    EditDeleteAge = new TNumericEdit(BevelBox);
+    EditDeleteAge = new TNumericEdit(bevelBox);
     EditDeleteAge->SetIncrement(1);
     EditDeleteAge->SetMinValue(kDeleteAgeMin);
     EditDeleteAge->SetMaxValue(kDeleteAgeMax);
     EditDeleteAge->setGeometry(ageLeft, 150, 51, 21);
-    LabelDeleteAgeUnit = new QLabel(QStringLiteral("дней)"), BevelBox);
+    LabelDeleteAgeUnit = new QLabel(QStringLiteral("дней)"), bevelBox);
     const int unitLeft = ageLeft + 51 + 4;
     LabelDeleteAgeUnit->setGeometry(
         unitLeft, 153, LabelDeleteAgeUnit->fontMetrics().horizontalAdvance(LabelDeleteAgeUnit->text()) + 2, 14);
 
-    auto* separator = new QFrame(BevelBox);
+    auto* separator = new QFrame(bevelBox);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
     separator->setGeometry(9, 178, 381, 2);
 
     CheckImageSave
-        = new QCheckBox(QStringLiteral("При приеме данных из монитора сохранять на диске образ памяти"), BevelBox);
+        = new QCheckBox(QStringLiteral("При приеме данных из монитора сохранять на диске образ памяти"), bevelBox);
     CheckImageSave->setGeometry(9, 185, 382, 17);
     pathRow(QStringLiteral("Папка для сохранения файлов образа памяти монитора"), 204, LabelImagePath, EditImagePath,
         ButtonImagePath);

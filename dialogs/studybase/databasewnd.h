@@ -8,7 +8,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QToolButton;
-class TBevelBox;
 class TNumericEdit;
 class TSettingsStore;
 
@@ -34,10 +33,8 @@ public:
     void CheckImageSaveClick();
     void ButtonOkClick() override;
 
-    TBevelBox* BevelBox = nullptr;
     QLabel* LabelDataPath = nullptr;
     QComboBox* EditDataPath = nullptr;
-    QToolButton* ButtonDataPath = nullptr;
     QCheckBox* CheckAutoDelete = nullptr;
     QLabel* LabelDeleteAge = nullptr;
     QLabel* LabelDeleteAgeUnit = nullptr;

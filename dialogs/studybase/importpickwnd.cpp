@@ -124,16 +124,16 @@ TImportPickWnd::TImportPickWnd(std::vector<TImportPickItem>* fragments, std::int
 {
     auto* beveBox = new TBevelBox(this);
     beveBox->setGeometry(8, 9, 528, 276);
-    Image = new QLabel(beveBox);
-    Image->setGeometry(9, 7, 32, 32);
-    Image->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    LabelNote = new QLabel(QStringLiteral("В папке с выбранным файлом обнаружено несколько фрагментов ЭКГ, "
-                                          "предположительно относящихся к тому же исследованию, что и выбранный "
-                                          "Вами файл"),
+    auto* image = new QLabel(beveBox);
+    image->setGeometry(9, 7, 32, 32);
+    image->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    auto* labelNote = new QLabel(QStringLiteral("В папке с выбранным файлом обнаружено несколько фрагментов ЭКГ, "
+                                                "предположительно относящихся к тому же исследованию, что и выбранный "
+                                                "Вами файл"),
         beveBox);
-    LabelNote->setGeometry(49, 9, 469, 28);
-    LabelNote->setWordWrap(true);
-    LabelNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    labelNote->setGeometry(49, 9, 469, 28);
+    labelNote->setWordWrap(true);
+    labelNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     ListView = new QTreeWidget(beveBox);
     ListView->setGeometry(10, 47, 508, 198);

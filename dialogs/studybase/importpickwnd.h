@@ -62,8 +62,6 @@ public:
     std::vector<TImportPickItem>* Fragments = nullptr;
     std::int32_t CurrentIndex = -1;
 
-    QLabel* Image = nullptr;
-    QLabel* LabelNote = nullptr;
     QTreeWidget* ListView = nullptr;
     QLabel* LabelAsk = nullptr;
     QPushButton* ButtonYes = nullptr;

@@ -313,10 +313,10 @@ void TPatDataWnd::buildForm()
     ButtonScreening = makeSpeedButton(BevelParams, "ButtonScreening", QStringLiteral("Сводка скрининг-диагностики|"),
         QStyle::SP_FileDialogContentsView);
     ButtonAudio = makeSpeedButton(BevelParams, "ButtonAudio", kPlayHint, QStyle::SP_MediaPlay);
-    ButtonTechno = makeSpeedButton(
+    QToolButton* buttonTechno = makeSpeedButton(
         BevelParams, "ButtonTechno", QStringLiteral("Технические подробности|"), QStyle::SP_MessageBoxInformation);
     int left = 170;
-    for (QToolButton* button : { ButtonLabels, ButtonScreening, ButtonAudio, ButtonTechno }) {
+    for (QToolButton* button : { ButtonLabels, ButtonScreening, ButtonAudio, buttonTechno }) {
         button->setGeometry(left, 26, 26, 26);
         left += 30;
     }
@@ -325,7 +325,7 @@ void TPatDataWnd::buildForm()
     connect(ButtonLabels, &QToolButton::clicked, this, [this] { ButtonLabelsClick(); });
     connect(ButtonScreening, &QToolButton::clicked, this, [this] { ButtonScreeningClick(); });
     connect(ButtonAudio, &QToolButton::clicked, this, [this] { ButtonAudioClick(); });
-    connect(ButtonTechno, &QToolButton::clicked, this, [this] { ButtonTechnoClick(); });
+    connect(buttonTechno, &QToolButton::clicked, this, [this] { ButtonTechnoClick(); });
 
     BevelPlan = new TBevelBox(QStringLiteral("План исследования"), this);
     BevelPlan->resize(306, kResearchHeight - 66 - 2);
@@ -359,14 +359,14 @@ void TPatDataWnd::buildForm()
                 GridInterval->setCurrentCell(previousRow, previousColumn);
             }
         });
-    AddIntvButton = makeSpeedButton(
+    QToolButton* addIntvButton = makeSpeedButton(
         BevelPlan, "AddIntvButton", QStringLiteral("Добавить интервал|"), QStyle::SP_FileDialogNewFolder);
-    AddIntvButton->setGeometry(274, 68, 24, 24);
+    addIntvButton->setGeometry(274, 68, 24, 24);
     DelIntvButton = makeSpeedButton(
         BevelPlan, "DelIntvButton", QStringLiteral("Удалить интервал|"), QStyle::SP_DialogDiscardButton);
     DelIntvButton->setGeometry(274, 94, 24, 24);
     DelIntvButton->setEnabled(false);
-    connect(AddIntvButton, &QToolButton::clicked, this, [this] { AddIntvButtonClick(); });
+    connect(addIntvButton, &QToolButton::clicked, this, [this] { AddIntvButtonClick(); });
     connect(DelIntvButton, &QToolButton::clicked, this, [this] { DelIntvButtonClick(); });
 
     BevelDoctors = new TBevelBox(this);

@@ -110,13 +110,11 @@ public:
     QToolButton* ButtonLabels = nullptr;
     QToolButton* ButtonScreening = nullptr;
     QToolButton* ButtonAudio = nullptr;
-    QToolButton* ButtonTechno = nullptr;
     TBevelBox* BevelPlan = nullptr;
     TDateTimeEdit* EditBegSleep = nullptr;
     TDateTimeEdit* EditEndSleep = nullptr;
     QComboBox* EditSleepQual = nullptr;
     QTableWidget* GridInterval = nullptr;
-    QToolButton* AddIntvButton = nullptr;
     QToolButton* DelIntvButton = nullptr;
     TBevelBox* BevelDoctors = nullptr;
     QStatusBar* StatusBar = nullptr;

@@ -23,25 +23,25 @@ TTuneDateWnd::TTuneDateWnd(TAppSettings& settings, std::function<TDateTime()> no
     , m_now(now ? std::move(now) : std::function<TDateTime()>(core::Now))
 {
     makeOkCancel();
-    BevelBox = new TBevelBox(this);
-    IcoImage = new QLabel(BevelBox);
-    IcoImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    LabelNote = new QLabel(BevelBox);
+    auto* bevelBox = new TBevelBox(this);
+    auto* icoImage = new QLabel(bevelBox);
+    icoImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    LabelNote = new QLabel(bevelBox);
     LabelNote->setWordWrap(true);
     LabelNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* shapeSeparator = new QFrame(BevelBox);
+    auto* shapeSeparator = new QFrame(bevelBox);
     shapeSeparator->setFrameShape(QFrame::HLine);
     shapeSeparator->setFrameShadow(QFrame::Sunken);
-    auto* labelEdit = new QLabel(QStringLiteral("Уточните дату и время начала исследования"), BevelBox);
-    EditStartTime = new TDateTimeEdit(BevelBox);
+    auto* labelEdit = new QLabel(QStringLiteral("Уточните дату и время начала исследования"), bevelBox);
+    EditStartTime = new TDateTimeEdit(bevelBox);
     EditStartTime->setObjectName(QStringLiteral("EditStartTime"));
     // A time field keeps the whole date-time and lets both the date and the time be stepped.
     EditStartTime->SetKind(TDateTimeEdit::dtkTime);
     EditStartTime->SetDateMode(TDateTimeEdit::dmUpDown);
     EditStartTime->SetFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 
-    BevelBox->setGeometry(8, 8, 394, 92);
-    IcoImage->setGeometry(10, 8, 32, 32);
+    bevelBox->setGeometry(8, 8, 394, 92);
+    icoImage->setGeometry(10, 8, 32, 32);
     LabelNote->setGeometry(52, 6, 334, 42);
     shapeSeparator->setGeometry(10, 52, 374, 2);
     labelEdit->setGeometry(10, 62, 238, 21);

@@ -6,7 +6,6 @@
 #include "core/datetime.h"
 
 class QLabel;
-class TBevelBox;
 class TDateTimeEdit;
 struct TAppSettings;
 
@@ -24,8 +23,6 @@ public:
     SYSTEMTIME StartTime {};
     bool NoClock = false;
 
-    TBevelBox* BevelBox = nullptr;
-    QLabel* IcoImage = nullptr;
     QLabel* LabelNote = nullptr;
     TDateTimeEdit* EditStartTime = nullptr;
 

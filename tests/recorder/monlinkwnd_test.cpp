@@ -103,7 +103,7 @@ TEST_F(MonLinkWindow, DefaultThenCancelChangesNothing)
     kit.Settings.FastBtInquiry = false;
     kit.Settings.LoadSignals = false;
     TMonLinkWnd wnd(kit.Context(study), dvx);
-    wnd.ButtonDefault->click();
+    testsupport::Child<QPushButton>(wnd, "ButtonDefault")->click();
     EXPECT_EQ(Items(wnd)[0], std::make_pair(MonLinkKindText(0), true));
     EXPECT_TRUE(wnd.CheckFastBT->isChecked());
     // Left as it was.

@@ -102,10 +102,10 @@ void TProfileWnd::makeFrame()
     connect(ButtonDelete, &QToolButton::clicked, this, [this] { ButtonDeleteClick(); });
 
     auto* boxNote = new QGroupBox(QStringLiteral("Примечание"), this);
-    LabelNote = new QLabel(
+    auto* labelNote = new QLabel(
         QStringLiteral("Все значения, выраженные в миллисекундах, округляются до величины, кратной 4 мс"), boxNote);
-    LabelNote->setWordWrap(true);
-    LabelNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    labelNote->setWordWrap(true);
+    labelNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     makeOkCancel();
 
@@ -117,7 +117,7 @@ void TProfileWnd::makeFrame()
     ButtonNew->setGeometry(513, 456, 24, 24);
     ButtonDelete->setGeometry(541, 456, 24, 24);
     boxNote->setGeometry(513, 488, 174, 108);
-    LabelNote->setGeometry(8, 20, 158, 80);
+    labelNote->setGeometry(8, 20, 158, 80);
     PlaceButtons(531, 603);
 }
 

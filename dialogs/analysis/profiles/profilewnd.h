@@ -56,7 +56,6 @@ public:
     QListWidget* ListExists = nullptr;
     QToolButton* ButtonNew = nullptr;
     QToolButton* ButtonDelete = nullptr;
-    QLabel* LabelNote = nullptr;
 
     // The in-cell editors.
     QLineEdit* FloatEdit = nullptr;

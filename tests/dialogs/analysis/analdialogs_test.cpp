@@ -213,10 +213,11 @@ TEST(AnalDialogs, InformationWindowShowsTheTexts)
     TAnalInfoWnd wnd(study, kNow);
     wnd.show();
     EXPECT_EQ(wnd.height(), 238);
-    EXPECT_EQ(wnd.GridInfo->Text(1, 1), QStringLiteral("№№ 1, 2 (каналы X, Y)"));
-    EXPECT_EQ(wnd.GridQual->Text(1, 0), QStringLiteral("Шумы или резкие перепады базовой линии"));
-    EXPECT_TRUE(wnd.GridQual->RowGrey(2));
-    EXPECT_FALSE(wnd.GridQual->RowGrey(0));
+    EXPECT_EQ(testsupport::Child<TTextGridView>(wnd, "GridInfo")->Text(1, 1), QStringLiteral("№№ 1, 2 (каналы X, Y)"));
+    EXPECT_EQ(testsupport::Child<TTextGridView>(wnd, "GridQual")->Text(1, 0),
+        QStringLiteral("Шумы или резкие перепады базовой линии"));
+    EXPECT_TRUE(testsupport::Child<TTextGridView>(wnd, "GridQual")->RowGrey(2));
+    EXPECT_FALSE(testsupport::Child<TTextGridView>(wnd, "GridQual")->RowGrey(0));
     Snapshot(wnd, "analinfownd");
 }
 

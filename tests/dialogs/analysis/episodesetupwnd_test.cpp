@@ -209,7 +209,7 @@ TEST_F(EpisodeSetupWindow, TheMoveButtonsFollowTheCurrentRow)
 TEST_F(EpisodeSetupWindow, ResetThenOkStoresTheBuiltInTable)
 {
     auto wnd = shown();
-    wnd->ButtonReset->click();
+    testsupport::Child<QToolButton>(*wnd, "ButtonReset")->click();
     EXPECT_EQ(wnd->GridEpisode->item(1, 0)->text(), QStringLiteral("Желудочковые экстрасистолы"));
     EXPECT_EQ(wnd->GridEpisode->item(1, 1)->text(), QStringLiteral("2"));
     EXPECT_FALSE(wnd->Model.Included(1));

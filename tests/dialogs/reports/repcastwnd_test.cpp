@@ -19,7 +19,8 @@ namespace {
 
 void pressImage(TRepCastWnd& wnd, int item)
 {
-    componenttest::ClickAt(wnd.TreeView->viewport(), wnd.TreeView->ImageRect(wnd.TreeItem(item)).center());
+    auto* tree = testsupport::Child<TCheckTree>(wnd, "TreeView");
+    componenttest::ClickAt(tree->viewport(), tree->ImageRect(wnd.TreeItem(item)).center());
 }
 
 int shownImage(const TRepCastWnd& wnd, int item)
@@ -51,12 +52,12 @@ TEST_F(RepCastWindow, TheFormShowsTheOptions)
     EXPECT_EQ(wnd.windowTitle(), QStringLiteral("Структура отчета"));
     EXPECT_EQ(wnd.size(), QSize(389, 344));
     EXPECT_EQ(wnd.HospitalEdit->currentText(), QStringLiteral("ГКБ № 1"));
-    EXPECT_TRUE(wnd.DoctorCheck->isChecked());
-    EXPECT_TRUE(wnd.DiagnostCheck->isChecked());
-    EXPECT_FALSE(wnd.AssistantCheck->isChecked());
+    EXPECT_TRUE(testsupport::Child<QCheckBox>(wnd, "DoctorCheck")->isChecked());
+    EXPECT_TRUE(testsupport::Child<QCheckBox>(wnd, "DiagnostCheck")->isChecked());
+    EXPECT_FALSE(testsupport::Child<QCheckBox>(wnd, "AssistantCheck")->isChecked());
     EXPECT_FALSE(wnd.ColorsCheck->isChecked());
     EXPECT_TRUE(wnd.ButtonOk->isDefault());
-    ASSERT_EQ(wnd.TreeView->topLevelItemCount(), 8);
+    ASSERT_EQ(testsupport::Child<TCheckTree>(wnd, "TreeView")->topLevelItemCount(), 8);
     EXPECT_EQ(wnd.TreeItem(20)->parent(), wnd.TreeItem(19));
     EXPECT_EQ(wnd.TreeItem(20)->text(0), QStringLiteral("Все тренды характеристик QT"));
     EXPECT_EQ(shownImage(wnd, 4), 0);
@@ -108,8 +109,8 @@ TEST_F(RepCastWindow, PressesOnTheImagesAndSpaceSwitchTheTree)
     EXPECT_EQ(shownImage(wnd, 18), 2);
     EXPECT_EQ(shownImage(wnd, 21), 5) << "the kinds keep their selection";
 
-    wnd.TreeView->setCurrentItem(wnd.TreeItem(22));
-    componenttest::SendKey(wnd.TreeView, Qt::Key_Space, QStringLiteral(" "));
+    testsupport::Child<TCheckTree>(wnd, "TreeView")->setCurrentItem(wnd.TreeItem(22));
+    componenttest::SendKey(testsupport::Child<TCheckTree>(wnd, "TreeView"), Qt::Key_Space, QStringLiteral(" "));
     EXPECT_EQ(shownImage(wnd, 22), 5);
     EXPECT_EQ(shownImage(wnd, 21), 4);
     settingsdialog::Snapshot(wnd, "repcastwnd-changed");
@@ -118,16 +119,18 @@ TEST_F(RepCastWindow, PressesOnTheImagesAndSpaceSwitchTheTree)
 TEST_F(RepCastWindow, TheOnlySignatureLineCannotBeUnchecked)
 {
     TRepCastWnd wnd(options, *m_store);
-    ASSERT_TRUE(wnd.DiagnostCheck->isChecked());
+    auto* diagnost = testsupport::Child<QCheckBox>(wnd, "DiagnostCheck");
+    auto* doctor = testsupport::Child<QCheckBox>(wnd, "DoctorCheck");
+    ASSERT_TRUE(diagnost->isChecked());
     int clicks = 0;
-    QObject::connect(wnd.DiagnostCheck, &QCheckBox::clicked, [&clicks] { ++clicks; });
-    wnd.DiagnostCheck->click();
-    EXPECT_TRUE(wnd.DiagnostCheck->isChecked());
+    QObject::connect(diagnost, &QCheckBox::clicked, [&clicks] { ++clicks; });
+    diagnost->click();
+    EXPECT_TRUE(diagnost->isChecked());
     EXPECT_EQ(clicks, 1) << "checking it back fires no second click";
-    wnd.DoctorCheck->click();
-    wnd.DiagnostCheck->click();
-    EXPECT_FALSE(wnd.DiagnostCheck->isChecked());
-    EXPECT_TRUE(wnd.DoctorCheck->isChecked());
+    doctor->click();
+    diagnost->click();
+    EXPECT_FALSE(diagnost->isChecked());
+    EXPECT_TRUE(doctor->isChecked());
 }
 
 TEST_F(RepCastWindow, CancelAfterChangesWritesNothing)
@@ -140,7 +143,7 @@ TEST_F(RepCastWindow, CancelAfterChangesWritesNothing)
         pressImage(wnd, 0);
         pressImage(wnd, 20);
         wnd.ColorsCheck->click();
-        wnd.DoctorCheck->click();
+        testsupport::Child<QCheckBox>(wnd, "DoctorCheck")->click();
         wnd.HospitalEdit->setEditText(QStringLiteral("Другая больница"));
         if (closeInstead) {
             wnd.close();

@@ -85,8 +85,8 @@ TEST(AboutWindow, ShowsTheProgramAndOpensItsLinks)
     ExpectLogoColours(wnd.Logo.Panel);
 
     wnd.show();
-    EXPECT_FALSE(wnd.LabelAddress->isVisible());
-    EXPECT_FALSE(wnd.LabelPhones->isVisible());
+    EXPECT_FALSE(testsupport::Child<QLabel>(wnd, "LabelAddress")->isVisible());
+    EXPECT_FALSE(testsupport::Child<QLabel>(wnd, "LabelPhones")->isVisible());
     componenttest::ClickAt(wnd.LabelMailto, QPoint(2, 2));
     componenttest::ClickAt(wnd.LabelGoWeb, QPoint(2, 2));
     ASSERT_EQ(opened.size(), 2u);
@@ -103,12 +103,12 @@ TEST(AboutWindow, ShowsNoContactThatIsNotConfigured)
     TAppSettings settings;
     TAboutWnd wnd(settings);
     wnd.show();
-    for (QLabel* label : wnd.PanelContact->findChildren<QLabel*>()) {
-        if (label == wnd.LabelNotice)
+    for (QLabel* label : testsupport::Child<QWidget>(wnd, "PanelContact")->findChildren<QLabel*>()) {
+        if (label == testsupport::Child<QLabel>(wnd, "LabelNotice"))
             continue;
         EXPECT_FALSE(label->isVisible()) << label->text().toStdString();
     }
-    EXPECT_TRUE(wnd.LabelNotice->isVisible());
+    EXPECT_TRUE(testsupport::Child<QLabel>(wnd, "LabelNotice")->isVisible());
 }
 
 class UpdatesWindow : public settingsdialog::ScratchStoreTest
@@ -150,7 +150,7 @@ TEST_F(UpdatesWindow, ThePeriodListMapsTheStoredSetting)
         settings.AutoUpdate = c.stored;
         TUpdatesWnd wnd(settings, *m_store, [] { return UpdateCheckResult::Checked; });
         wnd.show();
-        EXPECT_EQ(wnd.ComboUpdate->currentText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(testsupport::Child<QComboBox>(wnd, "ComboUpdate")->currentText(), QString::fromUtf8(c.shown));
         wnd.ButtonOk->click();
         EXPECT_EQ(wnd.result(), 1);
         EXPECT_EQ(settings.AutoUpdate, c.written);
@@ -163,7 +163,7 @@ TEST_F(UpdatesWindow, CancelStoresNothing)
     settings.AutoUpdate = 10;
     TUpdatesWnd wnd(settings, *m_store, [] { return UpdateCheckResult::Checked; });
     wnd.show();
-    wnd.ComboUpdate->setCurrentIndex(0);
+    testsupport::Child<QComboBox>(wnd, "ComboUpdate")->setCurrentIndex(0);
     wnd.ButtonCancel->click();
     EXPECT_EQ(wnd.result(), 2);
     EXPECT_EQ(settings.AutoUpdate, 10);
@@ -177,27 +177,27 @@ TEST_F(UpdatesWindow, ACheckRunsOnceAtATimeAndSaysWhenThereIsNoService)
     QString captionDuringCheck;
     TUpdatesWnd wnd(settings, *m_store, [&] {
         ++checks;
-        captionDuringCheck = window->ButtonCheck->text();
+        captionDuringCheck = testsupport::Child<QPushButton>(*window, "ButtonCheck")->text();
         // The user clicks again while the check is under way.
-        window->ButtonCheck->click();
+        testsupport::Child<QPushButton>(*window, "ButtonCheck")->click();
         return UpdateCheckResult::NoService;
     });
     window = &wnd;
     std::vector<QString> notices;
     wnd.Notice = [&](const QString& text) { notices.push_back(text); };
     wnd.show();
-    EXPECT_EQ(wnd.LabelVersion->text(), Q(ProgramVersionText(TVersionForm::Update)));
+    EXPECT_EQ(testsupport::Child<QLabel>(wnd, "LabelVersion")->text(), Q(ProgramVersionText(TVersionForm::Update)));
     Snapshot(wnd, "updateswnd");
 
-    wnd.ButtonCheck->click();
+    testsupport::Child<QPushButton>(wnd, "ButtonCheck")->click();
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(captionDuringCheck, QStringLiteral("Идет проверка..."));
-    EXPECT_EQ(wnd.ButtonCheck->text(), QStringLiteral("Проверить сейчас"));
+    EXPECT_EQ(testsupport::Child<QPushButton>(wnd, "ButtonCheck")->text(), QStringLiteral("Проверить сейчас"));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].toStdString(), kNoUpdateServiceText);
 
     // Once it is over the next click checks again; a check that found the service says nothing.
-    wnd.ButtonCheck->click();
+    testsupport::Child<QPushButton>(wnd, "ButtonCheck")->click();
     EXPECT_EQ(checks, 2);
     TUpdatesWnd served(settings, *m_store, [&] { return UpdateCheckResult::Checked; });
     served.Notice = wnd.Notice;

@@ -95,7 +95,7 @@ TEST_F(HisSetupWindow, TheFormShowsTheSettingsOfTheThreeChannels)
     EXPECT_EQ(wnd->EditSharePath->currentText().toStdString(), settings.SharePath);
 
     Snapshot(*wnd, "hissetupwnd-gdt");
-    wnd->PageControl->setCurrentWidget(wnd->TabHL7);
+    wnd->PageControl->setCurrentWidget(testsupport::Child<QWidget>(*wnd, "TabHL7"));
     Snapshot(*wnd, "hissetupwnd-hl7");
     wnd->PageControl->setCurrentWidget(wnd->TabShare);
     Snapshot(*wnd, "hissetupwnd-share");
@@ -193,7 +193,7 @@ TEST_F(HisSetupWindow, AMissingFolderKeepsTheDialogOpenOnItsPage)
         auto wnd = make();
         wnd->show();
         (c.Gdt ? wnd->EditSyncPath : wnd->EditSharePath)->setEditText(QString::fromStdString(missing));
-        wnd->PageControl->setCurrentWidget(wnd->TabHL7);
+        wnd->PageControl->setCurrentWidget(testsupport::Child<QWidget>(*wnd, "TabHL7"));
         asked.clear();
         pressOk(*wnd, kMrNo);
         EXPECT_EQ(asked, std::vector<std::string>({ "Папка " + missing + " не существует. Создать?" }));
@@ -215,7 +215,7 @@ TEST_F(HisSetupWindow, BrowseButtonsFillTheirOwnFolderField)
 {
     auto wnd = make();
     chosen = path("chosen");
-    wnd->ButtonSharePath->click();
+    testsupport::Child<QToolButton>(*wnd, "ButtonSharePath")->click();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests.back().Title, QStringLiteral("Общая папка для экспорта данных"));
     EXPECT_EQ(wnd->EditSharePath->currentText().toStdString(), chosen + "/");

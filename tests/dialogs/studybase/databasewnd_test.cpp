@@ -158,7 +158,7 @@ TEST_F(DatabaseWindow, BrowsingStartsInTheTypedFolderAndAddsTheSlash)
     auto wnd = make();
     wnd->EditDataPath->setEditText(QStringLiteral("/srv/holter/base/"));
     chosen = "/srv/chosen";
-    wnd->ButtonDataPath->click();
+    testsupport::Child<QToolButton>(*wnd, "ButtonDataPath")->click();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Kind, FileDialogKind::Folder);
     EXPECT_EQ(requests[0].Title.toStdString(), "Папка для хранения файлов базы данных");
