@@ -165,18 +165,5 @@ void TAnalParamModel::Ok()
 
 TAnalysisChoice TAnalParamModel::Choice() const
 {
-    TAnalysisChoice c;
-    c.Lead1Used = Lead1Used;
-    c.Lead2Used = Lead2Used;
-    c.Lead3Used = Lead3Used;
-    c.MainLead = MainLead;
-    c.AnalyseFragment = AnalyseFragment;
-    c.Supplement = Supplement;
-    c.Lead1Quality = Lead1Quality;
-    c.Lead2Quality = Lead2Quality;
-    c.Lead3Quality = Lead3Quality;
-    c.SkipPacemaker = SkipPacemaker;
-    c.SelectionStart = SelectionStart;
-    c.SelectionEnd = SelectionEnd;
-    return c;
+    return *this;
 }

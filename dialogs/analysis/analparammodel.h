@@ -21,7 +21,9 @@
 //   with a previous analysis and the fragment chosen; the pacemaker box only with the fragment and
 //   a paced study.
 // - Ok() writes back the fields as the dialog's Ok does; Choice() hands them to the run.
-class TAnalParamModel
+//
+// The public fields of the dialog are the choice the run takes (the base), and HasAnalysis.
+class TAnalParamModel : public TAnalysisChoice
 {
 public:
     // The four quality texts and the three lead names.
@@ -29,20 +31,7 @@ public:
     static const std::array<const char*, 3> LeadNames;
     static const std::array<const char*, 3> LeadBoxCaptions;
 
-    // Public fields of the dialog.
-    bool Lead1Used = true;
-    bool Lead2Used = true;
-    bool Lead3Used = true;
-    std::int32_t MainLead = 255;
-    std::int32_t SelectionStart = -1;
-    std::int32_t SelectionEnd = -1;
-    bool AnalyseFragment = false;
-    bool Supplement = false;
     bool HasAnalysis = false;
-    std::int32_t Lead1Quality = 0;
-    std::int32_t Lead2Quality = 0;
-    std::int32_t Lead3Quality = 0;
-    bool SkipPacemaker = false;
 
     // Facts of the study.
     std::int32_t LeadCount = 3; // ECG leads of the recording
