@@ -135,9 +135,14 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<ui
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes)
 {
-    return repeatUntilDone(bytes.size(), [&](std::size_t done) {
+    errno = 0;
+    const bool all = repeatUntilDone(bytes.size(), [&](std::size_t done) {
         return ::write(fd, bytes.data() + done, bytes.size() - done);
     }) == bytes.size();
+    // A write that takes no byte and names no error means the file has no room left.
+    if (!all && errno == 0)
+        errno = ENOSPC;
+    return all;
 }
 
 bool ReadAllAt(int fd, std::span<uint8_t> bytes, std::int64_t offset)

@@ -46,7 +46,8 @@ std::size_t ReadFileHead(const std::string& path, std::span<uint8_t> dest);
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out);
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<uint8_t>& out);
 
-// Writes all bytes to a descriptor, retrying short writes; false on any failure.
+// Writes all bytes to a descriptor, retrying short writes; false on any failure, with errno set
+// (ENOSPC when the file takes no more bytes).
 bool WriteAll(int fd, std::span<const uint8_t> bytes);
 // Reads or writes exactly the bytes at `offset` of a descriptor (the file position stays),
 // retrying short transfers; false on any failure or at the end of the file.

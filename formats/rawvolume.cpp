@@ -9,35 +9,11 @@
 #include <unistd.h>
 
 #include "core/bytes.h"
+#include "core/fileio.h"
 #include "core/mappedfile.h"
 #include "core/tempfolder.h"
 
 namespace formats {
-
-namespace {
-
-// Writes all bytes, retrying short writes; false with errno set when the file refuses them.
-bool writeAll(int fd, const void* data, std::size_t count)
-{
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (count > 0) {
-        const ssize_t n = ::write(fd, p, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        p += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
 
 TRawVolume::~TRawVolume()
 {
@@ -185,7 +161,7 @@ bool TRawVolume::ExtractToFile(std::uint32_t number, const std::string& path)
         m_lastError = errno;
         return false;
     }
-    bool ok = writeAll(fd, data.data(), data.size());
+    bool ok = core::WriteAll(fd, data);
     m_lastError = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -249,7 +225,7 @@ bool TRawVolume::AddSection(std::uint32_t firstNumber, const void* data, std::ui
     w.bytes({ reinterpret_cast<const std::uint8_t*>(RawVolumeMagic.data()), RawVolumeMagic.size() });
     w.u32(number);
     w.u32(length);
-    if (!writeAll(m_fd, header.data(), header.size()) || !writeAll(m_fd, data, length)) {
+    if (!core::WriteAll(m_fd, header) || !core::WriteAll(m_fd, { static_cast<const std::uint8_t*>(data), length })) {
         m_lastError = errno;
         return false;
     }

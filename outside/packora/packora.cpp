@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/fileio.h"
+
 #define PACKORA_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
@@ -247,21 +249,6 @@ int CreateTemporary(int folder, std::string& name)
     return -1;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Every item, or only those of `only` when given, none larger than `limit` bytes.
 std::int32_t ExtractArchive(const char* zipPath, const char* folderPath, const TPackoraParameters* parameters,
     const std::set<std::string>* only = nullptr, std::uint64_t limit = UINT64_MAX)
@@ -333,7 +320,7 @@ std::int32_t ExtractArchive(const char* zipPath, const char* folderPath, const T
     if (progress.Report(0))
         return discard(PackoraCancelled);
 
-    std::vector<char> buffer(1 << 16);
+    std::vector<std::uint8_t> buffer(1 << 16);
     std::int64_t done = 0;
     std::int64_t reported = 0;
     for (const auto& item : items) {
@@ -363,7 +350,7 @@ std::int32_t ExtractArchive(const char* zipPath, const char* folderPath, const T
                 failure = PackoraDamagedItem;
                 break;
             }
-            if (!WriteAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
+            if (!core::WriteAll(fd, { buffer.data(), static_cast<std::size_t>(n) })) {
                 failure = PackoraWriteFailed;
                 break;
             }
