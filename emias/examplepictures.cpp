@@ -84,6 +84,14 @@ void epPrepareQuantView(TQuantView& view, const TJsonBridge& bridge, TQuantScene
     view.SetSize(width, emias::QuantHeight);
 }
 
+// A quantum painter's picture, drawn first when a change left it stale.
+template <class View> const QImage& drawnPicture(View& view)
+{
+    if (view.NeedsRedraw)
+        view.Redraw();
+    return view.Picture;
+}
+
 } // namespace
 
 namespace emias {
@@ -276,8 +284,7 @@ QImage* TJsonCreator::EpisodePicture(const TEpisode& episode)
         return nullptr;
     render::TSmallView view(&ColorTable());
     emias::SetUpEpisodeView(view, *this, episode);
-    Picture = std::make_unique<QImage>(view.Buffer.copy());
-    return Picture.get();
+    return KeepPicture(view.Buffer);
 }
 
 QImage* TJsonCreator::StPairPicture(const TQuantPair& pair)
@@ -286,10 +293,7 @@ QImage* TJsonCreator::StPairPicture(const TQuantPair& pair)
     TQuantScene scene;
     if (!emias::SetUpStPairView(view, *this, pair, scene))
         return nullptr;
-    if (view.NeedsRedraw)
-        view.Redraw();
-    Picture = std::make_unique<QImage>(view.Picture.copy());
-    return Picture.get();
+    return KeepPicture(drawnPicture(view));
 }
 
 QImage* TJsonCreator::QtQuantPicture(const TQuantPair& pair)
@@ -298,14 +302,12 @@ QImage* TJsonCreator::QtQuantPicture(const TQuantPair& pair)
     TQuantScene scene;
     if (!emias::SetUpQtQuantView(view, *this, pair, scene))
         return nullptr;
-    if (view.NeedsRedraw)
-        view.Redraw();
 
     // The measurements go on a white panel right of the quantum.
     auto wide = std::make_unique<QImage>(emias::ExampleWidth, emias::QuantHeight, QImage::Format_RGB32);
     wide->fill(Qt::white);
     QPainter painter(wide.get());
-    painter.drawImage(0, 0, view.Picture);
+    painter.drawImage(0, 0, drawnPicture(view));
     QFont font(QString::fromStdString(GraphFont));
     font.setBold(false);
     font.setItalic(false);
@@ -335,6 +337,5 @@ QImage* TJsonCreator::EcgFragmentPicture(const TEcgFragment& fragment)
         return nullptr;
     render::TEcgView view;
     emias::SetUpEcgFragmentView(view, *this, fragment);
-    Picture = std::make_unique<QImage>(view.Buffer.copy());
-    return Picture.get();
+    return KeepPicture(view.Buffer);
 }

@@ -240,8 +240,7 @@ QImage* hgPaint(TJsonCreator& context, TTrendView& view, const TGraphTrend& tren
     view.Paint();
     view.Series = nullptr;
     view.Study = nullptr;
-    context.Picture = std::make_unique<QImage>(view.Buffer.copy());
-    return context.Picture.get();
+    return context.KeepPicture(view.Buffer);
 }
 
 int hgColumns(const TTrendView& view)

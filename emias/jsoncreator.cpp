@@ -182,6 +182,12 @@ bool TJsonBridge::HasStudySignal() const
     return Research != nullptr && Research->Results != nullptr && Research->Signal != nullptr;
 }
 
+QImage* TJsonBridge::KeepPicture(const QImage& image)
+{
+    Picture = std::make_unique<QImage>(image.copy());
+    return Picture.get();
+}
+
 std::int64_t TJsonBridge::SignalLength() const
 {
     return EcgSource != nullptr ? std::clamp<std::int64_t>(EcgSource->SampleCount, 0, INT32_MAX) : 0;

@@ -73,6 +73,8 @@ struct TJsonBridge
     bool HasAnalysis() const { return Research != nullptr && Recognize != nullptr && EcgSource != nullptr; }
     // The study holds its own results and signal, which the pictures draw.
     bool HasStudySignal() const;
+    // Keeps a copy of `image` as the working picture, in place of the last one, and answers it.
+    QImage* KeepPicture(const QImage& image);
     // The signal's samples, clamped to the 32-bit positions of the results; 0 without a signal.
     std::int64_t SignalLength() const;
 };
