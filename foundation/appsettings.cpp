@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "foundation/fileutils.h"
 #include "core/bytes.h"
@@ -46,6 +48,82 @@ void readScales(
     }
     std::sort(list.begin(), list.end(), [](int a, int b) { return std::llabs(a) < std::llabs(b); });
 }
+
+// The yes/no preferences, each stored under its member's name.
+constexpr std::pair<std::string_view, bool TAppSettings::*> kFlags[] = {
+    { "DebugMode", &TAppSettings::DebugMode },
+    { "EnablePQCalc", &TAppSettings::EnablePQCalc },
+    { "AutoDelete", &TAppSettings::AutoDelete },
+    { "BackupCopy", &TAppSettings::BackupCopy },
+    { "ImageSave", &TAppSettings::ImageSave },
+    { "FastBtInquiry", &TAppSettings::FastBtInquiry },
+    { "LoadSignals", &TAppSettings::LoadSignals },
+    { "SkipInflation", &TAppSettings::SkipInflation },
+    { "PluginMenu", &TAppSettings::PluginMenu },
+    { "EmailMenu", &TAppSettings::EmailMenu },
+    { "HideFuncProbe", &TAppSettings::HideFuncProbe },
+    { "History", &TAppSettings::History },
+    { "SavePlace", &TAppSettings::SavePlace },
+    { "StrictAspect", &TAppSettings::StrictAspect },
+    { "RRAsHrate", &TAppSettings::RRAsHrate },
+    { "HollowQRS", &TAppSettings::HollowQRS },
+    { "ShowPQRST", &TAppSettings::ShowPQRST },
+    { "FixMetter", &TAppSettings::FixMetter },
+    { "ClipEcg", &TAppSettings::ClipEcg },
+    { "EcgHotKeys", &TAppSettings::EcgHotKeys },
+    { "AutoSelect", &TAppSettings::AutoSelect },
+    { "PlwAudible", &TAppSettings::PlwAudible },
+    { "InitOscOnly", &TAppSettings::InitOscOnly },
+    { "BpmAutoCorr", &TAppSettings::BpmAutoCorr },
+    { "Tooltips", &TAppSettings::Tooltips },
+    { "LabelFront", &TAppSettings::LabelFront },
+    { "AllLeads", &TAppSettings::AllLeads },
+    { "PickCategory", &TAppSettings::PickCategory },
+    { "UnuseGray", &TAppSettings::UnuseGray },
+    { "RepHrtTrend", &TAppSettings::RepHrtTrend },
+    { "DisableFirstPageInReport", &TAppSettings::DisableFirstPageInReport },
+    { "ShowDynST", &TAppSettings::ShowDynST },
+    { "EpisRename", &TAppSettings::EpisRename },
+    { "AllowSetST", &TAppSettings::AllowSetST },
+    { "SyncByKeys", &TAppSettings::SyncByKeys },
+};
+
+// The whole-number preferences, each stored under its member's name, with the range a stored value
+// must lie in to be taken (0, 0: any value).
+struct TNumberKey
+{
+    std::string_view Name;
+    int TAppSettings::*Value;
+    int Min;
+    int Max;
+};
+
+constexpr TNumberKey kNumbers[] = {
+    { "LogLevel", &TAppSettings::LogLevel, 0, 0 },
+    { "RecogMode", &TAppSettings::RecogMode, 1, 4 },
+    { "EcgFilter", &TAppSettings::EcgFilter, 0, 0 },
+    { "SkipAreaBegin", &TAppSettings::SkipAreaBegin, 0, 60 },
+    { "SkipAreaEnd", &TAppSettings::SkipAreaEnd, 0, 10 },
+    { "AutoUpdate", &TAppSettings::AutoUpdate, 0, 30 },
+    { "AutoSave", &TAppSettings::AutoSave, 0, 3600 },
+    { "DeleteAge", &TAppSettings::DeleteAge, 0, 0 },
+    { "ZipCompression", &TAppSettings::ZipCompression, 0, 9 },
+    { "FontSize", &TAppSettings::FontSize, 7, 16 },
+    { "ScreenSize", &TAppSettings::ScreenSize, 0, 0 },
+    { "GridType", &TAppSettings::GridType, 0, 4 },
+    { "GridStep", &TAppSettings::GridStep, 0, 0 },
+    { "KMeansCount", &TAppSettings::KMeansCount, 1, 256 },
+    { "CompAmpl", &TAppSettings::CompAmpl, 0, 3 },
+    { "CompSpeed", &TAppSettings::CompSpeed, 0, 4 },
+    { "VioAmpl", &TAppSettings::VioAmpl, 0, 3 },
+    { "VioSpeed", &TAppSettings::VioSpeed, 0, 4 },
+    { "QuantAmpl", &TAppSettings::QuantAmpl, 0, 3 },
+    { "QuantSpeed", &TAppSettings::QuantSpeed, 0, 4 },
+    { "CompCols", &TAppSettings::CompCols, 3, 10 },
+    { "VioCols", &TAppSettings::VioCols, 3, 10 },
+    { "ImposeDepth", &TAppSettings::ImposeDepth, 1, 1000 },
+    { "CompSort", &TAppSettings::CompSort, 0, 2 },
+};
 
 } // namespace
 
@@ -129,69 +207,14 @@ void LoadPreferences(TSettingsStore& store, TAppSettings& s, TDefaults& d, const
     store.readString("MakerPhones", s.MakerPhones);
     store.readString("MakerMail", s.MakerMail);
     store.readString("MakerSite", s.MakerSite);
-    store.readBool("DebugMode", s.DebugMode);
-    store.readInt("LogLevel", s.LogLevel, 0, 0);
-    store.readInt("RecogMode", s.RecogMode, 1, 4);
-    store.readInt("EcgFilter", s.EcgFilter, 0, 0);
-    store.readInt("SkipAreaBegin", s.SkipAreaBegin, 0, 60);
-    store.readInt("SkipAreaEnd", s.SkipAreaEnd, 0, 10);
-    store.readBool("EnablePQCalc", s.EnablePQCalc);
-    store.readInt("AutoUpdate", s.AutoUpdate, 0, 30);
-    store.readInt("AutoSave", s.AutoSave, 0, 3600);
-    store.readBool("AutoDelete", s.AutoDelete);
-    store.readInt("DeleteAge", s.DeleteAge, 0, 0);
+    for (const auto& [name, flag] : kFlags)
+        store.readBool(name, s.*flag);
+    for (const TNumberKey& key : kNumbers)
+        store.readInt(key.Name, s.*key.Value, key.Min, key.Max);
     s.DeleteAge = std::max(s.DeleteAge, 1);
-    store.readBool("BackupCopy", s.BackupCopy);
-    store.readBool("ImageSave", s.ImageSave);
     if (store.readBinary("QueryOrder", s.LinkOrder.data(), s.LinkOrder.size()) && !IsLinkOrderValid(s.LinkOrder))
         SetDefaultLinkOrder(s.LinkOrder);
-    store.readBool("FastBtInquiry", s.FastBtInquiry);
-    store.readBool("LoadSignals", s.LoadSignals);
-    store.readBool("SkipInflation", s.SkipInflation);
-    store.readInt("ZipCompression", s.ZipCompression, 0, 9);
-    store.readBool("PluginMenu", s.PluginMenu);
-    store.readBool("EmailMenu", s.EmailMenu);
-    store.readBool("HideFuncProbe", s.HideFuncProbe);
-    store.readBool("History", s.History);
-    store.readBool("SavePlace", s.SavePlace);
-    store.readInt("FontSize", s.FontSize, 7, 16);
-    store.readInt("ScreenSize", s.ScreenSize, 0, 0);
-    store.readBool("StrictAspect", s.StrictAspect);
-    store.readInt("GridType", s.GridType, 0, 4);
-    store.readInt("GridStep", s.GridStep, 0, 0);
-    store.readBool("RRAsHrate", s.RRAsHrate);
-    store.readBool("HollowQRS", s.HollowQRS);
-    store.readBool("ShowPQRST", s.ShowPQRST);
-    store.readBool("FixMetter", s.FixMetter);
-    store.readBool("ClipEcg", s.ClipEcg);
-    store.readBool("EcgHotKeys", s.EcgHotKeys);
-    store.readBool("AutoSelect", s.AutoSelect);
-    store.readBool("PlwAudible", s.PlwAudible);
-    store.readBool("InitOscOnly", s.InitOscOnly);
-    store.readBool("BpmAutoCorr", s.BpmAutoCorr);
-    store.readBool("Tooltips", s.Tooltips);
-    store.readBool("LabelFront", s.LabelFront);
-    store.readBool("AllLeads", s.AllLeads);
-    store.readBool("PickCategory", s.PickCategory);
-    store.readBool("UnuseGray", s.UnuseGray);
-    store.readBool("RepHrtTrend", s.RepHrtTrend);
-    store.readBool("DisableFirstPageInReport", s.DisableFirstPageInReport);
-    store.readBool("ShowDynST", s.ShowDynST);
-    store.readBool("EpisRename", s.EpisRename);
     readBlock(store, "EpisodeParams", s.EpisodeParams);
-    store.readBool("AllowSetST", s.AllowSetST);
-    store.readInt("KMeansCount", s.KMeansCount, 1, 256);
-    store.readBool("SyncByKeys", s.SyncByKeys);
-    store.readInt("CompAmpl", s.CompAmpl, 0, 3);
-    store.readInt("CompSpeed", s.CompSpeed, 0, 4);
-    store.readInt("VioAmpl", s.VioAmpl, 0, 3);
-    store.readInt("VioSpeed", s.VioSpeed, 0, 4);
-    store.readInt("QuantAmpl", s.QuantAmpl, 0, 3);
-    store.readInt("QuantSpeed", s.QuantSpeed, 0, 4);
-    store.readInt("CompCols", s.CompCols, 3, 10);
-    store.readInt("VioCols", s.VioCols, 3, 10);
-    store.readInt("ImposeDepth", s.ImposeDepth, 1, 1000);
-    store.readInt("CompSort", s.CompSort, 0, 2);
     readBlock(store, "ColorTable", s.ColorTable);
     store.readInt("Layout", d.Layout, 0, 0);
     store.readInt("Profile", d.Profile, 0, 0);
