@@ -6,7 +6,9 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "foundation/fileutils.h"
 #include "foundation/pacedprogress.h"
@@ -156,6 +158,17 @@ struct TJoinOutput
         const auto bytes = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) * sizeof(std::int32_t);
         Creator->AppendSamples({ reinterpret_cast<const std::uint8_t*>(Buffer.data()), bytes }, rate);
     }
+    // The rows of `columns` signals that `read` gives of the fragment's next block, when the output
+    // is open; an auxiliary signal keeps its own rate.
+    void AppendRead(int (*read)(EDF::TEDFLib&, const EDF::TEdfHeader&, std::int32_t*, int), EDF::TEDFLib& lib,
+        const EDF::TEdfHeader& header, std::size_t columns)
+    {
+        if (!Open())
+            return;
+        const int rows = read(lib, header, Buffer.data(), static_cast<int>(Buffer.size()));
+        if (rows > 0)
+            Append(rows, static_cast<int>(columns), 0);
+    }
 };
 
 std::size_t minuteOfValues(double rate, std::size_t columns)
@@ -164,6 +177,44 @@ std::size_t minuteOfValues(double rate, std::size_t columns)
     const auto rows = static_cast<std::int64_t>(std::clamp(std::ceil(rate * 60), 1.0, double { 1 << 24 }));
     const std::int64_t values = rows * static_cast<std::int64_t>(columns);
     return static_cast<std::size_t>(std::clamp<std::int64_t>(values, static_cast<std::int64_t>(columns), 1 << 24));
+}
+
+// The beat class of an annotation's letter, 0 for none: the program's own letters, and the
+// WFDB/EDF+ ones its export writes and other programs write: a supraventricular premature beat is
+// a normal-shaped beat here (its rhythm events tell it), "/" paced, "|" an artefact, "F" a fusion.
+// "A" stays the artefact of the files this program wrote before.
+char beatClassOf(char letter)
+{
+    constexpr std::string_view own = "NVAPUF";
+    constexpr std::pair<char, char> foreign[]
+        = { { 'S', formats::ComplexClassNormal }, { '/', formats::ComplexClassPaced },
+              { '|', formats::ComplexClassArtefact }, { 'Q', formats::ComplexClassUndefined } };
+    if (own.find(letter) != std::string_view::npos)
+        return letter;
+    for (const auto& [from, to] : foreign)
+        if (from == letter)
+            return to;
+    return 0;
+}
+
+// Opens `out` on `file` for the auxiliary signals `signals` of the first fragment (none: it stays
+// closed): the ECG's parameters with one plain column per signal at the first one's rate, read as
+// 14-bit values, and what `adjust` sets for the kind of signal.
+template <typename Adjust>
+void openAuxOutput(TJoinOutput& out, const TEcgCreatorParams& ecg, const EDF::TEdfHeader& first,
+    const std::vector<int>& signals, const std::string& file, Adjust adjust)
+{
+    if (signals.empty())
+        return;
+    TEcgCreatorParams p = ecg;
+    p.Channels = static_cast<std::int32_t>(signals.size());
+    p.AuxChannels = 0;
+    p.LeadSystem = 0;
+    p.SourceRate = EDF::EdfSignalRate(first, signals.front());
+    p.SourceBits = 14;
+    adjust(p);
+    out.Creator = std::make_unique<TEcgCreator>(file, p);
+    out.Buffer.resize(minuteOfValues(p.SourceRate, signals.size()));
 }
 
 void appendPause(TJoinOutput& out, std::int64_t ms)
@@ -252,18 +303,8 @@ std::int32_t joinFragments(IProgress* sink, EDF::TEDFLib& lib, const TJoinPlan& 
                 status = StatusWriteFailed;
                 break;
             }
-            if (resp.Open()) {
-                const int r
-                    = EDF::EdfReadRespBlock(lib, header, resp.Buffer.data(), static_cast<int>(resp.Buffer.size()));
-                if (r > 0)
-                    resp.Append(r, static_cast<int>(roles.Resp.size()), 0);
-            }
-            if (accel.Open()) {
-                const int r
-                    = EDF::EdfReadAccelBlock(lib, header, accel.Buffer.data(), static_cast<int>(accel.Buffer.size()));
-                if (r > 0)
-                    accel.Append(r, static_cast<int>(roles.Accel.size()), 0);
-            }
+            resp.AppendRead(EDF::EdfReadRespBlock, lib, header, roles.Resp.size());
+            accel.AppendRead(EDF::EdfReadAccelBlock, lib, header, roles.Accel.size());
             if (progress.Due()) {
                 const std::int64_t position = lib.edftell(header.Handle, reference);
                 const std::int64_t part
@@ -298,35 +339,7 @@ void readBeatsAndLabels(TImportRecord& record, EDF::TEDFLib& lib, const TJoinPla
                 break;
             if (annotation.Text.size() != 1 && annotation.Text != "QRS")
                 continue;
-            // The program's own letters, and the WFDB/EDF+ ones its export writes and other
-            // programs write: a supraventricular premature beat is a normal-shaped beat here (its
-            // rhythm events tell it), "/" paced, "|" an artefact, "F" a fusion. "A" stays the
-            // artefact of the files this program wrote before.
-            char cls = 0;
-            switch (annotation.Text[0]) {
-            case 'N':
-            case 'V':
-            case 'A':
-            case 'P':
-            case 'U':
-            case 'F':
-                cls = annotation.Text[0];
-                break;
-            case 'S':
-                cls = formats::ComplexClassNormal;
-                break;
-            case '/':
-                cls = formats::ComplexClassPaced;
-                break;
-            case '|':
-                cls = formats::ComplexClassArtefact;
-                break;
-            case 'Q':
-                cls = formats::ComplexClassUndefined;
-                break;
-            default:
-                break;
-            }
+            const char cls = beatClassOf(annotation.Text[0]);
             const std::int64_t position = annotation.Onset / 10000 / MillisecondsPerSample + offset;
             if (cls != 0 && position > 0)
                 record.Beats.push_back({ position, cls });
@@ -558,33 +571,19 @@ TImportRecord ReadEdf(
             status = StatusWriteFailed;
         } else {
             ecg.Buffer.resize(minuteOfValues(plan.Ecg.SourceRate, plan.Roles.Ecg.size() + plan.Roles.Pace.size()));
-            if (!plan.Roles.Resp.empty()) {
-                const EDF::TEdfSignal& s = first.Signal[static_cast<std::size_t>(plan.Roles.Resp.front())];
-                TEcgCreatorParams p = plan.Ecg;
-                p.Channels = static_cast<std::int32_t>(plan.Roles.Resp.size());
-                p.AuxChannels = 0;
-                p.LeadSystem = 0;
-                p.SourceRate = EDF::EdfSignalRate(first, plan.Roles.Resp.front());
-                p.SourceBits = 14;
-                p.Offset = s.DigitalMin;
-                p.Gain = s.DigitalMax < 1 ? 1.0 : s.PhysicalMax / (static_cast<double>(s.DigitalMax) * 10000.0);
-                resp.Creator = std::make_unique<TEcgCreator>(ChangeFileExt(target, ".reo"), p);
-                resp.Buffer.resize(minuteOfValues(p.SourceRate, plan.Roles.Resp.size()));
-            }
-            if (!plan.Roles.Accel.empty()) {
-                TEcgCreatorParams p = plan.Ecg;
-                p.Channels = static_cast<std::int32_t>(plan.Roles.Accel.size());
-                p.AuxChannels = 0;
-                p.LeadSystem = 0;
-                p.SourceRate = EDF::EdfSignalRate(first, plan.Roles.Accel.front());
-                p.OutputRate = 15.625;
-                p.SourceBits = 14;
-                p.OutputBits = 10;
-                p.Offset = 0;
-                p.Gain = 1.0;
-                accel.Creator = std::make_unique<TEcgCreator>(ChangeFileExt(target, ".acc"), p);
-                accel.Buffer.resize(minuteOfValues(p.SourceRate, plan.Roles.Accel.size()));
-            }
+            openAuxOutput(
+                resp, plan.Ecg, first, plan.Roles.Resp, ChangeFileExt(target, ".reo"), [&](TEcgCreatorParams& p) {
+                    const EDF::TEdfSignal& s = first.Signal[static_cast<std::size_t>(plan.Roles.Resp.front())];
+                    p.Offset = s.DigitalMin;
+                    p.Gain = s.DigitalMax < 1 ? 1.0 : s.PhysicalMax / (static_cast<double>(s.DigitalMax) * 10000.0);
+                });
+            openAuxOutput(
+                accel, plan.Ecg, first, plan.Roles.Accel, ChangeFileExt(target, ".acc"), [](TEcgCreatorParams& p) {
+                    p.OutputRate = 15.625;
+                    p.OutputBits = 10;
+                    p.Offset = 0;
+                    p.Gain = 1.0;
+                });
             status = joinFragments(callbacks.Progress, lib, plan, ecg, resp, accel, progressCode, length);
         }
         // The creators close and name their files here.
