@@ -11,6 +11,29 @@ namespace core {
 
 namespace {
 
+// The lead bytes of the well-formed sequences of two to four bytes: the sequence's length, the
+// bits the lead byte gives, and the range of the second byte (every later byte is 80..BF).
+struct TLeadByte
+{
+    unsigned First;
+    unsigned Last;
+    std::size_t Length;
+    unsigned Payload;
+    unsigned Low;
+    unsigned High;
+};
+
+constexpr TLeadByte kLeadBytes[] = {
+    { 0xC2, 0xDF, 2, 0x1F, 0x80, 0xBF },
+    { 0xE0, 0xE0, 3, 0x0F, 0xA0, 0xBF }, // E0 80..9F would be overlong
+    { 0xE1, 0xEC, 3, 0x0F, 0x80, 0xBF },
+    { 0xED, 0xED, 3, 0x0F, 0x80, 0x9F }, // ED A0..BF would be surrogates
+    { 0xEE, 0xEF, 3, 0x0F, 0x80, 0xBF },
+    { 0xF0, 0xF0, 4, 0x07, 0x90, 0xBF }, // F0 80..8F would be overlong
+    { 0xF1, 0xF3, 4, 0x07, 0x80, 0xBF },
+    { 0xF4, 0xF4, 4, 0x07, 0x80, 0x8F }, // F4 90..BF would be above U+10FFFF
+};
+
 // Length of the well-formed sequence at `pos` and its code point; 0 when the byte there does not
 // start one. Follows the well-formed byte sequences table of the Unicode standard.
 std::size_t decodeAt(std::string_view text, std::size_t pos, char32_t& cp)
@@ -22,38 +45,20 @@ std::size_t decodeAt(std::string_view text, std::size_t pos, char32_t& cp)
         cp = b0;
         return 1;
     }
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0)
-            low = 0xA0; // overlong
-        else if (b0 == 0xED)
-            high = 0x9F; // surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0)
-            low = 0x90; // overlong
-        else if (b0 == 0xF4)
-            high = 0x8F; // above U+10FFFF
-    } else {
+    const auto lead = std::find_if(std::begin(kLeadBytes), std::end(kLeadBytes),
+        [b0](const TLeadByte& l) { return b0 >= l.First && b0 <= l.Last; });
+    if (lead == std::end(kLeadBytes))
         return 0;
-    }
-    if (left < length)
+    if (left < lead->Length)
         return 0;
-    for (std::size_t i = 1; i < length; ++i) {
+    cp = b0 & lead->Payload;
+    for (std::size_t i = 1; i < lead->Length; ++i) {
         const unsigned b = byteAt(pos + i);
-        if (i == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF))
+        if (i == 1 ? (b < lead->Low || b > lead->High) : (b < 0x80 || b > 0xBF))
             return 0;
         cp = (cp << 6) | (b & 0x3F);
     }
-    return length;
+    return lead->Length;
 }
 
 // One cached iconv descriptor. A descriptor carries conversion state, so a call holds the lock

@@ -183,10 +183,32 @@ public:
     bool number(int& value, int& digits)
     {
         blanks();
+        return digitsUpTo(4, value, digits);
+    }
+
+    // A fraction of a second right after its separator: one to three digits, as milliseconds.
+    bool fraction(int& msec)
+    {
+        int digits = 0;
+        if (!digitsUpTo(3, msec, digits))
+            return false;
+        for (int k = digits; k < 3; ++k)
+            msec *= 10;
+        return true;
+    }
+
+    size_t position() const { return m_pos; }
+    void reset() { m_pos = 0; }
+
+private:
+    // One to `most` digits here, taken with their value and count; none, or one more, takes
+    // nothing and fails.
+    bool digitsUpTo(size_t most, int& value, int& digits)
+    {
         size_t end = m_pos;
         int v = 0;
         while (end < m_text.size() && m_text[end] >= '0' && m_text[end] <= '9') {
-            if (end - m_pos == 4)
+            if (end - m_pos == most)
                 return false;
             v = v * 10 + (m_text[end] - '0');
             ++end;
@@ -199,31 +221,6 @@ public:
         return true;
     }
 
-    // A fraction of a second right after its separator: one to three digits, as milliseconds.
-    bool fraction(int& msec)
-    {
-        size_t end = m_pos;
-        int v = 0;
-        while (end < m_text.size() && m_text[end] >= '0' && m_text[end] <= '9') {
-            if (end - m_pos == 3)
-                return false;
-            v = v * 10 + (m_text[end] - '0');
-            ++end;
-        }
-        const size_t digits = end - m_pos;
-        if (digits == 0)
-            return false;
-        for (size_t k = digits; k < 3; ++k)
-            v *= 10;
-        msec = v;
-        m_pos = end;
-        return true;
-    }
-
-    size_t position() const { return m_pos; }
-    void reset() { m_pos = 0; }
-
-private:
     std::string_view m_text;
     size_t m_pos = 0;
 };
