@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,30 +36,12 @@ struct TdvxSystemTime
     std::uint16_t wMilliseconds;
 
     TdvxSystemTime() = default;
+    // The fields lie in the same order in both (checked below), so a conversion copies the bytes.
     TdvxSystemTime(const SYSTEMTIME& t)
-        : wYear(t.wYear)
-        , wMonth(t.wMonth)
-        , wDayOfWeek(t.wDayOfWeek)
-        , wDay(t.wDay)
-        , wHour(t.wHour)
-        , wMinute(t.wMinute)
-        , wSecond(t.wSecond)
-        , wMilliseconds(t.wMilliseconds)
+        : TdvxSystemTime(std::bit_cast<TdvxSystemTime>(t))
     {
     }
-    operator SYSTEMTIME() const
-    {
-        SYSTEMTIME t;
-        t.wYear = wYear;
-        t.wMonth = wMonth;
-        t.wDayOfWeek = wDayOfWeek;
-        t.wDay = wDay;
-        t.wHour = wHour;
-        t.wMinute = wMinute;
-        t.wSecond = wSecond;
-        t.wMilliseconds = wMilliseconds;
-        return t;
-    }
+    operator SYSTEMTIME() const { return std::bit_cast<SYSTEMTIME>(*this); }
 };
 
 // One drug of the recorder's diary: name and time of day.
@@ -147,6 +130,8 @@ struct TdvxDesktopInfo
 
 static_assert(sizeof(SYSTEMTIME) == 16);
 static_assert(sizeof(TdvxSystemTime) == 16 && alignof(TdvxSystemTime) == 1);
+static_assert(offsetof(TdvxSystemTime, wDayOfWeek) == offsetof(SYSTEMTIME, wDayOfWeek)
+    && offsetof(TdvxSystemTime, wMilliseconds) == offsetof(SYSTEMTIME, wMilliseconds));
 static_assert(
     std::is_trivially_default_constructible_v<TdvxSystemTime> && std::is_trivially_copyable_v<TdvxSystemTime>);
 static_assert(sizeof(TdvxDrugEntry) == 23);

@@ -1,6 +1,8 @@
 #include "study/research/pluginblock.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <climits>
@@ -40,21 +42,17 @@ std::string StudyFileOf(const TResearch& study)
 
 } // namespace
 
+// The plug-in's calendar moment is SYSTEMTIME under other names: the same eight fields in order.
+static_assert(sizeof(TPluginTime) == sizeof(SYSTEMTIME)
+    && offsetof(TPluginTime, DayOfWeek) == offsetof(SYSTEMTIME, wDayOfWeek)
+    && offsetof(TPluginTime, Milliseconds) == offsetof(SYSTEMTIME, wMilliseconds));
+
 TPluginTime PluginTimeOf(TDateTime moment)
 {
     SYSTEMTIME st;
-    TPluginTime time {};
-    if (core::DateTimeToSystemTime(moment, st)) {
-        time.Year = st.wYear;
-        time.Month = st.wMonth;
-        time.DayOfWeek = st.wDayOfWeek;
-        time.Day = st.wDay;
-        time.Hour = st.wHour;
-        time.Minute = st.wMinute;
-        time.Second = st.wSecond;
-        time.Milliseconds = st.wMilliseconds;
-    }
-    return time;
+    if (!core::DateTimeToSystemTime(moment, st))
+        return {};
+    return std::bit_cast<TPluginTime>(st);
 }
 
 void TPluginBlock::Fill(TResearch& study, std::int32_t position)
