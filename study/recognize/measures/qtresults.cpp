@@ -113,18 +113,13 @@ void TQtResults::AnalyzeQt()
     QtQuants.Clear();
     const std::int32_t n = m_qtComplexes.Count() > 0 ? (m_qtComplexes.Count() - 1) / QuantComplexes : 0;
     QtQuants.Reserve(n);
-    TQuantProgress progress(m_qtProgress, AnalysisStepQt);
-    for (std::int32_t i = 0; i < n; ++i) {
+    WalkQuanta(m_qtComplexes, n, m_qtProgress, AnalysisStepQt, [&](std::int32_t, TComplex* const* beats) {
         auto quant = std::make_unique<QTQuant>();
-        TComplex* const* beats = m_qtComplexes.Items() + static_cast<std::ptrdiff_t>(i) * QuantComplexes;
         QtLibrary->FillQuant(quant.get(), beats, QuantComplexes, 0);
         quant->Position = beats[0]->Position;
         CorrectQtQuant(*quant, profile.QtFormula);
         QtQuants.Append(std::move(quant));
-        if (progress.Step(i, n))
-            break;
-    }
-    progress.Done();
+    });
     ScanQtEpisodes();
     QtDirty = 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "formats/signalview.h"
+#include "formats/stquant.h"
 #include "foundation/pacedprogress.h"
 
 class IProgress;
@@ -22,6 +23,22 @@ public:
 private:
     TPacedProgress m_paced;
 };
+
+// Walks quanta 0 .. n-1 of `complexes` as `step` of `progress`: `each(i, beats)` gets the quantum's
+// first beat of QuantComplexes. The walk stops at a quantum whose beats are no longer all in the
+// list (after an edit, it waits for the rebuild the edit asked for) and when the user asks to, and
+// ends with the final report either way.
+template <typename Complexes, typename Each>
+void WalkQuanta(Complexes& complexes, std::int32_t n, IProgress* progress, std::int32_t step, Each each)
+{
+    TQuantProgress paced(progress, step);
+    for (std::int32_t i = 0; i < n && (i + 1) * formats::QuantComplexes <= complexes.Count(); ++i) {
+        each(i, complexes.Items() + static_cast<std::ptrdiff_t>(i) * formats::QuantComplexes);
+        if (paced.Step(i, n))
+            break;
+    }
+    paced.Done();
+}
 
 // ADC units per 0.01 mV step scaled to the signal: value shifted left by (adcBits - 10), or right
 // (arithmetically) when that is negative.

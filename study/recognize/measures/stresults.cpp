@@ -111,16 +111,11 @@ void TStResults::AnalyzeSt()
         StQuants.Clear();
         const std::int32_t n = m_complexes.Count() / QuantComplexes;
         StQuants.Reserve(n);
-        TQuantProgress progress(m_stProgress, AnalysisStepSt);
-        for (std::int32_t i = 0; i < n; ++i) {
+        WalkQuanta(m_complexes, n, m_stProgress, AnalysisStepSt, [&](std::int32_t, TComplex** beats) {
             auto quant = std::make_unique<TStQuant>();
-            StLibrary->StDefineQuant(
-                m_complexes.Items() + static_cast<std::ptrdiff_t>(i) * QuantComplexes, quant.get());
+            StLibrary->StDefineQuant(beats, quant.get());
             StQuants.Append(std::move(quant));
-            if (progress.Step(i, n))
-                break;
-        }
-        progress.Done();
+        });
         refreshStEtalon();
         StQuantsDirty = 0;
         StEpisodesDirty = 1;
@@ -143,16 +138,8 @@ void TStResults::UpdateStQuants()
         return;
     InitStLibrary();
     const std::int32_t n = StQuants.Count();
-    TQuantProgress progress(m_stProgress, AnalysisStepSt);
-    for (std::int32_t i = 0; i < n; ++i) {
-        // A quantum whose beats are no longer all there waits for the rebuild that the edit asked for.
-        if ((i + 1) * QuantComplexes > m_complexes.Count())
-            break;
-        StLibrary->StUpdateQuant(m_complexes.Items() + static_cast<std::ptrdiff_t>(i) * QuantComplexes, StQuants[i]);
-        if (progress.Step(i, n))
-            break;
-    }
-    progress.Done();
+    WalkQuanta(m_complexes, n, m_stProgress, AnalysisStepSt,
+        [&](std::int32_t i, TComplex** beats) { StLibrary->StUpdateQuant(beats, StQuants[i]); });
     // The etalon copy is taken again from the re-measured quanta, so that the scan compares quanta
     // and etalon measured at the same borders.
     refreshStEtalon();
