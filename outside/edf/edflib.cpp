@@ -286,14 +286,6 @@ int TEDFLib::edfread_digital_samples(int handle, int signal, int n, std::int32_t
     return ::edfread_digital_samples(handle, signal, n, reinterpret_cast<int*>(buf));
 }
 
-int TEDFLib::edfread_physical_samples(int handle, int signal, int n, double* buf)
-{
-    std::lock_guard lock(libraryLock());
-    if (!owns(handle) || buf == nullptr || n < 0)
-        return -1;
-    return ::edfread_physical_samples(handle, signal, n, buf);
-}
-
 std::int64_t TEDFLib::edfseek(int handle, int signal, std::int64_t offset, int whence)
 {
     std::lock_guard lock(libraryLock());
@@ -378,14 +370,6 @@ int TEDFLib::edf_set_label(int handle, int signal, const std::string& label)
 {
     EDF_FORWARD(::edf_set_label(handle, signal, label.c_str()));
 }
-int TEDFLib::edf_set_prefilter(int handle, int signal, const std::string& text)
-{
-    EDF_FORWARD(::edf_set_prefilter(handle, signal, text.c_str()));
-}
-int TEDFLib::edf_set_transducer(int handle, int signal, const std::string& text)
-{
-    EDF_FORWARD(::edf_set_transducer(handle, signal, text.c_str()));
-}
 int TEDFLib::edf_set_physical_dimension(int handle, int signal, const std::string& text)
 {
     EDF_FORWARD(::edf_set_physical_dimension(handle, signal, text.c_str()));
@@ -414,25 +398,9 @@ int TEDFLib::edf_set_patient_additional(int handle, const std::string& text)
 {
     EDF_FORWARD(::edf_set_patient_additional(handle, text.c_str()));
 }
-int TEDFLib::edf_set_admincode(int handle, const std::string& text)
-{
-    EDF_FORWARD(::edf_set_admincode(handle, text.c_str()));
-}
-int TEDFLib::edf_set_technician(int handle, const std::string& text)
-{
-    EDF_FORWARD(::edf_set_technician(handle, text.c_str()));
-}
 int TEDFLib::edf_set_equipment(int handle, const std::string& text)
 {
     EDF_FORWARD(::edf_set_equipment(handle, text.c_str()));
-}
-int TEDFLib::edf_set_recording_additional(int handle, const std::string& text)
-{
-    EDF_FORWARD(::edf_set_recording_additional(handle, text.c_str()));
-}
-int TEDFLib::edf_set_datarecord_duration(int handle, int duration)
-{
-    EDF_FORWARD(::edf_set_datarecord_duration(handle, duration));
 }
 int TEDFLib::edf_set_number_of_annotation_signals(int handle, int count)
 {
@@ -446,26 +414,6 @@ int TEDFLib::edf_set_number_of_annotation_signals(int handle, int count)
         return -1;                                                                                                     \
     return call
 
-int TEDFLib::edfwrite_physical_samples(int handle, double* buf)
-{
-    EDF_FORWARD_BUFFER(::edfwrite_physical_samples(handle, buf));
-}
-int TEDFLib::edf_blockwrite_physical_samples(int handle, double* buf)
-{
-    EDF_FORWARD_BUFFER(::edf_blockwrite_physical_samples(handle, buf));
-}
-int TEDFLib::edfwrite_digital_short_samples(int handle, std::int16_t* buf)
-{
-    EDF_FORWARD_BUFFER(::edfwrite_digital_short_samples(handle, buf));
-}
-int TEDFLib::edfwrite_digital_samples(int handle, std::int32_t* buf)
-{
-    EDF_FORWARD_BUFFER(::edfwrite_digital_samples(handle, reinterpret_cast<int*>(buf)));
-}
-int TEDFLib::edf_blockwrite_digital_3byte_samples(int handle, void* buf)
-{
-    EDF_FORWARD_BUFFER(::edf_blockwrite_digital_3byte_samples(handle, buf));
-}
 int TEDFLib::edf_blockwrite_digital_short_samples(int handle, std::int16_t* buf)
 {
     EDF_FORWARD_BUFFER(::edf_blockwrite_digital_short_samples(handle, buf));

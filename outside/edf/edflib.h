@@ -14,9 +14,8 @@
 // - EDFlib keeps process-wide state and is not thread-safe: every call goes through one lock.
 //   Nothing throws; bad arguments (unknown handle or signal, null buffer, negative count) give -1.
 // - Buffers: a read of n samples needs room for n values. A block write takes one data record of
-//   every signal, signal after signal (the sum of all signals' samples per record); a single-
-//   signal write takes one data record of the next signal in turn. EDFlib cannot check a buffer's
-//   size, so the caller must.
+//   every signal, signal after signal (the sum of all signals' samples per record). EDFlib cannot
+//   check a buffer's size, so the caller must.
 
 #include <cstdint>
 #include <string>
@@ -120,7 +119,6 @@ public:
     int edfclose_file(int handle);
     // Up to n samples of one signal from its read position; the count read (0 at the end) or -1.
     int edfread_digital_samples(int handle, int signal, int n, std::int32_t* buf);
-    int edfread_physical_samples(int handle, int signal, int n, double* buf);
     // Read positions in samples of the signal; whence 0 start, 1 current, 2 end.
     std::int64_t edfseek(int handle, int signal, std::int64_t offset, int whence);
     std::int64_t edftell(int handle, int signal);
@@ -137,8 +135,6 @@ public:
     int edf_set_digital_maximum(int handle, int signal, int value);
     int edf_set_digital_minimum(int handle, int signal, int value);
     int edf_set_label(int handle, int signal, const std::string& label);
-    int edf_set_prefilter(int handle, int signal, const std::string& text);
-    int edf_set_transducer(int handle, int signal, const std::string& text);
     int edf_set_physical_dimension(int handle, int signal, const std::string& text);
     int edf_set_startdatetime(int handle, int year, int month, int day, int hour, int minute, int second);
     int edf_set_patientname(int handle, const std::string& text);
@@ -146,18 +142,8 @@ public:
     int edf_set_gender(int handle, int gender); // 1 male, 0 female
     int edf_set_birthdate(int handle, int year, int month, int day);
     int edf_set_patient_additional(int handle, const std::string& text);
-    int edf_set_admincode(int handle, const std::string& text);
-    int edf_set_technician(int handle, const std::string& text);
     int edf_set_equipment(int handle, const std::string& text);
-    int edf_set_recording_additional(int handle, const std::string& text);
-    // Data-record duration in units of 10 us (default one second).
-    int edf_set_datarecord_duration(int handle, int duration);
     int edf_set_number_of_annotation_signals(int handle, int count);
-    int edfwrite_physical_samples(int handle, double* buf);
-    int edf_blockwrite_physical_samples(int handle, double* buf);
-    int edfwrite_digital_short_samples(int handle, std::int16_t* buf);
-    int edfwrite_digital_samples(int handle, std::int32_t* buf);
-    int edf_blockwrite_digital_3byte_samples(int handle, void* buf); // 3 bytes little-endian each
     int edf_blockwrite_digital_short_samples(int handle, std::int16_t* buf);
     int edf_blockwrite_digital_samples(int handle, std::int32_t* buf);
     // Onset and duration in units of 100 us; a negative duration is written as none.
