@@ -312,6 +312,11 @@ std::string TJsonCreator::HolterGraphs()
         for (const std::int32_t code : codes)
             carried(key, EventTrendPicture(code));
     };
+    // The report's examples of one kind, the title with the first.
+    const auto examples = [&](std::string_view key, std::string title, const auto& items, auto picture) {
+        for (const auto& item : items.Items())
+            first(key, title, (this->*picture)(item));
+    };
 
     std::string title = "Частота сердечных сокращений";
     first("Pulse", title, PulseTrendPicture());
@@ -337,23 +342,15 @@ std::string TJsonCreator::HolterGraphs()
     title = "Тренды динамики сегмента ST";
     for (std::int32_t kind = 1; kind <= 6; ++kind) // the shifts of the three leads, then their slopes
         first("ST", title, StTrendPicture(kind));
-    if (Report != nullptr) {
-        title = "Примеры динамики формы сегмента ST";
-        for (const TQuantPair& pair : Report->Quant.Items())
-            first("ST", title, StPairPicture(pair));
-    }
+    if (Report != nullptr)
+        examples("ST", "Примеры динамики формы сегмента ST", Report->Quant, &TJsonCreator::StPairPicture);
 
     title = "Тренды характеристик интервала QT";
     for (std::int32_t kind = 2; kind <= 10; kind += 2)
         first("QT", title, QtTrendPicture(kind));
     if (Report != nullptr) {
-        title = "Примеры интервалов QT";
-        for (const TQuantPair& pair : Report->QtQuant.Items())
-            first("QT", title, QtQuantPicture(pair));
-
-        title = "Фрагменты ЭКГ";
-        for (const TEcgFragment& fragment : Report->Ecg.Items())
-            first(FragmentsType, title, EcgFragmentPicture(fragment));
+        examples("QT", "Примеры интервалов QT", Report->QtQuant, &TJsonCreator::QtQuantPicture);
+        examples(FragmentsType, "Фрагменты ЭКГ", Report->Ecg, &TJsonCreator::EcgFragmentPicture);
     }
     return out;
 }
