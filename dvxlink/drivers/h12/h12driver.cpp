@@ -14,14 +14,6 @@ namespace DVX {
 using namespace RecorderCmd;
 using namespace H12Cmd;
 
-namespace {
-
-// The figures the Part of the converters fixes for these recorders.
-constexpr double DacThirdFactor = 0.0025;
-constexpr int DacDefault = 980;
-
-} // namespace
-
 TH12Driver::TH12Driver()
     : TRecorderDriver(m_usbLink)
     , m_link(m_usbLink)
@@ -183,7 +175,7 @@ void TH12Driver::GetDacParams(double* bp, double* ecg, double* third)
                 v = r.u16("pressure word");
             }
             if (v == 0 || v > 4095)
-                v = DacDefault;
+                v = DacPressureDefault;
             *bp = 100.0 / v;
         }
     }
