@@ -19,9 +19,10 @@ namespace {
 
 constexpr int ReconnectPauseMs = 3600;
 constexpr int PortTimeoutMs = 100;
-// The blood-pressure recorders' first calibration word when the recorder gives none that fits 12
-// bits; the second, the pressure word, falls back as on every recorder of the family.
+constexpr double DacThirdFactor = 0.0025;
+// The blood-pressure recorders' calibration words when the recorder gives none that fits 12 bits.
 constexpr int DacFirstDefault = 66;
+constexpr int DacSecondDefault = 980;
 constexpr double DacThirdPerStep = 1.953582870985387e-5;
 
 int calibrationWord(int v, int fallback)
@@ -222,7 +223,7 @@ void TBthDriver::GetDacParams(double* bp, double* ecg, double* third)
             second = r.u16("second calibration word");
         }
         first = calibrationWord(first, DacFirstDefault);
-        second = calibrationWord(second, DacPressureDefault);
+        second = calibrationWord(second, DacSecondDefault);
         if (bp)
             *bp = 100.0 / second;
         if (third && HwBpOnly(hw))

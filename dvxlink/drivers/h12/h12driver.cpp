@@ -14,6 +14,15 @@ namespace DVX {
 using namespace RecorderCmd;
 using namespace H12Cmd;
 
+namespace {
+
+// The converter figures of these recorders: the third factor, and the pressure calibration word
+// taken when the recorder gives none that fits 12 bits.
+constexpr double DacThirdFactor = 0.0025;
+constexpr int DacDefault = 980;
+
+} // namespace
+
 TH12Driver::TH12Driver()
     : TRecorderDriver(m_usbLink)
     , m_link(m_usbLink)
@@ -175,7 +184,7 @@ void TH12Driver::GetDacParams(double* bp, double* ecg, double* third)
                 v = r.u16("pressure word");
             }
             if (v == 0 || v > 4095)
-                v = DacPressureDefault;
+                v = DacDefault;
             *bp = 100.0 / v;
         }
     }

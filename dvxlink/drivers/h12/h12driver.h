@@ -102,11 +102,6 @@ protected:
     void describeRecorder(TdvxDeviceInfo& info) override;
     void takeParamsBlock(std::span<const std::uint8_t, 16> params, TdvxDeviceInfo& info) override;
 
-    // The converter figures of these recorders: the third factor, and the pressure calibration word
-    // taken when the recorder gives none that fits 12 bits.
-    static constexpr double DacThirdFactor = 0.0025;
-    static constexpr int DacPressureDefault = 980;
-
     bool switchModule(bool second); // dual-module recorders, with the 50 ms settling pause
     bool readSetupBlock(TSetupBlock& block);
     int profileIndex(const TSetupBlock& block);
