@@ -15,6 +15,7 @@
 #include "dvxlink/kit/debuglog.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/modeltable.h"
+#include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
 #include "dvxlink/links/card/cardsupport.h"
 #include "core/bytes.h"
@@ -22,6 +23,7 @@
 #include "core/recordfields.h"
 
 namespace DVX {
+using StudyFiles::withExt;
 
 namespace {
 
@@ -116,11 +118,6 @@ struct TExtraChannel
         File.Put(clip16(static_cast<std::int64_t>(v) + Offset));
     }
 };
-
-std::string withExt(const std::string& path, const char* ext)
-{
-    return StripFileExt(path) + ext;
-}
 
 } // namespace
 

@@ -40,36 +40,31 @@ TSignalWriter::~TSignalWriter()
 bool TSignalWriter::Open(const std::string& target, formats::TStudyFilePrefix prefix, const TSourceGeometry& source)
 {
     m_target = target;
-    m_rate = source.Rate;
-    m_channels = source.Channels;
-    m_aux = source.Aux;
-    m_srcBits = source.Bits;
-    m_auxBits = source.AuxBits;
-    m_auxScale = source.AuxScale;
-    m_unfiltered = source.Unfiltered;
-    m_frameValues = source.FrameValues > 0 ? source.FrameValues : source.Channels;
+    m_source = source;
+    if (m_source.FrameValues <= 0)
+        m_source.FrameValues = source.Channels;
     m_signalAt.clear();
     m_auxAt.clear();
-    for (int i = 0; i < m_frameValues && i < 32; ++i) {
-        const bool aux = source.AuxMask ? ((source.AuxMask >> i) & 1) != 0 : i >= m_channels - m_aux;
+    for (int i = 0; i < m_source.FrameValues && i < 32; ++i) {
+        const bool aux = source.AuxMask ? ((source.AuxMask >> i) & 1) != 0 : i >= m_source.Channels - m_source.Aux;
         std::vector<int>& role = aux ? m_auxAt : m_signalAt;
-        if (static_cast<int>(role.size()) < (aux ? m_aux : m_channels - m_aux))
+        if (static_cast<int>(role.size()) < (aux ? m_source.Aux : m_source.Channels - m_source.Aux))
             role.push_back(i);
     }
     // A frame that holds fewer values than the geometry names: the missing channels stay silent.
-    m_signalAt.resize(static_cast<std::size_t>(std::max(m_channels - m_aux, 0)), -1);
-    m_auxAt.resize(static_cast<std::size_t>(std::max(m_aux, 0)), -1);
-    m_inOrder = m_frameValues == m_channels;
+    m_signalAt.resize(static_cast<std::size_t>(std::max(m_source.Channels - m_source.Aux, 0)), -1);
+    m_auxAt.resize(static_cast<std::size_t>(std::max(m_source.Aux, 0)), -1);
+    m_inOrder = m_source.FrameValues == m_source.Channels;
     for (std::size_t i = 0; i < m_signalAt.size(); ++i)
         m_inOrder = m_inOrder && m_signalAt[i] == static_cast<int>(i);
     for (std::size_t i = 0; i < m_auxAt.size(); ++i)
         m_inOrder = m_inOrder && m_auxAt[i] == static_cast<int>(m_signalAt.size() + i);
     m_outBits = m_options.AdcOverride ? m_options.AdcOverride : source.Bits;
-    m_merge = m_options.MergePace && m_aux > 0;
-    m_outChannels = m_merge ? m_channels - m_aux + 1 : m_channels;
-    m_outAux = m_merge ? 1 : m_aux;
+    m_merge = m_options.MergePace && m_source.Aux > 0;
+    m_outChannels = m_merge ? m_source.Channels - m_source.Aux + 1 : m_source.Channels;
+    m_outAux = m_merge ? 1 : m_source.Aux;
     m_linearPace = Config().LinearPace();
-    m_maxGapFrames = MaxTimelineGapSeconds * m_rate;
+    m_maxGapFrames = MaxTimelineGapSeconds * m_source.Rate;
     m_pauseCount = std::clamp(m_options.PauseCount, 0, 16);
     std::copy_n(m_options.PauseAt, 16, m_pauseAt);
     std::copy_n(m_options.PauseLength, 16, m_pauseLength);
@@ -78,18 +73,18 @@ bool TSignalWriter::Open(const std::string& target, formats::TStudyFilePrefix pr
     const double gain = m_options.Gain == 0 ? 1.0 : m_options.Gain;
     for (int c = 0; c < m_outChannels; ++c) {
         m_filters.emplace_back(startFill);
-        m_filters.back().Setup(m_rate, m_options.HighpassCutoff, gain);
+        m_filters.back().Setup(m_source.Rate, m_options.HighpassCutoff, gain);
     }
-    if ((m_options.FilterStage1 || m_options.FilterStage2) && !m_unfiltered) {
+    if ((m_options.FilterStage1 || m_options.FilterStage2) && !m_source.Unfiltered) {
         RealTimeFilter prototype;
-        prototype.SetRate(NearestSampleRate(m_rate));
+        prototype.SetRate(NearestSampleRate(m_source.Rate));
         prototype.Mode
             = static_cast<std::uint8_t>((m_options.FilterStage1 ? 0x01 : 0) | (m_options.FilterStage2 ? 0x10 : 0));
         prototype.Gain = 1.0f;
-        m_realTime.assign(static_cast<std::size_t>(m_channels - m_aux), prototype);
+        m_realTime.assign(static_cast<std::size_t>(m_source.Channels - m_source.Aux), prototype);
         const int delay = prototype.Delay();
-        m_delays.assign(static_cast<std::size_t>(m_aux), std::vector<int>(static_cast<std::size_t>(delay), 0));
-        m_delayAt.assign(static_cast<std::size_t>(m_aux), 0);
+        m_delays.assign(static_cast<std::size_t>(m_source.Aux), std::vector<int>(static_cast<std::size_t>(delay), 0));
+        m_delayAt.assign(static_cast<std::size_t>(m_source.Aux), 0);
     }
     const bool windowed = !m_filters.empty() && m_filters.front().Window() != 0;
     m_full = (!source.SignedStart && !windowed) ? (1 << m_outBits) - 1 : 0;
@@ -101,7 +96,7 @@ bool TSignalWriter::Open(const std::string& target, formats::TStudyFilePrefix pr
     if (m_fd < 0)
         return false;
     using namespace formats::prefixfield;
-    prefix.SetNumber(Rate, m_rate, formats::PrefixNumberForm::Right4);
+    prefix.SetNumber(Rate, m_source.Rate, formats::PrefixNumberForm::Right4);
     prefix.SetNumber(Channels, m_outChannels, formats::PrefixNumberForm::Right4);
     prefix.SetNumber(AuxChannels, m_outAux, formats::PrefixNumberForm::Right4);
     prefix.SetLeadsText(m_outChannels - m_outAux, m_outBits);
@@ -110,26 +105,26 @@ bool TSignalWriter::Open(const std::string& target, formats::TStudyFilePrefix pr
 
 bool TSignalWriter::Write(std::span<const int> decoded, std::size_t frames)
 {
-    if (m_frameValues <= 0 || m_outChannels <= 0) {
+    if (m_source.FrameValues <= 0 || m_outChannels <= 0) {
         // A recorder of blood pressure or voice alone: its marks, notes and measurements are
         // placed by these frames.
         m_timelineFrames += static_cast<std::int64_t>(frames);
         m_fileFrames += static_cast<std::int64_t>(frames);
         return true;
     }
-    frames = std::min(frames, decoded.size() / static_cast<std::size_t>(m_frameValues));
-    const int signal = m_channels - m_aux;
-    const int shift = m_outBits - m_srcBits;
-    const int auxShift = m_outBits - m_auxBits;
+    frames = std::min(frames, decoded.size() / static_cast<std::size_t>(m_source.FrameValues));
+    const int signal = m_source.Channels - m_source.Aux;
+    const int shift = m_outBits - m_source.Bits;
+    const int auxShift = m_outBits - m_source.AuxBits;
     // Loop invariants held apart from the members: the byte stores below may alias anything.
     const std::uint32_t invertMask = m_options.InvertMask;
     const bool invertAll = m_options.InvertAll != 0;
     const int full = m_full;
     const int offset = m_offset;
     const bool realTime = !m_realTime.empty();
-    const bool unfiltered = m_unfiltered;
+    const bool unfiltered = m_source.Unfiltered;
     const bool delayed = !m_delays.empty();
-    const double auxScale = m_auxScale;
+    const double auxScale = m_source.AuxScale;
     const int* signalAt = m_signalAt.data();
     const int* auxAt = m_auxAt.data();
     const bool inOrder = m_inOrder;
@@ -141,7 +136,7 @@ bool TSignalWriter::Write(std::span<const int> decoded, std::size_t frames)
         *o++ = static_cast<std::uint8_t>(static_cast<unsigned>(v) >> 8);
     };
     for (std::size_t f = 0; f < frames; ++f) {
-        const int* in = &decoded[f * static_cast<std::size_t>(m_frameValues)];
+        const int* in = &decoded[f * static_cast<std::size_t>(m_source.FrameValues)];
         for (int c = 0; c < signal; ++c) {
             const int raw = inOrder ? in[c] : signalAt[c] >= 0 ? in[signalAt[c]] : 0;
             int v;
@@ -162,7 +157,7 @@ bool TSignalWriter::Write(std::span<const int> decoded, std::size_t frames)
             put(v + offset);
         }
         int merged = 0;
-        for (int a = 0; a < m_aux; ++a) {
+        for (int a = 0; a < m_source.Aux; ++a) {
             const int c = signal + a;
             int raw = inOrder ? in[c] : auxAt[a] >= 0 ? in[auxAt[a]] : 0;
             if (delayed && !m_delays[static_cast<std::size_t>(a)].empty()) {
@@ -283,12 +278,12 @@ bool TSignalWriter::ClipTail()
 {
     if (!Config().ClipTailEcg())
         return true;
-    const std::int64_t minute = 120LL * m_rate * m_outChannels;
+    const std::int64_t minute = 120LL * m_source.Rate * m_outChannels;
     const std::int64_t frameBytes = 2LL * m_outChannels;
     if (m_fileFrames * frameBytes <= minute)
         return true;
     // Five seconds off the end, in whole frames.
-    const std::int64_t cut = (10LL * m_rate * m_outChannels) / frameBytes;
+    const std::int64_t cut = (10LL * m_source.Rate * m_outChannels) / frameBytes;
     m_fileFrames -= std::min(cut, m_fileFrames);
     return ::ftruncate(m_fd, static_cast<off_t>(PakPrefixSize + m_fileFrames * frameBytes)) == 0;
 }

@@ -115,17 +115,11 @@ private:
     std::unique_ptr<core::PartFile> m_out;
     std::string m_target;
     int m_fd = -1;
-    int m_rate = 250;
-    int m_channels = 0; // source C
-    int m_aux = 0; // source A
-    int m_frameValues = 0;
+    // As Open took it, FrameValues set.
+    TSourceGeometry m_source { .Bits = 12 };
     std::vector<int> m_signalAt; // per signal channel: its value in a decoded frame
     std::vector<int> m_auxAt; // per auxiliary channel: its value in a decoded frame
     bool m_inOrder = true; // the frames hold the signal channels, then the auxiliary ones
-    int m_srcBits = 12;
-    int m_auxBits = 12;
-    double m_auxScale = 0;
-    bool m_unfiltered = false;
     int m_outBits = 12;
     int m_outChannels = 0;
     int m_outAux = 0;

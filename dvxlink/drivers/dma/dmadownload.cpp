@@ -12,7 +12,6 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
-#include "dvxlink/unpack/unpack.h"
 #include "core/fileio.h"
 #include "core/progresspacer.h"
 #include "core/recordfields.h"
@@ -115,18 +114,12 @@ void TDmaDriver::loadEcg(const std::string& path, const TdvxDeviceInfo& device, 
         [this](std::uint32_t block, std::uint8_t* bytes) { return ReadBlockAt(block, bytes); });
     if (LastError != DvxOk)
         return;
-
-    TUnpack unpack;
-    TUnpackOptions& o = unpack.Options;
-    FirstGenerationUnpackOptions(o, m_progress);
-    // The first ECG recorders' orthogonal lead (channel 2) is inverted, as the USB download does.
-    if (HwFirstEcg(m_hwCode))
-        o.InvertMask = 4;
-    o.Driver = this;
-    if (!unpack.Unpack(pakPath, withExt(pakPath, ".ecg"))) {
-        LastError = DvxUnpackError;
-        progress(5, 100);
-    }
+    UnpackFirstGenerationPak(pakPath, m_progress, LastError, [this](TUnpackOptions& o) {
+        // The first ECG recorders' orthogonal lead (channel 2) is inverted, as the USB download does.
+        if (HwFirstEcg(m_hwCode))
+            o.InvertMask = 4;
+        o.Driver = this;
+    });
 }
 
 void TDmaDriver::readPiece(int fd)

@@ -181,27 +181,12 @@ void TDmaDriver::SetTime(SYSTEMTIME* time)
 int TDmaDriver::GetPower()
 {
     const std::uint8_t hw = m_hwCode;
-    if (HwBpOnly(hw) && m_subVersion <= 10) {
-        LastError = DvxNotSupported;
-        return 0;
-    }
-    LastError = DvxNoAnswer;
-    int sum = 0;
-    int count = 0;
-    WithBpSupply(
-        HwHasBp(hw), [this](auto... args) { return command(args...); }, [this](int ms) { m_link.Pause(ms); },
-        [&] {
-            for (int i = 0; i < 4; ++i) {
-                std::uint8_t reading[2] = {};
-                if (!command(CmdBattery, nullptr, 0, reading, 2))
-                    continue;
-                sum += core::GetU16(reading, 0);
-                ++count;
-            }
-        });
-    if (count > 0)
-        LastError = DvxOk;
-    return SupplyHundredths(sum, count, HwHasEcg(hw));
+    const TSupplyRead how { .Supported = !(HwBpOnly(hw) && m_subVersion <= 10),
+        .BpModule = HwHasBp(hw),
+        .Readings = 4,
+        .EcgDivider = HwHasEcg(hw) };
+    return ReadFirstGenerationSupply(
+        how, LastError, [this](auto... args) { return command(args...); }, [this](int ms) { m_link.Pause(ms); });
 }
 
 bool TDmaDriver::PowerLow()

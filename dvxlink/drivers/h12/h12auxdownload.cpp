@@ -22,9 +22,6 @@ using namespace StudyFiles;
 
 namespace {
 
-constexpr int Attempts = 15;
-constexpr std::uint32_t AccChunkBytes = 8192;
-
 constexpr std::uint16_t CmdVoiceHeader = 0x6853;
 constexpr std::uint16_t VoiceHeaderMarker = 0x68AC;
 constexpr std::uint16_t CmdVoicePiece = 0x7053;
@@ -46,7 +43,7 @@ bool TH12Driver::BeginAccRead()
     if (!command(CmdMemoryHeader2, nullptr, 0, header, 20) || core::GetU16(header, 0) != MemoryHeader2Marker)
         return false;
     m_accBytes = core::GetU32(header, 16);
-    m_accChunks = m_accBytes / AccChunkBytes + (m_accBytes % AccChunkBytes != 0 ? 1 : 0);
+    m_accChunks = m_accBytes / MotionChunkBytes + (m_accBytes % MotionChunkBytes != 0 ? 1 : 0);
     std::uint8_t start[6] = {};
     core::PutU32(start, 0, m_accBytes);
     start[5] = 0xFF;
@@ -60,10 +57,10 @@ bool TH12Driver::BeginAccRead()
 bool TH12Driver::ReadAccChunk(std::uint32_t index, std::vector<std::uint8_t>& chunk)
 {
     const auto size = static_cast<int>(
-        std::min<std::uint64_t>(AccChunkBytes, m_accBytes - std::uint64_t { index } * AccChunkBytes));
+        std::min<std::uint64_t>(MotionChunkBytes, m_accBytes - std::uint64_t { index } * MotionChunkBytes));
     chunk.assign(static_cast<std::size_t>(size), 0);
     std::uint16_t word = 0;
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
+    for (int attempt = 0; attempt < MotionChunkAttempts; ++attempt) {
         std::fill(chunk.begin(), chunk.end(), 0);
         if (m_usb.ReadMemoryBlock(chunk.data(), size, word, false) && MotionUnitsGood(chunk)) {
             LastError = DvxOk;

@@ -16,7 +16,8 @@ using namespace H12Cmd;
 
 namespace {
 
-// The figures the Part of the converters fixes for these recorders.
+// The converter figures of these recorders: the third factor, and the pressure calibration word
+// taken when the recorder gives none that fits 12 bits.
 constexpr double DacThirdFactor = 0.0025;
 constexpr int DacDefault = 980;
 

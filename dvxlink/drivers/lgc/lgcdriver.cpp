@@ -20,7 +20,6 @@ namespace {
 constexpr std::uint8_t LgcModelCode = 2;
 constexpr int IdentityBytes = 8;
 constexpr std::uint32_t MaxRecordedBytes = 43200000; // 24 h × 250 Hz × 2 channels of one byte
-constexpr std::uint32_t PageBytes = 8192;
 constexpr std::uint32_t HalfPageBytes = 4096;
 constexpr std::uint32_t HeaderPageBytes = 1024;
 constexpr int PageTries = 15;

@@ -14,6 +14,7 @@
 #include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyprefix.h"
+#include "dvxlink/unpack/unpack.h"
 #include "core/fileio.h"
 #include "core/recordfields.h"
 
@@ -326,6 +327,19 @@ void FirstGenerationUnpackOptions(TUnpackOptions& o, TdvxProgressCallback progre
     o.UnsignedOutput = 1;
     o.Progress = progress;
     o.AdcOverride = Config().AdcDepth();
+}
+
+void UnpackFirstGenerationPak(const std::string& pakPath, TdvxProgressCallback progress,
+    std::atomic<std::int32_t>& lastError, const std::function<void(TUnpackOptions& options)>& adjust)
+{
+    TUnpack unpack;
+    FirstGenerationUnpackOptions(unpack.Options, progress);
+    adjust(unpack.Options);
+    if (unpack.Unpack(pakPath, StudyFiles::withExt(pakPath, ".ecg")))
+        return;
+    lastError = DvxUnpackError;
+    if (progress)
+        progress(5, 100);
 }
 
 void LaterGenerationInputOptions(TUnpackOptions& o, std::uint64_t optionsA, std::uint64_t optionsB)

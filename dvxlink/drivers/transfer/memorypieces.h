@@ -198,6 +198,10 @@ private:
 // range, the pacemaker merge, both filter stages and the converter depth from the settings, the
 // download's progress callback.
 void FirstGenerationUnpackOptions(TUnpackOptions& options, TdvxProgressCallback progress);
+// The ".pak" of a first-generation download unpacked into the ".ecg" beside it, with those switches
+// and what `adjust` sets for the recorder; when it cannot be, the last error -5 and a report (5, 100).
+void UnpackFirstGenerationPak(const std::string& pakPath, TdvxProgressCallback progress,
+    std::atomic<std::int32_t>& lastError, const std::function<void(TUnpackOptions& options)>& adjust);
 
 // The switches every later-generation recording is unpacked with, whether from the recorder's
 // memory or from its card: the pacemaker merge, both filter stages and the converter depth from the

@@ -10,6 +10,10 @@
 namespace DVX {
 
 constexpr std::size_t MotionUnitBytes = 1024;
+// The recorders' motion memory is read in chunks of this many bytes, each with up to
+// MotionChunkAttempts reads until its units are good.
+constexpr std::uint32_t MotionChunkBytes = 8192;
+constexpr int MotionChunkAttempts = 15;
 
 // True when the unit's first 1020 bytes match the CRC-32 in its last 4.
 bool MotionUnitGood(std::span<const std::uint8_t> unit);

@@ -179,10 +179,8 @@ bool BorderCommand(TRecorderLink& link, std::uint16_t cmd, void* params, std::ui
 
 int ReadUsbPiece(TMemoryPieces& pieces, TUsbSupport& usb, int fd)
 {
-    return pieces.ReadPiece(
-        [&usb](std::uint8_t* buffer, int size, std::uint16_t word) {
-            return usb.ReadMemoryBlock(buffer, size, word, true);
-        },
+    return pieces.ReadPiece([&usb](std::uint8_t* buffer, int size,
+                                std::uint16_t word) { return usb.ReadMemoryBlock(buffer, size, word, true); },
         [&usb](std::uint8_t* buffer, int size) {
             if (usb.Adapter().Kind == AdapterUsbToSpi) {
                 usb.ReadRaw(buffer, size);
@@ -326,8 +324,8 @@ bool SerieHasRoom(const TdvxFuncProbe* blocks, int max, int* count, bool* more)
     return blocks && max > 0;
 }
 
-void TProbePolls::pollSerie(
-    TdvxFuncProbe* blocks, int max, int* count, bool* more, bool running, int rate, std::atomic<std::int32_t>& lastError)
+void TProbePolls::pollSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more, bool running, int rate,
+    std::atomic<std::int32_t>& lastError)
 {
     if (!SerieHasRoom(blocks, max, count, more) || !pollBegins(running, lastError))
         return;
@@ -392,12 +390,44 @@ SYSTEMTIME RepairStartYear(SYSTEMTIME start, TDateTime now)
     return start;
 }
 
-int SupplyHundredths(int sum, int count, bool ecgDivider)
+int ReadFirstGenerationSupply(const TSupplyRead& how, std::atomic<std::int32_t>& lastError,
+    const std::function<bool(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize)>&
+        command,
+    const std::function<void(int ms)>& pause)
 {
+    if (!how.Supported) {
+        lastError = DvxNotSupported;
+        return 0;
+    }
+    lastError = DvxNoAnswer;
+    if (how.BpModule) {
+        command(RecorderCmd::CmdBpSupplyOn, nullptr, 0, nullptr, 0);
+        pause(100);
+    }
+    bool answered = false;
+    int sum = 0;
+    int count = 0;
+    for (int i = 0; i < how.Readings; ++i) {
+        std::uint8_t reading[2] = {};
+        if (!command(RecorderCmd::CmdBattery, nullptr, 0, reading, 2))
+            continue;
+        answered = true;
+        const int v = core::GetU16(reading, 0);
+        if (v == 0 && how.SkipZero)
+            continue;
+        sum += v;
+        ++count;
+    }
+    if (how.BpModule) {
+        command(RecorderCmd::CmdBpSupplyOff, nullptr, 0, nullptr, 0);
+        pause(100);
+    }
+    if (answered)
+        lastError = DvxOk;
     if (count == 0)
         return 0;
     double volts = static_cast<double>(sum) / count * 1024.0 / 4096.0;
-    if (ecgDivider)
+    if (how.EcgDivider)
         volts *= 1.064453125;
     return static_cast<int>(volts);
 }

@@ -187,26 +187,25 @@ void SetRecorderClock(const SYSTEMTIME* time, std::atomic<std::int32_t>& lastErr
         lastError = DvxOk;
 }
 
-// The first-generation supply in hundredths of a volt: the mean of `count` 12-bit readings on a
-// 10.24 V scale, with the ECG recorders' divider factor; 0 without readings.
-int SupplyHundredths(int sum, int count, bool ecgDivider);
-
-// The supply readings of a first-generation recorder (`read`): on hardware with a blood-pressure
-// module (`bp`) that module's supply is switched on before them and off after them, each switch
-// followed by 100 ms (`pause`). `command` as for SendClockBlock.
-template <class Command, class Pause, class Read>
-void WithBpSupply(bool bp, Command&& command, Pause&& pause, Read&& read)
+// How a first-generation driver's GetPower reads the recorder's supply.
+struct TSupplyRead
 {
-    if (bp) {
-        command(RecorderCmd::CmdBpSupplyOn, nullptr, 0, nullptr, 0);
-        pause(100);
-    }
-    read();
-    if (bp) {
-        command(RecorderCmd::CmdBpSupplyOff, nullptr, 0, nullptr, 0);
-        pause(100);
-    }
-}
+    bool Supported = true; // false: the recorder has no reading to give
+    bool BpModule = false; // the blood-pressure module's supply is switched on around the readings
+    int Readings = 0; // battery queries, each 12 bits on a 10.24 V scale
+    bool SkipZero = false; // a reading of 0 answers but does not count
+    bool EcgDivider = false; // the ECG recorders' divider factor applies
+};
+
+// A first-generation GetPower: -6 and 0 when not supported. Else the last error -2 before the
+// exchange; the readings through `command` (as for SendClockBlock), with the blood-pressure
+// module's supply switched on before them and off after them, each switch followed by 100 ms
+// (`pause`); the last error 0 when any reading answered. The mean of the counted readings in
+// hundredths of a volt, 0 without any.
+int ReadFirstGenerationSupply(const TSupplyRead& how, std::atomic<std::int32_t>& lastError,
+    const std::function<bool(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize)>&
+        command,
+    const std::function<void(int ms)>& pause);
 
 // What the header of a ".ad" file tells of the recorder that wrote it.
 struct TBpHeaderFacts

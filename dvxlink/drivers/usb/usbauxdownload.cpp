@@ -22,13 +22,6 @@ namespace DVX {
 using namespace RecorderCmd;
 using namespace StudyFiles;
 
-namespace {
-
-constexpr int Attempts = 15;
-constexpr int ChunkBytes = 8192;
-
-} // namespace
-
 void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePrefix& prefix, bool packed)
 {
     const TdvxDesktopInfo& d = m_desktopCopy;
@@ -79,7 +72,7 @@ void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePr
     m_link.SetLatency(10);
     LastError = DvxOk;
 
-    const std::uint32_t count = (bytes + ChunkBytes - 1) / ChunkBytes;
+    const std::uint32_t count = (bytes + MotionChunkBytes - 1) / MotionChunkBytes;
     std::vector<std::uint8_t> chunk;
     std::vector<std::uint8_t> accOut;
     std::vector<std::uint8_t> reoOut;
@@ -92,19 +85,20 @@ void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePr
     bool writeFailed = false;
     core::ProgressPacer pace = progressPace();
     for (std::uint32_t r = 0; r < count; ++r) {
-        const int size = static_cast<int>(std::min<std::uint32_t>(ChunkBytes, bytes - r * ChunkBytes));
+        const int size = static_cast<int>(std::min<std::uint32_t>(MotionChunkBytes, bytes - r * MotionChunkBytes));
         const int asked = bpOnly ? size + 4 : size;
         chunk.assign(static_cast<std::size_t>(asked), 0);
         bool passed = false;
         std::uint16_t word = 0;
-        for (int attempt = 0; attempt < Attempts && !passed; ++attempt) {
+        for (int attempt = 0; attempt < MotionChunkAttempts && !passed; ++attempt) {
             std::fill(chunk.begin(), chunk.end(), 0);
             if (!m_link.ReadMemoryBlock(chunk.data(), asked, word, false)) {
                 word = 0xFFFF;
                 continue;
             }
             if (bpOnly) {
-                passed = Crc32Matches(std::span(chunk.data(), static_cast<std::size_t>(size)), core::GetU32(chunk, static_cast<std::size_t>(size)));
+                passed = Crc32Matches(std::span(chunk.data(), static_cast<std::size_t>(size)),
+                    core::GetU32(chunk, static_cast<std::size_t>(size)));
             } else {
                 passed = MotionUnitsGood(std::span(chunk.data(), static_cast<std::size_t>(size)));
             }
@@ -132,7 +126,8 @@ void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePr
             // One channel alone is laid out as the motion units of the later recorders: packed
             // motion as sensor kind 1, plain motion or the rheogram as three values per group.
             values.clear();
-            AppendMotionUnits(std::span(chunk.data(), static_cast<std::size_t>(size)), motion && packed ? 1 : 0, values);
+            AppendMotionUnits(
+                std::span(chunk.data(), static_cast<std::size_t>(size)), motion && packed ? 1 : 0, values);
             AppendMotionValueBytes(values, motion ? accOut : reoOut);
         }
         if ((motion && !acc.Write(accOut)) || (rheo && !reo.Write(reoOut))) {

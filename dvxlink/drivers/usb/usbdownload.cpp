@@ -18,7 +18,6 @@
 #include "dvxlink/drivers/transfer/memoryfiles.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/kit/studyfile.h"
-#include "dvxlink/unpack/unpack.h"
 #include "core/fileio.h"
 #include "core/recordfields.h"
 
@@ -142,30 +141,24 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
         [this](std::uint32_t block, std::uint8_t* bytes) { return ReadBlockAt(block, bytes); });
     if (LastError != DvxOk)
         return;
-
-    TUnpack unpack;
-    TUnpackOptions& o = unpack.Options;
-    FirstGenerationUnpackOptions(o, m_progress);
-    if (desktop.OrthogonalLeads)
-        o.InvertMask |= 1u << 2;
-    const int paceChannels = desktop.PacemakerChannels;
-    if (desktop.PacemakerChannel && paceChannels > 0 && (o.MergePace || paceChannels == 1)) {
-        const int bit = desktop.ChannelCount - paceChannels;
-        if (bit >= 0 && bit < 32)
-            o.InvertMask |= 1u << bit;
-    }
-    o.ReRead = [this](std::uint32_t block, std::uint8_t* bytes) { ReadBlockAt(block, bytes); };
-    if (Config().DebugMode())
-        o.DeviceFacts = LoggedFacts();
-    if (desktop.PieceRecording) {
-        o.PauseCount = 1;
-        o.PauseAt[0] = m_pauseAt;
-        o.PauseLength[0] = m_pauseLength;
-    }
-    if (!unpack.Unpack(pakPath, withExt(pakPath, ".ecg"))) {
-        LastError = DvxUnpackError;
-        progress(5, 100);
-    }
+    UnpackFirstGenerationPak(pakPath, m_progress, LastError, [&](TUnpackOptions& o) {
+        if (desktop.OrthogonalLeads)
+            o.InvertMask |= 1u << 2;
+        const int paceChannels = desktop.PacemakerChannels;
+        if (desktop.PacemakerChannel && paceChannels > 0 && (o.MergePace || paceChannels == 1)) {
+            const int bit = desktop.ChannelCount - paceChannels;
+            if (bit >= 0 && bit < 32)
+                o.InvertMask |= 1u << bit;
+        }
+        o.ReRead = [this](std::uint32_t block, std::uint8_t* bytes) { ReadBlockAt(block, bytes); };
+        if (Config().DebugMode())
+            o.DeviceFacts = LoggedFacts();
+        if (desktop.PieceRecording) {
+            o.PauseCount = 1;
+            o.PauseAt[0] = m_pauseAt;
+            o.PauseLength[0] = m_pauseLength;
+        }
+    });
 }
 
 void TUsbDriver::readRequest(int fd)

@@ -176,28 +176,14 @@ void TUsbDriver::GetRamParams(int* a, int* b)
 int TUsbDriver::GetPower()
 {
     const std::uint8_t hw = m_hardwareCode;
-    if (HwBpOnly(hw) && !HwFastCommands(hw) && m_firmware1 <= 10) {
-        LastError = DvxNotSupported;
-        return 0;
-    }
-    LastError = DvxNoAnswer;
-    int sum = 0;
-    int count = 0;
-    WithBpSupply(
-        HwHasBp(hw), [this](auto... args) { return command(args...); }, [this](int ms) { pause(ms); },
-        [&] {
-            for (int i = 0; i < 2; ++i) {
-                std::uint8_t reading[2] = {};
-                if (!command(CmdBattery, nullptr, 0, reading, 2))
-                    continue;
-                LastError = DvxOk;
-                if (const int v = core::GetU16(reading, 0); v != 0) {
-                    sum += v;
-                    ++count;
-                }
-            }
-        });
-    return SupplyHundredths(sum, count, HwHasEcg(hw) && !HwFastCommands(hw));
+    const bool older = !HwFastCommands(hw);
+    const TSupplyRead how { .Supported = !(HwBpOnly(hw) && older && m_firmware1 <= 10),
+        .BpModule = HwHasBp(hw),
+        .Readings = 2,
+        .SkipZero = true,
+        .EcgDivider = HwHasEcg(hw) && older };
+    return ReadFirstGenerationSupply(
+        how, LastError, [this](auto... args) { return command(args...); }, [this](int ms) { pause(ms); });
 }
 
 bool TUsbDriver::PowerLow()

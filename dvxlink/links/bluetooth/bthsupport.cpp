@@ -6,19 +6,10 @@
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/commandframe.h"
 #include "dvxlink/kit/debuglog.h"
+#include "dvxlink/links/serial/keepalive.h"
 #include "core/recordfields.h"
 
 namespace DVX {
-
-namespace {
-
-// The step of every polled wait: short enough that a stop or arriving bytes are seen at once.
-constexpr int BthPollMs = 1;
-// Surplus socket input: above this the keep-alive thread keeps only the newest bytes.
-constexpr int SocketDrainAbove = 4096;
-constexpr int SocketKeepInput = 2048;
-
-} // namespace
 
 TBthSupport::TBthSupport(TBthBackend& backend)
     : m_backend(backend)
@@ -224,7 +215,7 @@ int TBthSupport::Read(void* buffer, int n)
     while (got < n && NowMs() < deadline) {
         const int take = std::min(PendingInput(), n - got);
         if (take <= 0) {
-            Pause(BthPollMs);
+            Pause(LinkPollMs);
             continue;
         }
         const int came = receive(out + got, take);
@@ -269,7 +260,7 @@ bool TBthSupport::WriteByteWhenIdle(std::uint8_t byte)
         return m_serial.WriteByteGuarded(byte);
     const std::int64_t deadline = NowMs() + 1;
     while (m_busy && NowMs() < deadline)
-        Pause(BthPollMs);
+        Pause(LinkPollMs);
     return !m_busy && WriteByte(byte);
 }
 
@@ -345,25 +336,11 @@ void TBthSupport::SetKeepAliveInterval(int ms)
 void TBthSupport::keepAliveThread()
 {
     TBthPort& port = *m_socket;
-    std::vector<std::uint8_t> surplus;
-    std::int64_t deadline = port.NowMs() + m_keepAliveInterval;
-    do {
-        const int waiting = port.Pending();
-        if (waiting > SocketDrainAbove) {
-            surplus.resize(static_cast<std::size_t>(waiting - SocketKeepInput));
-            port.Receive(surplus.data(), static_cast<int>(surplus.size()));
-        }
-        const int interval = m_keepAliveInterval;
-        if (interval > 0 && port.NowMs() >= deadline) {
-            // In-band: RFCOMM has no urgent data, and the recorder reads the byte from the stream.
-            m_busy = true;
-            const std::uint8_t byte = m_keepAliveByte;
-            port.Send(&byte, 1);
-            m_busy = false;
-            deadline = port.NowMs() + interval;
-        }
-        port.Pause(BthPollMs);
-    } while (!m_keepAliveStop);
+    // In-band: RFCOMM has no urgent data, and the recorder reads the byte from the stream.
+    RunKeepAlive(
+        port, m_keepAliveStop, m_keepAliveByte, m_keepAliveInterval, m_busy, [&port] { return port.Pending(); },
+        [&port](std::uint8_t* bytes, int n) { port.Receive(bytes, n); },
+        [&port](std::uint8_t byte) { port.Send(&byte, 1); });
 }
 
 void TBthSupport::Pause(int ms)

@@ -4,20 +4,11 @@
 #include <vector>
 
 #include "dvxlink/kit/debuglog.h"
+#include "dvxlink/links/serial/keepalive.h"
 #include "dvxlink/links/sysfs/sysfs.h"
 #include "dvxlink/links/usb/usbport.h"
 
 namespace DVX {
-
-namespace {
-
-// The step of every polled wait: short enough that a stop or an emptied queue is seen at once.
-constexpr int PollStepMs = 1;
-// Surplus input: above this the worker drains down to the newest KeepInput bytes.
-constexpr int DrainAbove = 4096;
-constexpr int KeepInput = 2048;
-
-} // namespace
 
 TComSupport::~TComSupport()
 {
@@ -115,7 +106,7 @@ bool TComSupport::waitOutputEmpty(std::int64_t ms)
     while (m_port->OutQueue() > 0) {
         if (m_port->NowMs() >= deadline)
             return false;
-        m_port->Pause(PollStepMs);
+        m_port->Pause(LinkPollMs);
     }
     return true;
 }
@@ -133,7 +124,7 @@ bool TComSupport::WriteByteGuarded(std::uint8_t byte)
         return false;
     const std::int64_t deadline = m_port->NowMs() + 50;
     while (m_workerBusy && m_port->NowMs() < deadline)
-        m_port->Pause(PollStepMs);
+        m_port->Pause(LinkPollMs);
     if (m_workerBusy)
         return false;
     return WriteByte(byte);
@@ -203,25 +194,14 @@ void TComSupport::StopKeepAlive()
 
 void TComSupport::worker()
 {
-    std::vector<std::uint8_t> surplus;
-    std::int64_t deadline = m_port->NowMs() + m_keepAliveInterval;
-    while (!m_stopWorker) {
-        const int waiting = m_port->InQueue();
-        if (waiting > DrainAbove) {
+    RunKeepAlive(
+        *m_port, m_stopWorker, m_keepAliveByte, m_keepAliveInterval, m_workerBusy, [this] { return m_port->InQueue(); },
+        [this](std::uint8_t* bytes, int n) {
             m_draining = true;
-            surplus.resize(static_cast<std::size_t>(waiting - KeepInput));
-            m_port->Read(surplus.data(), static_cast<int>(surplus.size()), 0);
+            m_port->Read(bytes, n, 0);
             m_draining = false;
-        }
-        const int interval = m_keepAliveInterval;
-        if (interval > 0 && m_port->NowMs() >= deadline) {
-            m_workerBusy = true;
-            WriteByte(m_keepAliveByte);
-            m_workerBusy = false;
-            deadline = m_port->NowMs() + interval;
-        }
-        m_port->Pause(PollStepMs);
-    }
+        },
+        [this](std::uint8_t byte) { WriteByte(byte); });
 }
 
 void TComSupport::Pause(int ms)
