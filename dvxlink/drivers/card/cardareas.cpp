@@ -31,7 +31,6 @@ constexpr std::size_t BpUnitSegment = 828; // the second sector's int16 at 316
 constexpr std::uint64_t BpWindowBytes = std::uint64_t { 1 } << 23;
 constexpr std::uint64_t BpWindowCorrection = std::uint64_t { 1 } << 20;
 constexpr std::size_t FlushBytes = 1 << 16;
-constexpr std::uint64_t MotionAreaSectors = 0x4000; // the last sectors of the card
 constexpr std::uint64_t LongestMeasurementSeconds = 180;
 
 bool report(TdvxProgressCallback progress, int kind, int percent)
@@ -345,8 +344,9 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
     if (areaStart < 2)
         return failed(file, progress, BpKind, TAreaCopy::ReadFailed);
     TCardParameters parameters;
-    const std::uint64_t motionArea
-        = card.GetParameters(parameters) && parameters.Size > MotionAreaSectors ? parameters.Size - MotionAreaSectors : 0;
+    const std::uint64_t motionArea = card.GetParameters(parameters) && parameters.Size > CardMotionAreaSectors
+        ? parameters.Size - CardMotionAreaSectors
+        : 0;
     TBpSignalCopy signal(card, areaStart - 2, motionArea, sourceBytes, fileBytes, file);
     bool stopped = false;
     for (std::size_t i = 0; i < records; ++i) {
