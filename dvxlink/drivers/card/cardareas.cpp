@@ -8,6 +8,7 @@
 #include "dvxlink/drivers/transfer/motionunits.h"
 #include "dvxlink/kit/bpacceptor.h"
 #include "dvxlink/kit/converters.h"
+#include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/geometry.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"
@@ -23,8 +24,6 @@ using StudyFiles::withExt;
 
 namespace {
 
-constexpr int MotionKind = 7; // progress kinds
-constexpr int BpKind = 1;
 constexpr int AreaFilesAdcBits = 12;
 constexpr std::size_t BpUnitBytes = 2 * CardSectorBytes;
 constexpr std::size_t BpUnitSegment = 828; // the second sector's int16 at 316
@@ -33,15 +32,10 @@ constexpr std::uint64_t BpWindowCorrection = std::uint64_t { 1 } << 20;
 constexpr std::size_t FlushBytes = 1 << 16;
 constexpr std::uint64_t LongestMeasurementSeconds = 180;
 
-bool report(TdvxProgressCallback progress, int kind, int percent)
-{
-    return !progress || progress(kind, percent);
-}
-
 TAreaCopy failed(StudyFile& file, TdvxProgressCallback progress, int kind, TAreaCopy result)
 {
     file.Discard();
-    report(progress, kind, 0);
+    ReportProgress(progress, kind, 0);
     return result;
 }
 
@@ -52,7 +46,7 @@ TAreaCopy finished(StudyFile& file, TdvxProgressCallback progress, int kind, boo
         return failed(file, progress, kind, TAreaCopy::WriteFailed);
     if (stopped)
         return TAreaCopy::Stopped;
-    report(progress, kind, 100);
+    ReportProgress(progress, kind, 100);
     return TAreaCopy::Done;
 }
 
@@ -184,7 +178,7 @@ TAreaCopy CopyMotionArea(TCardSupport& card, const TCardArea& area, const std::s
     setup.EcgRate = sensorKind == 1 ? 16 : 31;
     StudyFile acc;
     if (!acc.Create(withExt(path, ".acc"), StudyPrefixBuild(device, setup, AreaFilesAdcBits).Bytes()))
-        return failed(acc, progress, MotionKind, TAreaCopy::WriteFailed);
+        return failed(acc, progress, DownloadKindAux, TAreaCopy::WriteFailed);
 
     std::vector<std::uint8_t> unit(MotionUnitBytes);
     std::vector<std::int16_t> values;
@@ -192,7 +186,7 @@ TAreaCopy CopyMotionArea(TCardSupport& card, const TCardArea& area, const std::s
     bool stopped = false;
     for (std::uint32_t at = 0; at + 2 <= area.Count; at += 2) {
         if (!card.ReadSectors(area.First + at, unit.data(), 2))
-            return failed(acc, progress, MotionKind, TAreaCopy::ReadFailed);
+            return failed(acc, progress, DownloadKindAux, TAreaCopy::ReadFailed);
         // A unit that fails its check is where the recorder stopped writing: the file ends there.
         if (!MotionUnitGood(unit))
             break;
@@ -202,13 +196,13 @@ TAreaCopy CopyMotionArea(TCardSupport& card, const TCardArea& area, const std::s
         for (const std::int16_t v : values)
             appendLe16(out, v);
         if (!acc.Write(out))
-            return failed(acc, progress, MotionKind, TAreaCopy::WriteFailed);
-        if (!report(progress, MotionKind, static_cast<int>(std::uint64_t { at } * 100 / area.Count))) {
+            return failed(acc, progress, DownloadKindAux, TAreaCopy::WriteFailed);
+        if (!ReportProgress(progress, DownloadKindAux, static_cast<int>(std::uint64_t { at } * 100 / area.Count))) {
             stopped = true;
             break;
         }
     }
-    return finished(acc, progress, MotionKind, stopped);
+    return finished(acc, progress, DownloadKindAux, stopped);
 }
 
 TAreaCopy CopySoundArea(
@@ -228,7 +222,7 @@ TAreaCopy CopySoundArea(
     StudyFile wav;
     const std::array<std::uint8_t, WavHeaderSize> placeholder {};
     if (!wav.Create(withExt(path, ".wav"), placeholder))
-        return failed(wav, progress, MotionKind, TAreaCopy::WriteFailed);
+        return failed(wav, progress, DownloadKindAux, TAreaCopy::WriteFailed);
     std::vector<std::uint8_t> unit(perUnit * CardSectorBytes);
     // An area holds thousands of units: their samples go to the file in large writes.
     TAudioStream samples;
@@ -240,18 +234,18 @@ TAreaCopy CopySoundArea(
     bool stopped = false;
     for (std::uint32_t at = 0; at + perUnit <= area.Count; at += perUnit) {
         if (!card.ReadSectors(area.First + at, unit.data(), perUnit))
-            return failed(wav, progress, MotionKind, TAreaCopy::ReadFailed);
+            return failed(wav, progress, DownloadKindAux, TAreaCopy::ReadFailed);
         AppendAudioSamples12(samples, std::span<const std::uint8_t>(unit.data(), packed));
         if (samples.Bytes.size() >= FlushBytes && !flush())
-            return failed(wav, progress, MotionKind, TAreaCopy::WriteFailed);
-        if (!report(progress, MotionKind, static_cast<int>(std::uint64_t { at } * 100 / area.Count))) {
+            return failed(wav, progress, DownloadKindAux, TAreaCopy::WriteFailed);
+        if (!ReportProgress(progress, DownloadKindAux, static_cast<int>(std::uint64_t { at } * 100 / area.Count))) {
             stopped = true;
             break;
         }
     }
     if (!flush() || !WriteWavHeader(wav.fd, type, optionsB))
-        return failed(wav, progress, MotionKind, TAreaCopy::WriteFailed);
-    return finished(wav, progress, MotionKind, stopped);
+        return failed(wav, progress, DownloadKindAux, TAreaCopy::WriteFailed);
+    return finished(wav, progress, DownloadKindAux, stopped);
 }
 
 TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::string& path, const TdvxDeviceInfo& device,
@@ -270,7 +264,7 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
     const formats::TStudyFilePrefix prefix = StudyPrefixBuild(device, setup, AreaFilesAdcBits);
     StudyFile file;
     if (!file.Create(withExt(path, legacy ? ".ad" : ".bpx"), prefix.Bytes()))
-        return failed(file, progress, BpKind, TAreaCopy::WriteFailed);
+        return failed(file, progress, DownloadKindBp, TAreaCopy::WriteFailed);
 
     // The measurement records of this study, in 2-sector units from the area's start.
     using TUnit = std::array<std::uint8_t, BpUnitBytes>;
@@ -280,12 +274,12 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
     for (std::uint32_t u = 0; u < areaUnits && units.size() < capacity; ++u) {
         TUnit unit {};
         if (!card.ReadSectors(area.First + 2 * u, unit.data(), 2))
-            return failed(file, progress, BpKind, TAreaCopy::ReadFailed);
+            return failed(file, progress, DownloadKindBp, TAreaCopy::ReadFailed);
         if (core::GetI16(unit, BpUnitSegment) != area.Segment)
             break;
         units.push_back(unit);
         // Nothing of the file is written yet: a stop here leaves none.
-        if (!report(progress, BpKind, static_cast<int>(units.size() * 10 / areaUnits))) {
+        if (!ReportProgress(progress, DownloadKindBp, static_cast<int>(units.size() * 10 / areaUnits))) {
             file.Discard();
             return TAreaCopy::Stopped;
         }
@@ -335,14 +329,14 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
     }
 
     if (!file.Write(header))
-        return failed(file, progress, BpKind, TAreaCopy::WriteFailed);
+        return failed(file, progress, DownloadKindBp, TAreaCopy::WriteFailed);
     for (const TUnit& unit : units)
         if (!file.Write(unit))
-            return failed(file, progress, BpKind, TAreaCopy::WriteFailed);
+            return failed(file, progress, DownloadKindBp, TAreaCopy::WriteFailed);
 
     const std::uint32_t areaStart = card.AuxAreaStart();
     if (areaStart < 2)
-        return failed(file, progress, BpKind, TAreaCopy::ReadFailed);
+        return failed(file, progress, DownloadKindBp, TAreaCopy::ReadFailed);
     TCardParameters parameters;
     const std::uint64_t motionArea = card.GetParameters(parameters) && parameters.Size > CardMotionAreaSectors
         ? parameters.Size - CardMotionAreaSectors
@@ -352,19 +346,19 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
     for (std::size_t i = 0; i < records; ++i) {
         const TAreaCopy copied = signal.Copy(spans[i]);
         if (copied != TAreaCopy::Done)
-            return failed(file, progress, BpKind, copied);
-        if (!report(progress, BpKind, static_cast<int>(10 + 90 * (i + 1) / records))) {
+            return failed(file, progress, DownloadKindBp, copied);
+        if (!ReportProgress(progress, DownloadKindBp, static_cast<int>(10 + 90 * (i + 1) / records))) {
             stopped = true;
             break;
         }
     }
     const std::vector<std::uint8_t> table(BpTrailerSize, 0);
     if (!stopped)
-        report(progress, BpKind, 100);
+        ReportProgress(progress, DownloadKindBp, 100);
     if (!file.Write(table))
-        return failed(file, progress, BpKind, TAreaCopy::WriteFailed);
+        return failed(file, progress, DownloadKindBp, TAreaCopy::WriteFailed);
     if (!file.Commit())
-        return failed(file, progress, BpKind, TAreaCopy::WriteFailed);
+        return failed(file, progress, DownloadKindBp, TAreaCopy::WriteFailed);
     return stopped ? TAreaCopy::Stopped : TAreaCopy::Done;
 }
 
