@@ -9,7 +9,6 @@ namespace DVX {
 
 // The kinds of the download progress callback (TdvxProgressCallback) that the shared download
 // loops report under; each is the step code of their IProgress reports.
-inline constexpr std::int32_t DownloadKindBp = 1;
 inline constexpr std::int32_t DownloadKindMemory = 2;
 inline constexpr std::int32_t DownloadKindReRead = 4;
 inline constexpr std::int32_t DownloadKindAux = 7;

@@ -24,6 +24,7 @@ using StudyFiles::withExt;
 
 namespace {
 
+constexpr int BpKind = 1; // the progress kind of the blood-pressure memory
 constexpr int AreaFilesAdcBits = 12;
 constexpr std::size_t BpUnitBytes = 2 * CardSectorBytes;
 constexpr std::size_t BpUnitSegment = 828; // the second sector's int16 at 316
@@ -264,7 +265,7 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
     const formats::TStudyFilePrefix prefix = StudyPrefixBuild(device, setup, AreaFilesAdcBits);
     StudyFile file;
     if (!file.Create(withExt(path, legacy ? ".ad" : ".bpx"), prefix.Bytes()))
-        return failed(file, progress, DownloadKindBp, TAreaCopy::WriteFailed);
+        return failed(file, progress, BpKind, TAreaCopy::WriteFailed);
 
     // The measurement records of this study, in 2-sector units from the area's start.
     using TUnit = std::array<std::uint8_t, BpUnitBytes>;
@@ -274,12 +275,12 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
     for (std::uint32_t u = 0; u < areaUnits && units.size() < capacity; ++u) {
         TUnit unit {};
         if (!card.ReadSectors(area.First + 2 * u, unit.data(), 2))
-            return failed(file, progress, DownloadKindBp, TAreaCopy::ReadFailed);
+            return failed(file, progress, BpKind, TAreaCopy::ReadFailed);
         if (core::GetI16(unit, BpUnitSegment) != area.Segment)
             break;
         units.push_back(unit);
         // Nothing of the file is written yet: a stop here leaves none.
-        if (!ReportProgress(progress, DownloadKindBp, static_cast<int>(units.size() * 10 / areaUnits))) {
+        if (!ReportProgress(progress, BpKind, static_cast<int>(units.size() * 10 / areaUnits))) {
             file.Discard();
             return TAreaCopy::Stopped;
         }
@@ -329,14 +330,14 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
     }
 
     if (!file.Write(header))
-        return failed(file, progress, DownloadKindBp, TAreaCopy::WriteFailed);
+        return failed(file, progress, BpKind, TAreaCopy::WriteFailed);
     for (const TUnit& unit : units)
         if (!file.Write(unit))
-            return failed(file, progress, DownloadKindBp, TAreaCopy::WriteFailed);
+            return failed(file, progress, BpKind, TAreaCopy::WriteFailed);
 
     const std::uint32_t areaStart = card.AuxAreaStart();
     if (areaStart < 2)
-        return failed(file, progress, DownloadKindBp, TAreaCopy::ReadFailed);
+        return failed(file, progress, BpKind, TAreaCopy::ReadFailed);
     TCardParameters parameters;
     const std::uint64_t motionArea = card.GetParameters(parameters) && parameters.Size > CardMotionAreaSectors
         ? parameters.Size - CardMotionAreaSectors
@@ -346,19 +347,19 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
     for (std::size_t i = 0; i < records; ++i) {
         const TAreaCopy copied = signal.Copy(spans[i]);
         if (copied != TAreaCopy::Done)
-            return failed(file, progress, DownloadKindBp, copied);
-        if (!ReportProgress(progress, DownloadKindBp, static_cast<int>(10 + 90 * (i + 1) / records))) {
+            return failed(file, progress, BpKind, copied);
+        if (!ReportProgress(progress, BpKind, static_cast<int>(10 + 90 * (i + 1) / records))) {
             stopped = true;
             break;
         }
     }
     const std::vector<std::uint8_t> table(BpTrailerSize, 0);
     if (!stopped)
-        ReportProgress(progress, DownloadKindBp, 100);
+        ReportProgress(progress, BpKind, 100);
     if (!file.Write(table))
-        return failed(file, progress, DownloadKindBp, TAreaCopy::WriteFailed);
+        return failed(file, progress, BpKind, TAreaCopy::WriteFailed);
     if (!file.Commit())
-        return failed(file, progress, DownloadKindBp, TAreaCopy::WriteFailed);
+        return failed(file, progress, BpKind, TAreaCopy::WriteFailed);
     return stopped ? TAreaCopy::Stopped : TAreaCopy::Done;
 }
 

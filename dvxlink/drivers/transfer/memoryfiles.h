@@ -53,7 +53,7 @@ public:
     void Finish(const TBadBlockTable& table);
 
 private:
-    bool report(int percent) const { return ReportProgress(m_progress, DownloadKindBp, percent); }
+    bool report(int percent) const { return ReportProgress(m_progress, 1, percent); }
 
     std::atomic<std::int32_t>& m_lastError;
     TdvxProgressCallback m_progress;
