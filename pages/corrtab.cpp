@@ -106,10 +106,9 @@ TCorrTab::TCorrTab(const TPageContext& context, TCorrPage page, const TCorrTabWi
     CorrChart->OnClick = [this](const QPoint& at) { Click(at); };
     CorrChart->OnContextMenu = [this](const QPoint&, const QPoint& global) { m_w.RegressPopup->exec(global); };
 
-    InstallReportLines(m_w.RegressList, m_diagrams, [this] {
-        m_w.DelRegressButton->setEnabled(m_w.RegressList->isEnabled() && m_diagrams.HasSelection());
-    });
-    QObject::connect(m_w.RegressList, &QListWidget::itemClicked, m_w.RegressList, [this] { RegressListClick(); });
+    InstallReportLines(m_w.Regress.List, m_diagrams,
+        [this] { m_w.Regress.Del->setEnabled(m_w.Regress.List->isEnabled() && m_diagrams.HasSelection()); });
+    QObject::connect(m_w.Regress.List, &QListWidget::itemClicked, m_w.Regress.List, [this] { RegressListClick(); });
 }
 
 int TCorrTab::CodeOf(const QComboBox* combo) const
@@ -141,7 +140,7 @@ void TCorrTab::Rebuild(double unitsPerMv)
 void TCorrTab::rebuild()
 {
     CorrChart->ClearOverlayMark();
-    m_view.Rebuild(CodeOf(m_w.AxisXCombo), CodeOf(m_w.AxisYCombo));
+    m_view.Rebuild(CodeOf(m_w.AxisX.Combo), CodeOf(m_w.AxisY.Combo));
     FillCorrChart(CorrChart->Edit(), m_view.Result, QString::fromStdString(m_view.RightTitle()));
     for (int row = 0; row < 18; ++row)
         if (QTableWidgetItem* item = m_w.CorrGrid->item(row, 1))
@@ -165,22 +164,22 @@ void TCorrTab::InfoPanelResize()
 void TCorrTab::FillRegressList()
 {
     m_diagrams.Refill();
-    ShowReportLines(m_w.RegressList, m_diagrams);
+    ShowReportLines(m_w.Regress.List, m_diagrams);
 }
 
 void TCorrTab::AddRegress()
 {
-    const int x = CodeOf(m_w.AxisXCombo);
-    const int y = CodeOf(m_w.AxisYCombo);
+    const int x = CodeOf(m_w.AxisX.Combo);
+    const int y = CodeOf(m_w.AxisY.Combo);
     if (x < 0 || y < 0)
         return;
     // The ST dialog names the axes by their combo texts, the QT dialog by the long texts.
     const auto text = [this](int code) {
         return m_page == TCorrPage::St ? TCorrView::ParamComboText(m_page, code) : TCorrView::ParamName(m_page, code);
     };
-    TVarReportDialogs dialogs(m_context.Dialogs, m_context.Study.TimeBase(), m_w.RegressList->window());
+    TVarReportDialogs dialogs(m_context.Dialogs, m_context.Study.TimeBase(), m_w.Regress.List->window());
     const bool added = m_diagrams.AddOrEdit(dialogs, x, y, text(x), text(y));
-    ShowReportLines(m_w.RegressList, m_diagrams);
+    ShowReportLines(m_w.Regress.List, m_diagrams);
     if (added && m_modified)
         m_modified();
 }
@@ -188,16 +187,16 @@ void TCorrTab::AddRegress()
 void TCorrTab::DeleteRegress()
 {
     const bool deleted = m_diagrams.DeleteSelected();
-    ShowReportLines(m_w.RegressList, m_diagrams);
+    ShowReportLines(m_w.Regress.List, m_diagrams);
     if (deleted && m_modified)
         m_modified();
 }
 
 void TCorrTab::DeleteAllRegress()
 {
-    TVarReportDialogs dialogs(m_context.Dialogs, m_context.Study.TimeBase(), m_w.RegressList->window());
+    TVarReportDialogs dialogs(m_context.Dialogs, m_context.Study.TimeBase(), m_w.Regress.List->window());
     const bool deleted = m_diagrams.DeleteAll(dialogs);
-    ShowReportLines(m_w.RegressList, m_diagrams);
+    ShowReportLines(m_w.Regress.List, m_diagrams);
     if (deleted && m_modified)
         m_modified();
 }
@@ -207,8 +206,8 @@ void TCorrTab::RegressListClick()
     const TQtDiagram* diagram = m_diagrams.SelectedDiagram();
     if (diagram == nullptr)
         return;
-    SelectCode(m_w.AxisXCombo, diagram->AxisX);
-    SelectCode(m_w.AxisYCombo, diagram->AxisY);
+    SelectCode(m_w.AxisX.Combo, diagram->AxisX);
+    SelectCode(m_w.AxisY.Combo, diagram->AxisY);
     rebuild();
 }
 
@@ -218,24 +217,24 @@ void TCorrTab::AxisMenuClick(bool axisX, int code)
 {
     if (code < 0)
         return;
-    SelectCode(axisX ? m_w.AxisXCombo : m_w.AxisYCombo, code);
+    SelectCode(axisX ? m_w.AxisX.Combo : m_w.AxisY.Combo, code);
     m_diagrams.Selected = -1;
-    ShowReportLines(m_w.RegressList, m_diagrams);
+    ShowReportLines(m_w.Regress.List, m_diagrams);
     rebuild();
 }
 
 void TCorrTab::SwapAxes()
 {
-    const int x = m_w.AxisXCombo->currentIndex();
-    const int y = m_w.AxisYCombo->currentIndex();
+    const int x = m_w.AxisX.Combo->currentIndex();
+    const int y = m_w.AxisY.Combo->currentIndex();
     {
-        const QSignalBlocker quietX(m_w.AxisXCombo);
-        const QSignalBlocker quietY(m_w.AxisYCombo);
-        m_w.AxisXCombo->setCurrentIndex(y);
-        m_w.AxisYCombo->setCurrentIndex(x);
+        const QSignalBlocker quietX(m_w.AxisX.Combo);
+        const QSignalBlocker quietY(m_w.AxisY.Combo);
+        m_w.AxisX.Combo->setCurrentIndex(y);
+        m_w.AxisY.Combo->setCurrentIndex(x);
     }
     m_diagrams.Selected = -1;
-    ShowReportLines(m_w.RegressList, m_diagrams);
+    ShowReportLines(m_w.Regress.List, m_diagrams);
     rebuild();
 }
 
@@ -250,8 +249,8 @@ void TCorrTab::toPixel(double x, double y, double& px, double& py) const
 
 const TCorrQuantValue* TCorrTab::nearestAt(const QPoint& at) const
 {
-    const TCorrView::TNearest nearest = m_view.Nearest(
-        [this](double x, double y, double& px, double& py) { toPixel(x, y, px, py); }, at.x(), at.y());
+    const TCorrView::TNearest nearest
+        = m_view.Nearest([this](double x, double y, double& px, double& py) { toPixel(x, y, px, py); }, at.x(), at.y());
     return TCorrView::IsNear(nearest) ? &m_view.Quanta[static_cast<std::size_t>(nearest.Index)] : nullptr;
 }
 
@@ -268,8 +267,8 @@ void TCorrTab::MouseMove(const QPoint& at)
         double py = 0;
         toPixel(quant->X, quant->Y, px, py);
         const QPoint centre(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
-        CorrChart->SetOverlayMark(QRect(centre.x() - kCtMarkReach, centre.y() - kCtMarkReach, 2 * kCtMarkReach + 1,
-            2 * kCtMarkReach + 1));
+        CorrChart->SetOverlayMark(
+            QRect(centre.x() - kCtMarkReach, centre.y() - kCtMarkReach, 2 * kCtMarkReach + 1, 2 * kCtMarkReach + 1));
     }
     CorrChart->SetHint(QString::fromStdString(hint));
 }

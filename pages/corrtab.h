@@ -8,13 +8,12 @@
 
 #include "pages/corrview.h"
 #include "pages/streportlist.h"
+#include "widgets/pagepieces/quantpageparts.h"
 #include "widgets/pagepieces/pagecontext.h"
 
 class QComboBox;
-class QListWidget;
 class QMenu;
 class QTableWidget;
-class QToolButton;
 class QWidget;
 
 namespace gui {
@@ -26,11 +25,9 @@ struct TCorrTabWidgets
 {
     QWidget* CorrPanel = nullptr;
     QTableWidget* CorrGrid = nullptr;
-    QComboBox* AxisXCombo = nullptr;
-    QComboBox* AxisYCombo = nullptr;
-    QListWidget* RegressList = nullptr;
-    QToolButton* AddRegressButton = nullptr;
-    QToolButton* DelRegressButton = nullptr;
+    TQuantCorrAxis AxisX; // the combos choose the diagram's axes
+    TQuantCorrAxis AxisY;
+    TQuantReportControls Regress; // the diagrams in the report
     QMenu* RegressPopup = nullptr;
 };
 

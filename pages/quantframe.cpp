@@ -133,12 +133,12 @@ void TQuantFrame::finishBuilding()
     TQuantCorrelationTab& correlation = m_correlationTab;
     ReportPopup = MakeReportPopup(this, [this, &quantum, &correlation] {
         if (ActiveTab == QuantCorrPage)
-            return TReportPopupTarget { correlation.RegressList, correlation.AddRegressButton,
-                correlation.DelRegressButton, [&correlation] { correlation.Model().DeleteAllRegress(); } };
-        return TReportPopupTarget { quantum.ReportList, quantum.AddReportButton, quantum.DelReportButton,
+            return TReportPopupTarget { correlation.Regress.List, correlation.Regress.Add, correlation.Regress.Del,
+                [&correlation] { correlation.Model().DeleteAllRegress(); } };
+        return TReportPopupTarget { quantum.Report.List, quantum.Report.Add, quantum.Report.Del,
             [&quantum] { quantum.Reports().DeleteAll(); } };
     });
-    for (QListWidget* list : { quantum.ReportList, correlation.RegressList }) {
+    for (QListWidget* list : { quantum.Report.List, correlation.Regress.List }) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this,
             [this, list](const QPoint& at) { ReportPopup->exec(list->viewport()->mapToGlobal(at)); });
@@ -277,7 +277,7 @@ void TQuantFrame::PositionChanged()
     if (Active()) {
         m_trendsTab.TrendGrid->viewport()->repaint();
         UpdateQuantum();
-        m_quantumTab.ReportList->setCurrentRow(-1);
+        m_quantumTab.Report.List->setCurrentRow(-1);
     }
 }
 
@@ -294,18 +294,18 @@ void TQuantFrame::enableForStudy(bool beats, std::initializer_list<QWidget*> own
     const TQuantTrendsTab& trends = m_trendsTab;
     TQuantQuantumTab& quantum = m_quantumTab;
     TQuantCorrelationTab& correlation = m_correlationTab;
-    for (QWidget* control : { static_cast<QWidget*>(trends.Params.MeanCombo),
-             static_cast<QWidget*>(trends.Params.ScaleSlider), static_cast<QWidget*>(trends.Params.FixHrtCheck),
-             static_cast<QWidget*>(quantum.ReportList), static_cast<QWidget*>(correlation.RegressList),
-             static_cast<QWidget*>(quantum.AddReportButton), static_cast<QWidget*>(correlation.AddRegressButton),
-             static_cast<QWidget*>(quantum.PlayerControls.RewindButton),
-             static_cast<QWidget*>(quantum.PlayerControls.PrevButton),
-             static_cast<QWidget*>(quantum.PlayerControls.StopButton),
-             static_cast<QWidget*>(quantum.PlayerControls.NextButton),
-             static_cast<QWidget*>(quantum.PlayerControls.ForwardButton),
-             static_cast<QWidget*>(quantum.PlayerControls.PlaySlider),
-             static_cast<QWidget*>(quantum.PlayerControls.SelQuantCheck),
-             static_cast<QWidget*>(quantum.PlayerControls.SelCompCheck) })
+    for (QWidget* control :
+        { static_cast<QWidget*>(trends.Params.MeanCombo), static_cast<QWidget*>(trends.Params.ScaleSlider),
+            static_cast<QWidget*>(trends.Params.FixHrtCheck), static_cast<QWidget*>(quantum.Report.List),
+            static_cast<QWidget*>(correlation.Regress.List), static_cast<QWidget*>(quantum.Report.Add),
+            static_cast<QWidget*>(correlation.Regress.Add), static_cast<QWidget*>(quantum.PlayerControls.RewindButton),
+            static_cast<QWidget*>(quantum.PlayerControls.PrevButton),
+            static_cast<QWidget*>(quantum.PlayerControls.StopButton),
+            static_cast<QWidget*>(quantum.PlayerControls.NextButton),
+            static_cast<QWidget*>(quantum.PlayerControls.ForwardButton),
+            static_cast<QWidget*>(quantum.PlayerControls.PlaySlider),
+            static_cast<QWidget*>(quantum.PlayerControls.SelQuantCheck),
+            static_cast<QWidget*>(quantum.PlayerControls.SelCompCheck) })
         control->setEnabled(beats);
     for (QWidget* control : own)
         control->setEnabled(beats);
@@ -315,10 +315,10 @@ void TQuantFrame::enableForStudy(bool beats, std::initializer_list<QWidget*> own
         correlation.FillRegressList();
         return;
     }
-    quantum.ReportList->clear();
-    correlation.RegressList->clear();
-    for (QWidget* control : { static_cast<QWidget*>(quantum.DelReportButton),
-             static_cast<QWidget*>(correlation.DelRegressButton), static_cast<QWidget*>(trends.ScrollBar) })
+    quantum.Report.List->clear();
+    correlation.Regress.List->clear();
+    for (QWidget* control : { static_cast<QWidget*>(quantum.Report.Del), static_cast<QWidget*>(correlation.Regress.Del),
+             static_cast<QWidget*>(trends.ScrollBar) })
         control->setEnabled(false);
     if (quantum.View) {
         quantum.View->Quantum = nullptr;
@@ -466,9 +466,9 @@ void TQuantFrame::resizeConsole(QObject* watched)
 {
     if (watched == m_trendsTab.TrendsPanel)
         TrendsPanelResize();
-    else if (watched == m_quantumTab.ReportPanel)
+    else if (watched == m_quantumTab.Report.Panel)
         m_quantumTab.ReportPanelResize();
-    else if (watched == m_correlationTab.RegressPanel)
+    else if (watched == m_correlationTab.Regress.Panel)
         m_correlationTab.RegressPanelResize();
     else
         resizeOwnConsole(watched);

@@ -38,18 +38,6 @@
 #include "widgets/pagepieces/quantplayer.h"
 #include "widgets/pagepieces/viotrendgrid.h"
 
-namespace {
-
-// A report list fills its console but for the column of its buttons at the right.
-void resizeReportList(QListWidget* list, QToolButton* add, QToolButton* del, int width)
-{
-    list->resize(std::max(width - 45, 0), list->height());
-    add->move(width - 31, add->y());
-    del->move(width - 31, del->y());
-}
-
-} // namespace
-
 // ---- the trend tab -------------------------------------------------------------------------------
 
 TQuantTrendsTab::TQuantTrendsTab(TQuantFrame& frame)
@@ -108,8 +96,7 @@ void TQuantTrendsTab::BuildPopupMeans(bool separated)
 void TQuantTrendsTab::Connect()
 {
     TQuantFrame& frame = m_frame;
-    const TQuantTrendGrid::TControls controls { TrendGrid, ScrollBar, Params.MeanCombo, Params.MeanEdit,
-        Params.ScaleSlider, Params.FixHrtCheck, MeansLabel, frame.ViewPanel };
+    const TQuantTrendGrid::TControls controls { TrendGrid, ScrollBar, Params, MeansLabel, frame.ViewPanel };
     TQuantTrendGrid::TPage page;
     page.KindCount = static_cast<int>(frame.m_traits.TrendTitles.size());
     page.St = frame.m_traits.St;
@@ -232,13 +219,7 @@ void TQuantQuantumTab::Build(const std::function<QWidget*()>& buildPicture, cons
 void TQuantQuantumTab::BuildReportList(
     const char* addName, const char* addHint, const char* delName, const char* delHint)
 {
-    const TQuantReportControls items
-        = MakeQuantReportControls(ReportPanel, "ReportList", addName, addHint, delName, delHint);
-    ReportList = items.List;
-    AddReportButton = items.Add;
-    DelReportButton = items.Del;
-    // Enabled once a study with beats is shown.
-    AddReportButton->setEnabled(false);
+    Report.Build("ReportList", addName, addHint, delName, delHint);
 }
 
 void TQuantQuantumTab::Connect()
@@ -256,16 +237,16 @@ void TQuantQuantumTab::Connect()
     QObject::connect(PlayerControls.SelCompCheck, &QCheckBox::clicked, &frame, [this] { SelCompCheckClick(); });
 
     m_reports = std::make_unique<TQuantReportPanel>(
-        frame.m_context, frame.m_traits.ReportKind, ReportList, AddReportButton, DelReportButton,
+        frame.m_context, frame.m_traits.ReportKind, Report.List, Report.Add, Report.Del,
         [&frame] { frame.notifyModified(); }, [&frame](std::int32_t position) { frame.SetPosition(position); });
-    QObject::connect(AddReportButton, &QToolButton::clicked, &frame, [this] { AddReportButtonClick(); });
-    QObject::connect(DelReportButton, &QToolButton::clicked, &frame, [this] { m_reports->Delete(); });
-    QObject::connect(ReportList, &QListWidget::itemClicked, &frame, [this] { m_reports->Click(); });
+    QObject::connect(Report.Add, &QToolButton::clicked, &frame, [this] { AddReportButtonClick(); });
+    QObject::connect(Report.Del, &QToolButton::clicked, &frame, [this] { m_reports->Delete(); });
+    QObject::connect(Report.List, &QListWidget::itemClicked, &frame, [this] { m_reports->Click(); });
 }
 
 TQuantSubPage TQuantQuantumTab::Describe(const char* title) const
 {
-    return { QString::fromUtf8(title), { QuantPanel }, { QuantsLabel }, { ReportPanel }, false, QuantGrid, nullptr };
+    return { QString::fromUtf8(title), { QuantPanel }, { QuantsLabel }, { Report.Panel }, false, QuantGrid, nullptr };
 }
 
 void TQuantQuantumTab::StopButtonClick()
@@ -300,7 +281,7 @@ void TQuantQuantumTab::SelCompCheckClick()
 
 void TQuantQuantumTab::FillReportList()
 {
-    AddReportButton->setEnabled(true);
+    Report.Add->setEnabled(true);
     m_reports->Fill();
 }
 
@@ -311,7 +292,7 @@ void TQuantQuantumTab::AddReportButtonClick()
 
 void TQuantQuantumTab::ReportPanelResize()
 {
-    resizeReportList(ReportList, AddReportButton, DelReportButton, ReportPanel->width());
+    Report.FitPanel();
 }
 
 void TQuantQuantumTab::MeterKey(int key, bool pressed)
@@ -347,8 +328,8 @@ void TQuantCorrelationTab::BuildView()
 void TQuantCorrelationTab::BuildAxisCombos(
     QWidget* console, int xTop, int yTop, const QStringList& captions, bool itemIds)
 {
-    for (auto [label, combo, top, axis] :
-        { std::tuple { &AxisXLabel, &AxisXCombo, xTop, "X" }, std::tuple { &AxisYLabel, &AxisYCombo, yTop, "Y" } }) {
+    for (auto [label, combo, top, axis] : { std::tuple { &AxisX.Label, &AxisX.Combo, xTop, "X" },
+             std::tuple { &AxisY.Label, &AxisY.Combo, yTop, "Y" } }) {
         *label = MakeQuantLabel(
             console, (std::string("Ось ") + axis).c_str(), (std::string("Axis") + axis + "Label").c_str());
         (*label)->move(8, top + 3);
@@ -368,76 +349,68 @@ void TQuantCorrelationTab::BuildAxisCombos(
 
 void TQuantCorrelationTab::ShowAxisControls(bool shown, bool quanta)
 {
-    for (QWidget* control : std::initializer_list<QWidget*> { AxisXLabel, AxisXCombo, AxisYLabel, AxisYCombo })
+    for (QWidget* control : std::initializer_list<QWidget*> { AxisX.Label, AxisX.Combo, AxisY.Label, AxisY.Combo })
         control->setVisible(shown);
-    for (QWidget* control : std::initializer_list<QWidget*> { AxisXCombo, AxisYCombo, CorrGrid })
+    for (QWidget* control : std::initializer_list<QWidget*> { AxisX.Combo, AxisY.Combo, CorrGrid })
         control->setEnabled(shown && quanta);
 }
 
 void TQuantCorrelationTab::FitAxisCombos(int consoleWidth)
 {
-    for (QComboBox* combo : { AxisXCombo, AxisYCombo })
+    for (QComboBox* combo : { AxisX.Combo, AxisY.Combo })
         combo->resize(std::max(consoleWidth - 51, 0), combo->height());
 }
 
 void TQuantCorrelationTab::BuildReportList()
 {
-    const TQuantReportControls diagrams = MakeQuantReportControls(RegressPanel, "RegressList", "AddRegressButton",
-        "Добавить диаграмму в отчет|", "DelRegressButton", "Удалить диаграмму из отчета|");
-    RegressList = diagrams.List;
-    AddRegressButton = diagrams.Add;
-    DelRegressButton = diagrams.Del;
-    // Enabled once a study with beats is shown.
-    AddRegressButton->setEnabled(false);
+    Regress.Build("RegressList", "AddRegressButton", "Добавить диаграмму в отчет|", "DelRegressButton",
+        "Удалить диаграмму из отчета|");
 }
 
 void TQuantCorrelationTab::BuildPopup()
 {
-    RegressPopup = new QMenu(&m_frame);
-    RegressPopup->setObjectName(QStringLiteral("RegressPopup"));
-    RegressPopupAxisX = RegressPopup->addMenu(QStringLiteral("Ось X"));
-    RegressPopupAxisY = RegressPopup->addMenu(QStringLiteral("Ось Y"));
+    RegressPopup.Menu = new QMenu(&m_frame);
+    RegressPopup.Menu->setObjectName(QStringLiteral("RegressPopup"));
+    AxisX.Menu = RegressPopup.Menu->addMenu(QStringLiteral("Ось X"));
+    AxisY.Menu = RegressPopup.Menu->addMenu(QStringLiteral("Ось Y"));
 }
 
 void TQuantCorrelationTab::Connect()
 {
     TQuantFrame& frame = m_frame;
     const TQuantPageTraits& traits = frame.m_traits;
-    const TCorrTabWidgets widgets { CorrPanel, CorrGrid, AxisXCombo, AxisYCombo, RegressList, AddRegressButton,
-        DelRegressButton, RegressPopup };
+    const TCorrTabWidgets widgets { CorrPanel, CorrGrid, AxisX, AxisY, Regress, RegressPopup.Menu };
     m_model = std::make_unique<TCorrTab>(
         frame.m_context, traits.CorrPage, widgets, [&frame] { frame.notifyModified(); },
         [&frame](std::int32_t position) { frame.SetPosition(position); });
-    InfoPanel = m_model->InfoPanel;
-    ChartPanel = m_model->ChartPanel;
-    CorrChart = m_model->CorrChart;
-    QObject::connect(AddRegressButton, &QToolButton::clicked, &frame, [this] { m_model->AddRegress(); });
-    QObject::connect(DelRegressButton, &QToolButton::clicked, &frame, [this] { m_model->DeleteRegress(); });
-    for (QComboBox* combo : { AxisXCombo, AxisYCombo })
+    QObject::connect(Regress.Add, &QToolButton::clicked, &frame, [this] { m_model->AddRegress(); });
+    QObject::connect(Regress.Del, &QToolButton::clicked, &frame, [this] { m_model->DeleteRegress(); });
+    for (QComboBox* combo : { AxisX.Combo, AxisY.Combo })
         QObject::connect(combo, &QComboBox::activated, &frame, [this] { AxisComboChange(); });
 
-    for (auto [menu, tip, axisX] : { std::tuple { RegressPopupAxisX, traits.AxisXTip, true },
-             std::tuple { RegressPopupAxisY, traits.AxisYTip, false } }) {
+    for (auto [menu, tip, axisX] :
+        { std::tuple { AxisX.Menu, traits.AxisXTip, true }, std::tuple { AxisY.Menu, traits.AxisYTip, false } }) {
         menu->menuAction()->setStatusTip(QString::fromUtf8(tip));
         for (QAction* item : menu->actions())
             item->setStatusTip(QString::fromUtf8(tip));
-        QObject::connect(menu, &QMenu::triggered, &frame,
-            [this, isX = axisX](QAction* item) { AxisMenuClick(isX, item->data().isValid() ? item->data().toInt() : -1); });
+        QObject::connect(menu, &QMenu::triggered, &frame, [this, isX = axisX](QAction* item) {
+            AxisMenuClick(isX, item->data().isValid() ? item->data().toInt() : -1);
+        });
     }
-    RegressPopup->addSeparator();
-    RegressPopupChange = RegressPopup->addAction(QStringLiteral("Поменять оси местами"));
-    RegressPopupChange->setStatusTip(QString::fromUtf8(traits.SwapTip));
-    QObject::connect(RegressPopupChange, &QAction::triggered, &frame, [this] { RegressPopupChangeClick(); });
-    RegressPopup->addSeparator();
-    RegressPopupReport = RegressPopup->addAction(QStringLiteral("Добавить в отчет..."));
-    RegressPopupReport->setStatusTip(QStringLiteral("Добавить текущую диаграмму в отчет"));
-    QObject::connect(RegressPopupReport, &QAction::triggered, &frame, [this] { AddRegressButton->click(); });
-    QObject::connect(RegressPopup, &QMenu::aboutToShow, &frame, [this] { RegressPopupPopup(); });
+    RegressPopup.Menu->addSeparator();
+    RegressPopup.Change = RegressPopup.Menu->addAction(QStringLiteral("Поменять оси местами"));
+    RegressPopup.Change->setStatusTip(QString::fromUtf8(traits.SwapTip));
+    QObject::connect(RegressPopup.Change, &QAction::triggered, &frame, [this] { RegressPopupChangeClick(); });
+    RegressPopup.Menu->addSeparator();
+    RegressPopup.Report = RegressPopup.Menu->addAction(QStringLiteral("Добавить в отчет..."));
+    RegressPopup.Report->setStatusTip(QStringLiteral("Добавить текущую диаграмму в отчет"));
+    QObject::connect(RegressPopup.Report, &QAction::triggered, &frame, [this] { Regress.Add->click(); });
+    QObject::connect(RegressPopup.Menu, &QMenu::aboutToShow, &frame, [this] { RegressPopupPopup(); });
 }
 
 TQuantSubPage TQuantCorrelationTab::Describe()
 {
-    return { QStringLiteral("Корреляционный анализ"), { CorrPanel }, { CorrLabel }, { RegressPanel }, true, CorrGrid,
+    return { QStringLiteral("Корреляционный анализ"), { CorrPanel }, { CorrLabel }, { Regress.Panel }, true, CorrGrid,
         [this] {
             if (Dirty)
                 Rebuild();
@@ -446,7 +419,7 @@ TQuantSubPage TQuantCorrelationTab::Describe()
 
 void TQuantCorrelationTab::FillRegressList()
 {
-    AddRegressButton->setEnabled(true);
+    Regress.Add->setEnabled(true);
     m_model->FillRegressList();
 }
 
@@ -464,25 +437,24 @@ void TQuantCorrelationTab::RegressListClick()
 
 void TQuantCorrelationTab::AxisComboChange()
 {
-    RegressList->setCurrentRow(-1);
+    Regress.List->setCurrentRow(-1);
     Rebuild();
 }
 
 void TQuantCorrelationTab::RegressPopupPopup()
 {
-    RegressPopupAxisX->setEnabled(AxisXCombo->isEnabled());
-    RegressPopupAxisY->setEnabled(AxisYCombo->isEnabled());
-    for (auto [menu, combo] :
-        { std::pair { RegressPopupAxisX, AxisXCombo }, std::pair { RegressPopupAxisY, AxisYCombo } }) {
+    AxisX.Menu->setEnabled(AxisX.Combo->isEnabled());
+    AxisY.Menu->setEnabled(AxisY.Combo->isEnabled());
+    for (auto [menu, combo] : { std::pair { AxisX.Menu, AxisX.Combo }, std::pair { AxisY.Menu, AxisY.Combo } }) {
         const QList<QAction*> items = menu->actions();
         for (int i = 0; i < items.size(); ++i) {
             items[i]->setCheckable(true);
             items[i]->setChecked(combo->currentIndex() == i);
         }
     }
-    const bool both = AxisXCombo->isEnabled() && AxisYCombo->isEnabled();
-    RegressPopupChange->setEnabled(both);
-    RegressPopupReport->setEnabled(both);
+    const bool both = AxisX.Combo->isEnabled() && AxisY.Combo->isEnabled();
+    RegressPopup.Change->setEnabled(both);
+    RegressPopup.Report->setEnabled(both);
 }
 
 void TQuantCorrelationTab::AxisMenuClick(bool axisX, int code)
@@ -499,7 +471,7 @@ void TQuantCorrelationTab::RegressPopupChangeClick()
 
 void TQuantCorrelationTab::RegressPanelResize()
 {
-    resizeReportList(RegressList, AddRegressButton, DelRegressButton, RegressPanel->width());
+    Regress.FitPanel();
 }
 
 // ---- the episode tabs ----------------------------------------------------------------------------

@@ -13,36 +13,27 @@
 #include "widgets/pagepieces/trendparams.h"
 
 class QAction;
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QListWidget;
 class QMenu;
 class QKeyEvent;
 class QMouseEvent;
 class QPoint;
 class QScrollBar;
 class QTableWidget;
-class QToolButton;
 class QWidget;
 class ControlTimer;
 class TAtomView;
 class TCollapsePanel;
 class TCorrTab;
-class TNumericEdit;
 class TPaintBox;
 class TQuantFrame;
 class TQuantPlayer;
 class TQuantReportPanel;
 class TQuantView;
-class TSlider;
 class TTrendDesc;
 class TTrendView;
 class TVioTrendGrid;
 struct TQuantSubPage;
-namespace gui {
-class TChartWidget;
-}
 
 // The three tabs the ST and QT pages have alike. Each owns its widgets (built on the frame's view
 // area, header and consoles), its handlers and its model; the page adds its own controls to them
@@ -120,10 +111,7 @@ public:
     QMenu* QuantPopup = nullptr;
     std::unique_ptr<ControlTimer> PlayTimer; // the page makes it before Connect
     int PlayDirection = 0;
-    TCollapsePanel* ReportPanel = nullptr; // the page adds it to its consoles
-    QListWidget* ReportList = nullptr;
-    QToolButton* AddReportButton = nullptr; // ST: a pair of quanta, QT: a quantum
-    QToolButton* DelReportButton = nullptr;
+    TQuantReportControls Report; // ST: pairs of quanta, QT: quanta
     // The page's quantum picture (the ST page's is a pair) and the box it is painted in.
     std::unique_ptr<TQuantView> View;
     TPaintBox* Paint = nullptr;
@@ -134,7 +122,7 @@ public:
     // QuantPanel on the view area: the picture the page builds beside PlayPanel with the player
     // and the page's controls (`buildPicture` sets Paint, `buildControls` fills PlayPanel).
     void Build(const std::function<QWidget*()>& buildPicture, const std::function<void()>& buildControls);
-    // The report list on ReportPanel with the page's names and hints of its buttons.
+    // The report list on its console with the page's names and hints of its buttons.
     void BuildReportList(const char* addName, const char* addHint, const char* delName, const char* delHint);
     // The player and the report list's handlers; after the page's widgets are built.
     void Connect();
@@ -158,6 +146,14 @@ private:
     std::unique_ptr<TQuantReportPanel> m_reports;
 };
 
+// The chart's popup of the correlation tab: the two axis menus, then the swap and report items.
+struct TQuantCorrPopup
+{
+    QMenu* Menu = nullptr;
+    QAction* Change = nullptr; // "Поменять оси местами"
+    QAction* Report = nullptr; // "Добавить в отчет..."
+};
+
 // The correlation tab: the statistics grid beside the chart, the axes on the leading console, the
 // console "Отчет" with the list of diagrams in the report, and the popup of the chart.
 class TQuantCorrelationTab
@@ -167,24 +163,12 @@ public:
     ~TQuantCorrelationTab();
 
     QLabel* CorrLabel = nullptr;
-    QLabel* AxisXLabel = nullptr;
-    QComboBox* AxisXCombo = nullptr;
-    QLabel* AxisYLabel = nullptr;
-    QComboBox* AxisYCombo = nullptr;
-    TCollapsePanel* RegressPanel = nullptr; // the page adds it to its consoles
-    QListWidget* RegressList = nullptr;
-    QToolButton* AddRegressButton = nullptr;
-    QToolButton* DelRegressButton = nullptr;
+    TQuantCorrAxis AxisX;
+    TQuantCorrAxis AxisY;
+    TQuantReportControls Regress; // the diagrams
     QWidget* CorrPanel = nullptr;
     QTableWidget* CorrGrid = nullptr;
-    QWidget* InfoPanel = nullptr;
-    QWidget* ChartPanel = nullptr;
-    gui::TChartWidget* CorrChart = nullptr;
-    QMenu* RegressPopup = nullptr;
-    QMenu* RegressPopupAxisX = nullptr;
-    QMenu* RegressPopupAxisY = nullptr;
-    QAction* RegressPopupChange = nullptr; // "Поменять оси местами"
-    QAction* RegressPopupReport = nullptr; // "Добавить в отчет..."
+    TQuantCorrPopup RegressPopup;
     bool Dirty = false; // computed again when the tab is next shown
 
     TCorrTab& Model() { return *m_model; }
@@ -199,9 +183,9 @@ public:
     void ShowAxisControls(bool shown, bool quanta);
     // The axis combos stretched to the leading console's width.
     void FitAxisCombos(int consoleWidth);
-    // The diagram list on RegressPanel.
+    // The diagram list on its console.
     void BuildReportList();
-    // RegressPopup with its axis menus; the page may add items to the axes before Connect.
+    // RegressPopup with the axis menus; the page may add items to the axes before Connect.
     void BuildPopup();
     // The chart, the model and the handlers; after the page's widgets are built.
     void Connect();

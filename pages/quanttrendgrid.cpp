@@ -94,11 +94,11 @@ TQuantTrendGrid::TQuantTrendGrid(const TControls& controls, TPage page)
     grid->OnTopLeftChanged = [this] { TrendGridTopLeftChanged(); };
 
     QObject* owner = grid;
-    QObject::connect(m_controls.MeanCombo, qOverload<int>(&QComboBox::currentIndexChanged), owner,
+    QObject::connect(m_controls.Params.MeanCombo, qOverload<int>(&QComboBox::currentIndexChanged), owner,
         [this] { MeanControlsChange(); });
-    QObject::connect(m_controls.MeanEdit, &TNumericEdit::OnChange, owner, [this] { MeanControlsChange(); });
-    QObject::connect(m_controls.ScaleSlider, &QSlider::valueChanged, owner, [this] { ScaleSliderChange(); });
-    QObject::connect(m_controls.FixHrtCheck, &QCheckBox::clicked, owner, [this] { FixHrtCheckClick(); });
+    QObject::connect(m_controls.Params.MeanEdit, &TNumericEdit::OnChange, owner, [this] { MeanControlsChange(); });
+    QObject::connect(m_controls.Params.ScaleSlider, &QSlider::valueChanged, owner, [this] { ScaleSliderChange(); });
+    QObject::connect(m_controls.Params.FixHrtCheck, &QCheckBox::clicked, owner, [this] { FixHrtCheckClick(); });
     QObject::connect(m_controls.ScrollBar, &QScrollBar::valueChanged, owner, [this] { ScrollBarChange(); });
 }
 
@@ -119,12 +119,12 @@ void TQuantTrendGrid::ApplyColors(TColor seriesColor, TColor meansColor)
 
 int TQuantTrendGrid::MeanItem() const
 {
-    return m_controls.MeanCombo->currentIndex();
+    return m_controls.Params.MeanCombo->currentIndex();
 }
 
 TTrendAveraging TQuantTrendGrid::Averaging() const
 {
-    return QuantTrendAveraging(MeanItem(), m_controls.MeanEdit->GetValue(), PlotWidth(), 0);
+    return QuantTrendAveraging(MeanItem(), m_controls.Params.MeanEdit->GetValue(), PlotWidth(), 0);
 }
 
 int TQuantTrendGrid::PlotWidth() const
@@ -136,8 +136,8 @@ int TQuantTrendGrid::PlotWidth() const
 void TQuantTrendGrid::AfterCompute(int columns, int samplesPerColumn, const std::vector<int>& rows)
 {
     const int item = MeanItem();
-    TNumericEdit* edit = m_controls.MeanEdit;
-    edit->setEnabled(item == qmCustom && m_controls.MeanCombo->isEnabled());
+    TNumericEdit* edit = m_controls.Params.MeanEdit;
+    edit->setEnabled(item == qmCustom && m_controls.Params.MeanCombo->isEnabled());
     std::optional<int> held;
     if (!edit->text().trimmed().isEmpty())
         held = static_cast<int>(edit->GetValue());
@@ -168,7 +168,7 @@ void TQuantTrendGrid::AfterCompute(int columns, int samplesPerColumn, const std:
     TVioTrendGrid* grid = m_controls.Grid;
     grid->SetRowObjects(
         rows.empty() ? QuantTrendEmptyRows(m_controls.ViewPanel->height(), grid->DefaultRowHeight()) : rows);
-    grid->SetFixedRows(TVioTrends::FixedRows(m_controls.FixHrtCheck->isChecked(), grid->RowCount()));
+    grid->SetFixedRows(TVioTrends::FixedRows(m_controls.Params.FixHrtCheck->isChecked(), grid->RowCount()));
     if (grid->CurrentRow() < grid->FixedRows())
         grid->SetCurrentRow(std::min(grid->FixedRows(), grid->RowCount() - 1));
     HintRectShown = false;
@@ -231,7 +231,7 @@ void TQuantTrendGrid::MeanControlsChange()
 
 void TQuantTrendGrid::ScaleSliderChange()
 {
-    TSlider* slider = m_controls.ScaleSlider;
+    TSlider* slider = m_controls.Params.ScaleSlider;
     TVioTrendGrid* grid = m_controls.Grid;
     if (grid->DefaultRowHeight() != slider->value())
         grid->SetDefaultRowHeight(slider->value());
@@ -245,7 +245,7 @@ void TQuantTrendGrid::ScaleSliderChange()
 void TQuantTrendGrid::FixHrtCheckClick()
 {
     TVioTrendGrid* grid = m_controls.Grid;
-    const int fixed = TVioTrends::FixedRows(m_controls.FixHrtCheck->isChecked(), grid->RowCount());
+    const int fixed = TVioTrends::FixedRows(m_controls.Params.FixHrtCheck->isChecked(), grid->RowCount());
     grid->SetFixedRows(fixed);
     const int current = grid->CurrentRow();
     if (current < fixed && current + 1 < grid->RowCount())
@@ -436,6 +436,7 @@ bool TQuantTrendGrid::TrendGridKeyDown(QKeyEvent* event)
     const int columns = view != nullptr && view->Series != nullptr ? view->Series->Count() : 0;
     const int step = QuantTrendKeyStep(MeanItem(), GetStudyLength(&m_page.Painters->TimeBase), columns);
     if (step > 0)
-        m_page.Frame->SetPosition(event->key() == Qt::Key_Left ? m_page.Frame->Position() - step : m_page.Frame->Position() + step);
+        m_page.Frame->SetPosition(
+            event->key() == Qt::Key_Left ? m_page.Frame->Position() - step : m_page.Frame->Position() + step);
     return true;
 }

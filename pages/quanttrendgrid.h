@@ -13,9 +13,8 @@
 
 #include "foundation/colortable.h"
 #include "study/signal/timebase.h"
+#include "widgets/pagepieces/trendparams.h"
 
-class QCheckBox;
-class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QPainter;
@@ -25,8 +24,6 @@ class QWidget;
 class TAtomView;
 class TRootFrame;
 class TColorTable;
-class TNumericEdit;
-class TSlider;
 class TTrendDesc;
 class TTrendView;
 class TVioTrendGrid;
@@ -54,8 +51,7 @@ public:
     int KindCount() const { return static_cast<int>(m_series.size()); }
     // Null out of range and while absent.
     TTrendDesc* Series(int kind) const;
-    template <std::size_t Count>
-    std::array<TTrendDesc*, Count> SeriesArray() const
+    template <std::size_t Count> std::array<TTrendDesc*, Count> SeriesArray() const
     {
         std::array<TTrendDesc*, Count> series {};
         for (std::size_t kind = 0; kind < Count; ++kind)
@@ -85,10 +81,7 @@ public:
     {
         TVioTrendGrid* Grid = nullptr;
         QScrollBar* ScrollBar = nullptr;
-        QComboBox* MeanCombo = nullptr;
-        TNumericEdit* MeanEdit = nullptr;
-        TSlider* ScaleSlider = nullptr;
-        QCheckBox* FixHrtCheck = nullptr;
+        TTrendParamControls Params; // the averaging, the scale and the fixed row
         QLabel* MeansLabel = nullptr;
         QWidget* ViewPanel = nullptr;
     };

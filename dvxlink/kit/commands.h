@@ -36,6 +36,15 @@ constexpr std::uint16_t CmdMemoryHeader2 = 0x6553;
 constexpr std::uint16_t CmdStartRead = 0x0000;
 constexpr std::uint16_t CmdReadBlock = 0x1CAA;
 
+// The live probe, sent only: the older regime's blood-pressure probe and that probe with a
+// measurement; the newer regime's ECG stream (the cable-detecting models answer a 1-byte cable
+// mode) and blood-pressure stream. Then the blood-pressure result of a measurement.
+constexpr std::uint16_t CmdProbeBp = 0x013A;
+constexpr std::uint16_t CmdProbeMeasure = 0x083A;
+constexpr std::uint16_t CmdProbeEcgOnly = 0x5241;
+constexpr std::uint16_t CmdProbeBpOnly = 0x5541;
+constexpr std::uint16_t CmdBpResult = 0x1A3A;
+
 // Markers of the memory headers' answers.
 constexpr std::uint16_t MemoryHeaderMarker = 0x63AC;
 constexpr std::uint16_t MemoryHeader2Marker = 0x65AC;

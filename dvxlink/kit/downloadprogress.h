@@ -13,6 +13,12 @@ inline constexpr std::int32_t DownloadKindMemory = 2;
 inline constexpr std::int32_t DownloadKindReRead = 4;
 inline constexpr std::int32_t DownloadKindAux = 7;
 
+// A report through the download progress callback: go on (true) without a callback.
+inline bool ReportProgress(TdvxProgressCallback progress, int kind, int percent)
+{
+    return !progress || progress(kind, percent);
+}
+
 // The download progress callback of DvxLoadData and DvxLoadAudioNote as the library's loops see
 // it: an IProgress. Report(kind, done, total) calls the callback with the kind and done x 100 /
 // total (0 when total is not positive); the callback's false (stop the stage) is the report's

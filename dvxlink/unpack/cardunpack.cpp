@@ -27,13 +27,6 @@ using StudyFiles::withExt;
 
 namespace {
 
-constexpr int DataBytes = 504;
-constexpr std::uint8_t FlagMark = 0x01;
-constexpr std::uint8_t FlagMotion = 0x02;
-constexpr std::uint8_t FlagScreening = 0x0C;
-constexpr std::uint8_t FlagVoice = 0x10;
-constexpr std::uint8_t FlagBpGroups = 0x20;
-constexpr std::uint8_t FlagBpRecord = 0x40;
 constexpr std::size_t BpRecordFirstPart = 430;
 constexpr std::size_t BpRecordSecondPart = 406;
 constexpr int LogRecordSize = 16;
@@ -127,7 +120,7 @@ TCardBlockGeometry CardBlockGeometry(
     TCardBlockGeometry g;
     const bool c0 = HwIsC0Series(d.HardwareCode());
     const std::uint64_t a = d.CapabilitySet1();
-    g.Payload = c0 ? 498 : DataBytes;
+    g.Payload = c0 ? 498 : CardBlockDataBytes;
     g.Channels = layout.ChannelCount;
     g.Rheogram = (d.Byte(17) & 0x08) && OptionBit(a, 18) && !(OptionBit(a, 19) && layout.EcgChannelCount() == 8 && !c0);
     g.Respiration = c0 && OptionBit(d.CapabilitySet3(), 15);
@@ -371,8 +364,8 @@ bool TCardUnpack::prepare(Walk& w, const std::string& path)
 void TCardUnpack::bpRecord(Walk& w, TCardSupport& card, std::uint32_t& index, const std::uint8_t* sector)
 {
     std::uint8_t next[CardSectorBytes] {};
-    const bool paired
-        = index + 1 < w.blocks && card.ReadSector(CardFirstDataSector + index + 1, next) && (next[504] & FlagBpRecord);
+    const bool paired = index + 1 < w.blocks && card.ReadSector(CardFirstDataSector + index + 1, next)
+        && (next[CardBlockDataBytes] & CardBlockBpRecord);
     if (paired)
         ++index; // the pair's second sector is taken with it, whether or not it is kept
     if (!w.bpOn)
@@ -405,14 +398,14 @@ void TCardUnpack::screening(Walk& w, const std::uint8_t* sector)
 {
     if (w.scr < 0)
         return;
-    const std::size_t records = (sector[504] & 0x08) ? 40 : 50;
+    const std::size_t records = (sector[CardBlockDataBytes] & 0x08) ? 40 : 50;
     core::WriteAll(w.scr, std::span(sector, records * 10));
 }
 
 void TCardUnpack::motionBlock(Walk& w, const std::uint8_t* sector)
 {
     for (int k = 0; k < 168; ++k)
-        w.acc.Put((static_cast<std::int16_t>(core::GetU16(std::span(sector, DataBytes), 2 * k)) >> 6) + 512);
+        w.acc.Put((static_cast<std::int16_t>(core::GetU16(std::span(sector, CardBlockDataBytes), 2 * k)) >> 6) + 512);
     if (OptionBit(m_desktop.CapabilitySet1(), 18) || !w.reo.File.IsOpen())
         return;
     for (int k = 0; k < 56; ++k) {
@@ -486,7 +479,7 @@ void TCardUnpack::marks(Walk& w, const std::uint8_t* sector)
 {
     if (!Options.EventCallback)
         return;
-    if (sector[504] & FlagMark) {
+    if (sector[CardBlockDataBytes] & CardBlockMark) {
         // The event's kind is one byte: a typed mark past 155 saturates rather than wrapping into
         // a recorder value or an unused entry.
         const std::uint8_t kind = sector[506] ? static_cast<std::uint8_t>(std::min(sector[506] + 100, 255)) : 1;
@@ -514,7 +507,7 @@ bool TCardUnpack::decode(Walk& w, const std::uint8_t* sector, const TCardBlockGe
             if (!layout.IsPaceChannel(c))
                 ecgAt.push_back(c);
         out.resize(static_cast<std::size_t>(frames * n));
-        const auto data = std::span(sector, DataBytes);
+        const auto data = std::span(sector, CardBlockDataBytes);
         for (int f = 0; f < frames; ++f) {
             int* row = &out[static_cast<std::size_t>(f * n)];
             for (int c = 0; c < n; ++c)
@@ -528,8 +521,8 @@ bool TCardUnpack::decode(Walk& w, const std::uint8_t* sector, const TCardBlockGe
         }
         return w.out.Write(out, static_cast<std::size_t>(frames));
     }
-    std::uint8_t block[DataBytes];
-    std::memcpy(block, sector, DataBytes);
+    std::uint8_t block[CardBlockDataBytes];
+    std::memcpy(block, sector, CardBlockDataBytes);
     FixBlockStartValues(std::span(block, static_cast<std::size_t>(layout.StartValueBytes())), m_desktop);
     out.resize(static_cast<std::size_t>(g.Frames * n));
     int extra[2] = {};
@@ -583,9 +576,9 @@ bool TCardUnpack::decode(Walk& w, const std::uint8_t* sector, const TCardBlockGe
 
 bool TCardUnpack::signalBlock(Walk& w, std::uint32_t index, const std::uint8_t* sector)
 {
-    const std::uint8_t flags = sector[504];
-    const bool voiced = (flags & FlagVoice) != 0;
-    const bool bpGroups = (flags & FlagBpGroups) != 0;
+    const std::uint8_t flags = sector[CardBlockDataBytes];
+    const bool voiced = (flags & CardBlockVoice) != 0;
+    const bool bpGroups = (flags & CardBlockBpGroups) != 0;
     const TBlockLayout& layout = *m_layout;
     TCardBlockGeometry g;
     if (layout.RawMode) {
@@ -682,12 +675,12 @@ bool TCardUnpack::walk(Walk& w, TCardSupport& card)
             }
             i = j;
         }
-        const std::uint8_t flags = sector[504];
-        if (flags & FlagBpRecord)
+        const std::uint8_t flags = sector[CardBlockDataBytes];
+        if (flags & CardBlockBpRecord)
             bpRecord(w, card, i, sector);
-        else if (flags & FlagScreening)
+        else if (flags & CardBlockScreening)
             screening(w, sector);
-        else if (flags & FlagMotion)
+        else if (flags & CardBlockMotion)
             motionBlock(w, sector);
         else if (!signalBlock(w, i, sector))
             return false;

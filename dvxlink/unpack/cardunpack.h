@@ -8,6 +8,7 @@
 #include "dvxlink/kit/bpacceptor.h"
 #include "dvxlink/kit/geometry.h"
 #include "dvxlink/kit/recorderdesktop.h"
+#include "dvxlink/links/card/cardsupport.h"
 #include "dvxlink/signal/audio.h"
 #include "dvxlink/signal/filterhighpass.h"
 #include "dvxlink/signal/realtimefilter.h"
@@ -42,7 +43,6 @@ namespace DVX {
 
 class TCardSupport;
 
-inline constexpr std::uint32_t CardFirstDataSector = 8452;
 // How far the walk looks for the study's segment number again after a foreign or unreadable sector.
 inline constexpr int CardSegmentLookAhead = 99;
 

@@ -20,7 +20,6 @@ class QActionGroup;
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QMenu;
 class QScrollArea;
 class QTableWidget;

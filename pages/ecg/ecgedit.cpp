@@ -442,20 +442,23 @@ void TEcgEditModel::setEventOverComplex(std::int16_t type, std::int32_t index)
     setEvent(type, formats::ComplexStart(*complex), formats::ComplexEnd(*complex));
 }
 
-// From the extent start of the first selected complex to the extent end of the last one; the
-// selection's own bounds when it holds no complex.
-void TEcgEditModel::selectionSpan(std::int32_t& start, std::int32_t& end) const
+// The event runs from the extent start of the first selected complex to the extent end of the
+// last one, or over the selection's own bounds when it holds no complex.
+void TEcgEditModel::setEventOverSelection(std::int16_t type)
 {
-    const TSelector& selection = *m_study.Selection;
+    TSelector& selection = *m_study.Selection;
     const TComplexList& beats = m_study.Results->Complexes;
+    std::int32_t start = 0;
+    std::int32_t end = 0;
     if (!selection.Complexes.empty() && beats.At(selection.Complexes.front()) && beats.At(selection.Complexes.back())) {
         start = formats::ComplexStart(*beats[selection.Complexes.front()]);
         end = formats::ComplexEnd(*beats[selection.Complexes.back()]);
-        return;
+    } else if (const TSelInterval* interval = selection.GetInterval(0)) {
+        start = interval->Lower();
+        end = interval->Upper();
     }
-    const TSelInterval* interval = selection.GetInterval(0);
-    start = interval != nullptr ? interval->Lower() : 0;
-    end = interval != nullptr ? interval->Upper() : 0;
+    setEvent(type, start, end);
+    selection.Clear();
 }
 
 // Deletes a complex the selection may hold: in complex mode its entry goes first; every selected
@@ -667,11 +670,7 @@ void TEcgEditModel::pairRun(std::int16_t type, char letter)
         busy([&] {
             if (retypeSelected(letter) && ComplexesChanged)
                 ComplexesChanged(1);
-            std::int32_t start = 0;
-            std::int32_t end = 0;
-            selectionSpan(start, end);
-            setEvent(type, start, end);
-            selection.Clear();
+            setEventOverSelection(type);
         });
         return;
     }
@@ -787,13 +786,7 @@ void TEcgEditModel::cardia(std::int16_t type)
 {
     TSelector& selection = *m_study.Selection;
     if (selection.GetIntervalCount() == 1) {
-        busy([&] {
-            std::int32_t start = 0;
-            std::int32_t end = 0;
-            selectionSpan(start, end);
-            setEvent(type, start, end);
-            selection.Clear();
-        });
+        busy([&] { setEventOverSelection(type); });
         return;
     }
     std::int32_t combined = -1;

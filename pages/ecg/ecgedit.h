@@ -207,7 +207,9 @@ private:
     bool retypeRange(const TBeatRange& range, char letter);
     void setEvent(std::int16_t type, std::int32_t start, std::int32_t end);
     void setEventOverComplex(std::int16_t type, std::int32_t index);
-    void selectionSpan(std::int32_t& start, std::int32_t& end) const;
+    // Sets an event of `type` over the selection (its first to its last complex, else its first
+    // interval) and clears the selection.
+    void setEventOverSelection(std::int16_t type);
     void removeFromSelection(std::int32_t index, std::int32_t sample);
     void selectRange(std::int32_t start, std::int32_t end);
     std::vector<std::int32_t> patternTargets() const;

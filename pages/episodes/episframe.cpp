@@ -65,7 +65,6 @@ QImage makeReportMark()
 TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions options)
     : TPageFrame(context, parent)
     , m_options(std::move(options))
-    , m_settings(&context.Settings)
     , m_model(context.Study)
     , m_reportMark(makeReportMark())
 {
@@ -184,7 +183,7 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
         ShowWidgetHint(EpisGrid->viewport(), QString::fromStdString(m_model.EpisodeHint(index)));
         NavPaint->ClearHover();
     };
-    WireThumbGrid(*EpisGrid, m_thumb, *m_settings,
+    WireThumbGrid(*EpisGrid, m_thumb, m_context.Settings,
         { [this](int index) { return thumb(index); }, [this] { selectionChanged(); }, [this] { moveToCurrent(); },
             nullptr,
             [this](const QPoint& at) {
@@ -225,12 +224,12 @@ QList<TCollapsePanel*> TEpisFrame::CollapsiblePanels() const
 
 void TEpisFrame::Initialize()
 {
-    m_thumb = MakeThumbPainter(m_context.Colors, m_study, *m_settings, false, EpisGrid->CellSize());
+    m_thumb = MakeThumbPainter(m_context.Colors, m_study, m_context.Settings, false, EpisGrid->CellSize());
     NavPaint->ClearHover();
     EpisodePanel->SetQuickCollapse(true);
     ParamsPanel->SetQuickCollapse(true);
-    RenameButton->setVisible(m_settings->EpisRename);
-    PopupRename->setVisible(m_settings->EpisRename);
+    RenameButton->setVisible(m_context.Settings.EpisRename);
+    PopupRename->setVisible(m_context.Settings.EpisRename);
     m_model.SortOrder = ReadEpisodeSort(m_context.Store);
     SetControlValueSilently(SortCombo, m_model.SortOrder);
 }
@@ -272,9 +271,9 @@ void TEpisFrame::Rebuild()
 
 void TEpisFrame::applyViewSettings()
 {
-    if (EpisGrid->Grid().ColumnCount() != m_settings->VioCols + 1)
-        EpisGrid->SetColumns(m_settings->VioCols);
-    ApplyThumbSettings(m_thumb.get(), *m_settings);
+    if (EpisGrid->Grid().ColumnCount() != m_context.Settings.VioCols + 1)
+        EpisGrid->SetColumns(m_context.Settings.VioCols);
+    ApplyThumbSettings(m_thumb.get(), m_context.Settings);
 }
 
 // ---- loading and showing ----------------------------------------------------------------------
@@ -340,7 +339,7 @@ void TEpisFrame::selectionChanged()
     SetSelectedCount(m_model.Grid.MarkedCount());
     m_counts.ActiveLabel->setText(QString::fromStdString(m_model.ActiveText()));
     m_counts.ActiveLabel->adjustSize();
-    if (m_settings->SyncByKeys)
+    if (m_context.Settings.SyncByKeys)
         moveToCurrent();
     NavPaint->SetCurrent(thumbs::TStripItem { 0, m_model.Grid.Current() });
     showReportBox();

@@ -17,13 +17,9 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QToolButton;
-struct TAppSettings;
-class TColorTable;
 class TEpisNameDialog;
 class TEpisStatGrid;
 class TNavStripView;
-class TResearch;
-class TSettingsStore;
 class TThumbGridView;
 namespace render {
 class TSmallView;
@@ -127,7 +123,6 @@ private:
 
     THeaderCounts m_counts; // the header line, named for the tests
     TOptions m_options;
-    const TAppSettings* m_settings = nullptr;
     TEpisModel m_model;
     std::unique_ptr<render::TSmallView> m_thumb;
     QImage m_reportMark;

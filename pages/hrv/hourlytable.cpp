@@ -21,6 +21,10 @@
 
 namespace {
 
+constexpr int HourlyFirstHourRow = 3;
+constexpr std::int32_t HourlyPieceSamples = 900000; // one hour at 250 samples a second
+constexpr const char* HourlyMissing = "—";
+
 constexpr TDateTime kHourlyMillisecond = 1.0 / 86400000.0;
 constexpr const char* kHourlyPairMissing = "—|—";
 

@@ -21,9 +21,6 @@ struct TRhythmGridWidths;
 // n + 2 the ВКРМ mini histogram, n + 3 СВВР, n + 4 the conclusion. Rows 0 and 2 are headers.
 
 inline constexpr int HourlyClearedRows = 27;
-inline constexpr int HourlyFirstHourRow = 3;
-inline constexpr std::int32_t HourlyPieceSamples = 900000; // one hour at 250 samples a second
-inline constexpr const char* HourlyMissing = "—";
 
 // One row of the grid with the objects of its cells: column 0 the sample where the row's period
 // starts (-1 for an empty row), column n + 2 whether the mini histogram is drawn, column n + 4 the

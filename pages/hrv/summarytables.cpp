@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr const char* SummaryMissing = "—";
+
 constexpr std::int32_t kSummaryHour = 900000;
 constexpr std::int32_t kSummarySecond = 250;
 

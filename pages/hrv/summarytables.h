@@ -19,7 +19,6 @@ class TVariabilityRun;
 
 inline constexpr int SummaryColumnCount = 12;
 inline constexpr int SummaryClearedRows = 25;
-inline constexpr const char* SummaryMissing = "—";
 
 // The kinds of table, as the items of the kind list.
 enum TSummaryKind : int

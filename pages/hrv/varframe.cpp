@@ -58,7 +58,7 @@ TVarFrame::TVarFrame(const TPageContext& context, QWidget* parent, TOptions opti
     buildControls();
     buildMenus();
     buildViews();
-    FocusControl = Rhythm().RhythmPanel;
+    FocusControl = Rhythm().View();
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
         if (Active())
             IdleHandler();
@@ -219,7 +219,6 @@ void TVarFrame::buildMenus()
     connect(ReportPopupDeleteAll, &QAction::triggered, this, [this] { ReportPopupDeleteAllClick(); });
 }
 
-
 void TVarFrame::buildViews()
 {
     ActiveLabel = VarLabel(HeaderPanel, VarSubPages()[vsRhythm].Title, "ActiveLabel");
@@ -247,12 +246,12 @@ void TVarFrame::buildViews()
         m_pages[page.Id] = page.Make(*this);
         functions->addWidget(m_pages[page.Id]->View(), 1);
     }
-    FunctionSplit->addWidget(Rhythm().RhythmPanel);
+    FunctionSplit->addWidget(Rhythm().View());
     FunctionSplit->addWidget(FunctionPanel);
     FunctionSplit->setStretchFactor(1, 1);
     connect(FunctionSplit, &QSplitter::splitterMoved, this, [this] {
         if (FunctionPanel->isVisible())
-            RhythmPanelHeight = Rhythm().RhythmPanel->height();
+            RhythmPanelHeight = Rhythm().View()->height();
     });
 
     auto* layout = static_cast<QVBoxLayout*>(ViewPanel->layout());
@@ -371,7 +370,7 @@ void TVarFrame::Rebuild()
 void TVarFrame::ActiveChanged()
 {
     if (!Active()) {
-        Rhythm().MouseTimer->Stop();
+        Rhythm().StopAutoScroll();
         return;
     }
     FullRefresh = true;
@@ -408,7 +407,8 @@ void TVarFrame::TabSetChange(bool fromTabs)
 
 void TVarFrame::ConfigureConsoles(int subPage)
 {
-    const unsigned shown = VarSubPages()[static_cast<std::size_t>(std::clamp(subPage, 0, VarSubPageCount - 1))].Consoles;
+    const unsigned shown
+        = VarSubPages()[static_cast<std::size_t>(std::clamp(subPage, 0, VarSubPageCount - 1))].Consoles;
     ControlBox->setUpdatesEnabled(false);
     // The flags follow the consoles' order, one bit each.
     const std::array<TCollapsePanel*, 6> all = consoles();
@@ -431,7 +431,7 @@ void TVarFrame::ArrangeViews(int subPage)
     for (const auto& other : m_pages)
         if (other.get() != &Rhythm())
             other->View()->hide();
-    QWidget* rhythm = Rhythm().RhythmPanel;
+    QWidget* rhythm = Rhythm().View();
     const bool own = &page == &Rhythm();
     if (own) {
         FunctionPanel->hide();
@@ -512,7 +512,8 @@ void TVarFrame::LegacyPopupPopup(QWidget* over, const QPoint& at)
     Popup.Report->setVisible(false);
     Popup.Report->setEnabled(AddRepButton->isEnabled());
     for (QAction* period : Popup.Period->actions())
-        period->setChecked(!m_periods.ExtraIntervalChosen() && period->data().toInt() == static_cast<int>(m_periods.Period));
+        period->setChecked(
+            !m_periods.ExtraIntervalChosen() && period->data().toInt() == static_cast<int>(m_periods.Period));
     current().PreparePopup(Popup, over, at);
 }
 
@@ -633,7 +634,7 @@ void TVarFrame::ViewPanelResize()
     for (const auto& page : m_pages)
         page->ViewResized();
     RhythmPanelHeight = ViewPanel->height() / 3 + 6;
-    if (SubPageIndex != vsRhythm && Rhythm().RhythmPanel->isVisible())
+    if (SubPageIndex != vsRhythm && Rhythm().View()->isVisible())
         fitRhythmSplit();
     Rhythm().UpdateRhythmScroll();
 }

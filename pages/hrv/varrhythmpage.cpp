@@ -2,6 +2,7 @@
 // two statistics tables of the rhythmogram's console.
 
 #include <algorithm>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -60,16 +61,15 @@ TVarRhythmPage::TVarRhythmPage(TVarFrame& frame)
 {
     buildConsole();
     buildView();
-    m_view = RhythmPanel;
     buildMenus();
     const TVarPageOptions& options = frame.Options();
-    MouseTimer = options.MakeTimer ? options.MakeTimer() : MakeControlTimer();
-    MouseTimer->SetHandler([this] { MouseTimerTimer(); });
+    m_mouseTimer = options.MakeTimer ? options.MakeTimer() : MakeControlTimer();
+    m_mouseTimer->SetHandler([this] { MouseTimerTimer(); });
 }
 
 TVarRhythmPage::~TVarRhythmPage()
 {
-    MouseTimer->Stop();
+    m_mouseTimer->Stop();
 }
 
 void TVarRhythmPage::Recompute(bool)
@@ -104,13 +104,13 @@ void TVarRhythmPage::buildConsole()
 
 void TVarRhythmPage::buildView()
 {
-    RhythmPanel = new QWidget(m_frame.FunctionSplit);
-    RhythmPanel->setObjectName(QStringLiteral("RhythmPanel"));
-    RhythmPanel->setMinimumHeight(60);
-    RhythmPanel->setFocusPolicy(Qt::StrongFocus);
-    RhythmPanel->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_view = new QWidget(m_frame.FunctionSplit);
+    m_view->setObjectName(QStringLiteral("RhythmPanel"));
+    m_view->setMinimumHeight(60);
+    m_view->setFocusPolicy(Qt::StrongFocus);
+    m_view->setAttribute(Qt::WA_OpaquePaintEvent);
     buildPaintBoxes();
-    auto* rhythm = new QVBoxLayout(RhythmPanel);
+    auto* rhythm = new QVBoxLayout(m_view);
     rhythm->setContentsMargins(0, 0, 0, 0);
     rhythm->setSpacing(0);
     rhythm->addWidget(RhythmPaint, 1);
@@ -128,9 +128,14 @@ void TVarRhythmPage::Initialize()
     };
 }
 
+void TVarRhythmPage::StopAutoScroll()
+{
+    m_mouseTimer->Stop();
+}
+
 void TVarRhythmPage::SaveState()
 {
-    MouseTimer->Stop();
+    m_mouseTimer->Stop();
     m_rhythmView.reset();
 }
 
@@ -218,7 +223,7 @@ std::int32_t TVarRhythmPage::complexCount() const
 
 void TVarRhythmPage::buildPaintBoxes()
 {
-    RhythmPaint = new TPaintBox(QStringLiteral("RhythmPaint"), RhythmPanel);
+    RhythmPaint = new TPaintBox(QStringLiteral("RhythmPaint"), m_view);
     RhythmPaint->setContextMenuPolicy(Qt::CustomContextMenu);
     RhythmPaint->Paint = [this](QPainter& painter) { paintRhythm(painter); };
     RhythmPaint->Down = [this](Qt::MouseButton button, int x, int y) { RhythmPaintMouseDown(button, x, y); };
@@ -234,7 +239,7 @@ void TVarRhythmPage::buildPaintBoxes()
         RhythmPopup->exec(RhythmPaint->mapToGlobal(at));
     });
 
-    BaseNvPaint = new TPaintBox(QStringLiteral("BaseNvPaint"), RhythmPanel);
+    BaseNvPaint = new TPaintBox(QStringLiteral("BaseNvPaint"), m_view);
     BaseNvPaint->setFixedHeight(kStripHeight);
     BaseNvPaint->setContextMenuPolicy(Qt::CustomContextMenu);
     BaseNvPaint->Paint = [this](QPainter& painter) { paintStrip(painter); };
@@ -246,7 +251,7 @@ void TVarRhythmPage::buildPaintBoxes()
         m_popupShowing = false;
     });
 
-    RhythmScroll = new QScrollBar(Qt::Horizontal, RhythmPanel);
+    RhythmScroll = new QScrollBar(Qt::Horizontal, m_view);
     RhythmScroll->setObjectName(QStringLiteral("RhythmScroll"));
     RhythmScroll->setSingleStep(16);
     RhythmScroll->setPageStep(64);
@@ -274,21 +279,21 @@ void TVarRhythmPage::buildMenus()
     connect(undefined, &QAction::triggered, this, [this] { RhythmPopupBaseClick(NoBaseRhythmKind); });
     RhythmPopup->addSeparator();
     RhythmPopupBegin = AddMenuItem(RhythmPopup, QStringLiteral("Начать выделение"), QString());
-    RhythmPopupEnd = AddMenuItem(RhythmPopup, QStringLiteral("Завершить выделение"), QString());
-    RhythmPopupClear = AddMenuItem(RhythmPopup, QStringLiteral("Снять выделение"), QString());
-    RhythmPopupEcg = AddMenuItem(RhythmPopup, QStringLiteral("Выделить в окне ЭКГ"), QString());
-    RhythmPopupCompare = AddMenuItem(RhythmPopup, QStringLiteral("Сравнить выделение..."), QString());
+    connect(RhythmPopupBegin, &QAction::triggered, this, [this] { RhythmPopupBeginClick(); });
+    const auto selectionItem = [this](const QString& text, std::function<void()> click) {
+        QAction* item = AddMenuItem(RhythmPopup, text, QString());
+        connect(item, &QAction::triggered, this, std::move(click));
+        m_selectionItems.push_back(item);
+    };
+    selectionItem(QStringLiteral("Завершить выделение"), [this] { RhythmPopupEndClick(); });
+    selectionItem(QStringLiteral("Снять выделение"), [this] { RhythmPopupClearClick(); });
+    selectionItem(QStringLiteral("Выделить в окне ЭКГ"), [this] { RhythmPopupEcgClick(); });
+    selectionItem(QStringLiteral("Сравнить выделение..."), [this] { RhythmPopupCompareClick(); });
     RhythmPopup->addSeparator();
     RhythmPopupShow = AddMenuItem(RhythmPopup, QStringLiteral("Показать позицию"), QString());
-    RhythmPopup->addSeparator();
-    RhythmPopupReport = AddMenuItem(RhythmPopup, QStringLiteral("Добавить в отчет..."), QString());
-    connect(RhythmPopupBegin, &QAction::triggered, this, [this] { RhythmPopupBeginClick(); });
-    connect(RhythmPopupEnd, &QAction::triggered, this, [this] { RhythmPopupEndClick(); });
-    connect(RhythmPopupClear, &QAction::triggered, this, [this] { RhythmPopupClearClick(); });
-    connect(RhythmPopupEcg, &QAction::triggered, this, [this] { RhythmPopupEcgClick(); });
-    connect(RhythmPopupCompare, &QAction::triggered, this, [this] { RhythmPopupCompareClick(); });
     connect(RhythmPopupShow, &QAction::triggered, this, [this] { RhythmPopupShowClick(); });
-    connect(RhythmPopupReport, &QAction::triggered, this, [this] { m_frame.AddRepButtonClick(); });
+    RhythmPopup->addSeparator();
+    selectionItem(QStringLiteral("Добавить в отчет..."), [this] { m_frame.AddRepButtonClick(); });
 
     BaseNvPopup = new QMenu(&m_frame);
     BaseNvPopup->setObjectName(QStringLiteral("BaseNvPopup"));
@@ -304,7 +309,6 @@ void TVarRhythmPage::buildMenus()
     remove->setData(DeleteSegmentTag);
     remove->setCheckable(true);
     connect(remove, &QAction::triggered, this, [this] { BaseNvPopupClick(DeleteSegmentTag); });
-
 }
 
 // ---- the rhythmogram -----------------------------------------------------------------------------
@@ -351,7 +355,8 @@ void TVarRhythmPage::UpdateRhythmScroll()
     old.Enabled = RhythmScroll->isEnabled();
     old.Max = RhythmScroll->maximum();
     old.Position = RhythmScroll->value();
-    const TRhythmScroll bar = ::UpdateRhythmScroll(old, complexCount(), RhythmPaint->width(), rhythmMargin(m_rhythmView.get()));
+    const TRhythmScroll bar
+        = ::UpdateRhythmScroll(old, complexCount(), RhythmPaint->width(), rhythmMargin(m_rhythmView.get()));
     {
         const QSignalBlocker quiet(RhythmScroll);
         RhythmScroll->setEnabled(bar.Enabled);
@@ -401,8 +406,9 @@ void TVarRhythmPage::paintRhythm(QPainter& painter)
         if (m_periods.HasSelection()) {
             const TBandExtent band = SelectionBand(m_periods.SelBegin, m_periods.SelEnd, columns);
             if (band.Shown())
-                NotXorFillRect(into, QRect(band.Left, 3, band.Right - band.Left,
-                                         std::max(RhythmPaint->height() - columns.Margin + 1 - 3, 0)),
+                NotXorFillRect(into,
+                    QRect(band.Left, 3, band.Right - band.Left,
+                        std::max(RhythmPaint->height() - columns.Margin + 1 - 3, 0)),
                     highlight);
         }
         const int x = view.PositionToX();
@@ -446,7 +452,7 @@ void TVarRhythmPage::RhythmPaintMouseDown(Qt::MouseButton button, int x, int y)
 
 void TVarRhythmPage::RhythmPaintMouseMove(Qt::MouseButtons buttons, int x, int y)
 {
-    MouseTimer->Stop();
+    m_mouseTimer->Stop();
     if (!m_rhythmView || !hasComplexes())
         return;
     const bool wasShown = m_rhythmFocusShown;
@@ -459,7 +465,8 @@ void TVarRhythmPage::RhythmPaintMouseMove(Qt::MouseButtons buttons, int x, int y
             ShowWidgetHint(RhythmPaint, hint);
         }
         if (hit.Hit && !m_selecting) {
-            m_rhythmFocus = QRect(QPoint(hit.Hint.left + 3, hit.Hint.top + 3), QPoint(hit.Hint.right + 3, hit.Hint.bottom + 3));
+            m_rhythmFocus
+                = QRect(QPoint(hit.Hint.left + 3, hit.Hint.top + 3), QPoint(hit.Hint.right + 3, hit.Hint.bottom + 3));
             m_rhythmFocusShown = true;
         }
     }
@@ -469,7 +476,7 @@ void TVarRhythmPage::RhythmPaintMouseMove(Qt::MouseButtons buttons, int x, int y
         UpdateSelectionStats();
         m_scrollDirection = DragDirection(x, columns);
         if (DragScrolls(x, RhythmPaint->width(), columns))
-            MouseTimer->Start(kMouseTimerMs);
+            m_mouseTimer->Start(kMouseTimerMs);
     }
     if (wasShown || m_rhythmFocusShown || (buttons & Qt::LeftButton) != 0)
         RhythmPaint->update();
@@ -477,7 +484,7 @@ void TVarRhythmPage::RhythmPaintMouseMove(Qt::MouseButtons buttons, int x, int y
 
 void TVarRhythmPage::RhythmPaintMouseUp(Qt::MouseButton, int, int)
 {
-    MouseTimer->Stop();
+    m_mouseTimer->Stop();
     if (m_selecting)
         UpdateSelectionStats();
     m_selecting = false;
@@ -618,7 +625,7 @@ void TVarRhythmPage::RhythmPopupPopup(const QPoint& at)
     RhythmPopupBase->setEnabled(selection);
     RhythmPopupShow->setEnabled(index >= 0 && index < complexCount());
     RhythmPopupBegin->setEnabled(hasComplexes());
-    for (QAction* action : { RhythmPopupEnd, RhythmPopupClear, RhythmPopupEcg, RhythmPopupCompare, RhythmPopupReport })
+    for (QAction* action : m_selectionItems)
         action->setEnabled(selection);
 }
 
@@ -693,8 +700,8 @@ void TVarRhythmPage::RhythmPopupBaseClick(int kind)
 void TVarRhythmPage::BaseNvPopupPopup()
 {
     const TViolateLists& violates = m_study.Results->Violates;
-    const bool hovered = m_baseFocusShown && m_hoverSegment >= 0
-        && m_hoverSegment < static_cast<int>(violates.BaseRhythms.size());
+    const bool hovered
+        = m_baseFocusShown && m_hoverSegment >= 0 && m_hoverSegment < static_cast<int>(violates.BaseRhythms.size());
     const int kind = hovered ? violates.BaseRhythms[static_cast<std::size_t>(m_hoverSegment)].Type : -2;
     for (QAction* action : BaseNvPopup->actions()) {
         if (action->isSeparator())
@@ -725,7 +732,8 @@ void TVarRhythmPage::UpdateBaseRhythmStats()
 
 void TVarRhythmPage::fillRhythmGrid()
 {
-    const int visible = std::max(RhythmGrid->viewport()->height() / (RhythmGrid->verticalHeader()->defaultSectionSize()), 1);
+    const int visible
+        = std::max(RhythmGrid->viewport()->height() / (RhythmGrid->verticalHeader()->defaultSectionSize()), 1);
     const TTimeBase base = m_study.TimeBase();
     m_baseTable = ::UpdateBaseRhythmStats(
         m_study.Results->Violates.BaseRhythms, complexCount(), GetStudyLength(&base), visible);
@@ -790,8 +798,8 @@ void TVarRhythmPage::RhythmGridClick(int row)
 {
     if (row < 0 || row >= static_cast<int>(m_baseTable.Rows.size()))
         return;
-    const std::int32_t target = BaseRhythmRowTarget(m_baseTable.Rows[static_cast<std::size_t>(row)].Object, m_frame.Position(),
-        m_study.Results->Violates, m_study.Results->Complexes);
+    const std::int32_t target = BaseRhythmRowTarget(m_baseTable.Rows[static_cast<std::size_t>(row)].Object,
+        m_frame.Position(), m_study.Results->Violates, m_study.Results->Complexes);
     if (target >= 0)
         m_frame.SetPosition(target);
     m_frame.FocusCurrent();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <QRect>
 #include <QString>
@@ -18,7 +19,6 @@ class QMenu;
 class QPainter;
 class QScrollBar;
 class QTableWidget;
-class QLabel;
 class ControlTimer;
 class TAtomView;
 class TPaintBox;
@@ -43,21 +43,14 @@ public:
     // The console's tables.
     QTableWidget* RhythmGrid = nullptr;
     QTableWidget* SelectGrid = nullptr;
-    // The view: the rhythmogram, the strip and the scroll bar.
-    QWidget* RhythmPanel = nullptr;
+    // The view (View()) holds the rhythmogram, the strip and the scroll bar.
     TPaintBox* RhythmPaint = nullptr;
     TPaintBox* BaseNvPaint = nullptr;
     QScrollBar* RhythmScroll = nullptr;
-    std::unique_ptr<ControlTimer> MouseTimer;
     QMenu* RhythmPopup = nullptr;
     QMenu* RhythmPopupBase = nullptr; // "Базовый ритм"
     QAction* RhythmPopupBegin = nullptr;
-    QAction* RhythmPopupEnd = nullptr;
-    QAction* RhythmPopupClear = nullptr;
-    QAction* RhythmPopupEcg = nullptr;
-    QAction* RhythmPopupCompare = nullptr;
     QAction* RhythmPopupShow = nullptr;
-    QAction* RhythmPopupReport = nullptr;
     QMenu* BaseNvPopup = nullptr;
 
     // ---- base rhythm and selection ----
@@ -83,6 +76,8 @@ public:
     void RhythmPaintMouseMove(Qt::MouseButtons buttons, int x, int y);
     void RhythmPaintMouseUp(Qt::MouseButton button, int x, int y);
     void MouseTimerTimer();
+    // The drag's automatic scrolling stops (the page is no longer the active one).
+    void StopAutoScroll();
     void RhythmScrollChange();
     void BaseNvPaintMouseDown(Qt::MouseButton button, int x, int y);
     void BaseNvPaintMouseMove(int x, int y);
@@ -124,6 +119,9 @@ private:
     bool hasComplexes() const { return complexCount() > 0; }
     std::int32_t indexAt(int x) const;
 
+    std::unique_ptr<ControlTimer> m_mouseTimer; // scrolls while a drag holds the pointer past an edge
+    // The popup's items that act on the selection: enabled only while there is one.
+    std::vector<QAction*> m_selectionItems;
     TSelectionRows m_selectionRows;
     TBaseRhythmTable m_baseTable;
     std::unique_ptr<TAtomView> m_rhythmView;

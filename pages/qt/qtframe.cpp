@@ -107,8 +107,8 @@ void TQtFrame::buildControls()
     const QFont plain = plainControlFont();
     QtPanel = AddConsole("QtPanel", QStringLiteral("Характеристики QT"), 141);
     trends.TrendsPanel = AddConsole("TrendsPanel", QStringLiteral("Параметры"), 140);
-    correlation.RegressPanel = AddConsole("RegressPanel", QStringLiteral("Отчет"), 100);
-    QuantumTab().ReportPanel = AddConsole("ReportPanel", QStringLiteral("Отчет"), 100);
+    correlation.Regress.Panel = AddConsole("RegressPanel", QStringLiteral("Отчет"), 100);
+    QuantumTab().Report.Panel = AddConsole("ReportPanel", QStringLiteral("Отчет"), 100);
     DetailsPanel = AddConsole("DetailsPanel", QStringLiteral("Статистика"), 180);
     FinishConsoles();
 
@@ -159,7 +159,7 @@ void TQtFrame::buildControls()
         SetQuantGridRow(EpisodesTab().DetailsGrid, row, { QString::fromUtf8(details[row]) });
 
     SetConsoleFonts(
-        { QtPanel, trends.TrendsPanel, correlation.RegressPanel, QuantumTab().ReportPanel, DetailsPanel }, plain);
+        { QtPanel, trends.TrendsPanel, correlation.Regress.Panel, QuantumTab().Report.Panel, DetailsPanel }, plain);
 
     // The statistics show each caption and value (a duration at most "00:00:00") whole at the font
     // in use: the column is as wide as the longest caption needs.
@@ -245,9 +245,9 @@ void TQtFrame::buildMenus()
     connect(quantPopup, &QMenu::aboutToShow, this, [this] {
         QuantPopupView3D->setEnabled(m_state.HasQuanta());
         QuantPopupGoto->setEnabled(m_study.Results->QtQuantAt(Position()) != nullptr);
-        QuantPopupAddReport->setEnabled(QuantumTab().AddReportButton->isEnabled());
+        QuantPopupAddReport->setEnabled(QuantumTab().Report.Add->isEnabled());
     });
-    for (QMenu* menu : { CorrelationTab().RegressPopupAxisX, CorrelationTab().RegressPopupAxisY }) {
+    for (QMenu* menu : { CorrelationTab().AxisX.Menu, CorrelationTab().AxisY.Menu }) {
         int id = 0;
         for (const TCorrParam& param : QtCorrParams()) {
             QAction* action = menu->addAction(LongHint(QString::fromUtf8(param.Hint)));
@@ -258,7 +258,8 @@ void TQtFrame::buildMenus()
 
 QList<TCollapsePanel*> TQtFrame::CollapsiblePanels() const
 {
-    return { QtPanel, TrendsTab().TrendsPanel, CorrelationTab().RegressPanel, QuantumTab().ReportPanel, DetailsPanel };
+    return { QtPanel, TrendsTab().TrendsPanel, CorrelationTab().Regress.Panel, QuantumTab().Report.Panel,
+        DetailsPanel };
 }
 
 // ---- the page protocol ---------------------------------------------------------------------------
@@ -270,8 +271,8 @@ void TQtFrame::readControls()
         return;
     showStoredControls(stored, QuantPopupView3D);
     SetControlValueSilently(ShowMarkCheck, stored.ShowMarkCheck ? 1 : 0);
-    SetControlValueSilently(CorrelationTab().AxisXCombo, stored.AxisX);
-    SetControlValueSilently(CorrelationTab().AxisYCombo, stored.AxisY);
+    SetControlValueSilently(CorrelationTab().AxisX.Combo, stored.AxisX);
+    SetControlValueSilently(CorrelationTab().AxisY.Combo, stored.AxisY);
     SetControlValueSilently(VisualCombo, stored.VisualCombo);
 }
 
@@ -280,8 +281,8 @@ TQtControls TQtFrame::currentControls() const
     TQtControls shown;
     takeShownControls(shown, QuantPopupView3D);
     shown.ShowMarkCheck = ShowMarkCheck->isChecked();
-    shown.AxisX = CorrelationTab().AxisXCombo->currentIndex();
-    shown.AxisY = CorrelationTab().AxisYCombo->currentIndex();
+    shown.AxisX = CorrelationTab().AxisX.Combo->currentIndex();
+    shown.AxisY = CorrelationTab().AxisY.Combo->currentIndex();
     shown.VisualCombo = VisualCombo->currentIndex();
     return shown;
 }

@@ -253,17 +253,18 @@ void TQtFrame::buildQuantPopups()
     connect(TrendsTab().TrendPopup, &QMenu::aboutToShow, this, [this] { TrendPopupPopup(); });
     TrendsTab().TrendGrid->OnContextMenu = [this](const QPoint& at) { TrendsTab().TrendPopup->exec(at); };
 
-    const QList<QAction*> regress = CorrelationTab().RegressPopup->actions();
-    RegressPopupLeads = addLeadsMenu(CorrelationTab().RegressPopup, regress.isEmpty() ? nullptr : regress.front());
-    connect(CorrelationTab().RegressPopup, &QMenu::aboutToShow, this, [this] { syncLeadsMenu(RegressPopupLeads); });
-    for (QMenu* axis : { CorrelationTab().RegressPopupAxisX, CorrelationTab().RegressPopupAxisY })
+    const QList<QAction*> regress = CorrelationTab().RegressPopup.Menu->actions();
+    RegressPopupLeads = addLeadsMenu(CorrelationTab().RegressPopup.Menu, regress.isEmpty() ? nullptr : regress.front());
+    connect(
+        CorrelationTab().RegressPopup.Menu, &QMenu::aboutToShow, this, [this] { syncLeadsMenu(RegressPopupLeads); });
+    for (QMenu* axis : { CorrelationTab().AxisX.Menu, CorrelationTab().AxisY.Menu })
         for (QAction* action : axis->actions())
             action->setCheckable(true);
 
     QuantPopupLeads = addLeadsMenu(QuantumTab().QuantPopup, QuantPopupView3D);
     QuantumTab().QuantPopup->insertSeparator(QuantPopupView3D);
     connect(QuantumTab().QuantPopup, &QMenu::aboutToShow, this, [this] { syncLeadsMenu(QuantPopupLeads); });
-    connect(QuantPopupAddReport, &QAction::triggered, this, [this] { QuantumTab().AddReportButton->click(); });
+    connect(QuantPopupAddReport, &QAction::triggered, this, [this] { QuantumTab().Report.Add->click(); });
 }
 
 void TQtFrame::TrendPopupPopup()

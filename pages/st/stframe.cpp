@@ -114,8 +114,8 @@ void TStFrame::buildControls()
     const QFont plain = plainControlFont();
     DeflexPanel = AddConsole("DeflexPanel", QStringLiteral("Динамика ST"), 245);
     TrendsTab().TrendsPanel = AddConsole("TrendsPanel", QStringLiteral("Параметры"), 100);
-    QuantumTab().ReportPanel = AddConsole("ReportPanel", QStringLiteral("Отчет"), 100);
-    CorrelationTab().RegressPanel = AddConsole("RegressPanel", QStringLiteral("Отчет"), 100);
+    QuantumTab().Report.Panel = AddConsole("ReportPanel", QStringLiteral("Отчет"), 100);
+    CorrelationTab().Regress.Panel = AddConsole("RegressPanel", QStringLiteral("Отчет"), 100);
     FinishConsoles();
 
     EpisodesTab().DeflexList = MakeQuantTextGrid(DeflexPanel, 0, 2, "DeflexList", 12);
@@ -149,7 +149,7 @@ void TStFrame::buildControls()
     buildReportLists("AddPairButton", "Добавить пару в отчет|", "DelPairButton", "Удалить пару из отчета|");
 
     SetConsoleFonts(
-        { DeflexPanel, TrendsTab().TrendsPanel, QuantumTab().ReportPanel, CorrelationTab().RegressPanel }, plain);
+        { DeflexPanel, TrendsTab().TrendsPanel, QuantumTab().Report.Panel, CorrelationTab().Regress.Panel }, plain);
 
     // The dynamics list shows each episode's time and kind whole at the font in use: the column
     // is as wide as its longest kind needs.
@@ -286,7 +286,7 @@ void TStFrame::buildMenus()
         PopupQuantEtal->setEnabled(quanta && results.StEtalonMode != 0);
         PopupQuantGoto->setEnabled(results.StQuantAt(Position()) != nullptr);
         PopupAddEtalon->setEnabled(EtalonButton->isEnabled());
-        PopupAddReport->setEnabled(QuantumTab().AddReportButton->isEnabled());
+        PopupAddReport->setEnabled(QuantumTab().Report.Add->isEnabled());
     });
 
     TrendsTab().BuildPopupMeans(true);
@@ -298,7 +298,7 @@ void TStFrame::buildMenus()
 
 QList<TCollapsePanel*> TStFrame::CollapsiblePanels() const
 {
-    return { DeflexPanel, TrendsTab().TrendsPanel, QuantumTab().ReportPanel, CorrelationTab().RegressPanel };
+    return { DeflexPanel, TrendsTab().TrendsPanel, QuantumTab().Report.Panel, CorrelationTab().Regress.Panel };
 }
 
 TPairView* TStFrame::PairView() const
@@ -317,8 +317,8 @@ void TStFrame::readControls()
     showStoredControls(stored, PopupQuantView3D);
     SetControlValueSilently(AutostopCheck, stored.AutostopCheck ? 1 : 0);
     PopupQuantImposition->setChecked(stored.QuantImposition);
-    SelectComboItemByData(CorrelationTab().AxisXCombo, stored.AxisX);
-    SelectComboItemByData(CorrelationTab().AxisYCombo, stored.AxisY);
+    SelectComboItemByData(CorrelationTab().AxisX.Combo, stored.AxisX);
+    SelectComboItemByData(CorrelationTab().AxisY.Combo, stored.AxisY);
 }
 
 TStControls TStFrame::currentControls() const
@@ -326,8 +326,8 @@ TStControls TStFrame::currentControls() const
     TStControls shown;
     takeShownControls(shown, PopupQuantView3D);
     shown.AutostopCheck = AutostopCheck->isChecked();
-    shown.AxisX = GetComboItemData(CorrelationTab().AxisXCombo, -1);
-    shown.AxisY = GetComboItemData(CorrelationTab().AxisYCombo, -1);
+    shown.AxisX = GetComboItemData(CorrelationTab().AxisX.Combo, -1);
+    shown.AxisY = GetComboItemData(CorrelationTab().AxisY.Combo, -1);
     shown.QuantImposition = PopupQuantImposition->isChecked();
     return shown;
 }
@@ -409,7 +409,7 @@ void TStFrame::Update()
     }
     enableForStudy(beats,
         { ElevatEdit, DepressEdit, AutostopCheck, EtalonButton, ManualButton, JunctionButton,
-            QuantumTab().DelReportButton });
+            QuantumTab().Report.Del });
     if (beats) {
         const std::uint32_t marking = m_study.Results->StMarking;
         SetControlValueSilently(ManualButton, (marking & TStResults::StMarkingManual) != 0 ? 1 : 0);
@@ -433,7 +433,7 @@ void TStFrame::fillAxisCombos()
 {
     auto& correlation = CorrelationTab();
     const std::vector<int>& ids = m_state.AxisIds;
-    for (QComboBox* combo : { correlation.AxisXCombo, correlation.AxisYCombo }) {
+    for (QComboBox* combo : { correlation.AxisX.Combo, correlation.AxisY.Combo }) {
         const int remembered = GetComboItemData(combo, -1);
         const QSignalBlocker quiet(combo);
         combo->clear();
@@ -441,7 +441,7 @@ void TStFrame::fillAxisCombos()
             combo->addItem(ShortHint(QString::fromUtf8(StCorrParams()[static_cast<std::size_t>(id)].Hint)), id);
         combo->setCurrentIndex(TStPageState::AxisItemFor(ids, remembered));
     }
-    for (QMenu* menu : { correlation.RegressPopupAxisX, correlation.RegressPopupAxisY }) {
+    for (QMenu* menu : { correlation.AxisX.Menu, correlation.AxisY.Menu }) {
         menu->clear();
         for (int id : ids) {
             QAction* action

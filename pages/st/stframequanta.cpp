@@ -70,7 +70,7 @@ void TStFrame::connectQuantTab()
             PairView()->ShowImages = PopupQuantView3D->isChecked();
         UpdateQuantum();
     });
-    connect(PopupAddReport, &QAction::triggered, this, [this] { QuantumTab().AddReportButton->click(); });
+    connect(PopupAddReport, &QAction::triggered, this, [this] { QuantumTab().Report.Add->click(); });
 }
 
 TStQuanta& TStFrame::Quanta()

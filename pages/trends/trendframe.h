@@ -23,7 +23,6 @@ class QSplitter;
 class QTreeWidgetItem;
 class TCheckTree;
 class TNumericEdit;
-class TSlider;
 class TTrendGridView;
 class TTrendTree;
 class TTrendView;

@@ -139,7 +139,6 @@ private:
 TVioFrame::TVioFrame(const TPageContext& context, QWidget* parent, TOptions options)
     : TPageFrame(context, parent)
     , m_options(std::move(options))
-    , m_settings(&context.Settings)
     , m_model(context.Study)
     , m_episodeMark(makeEpisodeMark())
     , m_dragOne(makeDragCursor(1))
@@ -217,14 +216,14 @@ void TVioFrame::buildViews()
     VioGrid->setObjectName(QStringLiteral("VioGrid"));
     VioGrid->Frames = TThumbGridView::PageFrames();
     VioGrid->DragMimeType = kDragMimeType;
-    VioGrid->SetColumns(m_settings->VioCols);
+    VioGrid->SetColumns(m_context.Settings.VioCols);
     VioGrid->OnSelectAll = [this] { VioMenuSelectAllClick(); };
     VioGrid->OnHover = [this](int index) {
         ShowWidgetHint(VioGrid->viewport(), QString::fromStdString(m_model.EventHint(index)));
         NavPaint->ClearHover();
     };
     VioGrid->OnDoubleClick = [this](int index) { m_correct->VioGridDblClick(index); };
-    WireThumbGrid(*VioGrid, m_thumb, *m_settings,
+    WireThumbGrid(*VioGrid, m_thumb, m_context.Settings,
         { [this](int index) { return thumb(index); }, [this] { selectionChanged(); }, [this] { moveToCurrent(); },
             [this] { return m_model.CurrentKind() >= 0; },
             [this](const QPoint& at) {
@@ -277,7 +276,7 @@ QList<TCollapsePanel*> TVioFrame::CollapsiblePanels() const
 void TVioFrame::Initialize()
 {
     m_trend->Initialize();
-    m_thumb = MakeThumbPainter(m_context.Colors, m_study, *m_settings, false, VioGrid->CellSize());
+    m_thumb = MakeThumbPainter(m_context.Colors, m_study, m_context.Settings, false, VioGrid->CellSize());
     m_table->Initialize();
     ApplyColors(nullptr);
 
@@ -311,8 +310,8 @@ void TVioFrame::Update()
 {
     Tabset->SetTabIndex(0);
     TabsetChange();
-    if (VioGrid->Grid().Columns() != m_settings->VioCols)
-        VioGrid->SetColumns(m_settings->VioCols);
+    if (VioGrid->Grid().Columns() != m_context.Settings.VioCols)
+        VioGrid->SetColumns(m_context.Settings.VioCols);
     applyViewSettings();
     m_model.Update(Position());
     showKind();
@@ -326,8 +325,8 @@ void TVioFrame::Update()
 
 void TVioFrame::Rebuild()
 {
-    if (VioGrid->Grid().Columns() != m_settings->VioCols)
-        VioGrid->SetColumns(m_settings->VioCols);
+    if (VioGrid->Grid().Columns() != m_context.Settings.VioCols)
+        VioGrid->SetColumns(m_context.Settings.VioCols);
     applyViewSettings();
     m_model.Rebuild(Position());
     showKind();
@@ -339,7 +338,7 @@ void TVioFrame::Rebuild()
 
 void TVioFrame::applyViewSettings()
 {
-    ApplyThumbSettings(m_thumb.get(), *m_settings);
+    ApplyThumbSettings(m_thumb.get(), m_context.Settings);
 }
 
 void TVioFrame::ApplyColors(TTabSheet*)
@@ -444,7 +443,7 @@ void TVioFrame::selectionChanged()
 {
     SetSelectedCount(m_model.Grid.MarkedCount());
     NavPaint->SetCurrent(m_model.StripItemOf(m_model.Grid.Current()));
-    if (m_settings->SyncByKeys)
+    if (m_context.Settings.SyncByKeys)
         moveToCurrent();
     m_correct->ShowEpisodBox();
 }

@@ -11,7 +11,6 @@
 #include "widgets/pagepieces/headercounts.h"
 #include "widgets/pagepieces/pagecontext.h"
 
-class QLabel;
 class QTableWidget;
 class ControlTimer;
 class TNavStripView;
@@ -135,7 +134,6 @@ private:
 
     THeaderCounts m_counts; // the header line, named for the tests
     TOptions m_options;
-    const TAppSettings* m_settings = nullptr;
     TVioModel m_model;
     std::unique_ptr<render::TSmallView> m_thumb;
     QImage m_episodeMark;

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "render/strip/ecgviewmath.h"
+#include "render/viewgrid.h"
 
 TQuantView::TQuantView(const render::TScreenInfo& screen, const TColorTable* colors)
     : m_screen(screen)
@@ -68,20 +69,14 @@ void TQuantView::SetScreenSize(int centimetres)
 
 void TQuantView::SetGridType(int type)
 {
-    GridType = static_cast<std::int8_t>(type);
-    if (type == 2)
-        SetGridStep(10);
-    else
-        Rebuild();
+    render::SetViewGridType(*this, type);
 }
 
 void TQuantView::SetGridStep(int millimetres)
 {
-    if (GridType == 2)
-        millimetres = 10;
-    GridStep = millimetres;
-    GridStepX = static_cast<double>(millimetres) * PixelsPerCmX * 0.1;
-    GridStepY = static_cast<double>(millimetres) * PixelsPerCmY * 0.1;
+    GridStep = render::ViewGridStep(GridType, millimetres);
+    GridStepX = static_cast<double>(GridStep) * PixelsPerCmX * 0.1;
+    GridStepY = static_cast<double>(GridStep) * PixelsPerCmY * 0.1;
     Rebuild();
 }
 

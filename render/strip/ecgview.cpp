@@ -8,6 +8,7 @@
 #include "gui/paint/colormath.h"
 #include "render/strip/stripgrid.h"
 #include "render/strip/strippainter.h"
+#include "render/viewgrid.h"
 
 namespace render {
 
@@ -65,19 +66,13 @@ void TEcgView::SetScreenSize(int diagonal)
 
 void TEcgView::SetGridType(std::uint8_t type)
 {
-    GridType = type;
-    if (type == 2)
-        SetGridStep(10);
-    else
-        Rebuild();
+    SetViewGridType(*this, type);
 }
 
 void TEcgView::SetGridStep(int millimetres)
 {
-    if (GridType == 2)
-        millimetres = 10;
-    GridStep = millimetres;
-    SetCell(millimetres);
+    GridStep = ViewGridStep(GridType, millimetres);
+    SetCell(GridStep);
     Rebuild();
 }
 

@@ -118,10 +118,10 @@ protected:
     // Chooses the axes of the correlation tab by their codes and draws the chart.
     static void chooseAxes(TQuantFrame& f, int x, int y)
     {
-        f.CorrelationTab().Model().SelectCode(f.CorrelationTab().AxisXCombo, x);
-        f.CorrelationTab().Model().SelectCode(f.CorrelationTab().AxisYCombo, y);
+        f.CorrelationTab().Model().SelectCode(f.CorrelationTab().AxisX.Combo, x);
+        f.CorrelationTab().Model().SelectCode(f.CorrelationTab().AxisY.Combo, y);
         f.CorrelationTab().AxisComboChange();
-        f.CorrelationTab().CorrChart->repaint();
+        f.CorrelationTab().Model().CorrChart->repaint();
     }
 
     // The value of the correlation grid's line `row` (from 1).

@@ -89,7 +89,7 @@ void walkTabs(TQuantFrame& f)
         EXPECT_EQ(f.SubPageIndex, tab);
         EXPECT_EQ(f.FocusControl, page.Focus);
         EXPECT_EQ(shown(f.HeaderPanel), !page.Captions.isEmpty());
-        EXPECT_EQ(shown(f.CorrelationTab().AxisXCombo), page.AxisControls);
+        EXPECT_EQ(shown(f.CorrelationTab().AxisX.Combo), page.AxisControls);
         for (const TQuantSubPage& other : pages) {
             const bool own = &other == &page;
             for (QWidget* view : other.Views)

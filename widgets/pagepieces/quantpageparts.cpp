@@ -42,18 +42,25 @@ QToolButton* MakeQuantButton(QWidget* parent, const char* text, const char* hint
     return button;
 }
 
-TQuantReportControls MakeQuantReportControls(QWidget* panel, const char* listName, const char* addName,
-    const char* addHint, const char* delName, const char* delHint)
+void TQuantReportControls::Build(
+    const char* listName, const char* addName, const char* addHint, const char* delName, const char* delHint)
 {
-    TQuantReportControls c;
-    c.List = new QListWidget(panel);
-    c.List->setObjectName(QString::fromLatin1(listName));
-    c.List->setGeometry(8, 22, 143, 70);
-    c.Add = MakeQuantButton(panel, "+", addHint, addName);
-    c.Add->move(165, 22);
-    c.Del = MakeQuantButton(panel, "−", delHint, delName);
-    c.Del->move(165, 48);
-    return c;
+    List = new QListWidget(Panel);
+    List->setObjectName(QString::fromLatin1(listName));
+    List->setGeometry(8, 22, 143, 70);
+    Add = MakeQuantButton(Panel, "+", addHint, addName);
+    Add->move(165, 22);
+    Add->setEnabled(false);
+    Del = MakeQuantButton(Panel, "−", delHint, delName);
+    Del->move(165, 48);
+}
+
+void TQuantReportControls::FitPanel()
+{
+    const int width = Panel->width();
+    List->resize(std::max(width - 45, 0), List->height());
+    Add->move(width - 31, Add->y());
+    Del->move(width - 31, Del->y());
 }
 
 TTrendParamControls MakeQuantTrendParams(QWidget* panel, int top)
@@ -139,9 +146,9 @@ TQuantPlayerControls MakeQuantPlayerControls(QWidget* parent, const char* selQua
     }
     for (QToolButton* button : { c.RewindButton, c.StopButton, c.ForwardButton })
         button->setCheckable(true);
-    c.PlayLabel = new QLabel(QStringLiteral("Скорость"), parent);
-    c.PlayLabel->setObjectName(QStringLiteral("PlayLabel"));
-    c.PlayLabel->move(8, 36);
+    auto* playLabel = new QLabel(QStringLiteral("Скорость"), parent);
+    playLabel->setObjectName(QStringLiteral("PlayLabel"));
+    playLabel->move(8, 36);
     c.PlaySlider = new TSlider(Qt::Horizontal, parent);
     c.PlaySlider->setObjectName(QStringLiteral("PlaySlider"));
     c.PlaySlider->setRange(10, 500);

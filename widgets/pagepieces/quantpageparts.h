@@ -11,9 +11,11 @@
 
 class QCheckBox;
 class QColor;
+class QComboBox;
 class QFont;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QPainter;
 class QObject;
 class QTableWidget;
@@ -39,15 +41,31 @@ class TTrendView;
 // A flat 23 x 22 tool button with its caption and hint pair.
 QToolButton* MakeQuantButton(QWidget* parent, const char* text, const char* hint, const char* name);
 
-// A report list with its add and delete buttons at the panel's fixed places.
+// A console "Отчет" of a tab: the report list with its add and delete buttons at the panel's
+// fixed places.
 struct TQuantReportControls
 {
+    TCollapsePanel* Panel = nullptr; // the page makes it and adds it to its consoles
     QListWidget* List = nullptr;
     QToolButton* Add = nullptr;
     QToolButton* Del = nullptr;
+
+    // The list and its buttons on Panel with the page's names and hints; the add button stays
+    // disabled until a study with beats is shown.
+    void Build(
+        const char* listName, const char* addName, const char* addHint, const char* delName, const char* delHint);
+    // The list fills the panel but for the column of its buttons at the right.
+    void FitPanel();
 };
-TQuantReportControls MakeQuantReportControls(QWidget* panel, const char* listName, const char* addName,
-    const char* addHint, const char* delName, const char* delHint);
+
+// An axis of the correlation tab: its caption and combo on the leading console and its menu in the
+// chart's popup.
+struct TQuantCorrAxis
+{
+    QLabel* Label = nullptr;
+    QComboBox* Combo = nullptr;
+    QMenu* Menu = nullptr;
+};
 
 // The trend parameters (MakeTrendParamControls) moved down by `top` pixels, MeanCombo with
 // "По квантам" first and "Автоматическое" chosen.
@@ -72,7 +90,6 @@ struct TQuantPlayerControls
     QToolButton* StopButton = nullptr;
     QToolButton* NextButton = nullptr;
     QToolButton* ForwardButton = nullptr;
-    QLabel* PlayLabel = nullptr;
     TSlider* PlaySlider = nullptr;
     QCheckBox* SelQuantCheck = nullptr;
     QCheckBox* SelCompCheck = nullptr;

@@ -13,6 +13,7 @@
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/config.h"
+#include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
@@ -54,7 +55,7 @@ bool readMemoryHeader(TRecorderLink& link, std::uint8_t (&header)[20])
 
 bool TBthDriver::progress(int kind, int percent)
 {
-    return !m_progress || m_progress(kind, percent);
+    return ReportProgress(m_progress, kind, percent);
 }
 
 bool TBthDriver::readPiece(std::uint32_t address, std::uint8_t* out, int size)

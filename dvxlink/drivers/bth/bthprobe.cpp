@@ -31,8 +31,6 @@ constexpr int StopPauseMs = 300;
 constexpr int FirstDataWaitMs = 300;
 constexpr int BpFrameBurst = 352; // what a BP stream sends first
 constexpr int SlowStartReadMs = 5000; // the first C0 recorders answer a probe start late
-constexpr std::uint16_t CmdBpProbeEcgRecorder = 0x5541;
-constexpr std::uint16_t CmdBpResult = 0x1A3A;
 
 } // namespace
 
@@ -79,8 +77,9 @@ bool TBthDriver::StartEcgProbe(bool restart)
     }
     std::uint8_t cable = 0;
     const int paramSize = prepareEcgProbe(cable);
-    const bool started = HwIsC0To3(hw) ? commandWithTimeout(CmdProbeEcg, &cable, paramSize, nullptr, 0, SlowStartReadMs)
-                                       : command(CmdProbeEcg, &cable, paramSize, nullptr, 0);
+    const bool started = HwIsC0To3(hw)
+        ? commandWithTimeout(CmdProbeEcgOnly, &cable, paramSize, nullptr, 0, SlowStartReadMs)
+        : command(CmdProbeEcgOnly, &cable, paramSize, nullptr, 0);
     if (!started)
         return false;
     m_measuring = m_inBlock = m_haveFirst = m_haveSecond = false;
@@ -111,7 +110,7 @@ bool TBthDriver::StartBpProbe(int type)
     m_cached = {};
     m_probeRate = 1000;
     m_bpIdle = HwHasEcg(hw) && (type == 0 || type == 2);
-    const std::uint16_t cmd = HwHasEcg(hw) ? CmdBpProbeEcgRecorder : type == 1 ? CmdProbeMeasure : CmdProbeBp;
+    const std::uint16_t cmd = HwHasEcg(hw) ? CmdProbeBpOnly : type == 1 ? CmdProbeMeasure : CmdProbeBp;
     if (!m_bpIdle) {
         std::uint8_t answer = 0;
         const bool started = HwIsC0To3(hw) ? commandWithTimeout(cmd, nullptr, 0, &answer, 1, SlowStartReadMs)

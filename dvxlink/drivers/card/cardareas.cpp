@@ -8,6 +8,7 @@
 #include "dvxlink/drivers/transfer/motionunits.h"
 #include "dvxlink/kit/bpacceptor.h"
 #include "dvxlink/kit/converters.h"
+#include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/geometry.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"
@@ -23,26 +24,19 @@ using StudyFiles::withExt;
 
 namespace {
 
-constexpr int MotionKind = 7; // progress kinds
-constexpr int BpKind = 1;
+constexpr int BpKind = 1; // the progress kind of the blood-pressure memory
 constexpr int AreaFilesAdcBits = 12;
 constexpr std::size_t BpUnitBytes = 2 * CardSectorBytes;
 constexpr std::size_t BpUnitSegment = 828; // the second sector's int16 at 316
 constexpr std::uint64_t BpWindowBytes = std::uint64_t { 1 } << 23;
 constexpr std::uint64_t BpWindowCorrection = std::uint64_t { 1 } << 20;
 constexpr std::size_t FlushBytes = 1 << 16;
-constexpr std::uint64_t MotionAreaSectors = 0x4000; // the last sectors of the card
 constexpr std::uint64_t LongestMeasurementSeconds = 180;
-
-bool report(TdvxProgressCallback progress, int kind, int percent)
-{
-    return !progress || progress(kind, percent);
-}
 
 TAreaCopy failed(StudyFile& file, TdvxProgressCallback progress, int kind, TAreaCopy result)
 {
     file.Discard();
-    report(progress, kind, 0);
+    ReportProgress(progress, kind, 0);
     return result;
 }
 
@@ -53,7 +47,7 @@ TAreaCopy finished(StudyFile& file, TdvxProgressCallback progress, int kind, boo
         return failed(file, progress, kind, TAreaCopy::WriteFailed);
     if (stopped)
         return TAreaCopy::Stopped;
-    report(progress, kind, 100);
+    ReportProgress(progress, kind, 100);
     return TAreaCopy::Done;
 }
 
@@ -185,7 +179,7 @@ TAreaCopy CopyMotionArea(TCardSupport& card, const TCardArea& area, const std::s
     setup.EcgRate = sensorKind == 1 ? 16 : 31;
     StudyFile acc;
     if (!acc.Create(withExt(path, ".acc"), StudyPrefixBuild(device, setup, AreaFilesAdcBits).Bytes()))
-        return failed(acc, progress, MotionKind, TAreaCopy::WriteFailed);
+        return failed(acc, progress, DownloadKindAux, TAreaCopy::WriteFailed);
 
     std::vector<std::uint8_t> unit(MotionUnitBytes);
     std::vector<std::int16_t> values;
@@ -193,7 +187,7 @@ TAreaCopy CopyMotionArea(TCardSupport& card, const TCardArea& area, const std::s
     bool stopped = false;
     for (std::uint32_t at = 0; at + 2 <= area.Count; at += 2) {
         if (!card.ReadSectors(area.First + at, unit.data(), 2))
-            return failed(acc, progress, MotionKind, TAreaCopy::ReadFailed);
+            return failed(acc, progress, DownloadKindAux, TAreaCopy::ReadFailed);
         // A unit that fails its check is where the recorder stopped writing: the file ends there.
         if (!MotionUnitGood(unit))
             break;
@@ -203,13 +197,13 @@ TAreaCopy CopyMotionArea(TCardSupport& card, const TCardArea& area, const std::s
         for (const std::int16_t v : values)
             appendLe16(out, v);
         if (!acc.Write(out))
-            return failed(acc, progress, MotionKind, TAreaCopy::WriteFailed);
-        if (!report(progress, MotionKind, static_cast<int>(std::uint64_t { at } * 100 / area.Count))) {
+            return failed(acc, progress, DownloadKindAux, TAreaCopy::WriteFailed);
+        if (!ReportProgress(progress, DownloadKindAux, static_cast<int>(std::uint64_t { at } * 100 / area.Count))) {
             stopped = true;
             break;
         }
     }
-    return finished(acc, progress, MotionKind, stopped);
+    return finished(acc, progress, DownloadKindAux, stopped);
 }
 
 TAreaCopy CopySoundArea(
@@ -229,7 +223,7 @@ TAreaCopy CopySoundArea(
     StudyFile wav;
     const std::array<std::uint8_t, WavHeaderSize> placeholder {};
     if (!wav.Create(withExt(path, ".wav"), placeholder))
-        return failed(wav, progress, MotionKind, TAreaCopy::WriteFailed);
+        return failed(wav, progress, DownloadKindAux, TAreaCopy::WriteFailed);
     std::vector<std::uint8_t> unit(perUnit * CardSectorBytes);
     // An area holds thousands of units: their samples go to the file in large writes.
     TAudioStream samples;
@@ -241,18 +235,18 @@ TAreaCopy CopySoundArea(
     bool stopped = false;
     for (std::uint32_t at = 0; at + perUnit <= area.Count; at += perUnit) {
         if (!card.ReadSectors(area.First + at, unit.data(), perUnit))
-            return failed(wav, progress, MotionKind, TAreaCopy::ReadFailed);
+            return failed(wav, progress, DownloadKindAux, TAreaCopy::ReadFailed);
         AppendAudioSamples12(samples, std::span<const std::uint8_t>(unit.data(), packed));
         if (samples.Bytes.size() >= FlushBytes && !flush())
-            return failed(wav, progress, MotionKind, TAreaCopy::WriteFailed);
-        if (!report(progress, MotionKind, static_cast<int>(std::uint64_t { at } * 100 / area.Count))) {
+            return failed(wav, progress, DownloadKindAux, TAreaCopy::WriteFailed);
+        if (!ReportProgress(progress, DownloadKindAux, static_cast<int>(std::uint64_t { at } * 100 / area.Count))) {
             stopped = true;
             break;
         }
     }
     if (!flush() || !WriteWavHeader(wav.fd, type, optionsB))
-        return failed(wav, progress, MotionKind, TAreaCopy::WriteFailed);
-    return finished(wav, progress, MotionKind, stopped);
+        return failed(wav, progress, DownloadKindAux, TAreaCopy::WriteFailed);
+    return finished(wav, progress, DownloadKindAux, stopped);
 }
 
 TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::string& path, const TdvxDeviceInfo& device,
@@ -286,7 +280,7 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
             break;
         units.push_back(unit);
         // Nothing of the file is written yet: a stop here leaves none.
-        if (!report(progress, BpKind, static_cast<int>(units.size() * 10 / areaUnits))) {
+        if (!ReportProgress(progress, BpKind, static_cast<int>(units.size() * 10 / areaUnits))) {
             file.Discard();
             return TAreaCopy::Stopped;
         }
@@ -345,22 +339,23 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
     if (areaStart < 2)
         return failed(file, progress, BpKind, TAreaCopy::ReadFailed);
     TCardParameters parameters;
-    const std::uint64_t motionArea
-        = card.GetParameters(parameters) && parameters.Size > MotionAreaSectors ? parameters.Size - MotionAreaSectors : 0;
+    const std::uint64_t motionArea = card.GetParameters(parameters) && parameters.Size > CardMotionAreaSectors
+        ? parameters.Size - CardMotionAreaSectors
+        : 0;
     TBpSignalCopy signal(card, areaStart - 2, motionArea, sourceBytes, fileBytes, file);
     bool stopped = false;
     for (std::size_t i = 0; i < records; ++i) {
         const TAreaCopy copied = signal.Copy(spans[i]);
         if (copied != TAreaCopy::Done)
             return failed(file, progress, BpKind, copied);
-        if (!report(progress, BpKind, static_cast<int>(10 + 90 * (i + 1) / records))) {
+        if (!ReportProgress(progress, BpKind, static_cast<int>(10 + 90 * (i + 1) / records))) {
             stopped = true;
             break;
         }
     }
     const std::vector<std::uint8_t> table(BpTrailerSize, 0);
     if (!stopped)
-        report(progress, BpKind, 100);
+        ReportProgress(progress, BpKind, 100);
     if (!file.Write(table))
         return failed(file, progress, BpKind, TAreaCopy::WriteFailed);
     if (!file.Commit())

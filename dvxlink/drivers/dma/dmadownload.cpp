@@ -37,7 +37,7 @@ constexpr std::uint32_t SkippedSignalsBpBytes = 0x4B800;
 
 bool TDmaDriver::progress(int kind, int percent)
 {
-    return !m_progress || m_progress(kind, percent);
+    return ReportProgress(m_progress, kind, percent);
 }
 
 void TDmaDriver::LoadData(const char* path, TdvxProgressCallback callback)

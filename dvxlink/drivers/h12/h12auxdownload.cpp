@@ -7,6 +7,7 @@
 #include "dvxlink/drivers/h12/h12driver.h"
 #include "dvxlink/drivers/transfer/motionunits.h"
 #include "dvxlink/kit/commands.h"
+#include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"
@@ -28,11 +29,6 @@ constexpr std::uint16_t CmdVoicePiece = 0x7053;
 constexpr int VoicePieceBytes = 1024;
 constexpr std::size_t VoiceSampleBytes = 1017; // 678 packed 12-bit samples; the rest is the piece's own
 constexpr int ShortReplyWord = 1;
-
-bool report(TdvxProgressCallback progress, int kind, int percent)
-{
-    return !progress || progress(kind, percent);
-}
 
 } // namespace
 
@@ -88,7 +84,7 @@ void TH12Driver::LoadAcc(
     const std::string& path, const formats::TStudyFilePrefix& prefix, int kind, TdvxProgressCallback progress)
 {
     LastError = DvxOk;
-    if (!report(progress, 7, 0))
+    if (!ReportProgress(progress, 7, 0))
         return;
     using namespace formats::prefixfield;
     formats::TStudyFilePrefix p = prefix;
@@ -123,7 +119,7 @@ void TH12Driver::LoadAcc(
             writeFailed = true;
             break;
         }
-        if (pace.Due() && !report(progress, 7, static_cast<int>(std::uint64_t { r + 1 } * 100 / m_accChunks))) {
+        if (pace.Due() && !ReportProgress(progress, 7, static_cast<int>(std::uint64_t { r + 1 } * 100 / m_accChunks))) {
             cancelled = true;
             break;
         }
@@ -131,12 +127,12 @@ void TH12Driver::LoadAcc(
     EndAccRead();
     if (writeFailed) {
         acc.Discard();
-        report(progress, 7, 0);
+        ReportProgress(progress, 7, 0);
         LastError = DvxFileError;
         return;
     }
     if (!cancelled)
-        report(progress, 7, 100);
+        ReportProgress(progress, 7, 100);
     // What was read before a chunk that stayed bad is the start of the motion signal and is kept;
     // the motion is the study's side signal, so the download (whose ECG came whole) is not failed
     // for it, as in the first-generation recorders' download.
@@ -171,7 +167,7 @@ void TH12Driver::LoadAudioNote(const char* path, TdvxProgressCallback progress)
                 break;
             }
             AppendAudioSamples12(stream, std::span(piece).first(VoiceSampleBytes));
-            if (counter % 10 != 0 && !report(progress, 7, std::min(100, (counter + 2) * 100 / count))) {
+            if (counter % 10 != 0 && !ReportProgress(progress, 7, std::min(100, (counter + 2) * 100 / count))) {
                 cancelled = true;
                 break;
             }
@@ -207,7 +203,7 @@ void TH12Driver::LoadAudioNote(const char* path, TdvxProgressCallback progress)
         }
     }
     if (!cancelled)
-        report(progress, 7, 100);
+        ReportProgress(progress, 7, 100);
 }
 
 } // namespace DVX

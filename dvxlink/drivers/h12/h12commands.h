@@ -13,9 +13,6 @@ constexpr std::uint16_t CmdWriteOptionsC = 0x943A;
 constexpr std::uint16_t CmdScreening = 0x0ABA;
 constexpr std::uint16_t CmdCableProbe = 0x6241; // starts the patient-cable detection
 constexpr std::uint16_t CmdCableMode = 0x6141; // its result
-constexpr std::uint16_t CmdProbeEcg = 0x5241; // send only; 1-byte cable mode on cable-detecting models
-constexpr std::uint16_t CmdProbeBp = 0x013A; // send only
-constexpr std::uint16_t CmdProbeMeasure = 0x083A; // send only: a BP probe with a measurement
 constexpr std::uint16_t CmdMeasureResult = 0x5641; // two TdvxMsrResult
 
 // The probe mode flags (the set-up block's byte 1).

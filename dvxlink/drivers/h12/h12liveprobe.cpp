@@ -105,7 +105,7 @@ bool TH12Driver::startEcgProbe(bool restart)
         return false;
     std::uint8_t cable = 0;
     const int paramSize = prepareEcgProbe(cable);
-    if (!command(CmdProbeEcg, &cable, paramSize, nullptr, 0, UsbFlagSendOnly))
+    if (!command(CmdProbeEcgOnly, &cable, paramSize, nullptr, 0, UsbFlagSendOnly))
         return false;
     m_probeKind = 1;
     m_measuring = false;

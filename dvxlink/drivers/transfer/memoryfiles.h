@@ -8,6 +8,7 @@
 
 #include "dvxlink/api/callbacks.h"
 #include "dvxlink/drivers/transfer/recorderlink.h"
+#include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/unpack/pakfile.h"
 #include "formats/studyfileprefix.h"
@@ -41,10 +42,10 @@ public:
     // The chunk `index` of `size` bytes into `chunk` (left `size` bytes long); false when it stayed
     // bad, after the reader noted it in its bad table and set the last error.
     using ReadChunk = std::function<bool(std::uint32_t index, int size, std::vector<std::uint8_t>& chunk)>;
-    // The `bytes` of memory (at most MaxMemoryBytes; the first 0x4B800 only with the SkipSignals setting) chunk by chunk
-    // into the file, the first chunk's first 1024 bytes replaced by the file header of `facts` and
-    // `setup`. A report follows a chunk when `pace` is due; a false answer cancels. With
-    // `stopOnBadChunk` a bad chunk that no report followed ends the reading.
+    // The `bytes` of memory (at most MaxMemoryBytes; the first 0x4B800 only with the SkipSignals setting) chunk by
+    // chunk into the file, the first chunk's first 1024 bytes replaced by the file header of `facts` and `setup`. A
+    // report follows a chunk when `pace` is due; a false answer cancels. With `stopOnBadChunk` a bad chunk that no
+    // report followed ends the reading.
     void ReadChunks(std::uint32_t bytes, const TBpHeaderFacts& facts, const TdvxDesktopInfo& setup,
         core::ProgressPacer& pace, bool stopOnBadChunk, const ReadChunk& read);
     // The bad table after the chunks and the file put in place, with a last report at 100 unless
@@ -52,7 +53,7 @@ public:
     void Finish(const TBadBlockTable& table);
 
 private:
-    bool report(int percent) const { return !m_progress || m_progress(1, percent); }
+    bool report(int percent) const { return ReportProgress(m_progress, 1, percent); }
 
     std::atomic<std::int32_t>& m_lastError;
     TdvxProgressCallback m_progress;

@@ -27,7 +27,7 @@ using namespace StudyFiles;
 
 bool TUsbDriver::progress(int kind, int percent)
 {
-    return !m_progress || m_progress(kind, percent);
+    return ReportProgress(m_progress, kind, percent);
 }
 
 core::ProgressPacer TUsbDriver::progressPace() const

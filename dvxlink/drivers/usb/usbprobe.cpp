@@ -14,15 +14,10 @@ using namespace RecorderCmd;
 namespace {
 
 constexpr std::uint16_t CmdProbeEcg = 0x5141; // older regime, ECG
-constexpr std::uint16_t CmdProbeBp = 0x013A; // older regime, blood pressure
-constexpr std::uint16_t CmdProbeMeasure = 0x083A; // older regime: start a measurement
 constexpr std::uint16_t CmdProbeEcgBp = 0x5341;
 constexpr std::uint16_t CmdProbeEcgBpMeasure = 0x5441;
-constexpr std::uint16_t CmdProbeEcgOnly = 0x5241;
 constexpr std::uint16_t CmdProbeEcg2000 = 0x5741;
-constexpr std::uint16_t CmdProbeBpOnly = 0x5541;
 constexpr std::uint16_t CmdProbeBpMeasure = 0x5641;
-constexpr std::uint16_t CmdMeasureResult = 0x1A3A;
 constexpr int UsbSilenceMs = 2000;
 
 std::int16_t i16(int v)
@@ -168,7 +163,7 @@ bool TUsbDriver::takeRecord(TdvxFuncProbe& out)
 void TUsbDriver::fetchResult()
 {
     std::uint8_t answer[20] = {};
-    if (!command(CmdMeasureResult, nullptr, 0, answer, 20))
+    if (!command(CmdBpResult, nullptr, 0, answer, 20))
         return;
     TdvxMsrResult results[2] {};
     std::memcpy(results, answer, sizeof results);

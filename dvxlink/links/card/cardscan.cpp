@@ -18,11 +18,7 @@ namespace DVX {
 
 namespace {
 
-constexpr std::uint64_t FirstDataSector = 8452;
-constexpr std::uint64_t MotionAreaSize = 0x4000;
 constexpr std::uint64_t BpAreaSize = 0x4000;
-constexpr std::uint8_t FlagBpBlock = 0x40;
-constexpr std::uint8_t FlagBpSignal = 0x20;
 
 using TSector = std::array<std::uint8_t, CardSectorBytes>;
 
@@ -171,15 +167,15 @@ void TCardSupport::scanSegmentEnds(std::uint64_t n)
         const bool complete = entry.Blocks != 0 && entry.NumberCopy == entry.Number;
         const bool keep = complete && (i == 0 ? (mode & 0x80) != 0 : entry.Blocks > previous.Blocks);
         if (!keep) {
-            const std::uint64_t start = FirstDataSector + (i == 0 ? 0 : previous.Blocks);
+            const std::uint64_t start = std::uint64_t { CardFirstDataSector } + (i == 0 ? 0 : previous.Blocks);
             long long found = -1;
             if (n > 0 && start <= last) {
                 const std::int16_t number = static_cast<std::int16_t>(entry.Number);
                 found = lastSector(start, last, [number](const TSector& s) { return i16(s, 508) == number; });
             }
             // Nothing found: the start counts as written; a start beyond the card ends at its end.
-            const std::uint64_t end
-                = (found >= 0 ? static_cast<std::uint64_t>(found) : std::min(start, last + 1)) - (FirstDataSector - 1);
+            const std::uint64_t end = (found >= 0 ? static_cast<std::uint64_t>(found) : std::min(start, last + 1))
+                - (CardFirstDataSector - 1);
             entry.Blocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, 0xFFFFFFFFu));
             entry.NumberCopy = entry.Number;
             core::PutU32(bytes, 256 + 16 * i + 10, entry.Blocks);
@@ -194,17 +190,17 @@ std::uint64_t TCardSupport::findLastRecordBlock(
 {
     TSector s {};
     TSector before {};
-    for (int k = 0; k < budget && last >= FirstDataSector + k; ++k) {
+    for (int k = 0; k < budget && last >= CardFirstDataSector + k; ++k) {
         const std::uint64_t at = last - k;
         if (!ReadSector(static_cast<std::uint32_t>(at), s.data()))
             continue;
         const std::uint8_t flags = s[504];
         if (i16(s, 508) != static_cast<std::int16_t>(segment) || !(flags == wanted || (flags & wanted)))
             continue;
-        if (flags & FlagBpBlock) {
+        if (flags & CardBlockBpRecord) {
             // A blood-pressure record counts only after a finished one.
             const bool finished = ReadSector(static_cast<std::uint32_t>(at - 1), before.data())
-                && (before[504] & FlagBpBlock) && core::GetU16(before, 22) < 150;
+                && (before[504] & CardBlockBpRecord) && core::GetU16(before, 22) < 150;
             if (!finished && !Config().DebugMode())
                 continue;
         }
@@ -222,14 +218,15 @@ int TCardSupport::recordedMinutes(std::uint64_t n)
     long long minutes = 0;
     if (RecorderSegmentCount(d) > 0) {
         if (HwIsC0Series(d.HardwareCode())) {
-            const std::uint64_t last = FirstDataSector + blocks - 1;
+            const std::uint64_t last = CardFirstDataSector + blocks - 1;
             TSector s {};
             const bool read = last <= 0xFFFFFFFFu && ReadSector(static_cast<std::uint32_t>(last), s.data());
             const int bpFrames = std::max(FramesPerBlock(0x20), 1);
-            const int budget
-                = (mode & 0x80) && read && !(s[504] & FlagBpSignal) ? 16 : RecorderBpSignalRate(d) * 180 / bpFrames;
+            const int budget = (mode & 0x80) && read && !(s[504] & CardBlockBpGroups)
+                ? 16
+                : RecorderBpSignalRate(d) * 180 / bpFrames;
             const std::uint64_t found
-                = findLastRecordBlock(last, budget, (mode & 0x80) ? 0 : FlagBpBlock, RecorderSegmentNumber(d));
+                = findLastRecordBlock(last, budget, (mode & 0x80) ? 0 : CardBlockBpRecord, RecorderSegmentNumber(d));
             if (found != 0 && ReadSector(static_cast<std::uint32_t>(found), s.data())) {
                 if (mode & 0x80) {
                     const long long h = u24(s, 498);
@@ -244,7 +241,8 @@ int TCardSupport::recordedMinutes(std::uint64_t n)
                         t = std::trunc(t - (t + c) / (x + 1));
                     }
                     minutes = static_cast<long long>((t * frames + sum) / (rate * 60.0));
-                } else if (ReadSector(static_cast<std::uint32_t>(found - 1), s.data()) && (s[504] & FlagBpBlock)) {
+                } else if (ReadSector(static_cast<std::uint32_t>(found - 1), s.data())
+                    && (s[504] & CardBlockBpRecord)) {
                     const long long stamp = core::GetU32(s, 8);
                     const int day = ((d.Byte(106) >> 4) & 3) * 10 + (d.Byte(106) & 15);
                     const int month = ((d.Byte(107) >> 4) & 1) * 10 + (d.Byte(107) & 15);
@@ -253,7 +251,8 @@ int TCardSupport::recordedMinutes(std::uint64_t n)
                     TSector firstBlock {};
                     if (validDate)
                         minutes = stamp - (BcdToInt(d.Byte(105)) * 60 + BcdToInt(d.Byte(104)));
-                    else if (ReadSector(FirstDataSector, firstBlock.data()) && (firstBlock[504] & FlagBpBlock))
+                    else if (ReadSector(CardFirstDataSector, firstBlock.data())
+                        && (firstBlock[504] & CardBlockBpRecord))
                         minutes = stamp - core::GetU32(firstBlock, 8);
                 }
             }
@@ -320,7 +319,7 @@ bool TCardSupport::FindRecordedAreas(TCardArea* areas, int* count)
     TCacheOff off(m_cache);
     if (((d.Byte(5) & 0x80) && (d.Byte(17) & 0x10) && !OptionBit(a, 7)) || soundOptions) {
         TCardArea area;
-        const long long first = n - static_cast<long long>(MotionAreaSize);
+        const long long first = n - static_cast<long long>(CardMotionAreaSectors);
         area.First = first < 0 ? 0 : static_cast<std::uint32_t>(first);
         TSector s {};
         if (soundOptions && OptionBit(b, 16)) {
@@ -344,7 +343,7 @@ bool TCardSupport::FindRecordedAreas(TCardArea* areas, int* count)
             }
             if (first >= 0 && (area.Kind == CardAreaSound || content)) {
                 const std::int16_t number = area.Segment;
-                const long long last = lastPair(first, MotionAreaSize,
+                const long long last = lastPair(first, CardMotionAreaSectors,
                     [number, serialLow](const TSector& x) { return i16(x, 506) == number && x[505] == serialLow; });
                 area.Count = last < 0 ? 0 : static_cast<std::uint32_t>((last - first + 2) / 2 * 2);
             }

@@ -30,6 +30,23 @@
 namespace DVX {
 
 inline constexpr std::size_t CardSectorBytes = 512;
+// The recorder's memory on its card: block 0 in sector CardFirstDataSector, a block a sector, each
+// block's CardBlockDataBytes bytes of data followed by its flags byte (TCardBlockFlag). The motion
+// area takes the card's last CardMotionAreaSectors sectors.
+inline constexpr std::uint32_t CardFirstDataSector = 8452;
+inline constexpr int CardBlockDataBytes = 504;
+inline constexpr std::uint64_t CardMotionAreaSectors = 0x4000;
+
+// The bits of a data block's flags byte.
+enum TCardBlockFlag : std::uint8_t
+{
+    CardBlockMark = 0x01,
+    CardBlockMotion = 0x02,
+    CardBlockScreening = 0x0C,
+    CardBlockVoice = 0x10,
+    CardBlockBpGroups = 0x20, // the block carries blood-pressure signal groups
+    CardBlockBpRecord = 0x40, // the block is a blood-pressure measurement record
+};
 
 struct TCardParameters
 {

@@ -77,9 +77,10 @@ TEST_F(VarFrameTest, EachTabShowsItsConsolesAndItsView)
     };
     TVarFrame& f = *frame;
     const std::vector<Case> cases = {
-        { 0, { f.RhythmConsole, f.ReportConsole }, f.Rhythm().RhythmPanel, "Ритмограмма" },
+        { 0, { f.RhythmConsole, f.ReportConsole }, f.Rhythm().View(), "Ритмограмма" },
         { 1, { f.VariaConsole }, LegacyOf(f).LegacyPanel, "Традиционные параметры ВРС" },
-        { 2, { f.VariaConsole, f.ParamsConsole }, ShortSegOf(f).VarietyPanel, "Вариация коротких участков ритмограммы" },
+        { 2, { f.VariaConsole, f.ParamsConsole }, ShortSegOf(f).VarietyPanel,
+            "Вариация коротких участков ритмограммы" },
         { 3, { f.VariaConsole }, HourlyOf(f).VarietyGrid, "" },
         { 4, { f.VariaConsole, f.ParamsConsole, f.ReportConsole }, RrOf(f).Panel, "Распределение интервалов RR" },
         { 5, { f.VariaConsole, f.ParamsConsole, f.ReportConsole }, DiffOf(f).Panel,
@@ -99,7 +100,8 @@ TEST_F(VarFrameTest, EachTabShowsItsConsolesAndItsView)
         }
         EXPECT_TRUE(c.view->isVisibleTo(&f)) << c.tab;
         // The rhythmogram stands above the analyses where its flag says so; the strip only on its own page.
-        EXPECT_EQ(f.Rhythm().RhythmPanel->isVisibleTo(&f), c.tab == 0 || f.RhythmState().Flags[static_cast<std::size_t>(c.tab)])
+        EXPECT_EQ(
+            f.Rhythm().View()->isVisibleTo(&f), c.tab == 0 || f.RhythmState().Flags[static_cast<std::size_t>(c.tab)])
             << c.tab;
         EXPECT_EQ(f.Rhythm().BaseNvPaint->isVisibleTo(&f), c.tab == 0) << c.tab;
         EXPECT_EQ(f.FunctionPanel->isVisibleTo(&f), c.tab != 0) << c.tab;
@@ -115,13 +117,13 @@ TEST_F(VarFrameTest, EachTabShowsItsConsolesAndItsView)
 
     // The check box shows the rhythmogram over the current sub-page and is remembered per page.
     showTab(f, 1);
-    EXPECT_FALSE(f.Rhythm().RhythmPanel->isVisibleTo(&f));
+    EXPECT_FALSE(f.Rhythm().View()->isVisibleTo(&f));
     f.RhythmCheck->click();
-    EXPECT_TRUE(f.Rhythm().RhythmPanel->isVisibleTo(&f));
+    EXPECT_TRUE(f.Rhythm().View()->isVisibleTo(&f));
     EXPECT_TRUE(f.RhythmState().Flags[1]);
     showTab(f, 2);
     EXPECT_FALSE(f.RhythmCheck->isChecked());
-    EXPECT_FALSE(f.Rhythm().RhythmPanel->isVisibleTo(&f));
+    EXPECT_FALSE(f.Rhythm().View()->isVisibleTo(&f));
 }
 
 TEST_F(VarFrameTest, PeriodRowsAndExtraIntervalsRebuildTheSubPage)
@@ -137,7 +139,8 @@ TEST_F(VarFrameTest, PeriodRowsAndExtraIntervalsRebuildTheSubPage)
     EXPECT_EQ(f.PeriodTitle->text(), QStringLiteral("Ночные часы: "));
     // Every rebuild asks the criteria again, whatever sub-page is shown.
     EXPECT_TRUE(ShortSegOf(f).Criteria().Enabled());
-    EXPECT_EQ(ShortSegOf(f).Criteria().Rows()[4].rfind("Всего:|Выполнено ", 0), 0u) << ShortSegOf(f).Criteria().Rows()[4];
+    EXPECT_EQ(ShortSegOf(f).Criteria().Rows()[4].rfind("Всего:|Выполнено ", 0), 0u)
+        << ShortSegOf(f).Criteria().Rows()[4];
 
     // A new interval from the dialog becomes the period; its times come from the dialog's edits.
     m_kit.Dialogs.Answer = [](QDialog& dialog) {
@@ -181,7 +184,7 @@ TEST_F(VarFrameTest, PeriodRowsAndExtraIntervalsRebuildTheSubPage)
     // The fragment row shows the rhythmogram it takes its beats from.
     f.TimesGridClick(vpFragment);
     EXPECT_TRUE(f.RhythmCheck->isChecked());
-    EXPECT_TRUE(f.Rhythm().RhythmPanel->isVisibleTo(&f));
+    EXPECT_TRUE(f.Rhythm().View()->isVisibleTo(&f));
     EXPECT_EQ(LegacyOf(f).Legacy().Values()[1], "Ритмограмма");
     EXPECT_EQ(LegacyOf(f).Legacy().Values()[2], "—");
 }
@@ -253,8 +256,10 @@ TEST_F(VarFrameTest, TheRhythmogramFollowsThePositionAndClicksMoveIt)
 
     // The pointer's hint names the time and the bar's value, in the tooltip and the status line.
     f.Rhythm().RhythmPaintMouseMove(Qt::NoButton, at.x(), at.y());
-    EXPECT_TRUE(f.Rhythm().RhythmHint().startsWith(QStringLiteral("|Позиция указателя: "))) << f.Rhythm().RhythmHint().toStdString();
-    EXPECT_TRUE(f.Rhythm().RhythmHint().contains(QStringLiteral("Значение: "))) << f.Rhythm().RhythmHint().toStdString();
+    EXPECT_TRUE(f.Rhythm().RhythmHint().startsWith(QStringLiteral("|Позиция указателя: ")))
+        << f.Rhythm().RhythmHint().toStdString();
+    EXPECT_TRUE(f.Rhythm().RhythmHint().contains(QStringLiteral("Значение: ")))
+        << f.Rhythm().RhythmHint().toStdString();
     EXPECT_EQ(f.Rhythm().RhythmPaint->statusTip(), LongHint(f.Rhythm().RhythmHint()));
 }
 
@@ -364,7 +369,8 @@ TEST_F(VarFrameTest, TheTimeDomainTableAndTrendMoveThePage)
     LegacyOf(f).LegacyGridClick(14);
     ASSERT_EQ(m_positions.size(), 1u);
     EXPECT_EQ(m_positions[0], LegacyOf(f).Legacy().Objects()[14]);
-    EXPECT_TRUE(LegacyOf(f).LegacyGridHint(14).contains(QStringLiteral("Позиция по ячейке таблицы"))) << LegacyOf(f).LegacyGridHint(14).toStdString();
+    EXPECT_TRUE(LegacyOf(f).LegacyGridHint(14).contains(QStringLiteral("Позиция по ячейке таблицы")))
+        << LegacyOf(f).LegacyGridHint(14).toStdString();
 
     // The arrows step one trend window, and the table consumes them.
     const std::int32_t from = f.Position();
@@ -533,7 +539,8 @@ TEST_F(VarFrameTest, TheShortSegmentPageShowsTheRangesChartsAndCriteria)
     ShortSegOf(f).VkrmChart->grab();
     const int x = vkrm.BarLeft(vkrm.Series(1), 0) + vkrm.BarWidth(vkrm.Series(1)) / 2;
     ShortSegOf(f).ChartsMouseMove(ShortSegOf(f).VkrmChart, QPoint(x, vkrm.PlotRect().center().y()));
-    EXPECT_TRUE(ShortSegOf(f).VkrmChart->Hint().startsWith(QStringLiteral("|Диапазон RR: ниже "))) << ShortSegOf(f).VkrmChart->Hint().toStdString();
+    EXPECT_TRUE(ShortSegOf(f).VkrmChart->Hint().startsWith(QStringLiteral("|Диапазон RR: ниже ")))
+        << ShortSegOf(f).VkrmChart->Hint().toStdString();
     const std::string total = ShortSegOf(f).Criteria().Rows()[4];
     EXPECT_EQ(total.substr(total.size() - std::string("из 12").size()), "из 12") << total;
     EXPECT_TRUE(ShortSegOf(f).CriteryGrid->isEnabled());

@@ -70,22 +70,22 @@ TEST_F(QtFrameTest, CharacteristicsFirstWithOnePanelUnderItPerTab)
         TCollapsePanel* under;
         QWidget* view;
     } cases[] { { 0, f.TrendsTab().TrendsPanel, f.TrendsTab().TrendGrid }, { 1, f.DetailsPanel, f.EpisodeGrid },
-        { 2, f.QuantumTab().ReportPanel, f.QuantumTab().QuantPanel },
-        { 3, f.CorrelationTab().RegressPanel, f.CorrelationTab().CorrPanel } };
+        { 2, f.QuantumTab().Report.Panel, f.QuantumTab().QuantPanel },
+        { 3, f.CorrelationTab().Regress.Panel, f.CorrelationTab().CorrPanel } };
     for (const auto& c : cases) {
         showTab(f, c.tab);
         EXPECT_TRUE(shown(f.QtPanel)) << c.tab;
-        for (TCollapsePanel* panel :
-            { f.TrendsTab().TrendsPanel, f.DetailsPanel, f.QuantumTab().ReportPanel, f.CorrelationTab().RegressPanel })
+        for (TCollapsePanel* panel : { f.TrendsTab().TrendsPanel, f.DetailsPanel, f.QuantumTab().Report.Panel,
+                 f.CorrelationTab().Regress.Panel })
             EXPECT_EQ(shown(panel), panel == c.under) << c.tab << " " << panel->objectName().toStdString();
         EXPECT_TRUE(shown(c.view)) << c.tab;
         const bool axes = c.tab == 3;
-        EXPECT_EQ(shown(f.CorrelationTab().AxisXCombo), axes) << c.tab;
-        EXPECT_EQ(shown(f.CorrelationTab().AxisYCombo), axes) << c.tab;
+        EXPECT_EQ(shown(f.CorrelationTab().AxisX.Combo), axes) << c.tab;
+        EXPECT_EQ(shown(f.CorrelationTab().AxisY.Combo), axes) << c.tab;
         EXPECT_EQ(shown(f.QtMaxEdit), !axes) << c.tab;
         EXPECT_EQ(shown(f.QtMinLabel), !axes) << c.tab;
         EXPECT_EQ(f.QtMaxEdit->isEnabled(), !axes) << c.tab;
-        EXPECT_EQ(f.CorrelationTab().AxisXCombo->isEnabled(), axes) << c.tab;
+        EXPECT_EQ(f.CorrelationTab().AxisX.Combo->isEnabled(), axes) << c.tab;
         EXPECT_EQ(f.CorrelationTab().CorrGrid->isEnabled(), axes) << c.tab;
         componenttest::SaveScreenshot(*f.ControlPanel, QStringLiteral("qtframe-controls-tab%1").arg(c.tab));
     }
@@ -120,8 +120,8 @@ TEST_F(QtFrameTest, StoredIndexesOutsideTheirListsAreIgnored)
     StStudy s(16);
     auto frame = make(s);
     EXPECT_EQ(frame->TrendsTab().Params.MeanCombo->currentIndex(), 0);
-    EXPECT_EQ(frame->CorrelationTab().AxisXCombo->currentIndex(), -1);
-    EXPECT_EQ(frame->CorrelationTab().AxisYCombo->currentText(), QStringLiteral("Корриг. интервал RTmc"));
+    EXPECT_EQ(frame->CorrelationTab().AxisX.Combo->currentIndex(), -1);
+    EXPECT_EQ(frame->CorrelationTab().AxisY.Combo->currentText(), QStringLiteral("Корриг. интервал RTmc"));
     EXPECT_EQ(frame->VisualCombo->currentIndex(), 1);
     EXPECT_TRUE(frame->ShowMarkCheck->isChecked());
     frame->SaveState();

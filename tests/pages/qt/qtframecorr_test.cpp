@@ -77,20 +77,20 @@ TEST_F(QtCorrTabTest, QuantaOfTheReportByQuantumPosition)
     f.SetPosition(StStudy::BeatAt(33));
     m_note = "удлинение QT";
     f.QuantPopupAddReport->trigger();
-    ASSERT_EQ(f.QuantumTab().ReportList->count(), 1);
+    ASSERT_EQ(f.QuantumTab().Report.List->count(), 1);
     EXPECT_EQ(m_asked.back().Kind, 1);
     EXPECT_EQ(m_asked.back().QuantPosition, StStudy::BeatAt(32));
     EXPECT_EQ(
-        f.QuantumTab().ReportList->item(0)->text().toStdString(), qfcTime(s, StStudy::BeatAt(32)) + " удлинение QT");
+        f.QuantumTab().Report.List->item(0)->text().toStdString(), qfcTime(s, StStudy::BeatAt(32)) + " удлинение QT");
     EXPECT_EQ(s.Study().Report->QtQuant.Items()[0], (TQuantPair { 0, 0, StStudy::BeatAt(32), "удлинение QT" }));
 
     m_note = "";
-    f.QuantumTab().AddReportButton->click();
-    EXPECT_EQ(f.QuantumTab().ReportList->count(), 1);
+    f.QuantumTab().Report.Add->click();
+    EXPECT_EQ(f.QuantumTab().Report.List->count(), 1);
     f.SetPosition(StStudy::BeatAt(3));
-    f.QuantumTab().AddReportButton->click();
-    EXPECT_EQ(f.QuantumTab().ReportList->count(), 2);
-    EXPECT_EQ(f.QuantumTab().ReportList->currentRow(), 0);
+    f.QuantumTab().Report.Add->click();
+    EXPECT_EQ(f.QuantumTab().Report.List->count(), 2);
+    EXPECT_EQ(f.QuantumTab().Report.List->currentRow(), 0);
     EXPECT_EQ(m_modified, 3);
 
     // The popup on the quantum tab acts on this list: two lines ask once.
@@ -101,7 +101,7 @@ TEST_F(QtCorrTabTest, QuantaOfTheReportByQuantumPosition)
     ASSERT_EQ(items.size(), 3);
     EXPECT_TRUE(items[0]->isEnabled());
     items[2]->trigger();
-    EXPECT_EQ(f.QuantumTab().ReportList->count(), 0);
+    EXPECT_EQ(f.QuantumTab().Report.List->count(), 0);
     EXPECT_EQ(m_questions.size(), 1u);
 }
 
@@ -117,10 +117,10 @@ TEST_F(QtCorrTabTest, APositionWithoutAQuantumAddsNoItemAndSaysWhy)
     };
 
     f.SetPosition(StStudy::BeatAt(76));
-    f.QuantumTab().AddReportButton->click();
+    f.QuantumTab().Report.Add->click();
     EXPECT_TRUE(m_asked.empty()); // no note asked for an item that would print no quantum
     EXPECT_TRUE(s.Study().Report->QtQuant.Items().empty());
-    EXPECT_EQ(f.QuantumTab().ReportList->count(), 0);
+    EXPECT_EQ(f.QuantumTab().Report.List->count(), 0);
     EXPECT_EQ(m_modified, 0);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("В этом месте исследования нет кванта")))
@@ -128,8 +128,8 @@ TEST_F(QtCorrTabTest, APositionWithoutAQuantumAddsNoItemAndSaysWhy)
 
     // Inside a quantum the pick is taken.
     f.SetPosition(StStudy::BeatAt(70));
-    f.QuantumTab().AddReportButton->click();
-    EXPECT_EQ(f.QuantumTab().ReportList->count(), 1);
+    f.QuantumTab().Report.Add->click();
+    EXPECT_EQ(f.QuantumTab().Report.List->count(), 1);
     EXPECT_EQ(s.Study().Report->QtQuant.Items()[0].QuantPos, StStudy::BeatAt(64));
 }
 
@@ -147,15 +147,16 @@ TEST_F(QtCorrTabTest, CorrelationOfQtAndItsHintWithoutAnAxis)
     EXPECT_EQ(corrCell(f, 5).toStdString(),
         CorrEquationText("Y", "X", view.Result.Stats.SlopeYX, view.Result.Stats.InterceptYX, 2));
     EXPECT_TRUE(corrCell(f, 3).startsWith(QStringLiteral("0,")));
-    EXPECT_EQ(f.CorrelationTab().CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мс    Ось Y - мс"));
+    EXPECT_EQ(
+        f.CorrelationTab().Model().CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мс    Ось Y - мс"));
     componenttest::SaveScreenshot(f, QStringLiteral("qt-correlation-tab"));
 
     // The hint names the quantum with the pinned date and time.
-    const gui::TChart& chart = f.CorrelationTab().CorrChart->Chart();
+    const gui::TChart& chart = f.CorrelationTab().Model().CorrChart->Chart();
     const TCorrQuantValue& q = view.Quanta[7];
     const QPoint at(chart.BottomAxis().ValueToPixel(q.X), chart.LeftAxis().ValueToPixel(q.Y));
     f.CorrelationTab().Model().MouseMove(at);
-    const std::string hint = f.CorrelationTab().CorrChart->Hint().toStdString();
+    const std::string hint = f.CorrelationTab().Model().CorrChart->Hint().toStdString();
     const std::string when
         = core::FormatDateTime("dd.mm.yyyy hh:nn:ss", SampleToDateTime(s.Study().TimeBase(), q.Position));
     EXPECT_NE(hint.find("     Позиция кванта: " + when), std::string::npos) << hint;
@@ -168,19 +169,19 @@ TEST_F(QtCorrTabTest, CorrelationOfQtAndItsHintWithoutAnAxis)
     EXPECT_EQ(corrCell(f, 3), QString());
     EXPECT_EQ(chart.Series(0).Count(), 0);
     f.CorrelationTab().Model().MouseMove(QPoint(40, 40));
-    EXPECT_TRUE(f.CorrelationTab().CorrChart->Hint().contains(QStringLiteral("Значение по оси X: ")))
-        << f.CorrelationTab().CorrChart->Hint().toStdString();
-    EXPECT_TRUE(f.CorrelationTab().CorrChart->Hint().contains(QStringLiteral(" мс     Значение по оси Y: ")));
+    EXPECT_TRUE(f.CorrelationTab().Model().CorrChart->Hint().contains(QStringLiteral("Значение по оси X: ")))
+        << f.CorrelationTab().Model().CorrChart->Hint().toStdString();
+    EXPECT_TRUE(f.CorrelationTab().Model().CorrChart->Hint().contains(QStringLiteral(" мс     Значение по оси Y: ")));
     ASSERT_EQ(view.Quanta.size(), 50u);
     EXPECT_EQ(view.Quanta[0].X, 0);
 
     // The axis menu picks by the item's code; a diagram is saved with the long texts in its dialog.
     f.CorrelationTab().AxisMenuClick(true, 7);
-    EXPECT_EQ(f.CorrelationTab().AxisXCombo->currentIndex(), 7);
+    EXPECT_EQ(f.CorrelationTab().AxisX.Combo->currentIndex(), 7);
     m_note = "QTc";
-    f.CorrelationTab().AddRegressButton->click();
+    f.CorrelationTab().Regress.Add->click();
     EXPECT_EQ(m_asked.back().InfoTitle, "Корригированный интервал QTc");
     EXPECT_EQ(m_asked.back().InfoText, "Частота сердечных сокращений");
-    ASSERT_EQ(f.CorrelationTab().RegressList->count(), 1);
-    EXPECT_EQ(f.CorrelationTab().RegressList->item(0)->text(), QStringLiteral("QTc + ЧСС QTc"));
+    ASSERT_EQ(f.CorrelationTab().Regress.List->count(), 1);
+    EXPECT_EQ(f.CorrelationTab().Regress.List->item(0)->text(), QStringLiteral("QTc + ЧСС QTc"));
 }

@@ -252,9 +252,9 @@ TEST_F(QtQuantTabTest, PopupsFollowTheirControls)
     f.TrendsTab().PopupFixHrt->trigger();
     EXPECT_TRUE(f.TrendsTab().Params.FixHrtCheck->isChecked());
 
-    f.CorrelationTab().RegressPopup->aboutToShow();
-    EXPECT_FALSE(f.CorrelationTab().RegressPopupChange->isEnabled()); // the axes are off away from the correlation tab
-    EXPECT_FALSE(f.CorrelationTab().RegressPopupReport->isEnabled());
+    f.CorrelationTab().RegressPopup.Menu->aboutToShow();
+    EXPECT_FALSE(f.CorrelationTab().RegressPopup.Change->isEnabled()); // the axes are off away from the correlation tab
+    EXPECT_FALSE(f.CorrelationTab().RegressPopup.Report->isEnabled());
 
     f.QuantumTab().QuantPopup->aboutToShow();
     EXPECT_TRUE(f.QuantPopupView3D->isEnabled());

@@ -120,10 +120,10 @@ TEST_F(StFrameTest, EachTabShowsItsPanelsAndDynamicsAnimatesToItsHeight)
     EXPECT_TRUE(shown(f.TrendsTab().ScrollPanel));
     EXPECT_TRUE(shown(f.TrendsTab().TrendLabel));
     EXPECT_TRUE(shown(f.TrendsTab().TrendsPanel));
-    EXPECT_FALSE(shown(f.QuantumTab().ReportPanel));
-    EXPECT_FALSE(shown(f.CorrelationTab().RegressPanel));
+    EXPECT_FALSE(shown(f.QuantumTab().Report.Panel));
+    EXPECT_FALSE(shown(f.CorrelationTab().Regress.Panel));
     EXPECT_TRUE(shown(f.EtalonCombo));
-    EXPECT_FALSE(shown(f.CorrelationTab().AxisXCombo));
+    EXPECT_FALSE(shown(f.CorrelationTab().AxisX.Combo));
     EXPECT_EQ(f.DeflexPanel->ExpandedHeight(), 245);
 
     // "Значимая динамика ST" leaves "Динамика ST" alone in the column.
@@ -140,16 +140,17 @@ TEST_F(StFrameTest, EachTabShowsItsPanelsAndDynamicsAnimatesToItsHeight)
     EXPECT_TRUE(shown(f.CorrelationTab().CorrPanel));
     EXPECT_TRUE(shown(f.CorrelationTab().CorrLabel));
     EXPECT_FALSE(shown(f.TrendsTab().TrendLabel));
-    EXPECT_TRUE(shown(f.CorrelationTab().RegressPanel));
+    EXPECT_TRUE(shown(f.CorrelationTab().Regress.Panel));
     EXPECT_FALSE(shown(f.TrendsTab().TrendsPanel));
-    for (QWidget* axis : { static_cast<QWidget*>(f.CorrelationTab().AxisXCombo),
-             static_cast<QWidget*>(f.CorrelationTab().AxisYCombo), static_cast<QWidget*>(f.CorrelationTab().AxisXLabel),
-             static_cast<QWidget*>(f.CorrelationTab().AxisYLabel) })
+    for (QWidget* axis :
+        { static_cast<QWidget*>(f.CorrelationTab().AxisX.Combo), static_cast<QWidget*>(f.CorrelationTab().AxisY.Combo),
+            static_cast<QWidget*>(f.CorrelationTab().AxisX.Label),
+            static_cast<QWidget*>(f.CorrelationTab().AxisY.Label) })
         EXPECT_TRUE(shown(axis));
     for (QWidget* etalon : { static_cast<QWidget*>(f.EtalonCombo), static_cast<QWidget*>(f.ElevatEdit),
              static_cast<QWidget*>(f.DepressEdit), static_cast<QWidget*>(f.SelEtalLabel) })
         EXPECT_FALSE(shown(etalon));
-    EXPECT_TRUE(f.CorrelationTab().AxisXCombo->isEnabled());
+    EXPECT_TRUE(f.CorrelationTab().AxisX.Combo->isEnabled());
     EXPECT_TRUE(f.CorrelationTab().CorrGrid->isEnabled());
     EXPECT_EQ(f.DeflexPanel->ExpandedHeight(), 221);
     EXPECT_TRUE(scrollTimer()->IsActive());
@@ -164,9 +165,9 @@ TEST_F(StFrameTest, EachTabShowsItsPanelsAndDynamicsAnimatesToItsHeight)
     showTab(f, 2);
     EXPECT_TRUE(shown(f.QuantumTab().QuantPanel));
     EXPECT_TRUE(shown(f.QuantumTab().QuantsLabel));
-    EXPECT_TRUE(shown(f.QuantumTab().ReportPanel));
-    EXPECT_FALSE(shown(f.CorrelationTab().RegressPanel));
-    EXPECT_FALSE(f.CorrelationTab().AxisXCombo->isEnabled());
+    EXPECT_TRUE(shown(f.QuantumTab().Report.Panel));
+    EXPECT_FALSE(shown(f.CorrelationTab().Regress.Panel));
+    EXPECT_FALSE(f.CorrelationTab().AxisX.Combo->isEnabled());
     EXPECT_TRUE(shown(f.EtalonCombo));
     settleAnimation(f.DeflexPanel);
     EXPECT_EQ(f.DeflexPanel->height(), 245);
@@ -176,7 +177,7 @@ TEST_F(StFrameTest, EachTabShowsItsPanelsAndDynamicsAnimatesToItsHeight)
     // Without quanta the correlation tab offers nothing to choose.
     s.Results().StQuants.Clear();
     showTab(f, 3);
-    EXPECT_FALSE(f.CorrelationTab().AxisXCombo->isEnabled());
+    EXPECT_FALSE(f.CorrelationTab().AxisX.Combo->isEnabled());
     EXPECT_FALSE(f.CorrelationTab().CorrGrid->isEnabled());
 
     showTab(f, 0);
@@ -212,14 +213,14 @@ TEST_F(StFrameTest, StoredControlsComeBackAndAValueOfAnotherSizeLeavesTheFormSta
         EXPECT_EQ(frame->QuantumTab().PlayerControls.PlaySlider->value(), 400);
         EXPECT_TRUE(frame->PopupQuantView3D->isChecked());
         QStringList axes;
-        for (int i = 0; i < frame->CorrelationTab().AxisXCombo->count(); ++i)
-            axes << frame->CorrelationTab().AxisXCombo->itemText(i);
+        for (int i = 0; i < frame->CorrelationTab().AxisX.Combo->count(); ++i)
+            axes << frame->CorrelationTab().AxisX.Combo->itemText(i);
         EXPECT_EQ(axes,
             (QStringList { QStringLiteral("Частота серд. сокращ."), QStringLiteral("Интервал RR"),
                 QStringLiteral("Смещение ST отв. 1"), QStringLiteral("Наклон ST отв. 1") }));
-        EXPECT_EQ(frame->CorrelationTab().AxisXCombo->currentData().toInt(), 5);
-        EXPECT_EQ(frame->CorrelationTab().AxisYCombo->currentData().toInt(), 2);
-        EXPECT_EQ(frame->CorrelationTab().RegressPopupAxisX->actions().size(), 4);
+        EXPECT_EQ(frame->CorrelationTab().AxisX.Combo->currentData().toInt(), 5);
+        EXPECT_EQ(frame->CorrelationTab().AxisY.Combo->currentData().toInt(), 2);
+        EXPECT_EQ(frame->CorrelationTab().AxisX.Menu->actions().size(), 4);
         frame->SaveState();
         TStControls written;
         ASSERT_TRUE(written.Read(m_kit.Store));
@@ -237,8 +238,8 @@ TEST_F(StFrameTest, StoredControlsComeBackAndAValueOfAnotherSizeLeavesTheFormSta
     EXPECT_EQ(frame->TrendsTab().Params.ScaleSlider->value(), 109);
     EXPECT_EQ(frame->QuantumTab().PlayerControls.PlaySlider->value(), 255);
     EXPECT_TRUE(frame->AutostopCheck->isChecked());
-    EXPECT_EQ(frame->CorrelationTab().AxisXCombo->currentIndex(), -1);
-    EXPECT_EQ(frame->CorrelationTab().AxisYCombo->currentIndex(), -1);
+    EXPECT_EQ(frame->CorrelationTab().AxisX.Combo->currentIndex(), -1);
+    EXPECT_EQ(frame->CorrelationTab().AxisY.Combo->currentIndex(), -1);
 }
 
 TEST_F(StFrameTest, EtalonCommandRefusesFewerThanFourBeatsInARowAndTakesFour)
@@ -345,7 +346,7 @@ TEST_F(StFrameTest, ClosingTheStudyLeavesZeroEtalonAndTheProfilesThresholdsDisab
     auto frame = make(s);
     EXPECT_TRUE(frame->EtalonCombo->isEnabled());
     EXPECT_DOUBLE_EQ(frame->TrendsTab().AtomView()->ValueScale, 400.0);
-    frame->QuantumTab().ReportList->addItem(QStringLiteral("пара"));
+    frame->QuantumTab().Report.List->addItem(QStringLiteral("пара"));
 
     s.Results().Clear();
     frame->Update();
@@ -355,8 +356,8 @@ TEST_F(StFrameTest, ClosingTheStudyLeavesZeroEtalonAndTheProfilesThresholdsDisab
     EXPECT_EQ(frame->DepressEdit->text(), QStringLiteral("0,35"));
     EXPECT_FALSE(frame->ElevatEdit->isEnabled());
     EXPECT_FALSE(frame->DepressEdit->isEnabled());
-    EXPECT_EQ(frame->QuantumTab().ReportList->count(), 0);
-    EXPECT_EQ(frame->CorrelationTab().RegressList->count(), 0);
+    EXPECT_EQ(frame->QuantumTab().Report.List->count(), 0);
+    EXPECT_EQ(frame->CorrelationTab().Regress.List->count(), 0);
     EXPECT_FALSE(frame->EtalonButton->isEnabled());
     EXPECT_FALSE(frame->TrendsTab().Params.MeanCombo->isEnabled());
     EXPECT_DOUBLE_EQ(frame->TrendsTab().AtomView()->ValueScale, 100.0);

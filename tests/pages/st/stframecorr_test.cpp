@@ -73,39 +73,39 @@ TEST_F(StCorrTabTest, PairsAreReplacedSortedAndKeptWithTheStudy)
 
     f.SetPosition(StStudy::BeatAt(40));
     m_note = "первая";
-    f.QuantumTab().AddReportButton->click();
-    ASSERT_EQ(f.QuantumTab().ReportList->count(), 1);
-    EXPECT_EQ(f.QuantumTab().ReportList->item(0)->text().toStdString(), "Нулевой + " + time(40) + " первая");
+    f.QuantumTab().Report.Add->click();
+    ASSERT_EQ(f.QuantumTab().Report.List->count(), 1);
+    EXPECT_EQ(f.QuantumTab().Report.List->item(0)->text().toStdString(), "Нулевой + " + time(40) + " первая");
     EXPECT_EQ(m_asked.back().Kind, 0);
     EXPECT_EQ(m_asked.back().EtalonPosition, -1);
     EXPECT_EQ(m_asked.back().QuantPosition, StStudy::BeatAt(40));
 
     // The same pair again shows the stored note and replaces the item.
     m_note = "вторая";
-    f.QuantumTab().AddReportButton->click();
+    f.QuantumTab().Report.Add->click();
     EXPECT_EQ(m_askedNotes.back(), "первая");
-    ASSERT_EQ(f.QuantumTab().ReportList->count(), 1);
-    EXPECT_EQ(f.QuantumTab().ReportList->item(0)->text().toStdString(), "Нулевой + " + time(40) + " вторая");
+    ASSERT_EQ(f.QuantumTab().Report.List->count(), 1);
+    EXPECT_EQ(f.QuantumTab().Report.List->item(0)->text().toStdString(), "Нулевой + " + time(40) + " вторая");
 
     // An earlier quantum sorts first and is the one selected.
     f.SetPosition(StStudy::BeatAt(9));
     m_note = "";
-    f.QuantumTab().AddReportButton->click();
-    EXPECT_EQ(f.QuantumTab().ReportList->count(), 2);
-    EXPECT_EQ(f.QuantumTab().ReportList->currentRow(), 0);
-    EXPECT_TRUE(f.QuantumTab().DelReportButton->isEnabled());
+    f.QuantumTab().Report.Add->click();
+    EXPECT_EQ(f.QuantumTab().Report.List->count(), 2);
+    EXPECT_EQ(f.QuantumTab().Report.List->currentRow(), 0);
+    EXPECT_TRUE(f.QuantumTab().Report.Del->isEnabled());
 
     // After the etalon changed the same quantum gives a new pair; Cancel adds nothing.
     r.StEtalon.Position = StStudy::BeatAt(0);
     r.StEtalonMode = 2;
     f.SetPosition(StStudy::BeatAt(40));
     m_noteResult = 2;
-    f.QuantumTab().AddReportButton->click();
-    EXPECT_EQ(f.QuantumTab().ReportList->count(), 2);
+    f.QuantumTab().Report.Add->click();
+    EXPECT_EQ(f.QuantumTab().Report.List->count(), 2);
     m_noteResult = kMrOk;
-    f.QuantumTab().AddReportButton->click();
-    ASSERT_EQ(f.QuantumTab().ReportList->count(), 3);
-    EXPECT_EQ(f.QuantumTab().ReportList->item(2)->text().toStdString(), time(0) + " + " + time(40) + " ");
+    f.QuantumTab().Report.Add->click();
+    ASSERT_EQ(f.QuantumTab().Report.List->count(), 3);
+    EXPECT_EQ(f.QuantumTab().Report.List->item(2)->text().toStdString(), time(0) + " + " + time(40) + " ");
     EXPECT_EQ(m_modified, 4);
 
     // Saved with the study and read back.
@@ -119,25 +119,25 @@ TEST_F(StCorrTabTest, PairsAreReplacedSortedAndKeptWithTheStudy)
     EXPECT_EQ(reread.Quant.Items()[2].EtalonMode, 2);
 
     // A click on a line moves to the middle of its quantum's eight beats and keeps the line.
-    f.QuantumTab().ReportList->setCurrentRow(0);
+    f.QuantumTab().Report.List->setCurrentRow(0);
     f.QuantumTab().Reports().Click();
     EXPECT_EQ(f.Position(), (StStudy::BeatAt(8) - 40 + StStudy::BeatAt(15) + 90) / 2);
-    EXPECT_EQ(f.QuantumTab().ReportList->currentRow(), 0);
+    EXPECT_EQ(f.QuantumTab().Report.List->currentRow(), 0);
 
     // Delete, then delete all: asked once for two lines, and not at all for one.
-    f.QuantumTab().DelReportButton->click();
-    EXPECT_EQ(f.QuantumTab().ReportList->count(), 2);
-    EXPECT_FALSE(f.QuantumTab().DelReportButton->isEnabled());
+    f.QuantumTab().Report.Del->click();
+    EXPECT_EQ(f.QuantumTab().Report.List->count(), 2);
+    EXPECT_FALSE(f.QuantumTab().Report.Del->isEnabled());
     m_answer = 7;
     f.QuantumTab().Reports().DeleteAll();
-    EXPECT_EQ(f.QuantumTab().ReportList->count(), 2);
+    EXPECT_EQ(f.QuantumTab().Report.List->count(), 2);
     m_answer = kMrYes;
     f.QuantumTab().Reports().DeleteAll();
-    EXPECT_EQ(f.QuantumTab().ReportList->count(), 0);
+    EXPECT_EQ(f.QuantumTab().Report.List->count(), 0);
     EXPECT_EQ(m_questions, (std::vector<std::string>(2, "Удаление: Удалить все элементы из отчета?")));
-    f.QuantumTab().AddReportButton->click();
+    f.QuantumTab().Report.Add->click();
     f.QuantumTab().Reports().DeleteAll();
-    EXPECT_EQ(f.QuantumTab().ReportList->count(), 0);
+    EXPECT_EQ(f.QuantumTab().Report.List->count(), 0);
     EXPECT_EQ(m_questions.size(), 2u);
     EXPECT_TRUE(s.Study().Report->Quant.Items().empty());
 }
@@ -177,8 +177,9 @@ TEST_F(StCorrTabTest, GridChartHintAndClickOfACloud)
     EXPECT_EQ(corrCell(f, 5).section(QLatin1Char(' '), 2, 2).size(), 7);
     EXPECT_TRUE(corrCell(f, 9).endsWith(QStringLiteral(" мВ")));
     EXPECT_TRUE(corrCell(f, 8).endsWith(QStringLiteral(" мс")));
-    EXPECT_EQ(f.CorrelationTab().CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мс    Ось Y - мВ"));
-    const gui::TChart& chart = f.CorrelationTab().CorrChart->Chart();
+    EXPECT_EQ(
+        f.CorrelationTab().Model().CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мс    Ось Y - мВ"));
+    const gui::TChart& chart = f.CorrelationTab().Model().CorrChart->Chart();
     EXPECT_EQ(chart.Series(0).Count(), static_cast<int>(view.Result.Points.size()));
     EXPECT_EQ(chart.Series(1).Count(), 2);
     EXPECT_EQ(chart.Series(2).Count(), 2);
@@ -189,19 +190,19 @@ TEST_F(StCorrTabTest, GridChartHintAndClickOfACloud)
         return QPoint(chart.BottomAxis().ValueToPixel(v.X), chart.LeftAxis().ValueToPixel(v.Y));
     };
     f.CorrelationTab().Model().MouseMove(pixel(q) + QPoint(1, 1));
-    const std::string hint = f.CorrelationTab().CorrChart->Hint().toStdString();
+    const std::string hint = f.CorrelationTab().Model().CorrChart->Hint().toStdString();
     EXPECT_EQ(hint.substr(0, hint.find('|')), f.State().SampleText(q.Position).substr(11));
     EXPECT_NE(hint.find("Позиция кванта: " + f.State().SampleText(q.Position)), std::string::npos) << hint;
-    EXPECT_TRUE(f.CorrelationTab().CorrChart->HasOverlayMark());
+    EXPECT_TRUE(f.CorrelationTab().Model().CorrChart->HasOverlayMark());
     componenttest::SaveScreenshot(f, QStringLiteral("st-correlation-tab"));
     f.CorrelationTab().Model().Click(pixel(q) + QPoint(1, 1));
     EXPECT_EQ(f.Position(), (StStudy::BeatAt(40) - 40 + StStudy::BeatAt(47) + 90) / 2);
 
     // Far from every point: the values under the mouse and no mark.
     f.CorrelationTab().Model().MouseMove(QPoint(chart.Size().width() - 1, chart.Size().height() - 1));
-    EXPECT_TRUE(f.CorrelationTab().CorrChart->Hint().startsWith(QStringLiteral("|Значение по оси X: ")))
-        << f.CorrelationTab().CorrChart->Hint().toStdString();
-    EXPECT_FALSE(f.CorrelationTab().CorrChart->HasOverlayMark());
+    EXPECT_TRUE(f.CorrelationTab().Model().CorrChart->Hint().startsWith(QStringLiteral("|Значение по оси X: ")))
+        << f.CorrelationTab().Model().CorrChart->Hint().toStdString();
+    EXPECT_FALSE(f.CorrelationTab().Model().CorrChart->HasOverlayMark());
 
     // The quantum whose eighth beat is missing is named but a click leaves the position.
     const std::int32_t before = f.Position();
@@ -213,7 +214,8 @@ TEST_F(StCorrTabTest, GridChartHintAndClickOfACloud)
     f.CorrelationTab().RegressPopupChangeClick();
     EXPECT_EQ(corrCell(f, 1), QStringLiteral("Смещение ST в отведении № 1 (канале X)"));
     EXPECT_EQ(corrCell(f, 2), QStringLiteral("Интервал RR"));
-    EXPECT_EQ(f.CorrelationTab().CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мВ    Ось Y - мс"));
+    EXPECT_EQ(
+        f.CorrelationTab().Model().CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мВ    Ось Y - мс"));
     EXPECT_DOUBLE_EQ(view.Result.Stats.SlopeYX, old.SlopeXY);
     EXPECT_DOUBLE_EQ(view.Result.Stats.InterceptXY, old.InterceptYX);
     EXPECT_TRUE(corrCell(f, 8).endsWith(QStringLiteral(" мВ")));
@@ -229,63 +231,64 @@ TEST_F(StCorrTabTest, DiagramsOfAOneLeadStudy)
     f.TabSet->SetTabIndex(3);
     QApplication::processEvents();
 
-    ASSERT_EQ(f.CorrelationTab().AxisXCombo->count(), 4);
-    EXPECT_EQ(f.CorrelationTab().AxisXCombo->itemText(3), QStringLiteral("Наклон ST отв. 1"));
-    ASSERT_EQ(f.CorrelationTab().RegressPopupAxisY->actions().size(), 4);
+    ASSERT_EQ(f.CorrelationTab().AxisX.Combo->count(), 4);
+    EXPECT_EQ(f.CorrelationTab().AxisX.Combo->itemText(3), QStringLiteral("Наклон ST отв. 1"));
+    ASSERT_EQ(f.CorrelationTab().AxisY.Menu->actions().size(), 4);
     chooseAxes(f, 0, 5);
     f.CorrelationTab().RegressPopupPopup();
-    const QList<QAction*> items = f.CorrelationTab().RegressPopupAxisY->actions();
+    const QList<QAction*> items = f.CorrelationTab().AxisY.Menu->actions();
     EXPECT_EQ(items[3]->text(), QStringLiteral("Наклон ST в отведении № 1 (канале X)"));
     EXPECT_TRUE(items[3]->isChecked());
     EXPECT_FALSE(items[2]->isChecked());
 
     // The stored diagram of a lead the study lacks: its line shows, a click leaves X unselected.
-    ASSERT_EQ(f.CorrelationTab().RegressList->count(), 1);
-    EXPECT_EQ(f.CorrelationTab().RegressList->item(0)->text(), QStringLiteral("Смещ ST отв 2 + ЧСС из трехканального"));
-    f.CorrelationTab().RegressList->setCurrentRow(0);
+    ASSERT_EQ(f.CorrelationTab().Regress.List->count(), 1);
+    EXPECT_EQ(
+        f.CorrelationTab().Regress.List->item(0)->text(), QStringLiteral("Смещ ST отв 2 + ЧСС из трехканального"));
+    f.CorrelationTab().Regress.List->setCurrentRow(0);
     f.CorrelationTab().Model().RegressListClick();
-    EXPECT_EQ(f.CorrelationTab().AxisXCombo->currentIndex(), -1);
-    EXPECT_EQ(f.CorrelationTab().AxisYCombo->currentData().toInt(), 0);
+    EXPECT_EQ(f.CorrelationTab().AxisX.Combo->currentIndex(), -1);
+    EXPECT_EQ(f.CorrelationTab().AxisY.Combo->currentData().toInt(), 0);
     EXPECT_EQ(corrCell(f, 3), QString());
-    EXPECT_EQ(f.CorrelationTab().CorrChart->Chart().Series(0).Count(), 0);
+    EXPECT_EQ(f.CorrelationTab().Model().CorrChart->Chart().Series(0).Count(), 0);
 
     // A new diagram goes to the end; the same axes again replace it and move it to the end.
     chooseAxes(f, 1, 2);
     m_note = "нагрузка";
-    f.CorrelationTab().AddRegressButton->click();
+    f.CorrelationTab().Regress.Add->click();
     EXPECT_EQ(m_asked.back().Kind, 2);
     EXPECT_EQ(m_asked.back().InfoTitle, "Интервал RR");
     EXPECT_EQ(m_asked.back().InfoText, "Смещение ST отв. 1");
     chooseAxes(f, 0, 5);
-    f.CorrelationTab().AddRegressButton->click();
-    ASSERT_EQ(f.CorrelationTab().RegressList->count(), 3);
+    f.CorrelationTab().Regress.Add->click();
+    ASSERT_EQ(f.CorrelationTab().Regress.List->count(), 3);
     chooseAxes(f, 1, 2);
     m_noteResult = 2;
-    f.CorrelationTab().AddRegressButton->click();
-    EXPECT_EQ(f.CorrelationTab().RegressList->currentRow(), 1); // Cancel: the diagram stays selected
+    f.CorrelationTab().Regress.Add->click();
+    EXPECT_EQ(f.CorrelationTab().Regress.List->currentRow(), 1); // Cancel: the diagram stays selected
     m_noteResult = kMrOk;
     m_note = "покой";
-    f.CorrelationTab().AddRegressButton->click();
+    f.CorrelationTab().Regress.Add->click();
     EXPECT_EQ(m_askedNotes.back(), "нагрузка");
-    ASSERT_EQ(f.CorrelationTab().RegressList->count(), 3);
-    EXPECT_EQ(f.CorrelationTab().RegressList->item(2)->text(), QStringLiteral("RR + Смещ ST отв 1 покой"));
-    EXPECT_EQ(f.CorrelationTab().RegressList->currentRow(), 2);
+    ASSERT_EQ(f.CorrelationTab().Regress.List->count(), 3);
+    EXPECT_EQ(f.CorrelationTab().Regress.List->item(2)->text(), QStringLiteral("RR + Смещ ST отв 1 покой"));
+    EXPECT_EQ(f.CorrelationTab().Regress.List->currentRow(), 2);
     EXPECT_EQ(s.Study().Report->StCorr.Items()[2], (TQtDiagram { 1, 2, "покой" }));
 
     // Nothing is added without both axes.
     chooseAxes(f, -1, 2);
-    f.CorrelationTab().AddRegressButton->click();
-    EXPECT_EQ(f.CorrelationTab().RegressList->count(), 3);
+    f.CorrelationTab().Regress.Add->click();
+    EXPECT_EQ(f.CorrelationTab().Regress.List->count(), 3);
 
     // "Удалить все" with one diagram asks nothing.
-    f.CorrelationTab().DelRegressButton->click();
-    EXPECT_EQ(f.CorrelationTab().RegressList->count(), 3);
+    f.CorrelationTab().Regress.Del->click();
+    EXPECT_EQ(f.CorrelationTab().Regress.List->count(), 3);
     for (int left : { 2, 1 }) {
-        f.CorrelationTab().RegressList->setCurrentRow(0);
-        f.CorrelationTab().DelRegressButton->click();
-        EXPECT_EQ(f.CorrelationTab().RegressList->count(), left);
+        f.CorrelationTab().Regress.List->setCurrentRow(0);
+        f.CorrelationTab().Regress.Del->click();
+        EXPECT_EQ(f.CorrelationTab().Regress.List->count(), left);
     }
     f.CorrelationTab().Model().DeleteAllRegress();
-    EXPECT_EQ(f.CorrelationTab().RegressList->count(), 0);
+    EXPECT_EQ(f.CorrelationTab().Regress.List->count(), 0);
     EXPECT_TRUE(m_questions.empty());
 }
