@@ -1,5 +1,7 @@
 #include "recorder/customexwnd.h"
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -36,71 +38,63 @@ TCustomExWnd::TCustomExWnd(const TPageContext& context, QWidget* parent)
     : TFixedDialog(context.Settings, QStringLiteral("CustomExWnd"), QStringLiteral("Дополнительные параметры"),
         QSize(customExWidth, 206), parent)
 {
-    auto label = [this](const char* name, const char* text, int top, QWidget* parentWidget) {
+    auto label = [](const char* name, const char* text, int top, QWidget* parentWidget) {
         auto* l = new QLabel(QString::fromUtf8(text), parentWidget);
         l->setObjectName(QString::fromLatin1(name));
         l->setGeometry(12, top, 250, 21);
-        return l;
     };
-    auto combo = [this](const char* name, int top, QWidget* parentWidget) {
+    // A list showing the model's `state`; a choice the model takes as it is unless `change`
+    // handles it.
+    auto combo = [this](const char* name, int top, QWidget* parentWidget, TCustomExModel::TCombo TCustomExModel::*state,
+                     std::function<void(int)> change = {}) {
         auto* c = new QComboBox(parentWidget);
         c->setObjectName(QString::fromLatin1(name));
         c->setGeometry(266, top, 166, 21);
+        if (!change)
+            change = [this, state](int index) { (Model.*state).Index = index; };
+        connect(c, qOverload<int>(&QComboBox::activated), this, change);
+        m_combos.emplace_back(c, state);
+        return c;
+    };
+    auto check = [this](const char* name, const char* text, int top, QWidget* parentWidget,
+                     TCustomExModel::TCheck TCustomExModel::*state) {
+        auto* c = new QCheckBox(QString::fromUtf8(text), parentWidget);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setGeometry(12, top, 420, 19);
+        connect(c, &QCheckBox::clicked, this, [this, state](bool checked) { (Model.*state).Checked = checked; });
+        m_checks.emplace_back(c, state);
         return c;
     };
 
     auto* bevelBox = new TBevelBox(QStringLiteral("Расширенные параметры регистрации ЭКГ"), this);
     bevelBox->setGeometry(8, 4, customExWidth - 16, 114);
     label("LabelADCFreq", "Частота дискретизации при оцифровке ЭКГ", 18, bevelBox);
-    ComboADCFreq = combo("ComboADCFreq", 18, bevelBox);
-    label("LabelPaceFreq", "Частота дискретизации каналов стимулятора", 42, bevelBox);
-    ComboPaceFreq = combo("ComboPaceFreq", 42, bevelBox);
-    CheckPiece = new QCheckBox(QStringLiteral("Разрешить продолжительную запись ЭКГ с заменой батарей"), bevelBox);
-    CheckPiece->setObjectName(QStringLiteral("CheckPiece"));
-    CheckPiece->setGeometry(12, 66, 420, 19);
-    label("LabelLimitRec", "Ограничить продолжительность исследования", 88, bevelBox);
-    ComboLimitRec = combo("ComboLimitRec", 88, bevelBox);
-
-    BevelExpress = new TBevelBox(QStringLiteral("Экспресс-анализ ЭКГ"), this);
-    BevelExpress->setGeometry(8, 122, customExWidth - 16, 62);
-    CheckScreening
-        = new QCheckBox(QStringLiteral("Разрешить экспресс-анализ ЭКГ и скрининг нарушений ритма"), BevelExpress);
-    CheckScreening->setObjectName(QStringLiteral("CheckScreening"));
-    CheckScreening->setGeometry(12, 18, 420, 19);
-    CheckOSD = new QCheckBox(QStringLiteral("Отображать на дисплее результаты экспресс-анализа"), BevelExpress);
-    CheckOSD->setObjectName(QStringLiteral("CheckOSD"));
-    CheckOSD->setGeometry(12, 38, 420, 19);
-
-    BevelDynamic = new TBevelBox(QStringLiteral("Динамический диапазон"), this);
-    label("LabelGainOA", "Усиление каналов ЭКГ", 18, BevelDynamic);
-    ComboGainOA = combo("ComboGainOA", 18, BevelDynamic);
-    label("LabelAccRange", "Диапазон акселерометра", 42, BevelDynamic);
-    ComboAccRange = combo("ComboAccRange", 42, BevelDynamic);
-    for (QComboBox* c : { ComboGainOA, ComboAccRange })
-        c->setGeometry(180, c->y(), 166, 21);
-
-    makeOkCancel();
-
-    connect(CheckPiece, &QCheckBox::clicked, this, [this](bool checked) {
-        Model.CheckPiece.Checked = checked;
-        CheckPieceClick();
-    });
-    connect(ComboADCFreq, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+    combo("ComboADCFreq", 18, bevelBox, &TCustomExModel::ComboADCFreq, [this](int index) {
         Model.ComboADCFreqChange(index);
         showModel();
     });
-    connect(ComboPaceFreq, qOverload<int>(&QComboBox::activated), this,
+    label("LabelPaceFreq", "Частота дискретизации каналов стимулятора", 42, bevelBox);
+    combo("ComboPaceFreq", 42, bevelBox, &TCustomExModel::ComboPaceFreq,
         [this](int index) { Model.ComboPaceFreqChange(index); });
-    connect(ComboLimitRec, qOverload<int>(&QComboBox::activated), this,
-        [this](int index) { Model.ComboLimitRec.Index = index; });
-    connect(ComboGainOA, qOverload<int>(&QComboBox::activated), this,
-        [this](int index) { Model.ComboGainOA.Index = index; });
-    connect(ComboAccRange, qOverload<int>(&QComboBox::activated), this,
-        [this](int index) { Model.ComboAccRange.Index = index; });
-    connect(
-        CheckScreening, &QCheckBox::clicked, this, [this](bool checked) { Model.CheckScreening.Checked = checked; });
-    connect(CheckOSD, &QCheckBox::clicked, this, [this](bool checked) { Model.CheckOSD.Checked = checked; });
+    auto* piece = check("CheckPiece", "Разрешить продолжительную запись ЭКГ с заменой батарей", 66, bevelBox,
+        &TCustomExModel::CheckPiece);
+    connect(piece, &QCheckBox::clicked, this, [this] { CheckPieceClick(); });
+    label("LabelLimitRec", "Ограничить продолжительность исследования", 88, bevelBox);
+    combo("ComboLimitRec", 88, bevelBox, &TCustomExModel::ComboLimitRec);
 
+    BevelExpress = new TBevelBox(QStringLiteral("Экспресс-анализ ЭКГ"), this);
+    BevelExpress->setGeometry(8, 122, customExWidth - 16, 62);
+    check("CheckScreening", "Разрешить экспресс-анализ ЭКГ и скрининг нарушений ритма", 18, BevelExpress,
+        &TCustomExModel::CheckScreening);
+    check("CheckOSD", "Отображать на дисплее результаты экспресс-анализа", 38, BevelExpress, &TCustomExModel::CheckOSD);
+
+    BevelDynamic = new TBevelBox(QStringLiteral("Динамический диапазон"), this);
+    label("LabelGainOA", "Усиление каналов ЭКГ", 18, BevelDynamic);
+    combo("ComboGainOA", 18, BevelDynamic, &TCustomExModel::ComboGainOA)->move(180, 18);
+    label("LabelAccRange", "Диапазон акселерометра", 42, BevelDynamic);
+    combo("ComboAccRange", 42, BevelDynamic, &TCustomExModel::ComboAccRange)->move(180, 42);
+
+    makeOkCancel();
     restorePlacement();
     showModel();
 }
@@ -131,12 +125,8 @@ void TCustomExWnd::ButtonOkClick()
 
 void TCustomExWnd::showModel()
 {
-    fillCustomExCombo(ComboADCFreq, Model.ComboADCFreq);
-    fillCustomExCombo(ComboPaceFreq, Model.ComboPaceFreq);
-    fillCustomExCombo(ComboLimitRec, Model.ComboLimitRec);
-    fillCustomExCombo(ComboGainOA, Model.ComboGainOA);
-    fillCustomExCombo(ComboAccRange, Model.ComboAccRange);
-    showCustomExCheck(CheckPiece, Model.CheckPiece);
-    showCustomExCheck(CheckScreening, Model.CheckScreening);
-    showCustomExCheck(CheckOSD, Model.CheckOSD);
+    for (const auto& [combo, state] : m_combos)
+        fillCustomExCombo(combo, Model.*state);
+    for (const auto& [check, state] : m_checks)
+        showCustomExCheck(check, Model.*state);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "recorder/customexmodel.h"
 #include "widgets/kit/fixeddialog.h"
 
@@ -18,16 +21,10 @@ public:
 
     TCustomExModel Model;
 
-    QComboBox* ComboADCFreq = nullptr;
-    QComboBox* ComboPaceFreq = nullptr;
-    QCheckBox* CheckPiece = nullptr;
-    QComboBox* ComboLimitRec = nullptr;
+    // The boxes the layout shows or moves; the lists and check boxes are named children
+    // ("ComboADCFreq", "CheckPiece", ...).
     TBevelBox* BevelExpress = nullptr;
-    QCheckBox* CheckScreening = nullptr;
-    QCheckBox* CheckOSD = nullptr;
     TBevelBox* BevelDynamic = nullptr;
-    QComboBox* ComboGainOA = nullptr;
-    QComboBox* ComboAccRange = nullptr;
 
     void ButtonOkClick() override;
 
@@ -36,4 +33,8 @@ private:
     void CheckPieceClick();
     // Puts the model's control state on the screen.
     void showModel();
+
+    // Each control beside the model state it shows.
+    std::vector<std::pair<QComboBox*, TCustomExModel::TCombo TCustomExModel::*>> m_combos;
+    std::vector<std::pair<QCheckBox*, TCustomExModel::TCheck TCustomExModel::*>> m_checks;
 };

@@ -64,7 +64,8 @@ TEpisodeSetupWnd::TEpisodeSetupWnd(
     , m_store(store)
 {
     auto* bevelNote = new TBevelBox(this);
-    ImageNote = new QLabel(bevelNote);
+    auto* imageNote = new QLabel(bevelNote);
+    imageNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     auto* labelNote
         = new QLabel(QStringLiteral("Вы можете настроить степень значимости эпизодов ритма  (чем выше позиция в "
                                     "таблице, тем выше значимость), а также указать, сколько событий за каждый "
@@ -131,7 +132,7 @@ TEpisodeSetupWnd::TEpisodeSetupWnd(
 
     const int gridFrame = GridEpisode->frameWidth();
     bevelNote->setGeometry(8, 8, 467, 64);
-    ImageNote->setGeometry(12, 16, 32, 32);
+    imageNote->setGeometry(12, 16, 32, 32);
     labelNote->setGeometry(56, 6, 401, 52);
     bevelTune->setGeometry(8, 80, 467, 384);
     GridEpisode->setGeometry(10, 10, 447, TEpisodeSetupModel::RowCount * (kRowHeight + kDrawnGridLine) + 2 * gridFrame);
@@ -152,7 +153,6 @@ TEpisodeSetupWnd::~TEpisodeSetupWnd() = default;
 void TEpisodeSetupWnd::FormCreate()
 {
     restorePlacement();
-    ImageNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     for (int column = 1; column < TEpisodeSetupModel::ColumnCount; ++column)
         GridEpisode->setColumnWidth(column, kValueColumnWidth + kDrawnGridLine);
     Model.Load(m_table);

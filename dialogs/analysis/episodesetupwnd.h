@@ -32,7 +32,6 @@ public:
     QRect IncludeImageRect(int row) const;
 
     // Controls (public for tests).
-    QLabel* ImageNote = nullptr;
     QTableWidget* GridEpisode = nullptr;
     TNumericEdit* FloatEdit = nullptr;
     QToolButton* ButtonMoveUp = nullptr;

@@ -1,5 +1,7 @@
 #include "dialogs/analysis/simsviewwnd.h"
 
+#include <array>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +25,18 @@ TReviewFrame simsFrame()
     frame.StripMargin = 3;
     frame.InitialSize = SimsWindowSize;
     return frame;
+}
+
+// The letter, delete and undo commands enabled as the model says, on the buttons and in the menu
+// alike.
+template <class Control>
+void EnableCommands(
+    const TSimsViewModel::TButtons& b, const std::array<Control*, 5>& letters, Control* remove, Control* undo)
+{
+    for (int i = 0; i < 5; ++i)
+        letters[i]->setEnabled(b.Letter[i]);
+    remove->setEnabled(b.Delete);
+    undo->setEnabled(b.Undo);
 }
 
 } // namespace
@@ -126,11 +140,7 @@ void TSimsViewWnd::ComboSortChange(int index)
 void TSimsViewWnd::RefreshButtons()
 {
     TReviewForm::RefreshButtons();
-    const TSimsViewModel::TButtons b = Model.Buttons();
-    for (int i = 0; i < 5; ++i)
-        LetterButtons[i]->setEnabled(b.Letter[i]);
-    ButtonDel->setEnabled(b.Delete);
-    ButtonUndo->setEnabled(b.Undo);
+    EnableCommands(Model.Buttons(), LetterButtons, ButtonDel, ButtonUndo);
     ArrangeButtons();
 }
 
@@ -157,11 +167,7 @@ void TSimsViewWnd::ArrangeButtons()
 void TSimsViewWnd::PrepareMenu()
 {
     TReviewForm::PrepareMenu();
-    const TSimsViewModel::TButtons b = Model.Buttons();
-    for (int i = 0; i < 5; ++i)
-        MenuLetters[i]->setEnabled(b.Letter[i]);
-    MenuDelete->setEnabled(b.Delete);
-    MenuUndo->setEnabled(b.Undo);
+    EnableCommands(Model.Buttons(), MenuLetters, MenuDelete, MenuUndo);
 }
 
 void TSimsViewWnd::ButtonUndoClick()

@@ -1,5 +1,7 @@
 #include "dialogs/setup/appearmodel.h"
 
+#include <type_traits>
+
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
 #include "foundation/settings.h"
@@ -9,6 +11,48 @@ namespace {
 
 constexpr int kFineGrid = 2; // the millimetre grid, drawn at 10 mm steps only
 constexpr int kFineGridStep = 10;
+
+// A value the dialog shows as the settings hold it, with its key in section "Preference".
+template <class T> struct TShownSetting
+{
+    const char* Key;
+    T TAppearModel::*Shown;
+    T TAppSettings::*Setting;
+    bool Inverted = false; // a switch shown as the opposite of its setting
+};
+
+// In the order they are stored: the grid, the ECG panel's switches, then the panels' values.
+constexpr TShownSetting<int> kGridSettings[] = {
+    { "GridType", &TAppearModel::GridType, &TAppSettings::GridType },
+    { "GridStep", &TAppearModel::GridStep, &TAppSettings::GridStep },
+};
+constexpr TShownSetting<bool> kSwitchSettings[] = {
+    { "RRAsHrate", &TAppearModel::RRAsHrate, &TAppSettings::RRAsHrate },
+    { "Tooltips", &TAppearModel::Tooltips, &TAppSettings::Tooltips },
+    { "ShowPQRST", &TAppearModel::ShowPQRST, &TAppSettings::ShowPQRST },
+    { "AllLeads", &TAppearModel::HideLeads, &TAppSettings::AllLeads, true },
+    { "HollowQRS", &TAppearModel::HollowQRS, &TAppSettings::HollowQRS },
+};
+constexpr TShownSetting<int> kPanelSettings[] = {
+    { "CompAmpl", &TAppearModel::CompAmpl, &TAppSettings::CompAmpl },
+    { "CompSpeed", &TAppearModel::CompSpeed, &TAppSettings::CompSpeed },
+    { "CompCols", &TAppearModel::CompCols, &TAppSettings::CompCols },
+    { "ImposeDepth", &TAppearModel::ImposeDepth, &TAppSettings::ImposeDepth },
+    { "VioAmpl", &TAppearModel::VioAmpl, &TAppSettings::VioAmpl },
+    { "VioSpeed", &TAppearModel::VioSpeed, &TAppSettings::VioSpeed },
+    { "VioCols", &TAppearModel::VioCols, &TAppSettings::VioCols },
+    { "QuantAmpl", &TAppearModel::QuantAmpl, &TAppSettings::QuantAmpl },
+    { "QuantSpeed", &TAppearModel::QuantSpeed, &TAppSettings::QuantSpeed },
+};
+
+// The value shown for a setting, and the setting for a shown value.
+template <class T> T Shown(const TShownSetting<T>& field, T value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return value != field.Inverted;
+    else
+        return value;
+}
 
 template <class Text> std::vector<std::string> CodeItems(int count, Text text)
 {
@@ -42,23 +86,16 @@ const std::vector<std::string>& TAppearModel::SpeedItems()
 
 void TAppearModel::Load(const TAppSettings& settings)
 {
-    GridType = settings.GridType;
-    GridStep = GridType == kFineGrid ? kFineGridStep : settings.GridStep;
+    const auto load = [&](const auto& fields) {
+        for (const auto& field : fields)
+            this->*field.Shown = Shown(field, settings.*field.Setting);
+    };
+    load(kGridSettings);
+    load(kSwitchSettings);
+    load(kPanelSettings);
+    if (GridType == kFineGrid)
+        GridStep = kFineGridStep;
     GridStepEnabled = GridType == 1 || GridType == 3 || GridType == 4;
-    RRAsHrate = settings.RRAsHrate;
-    Tooltips = settings.Tooltips;
-    ShowPQRST = settings.ShowPQRST;
-    HideLeads = !settings.AllLeads;
-    HollowQRS = settings.HollowQRS;
-    CompAmpl = settings.CompAmpl;
-    CompSpeed = settings.CompSpeed;
-    CompCols = settings.CompCols;
-    ImposeDepth = settings.ImposeDepth;
-    VioAmpl = settings.VioAmpl;
-    VioSpeed = settings.VioSpeed;
-    VioCols = settings.VioCols;
-    QuantAmpl = settings.QuantAmpl;
-    QuantSpeed = settings.QuantSpeed;
 }
 
 void TAppearModel::ChooseGrid(int type)
@@ -71,39 +108,21 @@ void TAppearModel::ChooseGrid(int type)
 
 bool TAppearModel::Ok(TAppSettings& settings, TSettingsStore& store) const
 {
-    settings.GridType = GridType;
-    settings.GridStep = GridStep;
-    settings.RRAsHrate = RRAsHrate;
-    settings.Tooltips = Tooltips;
-    settings.ShowPQRST = ShowPQRST;
-    settings.AllLeads = !HideLeads;
-    settings.HollowQRS = HollowQRS;
-    settings.CompAmpl = CompAmpl;
-    settings.CompSpeed = CompSpeed;
-    settings.CompCols = CompCols;
-    settings.ImposeDepth = ImposeDepth;
-    settings.VioAmpl = VioAmpl;
-    settings.VioSpeed = VioSpeed;
-    settings.VioCols = VioCols;
-    settings.QuantAmpl = QuantAmpl;
-    settings.QuantSpeed = QuantSpeed;
+    const auto take = [&](const auto& fields) {
+        for (const auto& field : fields)
+            settings.*field.Setting = Shown(field, this->*field.Shown);
+    };
+    take(kGridSettings);
+    take(kSwitchSettings);
+    take(kPanelSettings);
     return store.storeInSection("Preference", [&] {
-        bool ok = store.writeInt("GridType", settings.GridType);
-        ok = store.writeInt("GridStep", settings.GridStep) && ok;
-        ok = store.writeBool("RRAsHrate", settings.RRAsHrate) && ok;
-        ok = store.writeBool("Tooltips", settings.Tooltips) && ok;
-        ok = store.writeBool("ShowPQRST", settings.ShowPQRST) && ok;
-        ok = store.writeBool("AllLeads", settings.AllLeads) && ok;
-        ok = store.writeBool("HollowQRS", settings.HollowQRS) && ok;
-        ok = store.writeInt("CompAmpl", settings.CompAmpl) && ok;
-        ok = store.writeInt("CompSpeed", settings.CompSpeed) && ok;
-        ok = store.writeInt("CompCols", settings.CompCols) && ok;
-        ok = store.writeInt("ImposeDepth", settings.ImposeDepth) && ok;
-        ok = store.writeInt("VioAmpl", settings.VioAmpl) && ok;
-        ok = store.writeInt("VioSpeed", settings.VioSpeed) && ok;
-        ok = store.writeInt("VioCols", settings.VioCols) && ok;
-        ok = store.writeInt("QuantAmpl", settings.QuantAmpl) && ok;
-        ok = store.writeInt("QuantSpeed", settings.QuantSpeed) && ok;
+        bool ok = true;
+        for (const auto& field : kGridSettings)
+            ok = store.writeInt(field.Key, settings.*field.Setting) && ok;
+        for (const auto& field : kSwitchSettings)
+            ok = store.writeBool(field.Key, settings.*field.Setting) && ok;
+        for (const auto& field : kPanelSettings)
+            ok = store.writeInt(field.Key, settings.*field.Setting) && ok;
         return ok;
     });
 }

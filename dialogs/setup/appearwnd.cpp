@@ -41,24 +41,41 @@ TNumericEdit* MakeEdit(QWidget* parent, int minimum, int maximum, const QRect& g
     return edit;
 }
 
-// A panel box: "Амплитуда" and "Скорость" with their lists in the first two rows.
-TBevelBox* MakePanelBox(
-    QWidget* parent, const QString& caption, const QRect& geometry, QComboBox*& amplitude, QComboBox*& speed)
+// A panel box: "Амплитуда" and "Скорость" with their lists in the first two rows, named
+// <prefix>AmplCombo and <prefix>SpeedCombo.
+struct TPanelBox
+{
+    TBevelBox* Box;
+    QComboBox* Amplitude;
+    QComboBox* Speed;
+};
+
+TPanelBox MakePanelBox(QWidget* parent, const QString& caption, const QRect& geometry, const QString& prefix)
 {
     auto* box = new TBevelBox(caption, parent);
     box->setGeometry(geometry);
     const int top = box->FrameTop() + 10;
     const int controlLeft = geometry.width() - 8 - 90;
     MakeLabel(QStringLiteral("Амплитуда"), box, QRect(10, top + 3, controlLeft - 14, 16));
-    amplitude = MakeCombo(box, TAppearModel::AmplitudeItems(), QRect(controlLeft, top, 90, 21));
+    auto* amplitude = MakeCombo(box, TAppearModel::AmplitudeItems(), QRect(controlLeft, top, 90, 21));
+    amplitude->setObjectName(prefix + QStringLiteral("AmplCombo"));
     MakeLabel(QStringLiteral("Скорость"), box, QRect(10, top + kRow + 3, controlLeft - 14, 16));
-    speed = MakeCombo(box, TAppearModel::SpeedItems(), QRect(controlLeft, top + kRow, 90, 21));
-    return box;
+    auto* speed = MakeCombo(box, TAppearModel::SpeedItems(), QRect(controlLeft, top + kRow, 90, 21));
+    speed->setObjectName(prefix + QStringLiteral("SpeedCombo"));
+    return { box, amplitude, speed };
 }
 
 int EditValue(const TNumericEdit* edit)
 {
     return static_cast<int>(edit->GetValue()); // truncated, as the numbers are taken
+}
+
+// A list's chosen line or an edit's number.
+int NumberValue(const QWidget* control)
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentIndex();
+    return EditValue(static_cast<const TNumericEdit*>(control));
 }
 
 } // namespace
@@ -79,39 +96,61 @@ TAppearWnd::TAppearWnd(TAppSettings& settings, TColorTable& colors, TSettingsSto
     GridEdit = MakeEdit(ecgBevel, 2, 20, QRect(330, ecgTop, 50, 21));
     // Choosing the item already shown counts as a choice too.
     connect(GridCombo, &QComboBox::activated, this, [this](int index) { GridComboChange(index); });
-    const QString checkTexts[] = {
-        QStringLiteral("Показывать интервалы RR над панелью ЭКГ как мгновенную ЧСС"),
-        QStringLiteral("Отображать всплывающие справочные сообщения в панели ЭКГ"),
-        QStringLiteral("Показывать метки зубцов PQRS-T над комплексами в панели ЭКГ"),
-        QStringLiteral("Скрывать отведения, не включенные в последнюю сессию анализа"),
-        QStringLiteral("Выделять цветом промежутки между комплексами QRS"),
+    const struct
+    {
+        const char* name;
+        QString text;
+        bool TAppearModel::*value;
+    } checks[] = {
+        { "HrateCheck", QStringLiteral("Показывать интервалы RR над панелью ЭКГ как мгновенную ЧСС"),
+            &TAppearModel::RRAsHrate },
+        { "HintCheck", QStringLiteral("Отображать всплывающие справочные сообщения в панели ЭКГ"),
+            &TAppearModel::Tooltips },
+        { "ShowQrsCheck", QStringLiteral("Показывать метки зубцов PQRS-T над комплексами в панели ЭКГ"),
+            &TAppearModel::ShowPQRST },
+        { "HideLeadCheck", QStringLiteral("Скрывать отведения, не включенные в последнюю сессию анализа"),
+            &TAppearModel::HideLeads },
+        { "HollowCheck", QStringLiteral("Выделять цветом промежутки между комплексами QRS"), &TAppearModel::HollowQRS },
     };
-    QCheckBox** checks[] = { &HrateCheck, &HintCheck, &ShowQrsCheck, &HideLeadCheck, &HollowCheck };
     for (int i = 0; i < 5; ++i) {
-        *checks[i] = new QCheckBox(checkTexts[i], ecgBevel);
-        (*checks[i])->setGeometry(10, ecgTop + 28 + i * 20, leftWidth - 20, 18);
+        auto* check = MakeNamedControl<QCheckBox>(
+            ecgBevel, checks[i].name, QRect(10, ecgTop + 28 + i * 20, leftWidth - 20, 18));
+        check->setText(checks[i].text);
+        m_flags.emplace_back(check, checks[i].value);
     }
 
     constexpr int panelTop = 164;
     constexpr int panelHeight = 132;
     constexpr int panelWidth = (leftWidth - 12) / 3;
-    auto* compBevel = MakePanelBox(this, QStringLiteral("Панель комплексов"),
-        QRect(8, panelTop, panelWidth, panelHeight), CompAmplCombo, CompSpeedCombo);
-    auto* vioBevel = MakePanelBox(this, QStringLiteral("Нарушения и эпизоды"),
-        QRect(8 + panelWidth + 6, panelTop, panelWidth, panelHeight), VioAmplCombo, VioSpeedCombo);
-    MakePanelBox(this, QStringLiteral("Панель квантов"),
-        QRect(8 + 2 * (panelWidth + 6), panelTop, panelWidth, panelHeight), QuantAmplCombo, QuantSpeedCombo);
-    const int rowTop = compBevel->FrameTop() + 12 + 2 * kRow;
+    const TPanelBox comp = MakePanelBox(
+        this, QStringLiteral("Панель комплексов"), QRect(8, panelTop, panelWidth, panelHeight), QStringLiteral("Comp"));
+    const TPanelBox vio = MakePanelBox(this, QStringLiteral("Нарушения и эпизоды"),
+        QRect(8 + panelWidth + 6, panelTop, panelWidth, panelHeight), QStringLiteral("Vio"));
+    const TPanelBox quant = MakePanelBox(this, QStringLiteral("Панель квантов"),
+        QRect(8 + 2 * (panelWidth + 6), panelTop, panelWidth, panelHeight), QStringLiteral("Quant"));
+    const int rowTop = comp.Box->FrameTop() + 12 + 2 * kRow;
     const int editLeft = panelWidth - 8 - 50;
-    for (auto [box, edit] : { std::pair { compBevel, &CompColsEdit }, { vioBevel, &VioColsEdit } }) {
+    const std::pair<TBevelBox*, const char*> columnBoxes[]
+        = { { comp.Box, "CompColsEdit" }, { vio.Box, "VioColsEdit" } };
+    TNumericEdit* columns[2] {};
+    for (int i = 0; i < 2; ++i) {
+        const auto [box, name] = columnBoxes[i];
         MakeLabel(QStringLiteral("Количество колонок"), box, QRect(10, rowTop - 4, editLeft - 12, 28))
             ->setWordWrap(true);
-        *edit = MakeEdit(box, 3, 20, QRect(editLeft, rowTop, 50, 21));
+        columns[i] = MakeEdit(box, 3, 20, QRect(editLeft, rowTop, 50, 21));
+        columns[i]->setObjectName(QString::fromLatin1(name));
     }
     const int depthTop = rowTop + kRow + 6;
-    MakeLabel(QStringLiteral("Глубина"), compBevel, QRect(10, depthTop - 3, editLeft - 12, 14));
-    MakeLabel(QStringLiteral("суперимпозиции"), compBevel, QRect(10, depthTop + 10, editLeft - 12, 14));
-    ImposeDepthEdit = MakeEdit(compBevel, 1, 1000, QRect(editLeft, depthTop, 50, 21));
+    MakeLabel(QStringLiteral("Глубина"), comp.Box, QRect(10, depthTop - 3, editLeft - 12, 14));
+    MakeLabel(QStringLiteral("суперимпозиции"), comp.Box, QRect(10, depthTop + 10, editLeft - 12, 14));
+    auto* imposeDepth = MakeEdit(comp.Box, 1, 1000, QRect(editLeft, depthTop, 50, 21));
+    imposeDepth->setObjectName(QStringLiteral("ImposeDepthEdit"));
+    m_numbers = { { GridCombo, &TAppearModel::GridType }, { GridEdit, &TAppearModel::GridStep },
+        { comp.Amplitude, &TAppearModel::CompAmpl }, { comp.Speed, &TAppearModel::CompSpeed },
+        { columns[0], &TAppearModel::CompCols }, { imposeDepth, &TAppearModel::ImposeDepth },
+        { vio.Amplitude, &TAppearModel::VioAmpl }, { vio.Speed, &TAppearModel::VioSpeed },
+        { columns[1], &TAppearModel::VioCols }, { quant.Amplitude, &TAppearModel::QuantAmpl },
+        { quant.Speed, &TAppearModel::QuantSpeed } };
 
     ColorFrame = new TColorFrame(this);
     ColorFrame->setGeometry(8 + leftWidth + 8, 8, kAppearWndWidth - leftWidth - 24, panelTop + panelHeight - 8);
@@ -138,23 +177,11 @@ void TAppearWnd::FormCreate()
 
 void TAppearWnd::showModel()
 {
-    SetControlValueSilently(GridCombo, Model.GridType);
-    SetControlValueSilently(GridEdit, Model.GridStep);
+    for (const auto& [control, value] : m_numbers)
+        SetControlValueSilently(control, Model.*value);
+    for (const auto& [check, value] : m_flags)
+        SetControlValueSilently(check, Model.*value);
     GridEdit->setEnabled(Model.GridStepEnabled);
-    SetControlValueSilently(HrateCheck, Model.RRAsHrate);
-    SetControlValueSilently(HintCheck, Model.Tooltips);
-    SetControlValueSilently(ShowQrsCheck, Model.ShowPQRST);
-    SetControlValueSilently(HideLeadCheck, Model.HideLeads);
-    SetControlValueSilently(HollowCheck, Model.HollowQRS);
-    SetControlValueSilently(CompAmplCombo, Model.CompAmpl);
-    SetControlValueSilently(CompSpeedCombo, Model.CompSpeed);
-    SetControlValueSilently(CompColsEdit, Model.CompCols);
-    SetControlValueSilently(ImposeDepthEdit, Model.ImposeDepth);
-    SetControlValueSilently(VioAmplCombo, Model.VioAmpl);
-    SetControlValueSilently(VioSpeedCombo, Model.VioSpeed);
-    SetControlValueSilently(VioColsEdit, Model.VioCols);
-    SetControlValueSilently(QuantAmplCombo, Model.QuantAmpl);
-    SetControlValueSilently(QuantSpeedCombo, Model.QuantSpeed);
 }
 
 void TAppearWnd::GridComboChange(int type)
@@ -167,22 +194,10 @@ void TAppearWnd::GridComboChange(int type)
 
 void TAppearWnd::ButtonOkClick()
 {
-    Model.GridType = GridCombo->currentIndex();
-    Model.GridStep = EditValue(GridEdit);
-    Model.RRAsHrate = HrateCheck->isChecked();
-    Model.Tooltips = HintCheck->isChecked();
-    Model.ShowPQRST = ShowQrsCheck->isChecked();
-    Model.HideLeads = HideLeadCheck->isChecked();
-    Model.HollowQRS = HollowCheck->isChecked();
-    Model.CompAmpl = CompAmplCombo->currentIndex();
-    Model.CompSpeed = CompSpeedCombo->currentIndex();
-    Model.CompCols = EditValue(CompColsEdit);
-    Model.ImposeDepth = EditValue(ImposeDepthEdit);
-    Model.VioAmpl = VioAmplCombo->currentIndex();
-    Model.VioSpeed = VioSpeedCombo->currentIndex();
-    Model.VioCols = EditValue(VioColsEdit);
-    Model.QuantAmpl = QuantAmplCombo->currentIndex();
-    Model.QuantSpeed = QuantSpeedCombo->currentIndex();
+    for (const auto& [control, value] : m_numbers)
+        Model.*value = NumberValue(control);
+    for (const auto& [check, value] : m_flags)
+        Model.*value = check->isChecked();
     ColorFrame->Apply(m_colors, m_settings, m_store);
     Model.Ok(m_settings, m_store);
     done(1);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "widgets/kit/fixeddialog.h"
 
 #include "dialogs/setup/appearmodel.h"
@@ -25,22 +28,10 @@ public:
 
     void GridComboChange(int type);
 
+    // The controls the grid rule reaches; the others are named children ("HrateCheck",
+    // "CompAmplCombo", "CompColsEdit", ...).
     QComboBox* GridCombo = nullptr;
     TNumericEdit* GridEdit = nullptr;
-    QCheckBox* HrateCheck = nullptr;
-    QCheckBox* HintCheck = nullptr;
-    QCheckBox* ShowQrsCheck = nullptr;
-    QCheckBox* HideLeadCheck = nullptr;
-    QCheckBox* HollowCheck = nullptr;
-    QComboBox* CompAmplCombo = nullptr;
-    QComboBox* CompSpeedCombo = nullptr;
-    TNumericEdit* CompColsEdit = nullptr;
-    TNumericEdit* ImposeDepthEdit = nullptr;
-    QComboBox* VioAmplCombo = nullptr;
-    QComboBox* VioSpeedCombo = nullptr;
-    TNumericEdit* VioColsEdit = nullptr;
-    QComboBox* QuantAmplCombo = nullptr;
-    QComboBox* QuantSpeedCombo = nullptr;
     TColorFrame* ColorFrame = nullptr;
 
 private:
@@ -50,4 +41,7 @@ private:
 
     TColorTable& m_colors;
     TSettingsStore& m_store;
+    // Each control beside the model value it shows and takes back on Ok.
+    std::vector<std::pair<QWidget*, int TAppearModel::*>> m_numbers;
+    std::vector<std::pair<QCheckBox*, bool TAppearModel::*>> m_flags;
 };

@@ -45,8 +45,9 @@ TUpdatesWnd::TUpdatesWnd(TAppSettings& settings, TSettingsStore& store, TCheck c
 
     auto* bevelNote = new TBevelBox(this);
     bevelNote->setGeometry(8, 8, kUpdatesWndWidth - 16, 56);
-    ImageNote = new QLabel(bevelNote);
-    ImageNote->setGeometry(10, 12, 32, 32);
+    auto* imageNote = new QLabel(bevelNote);
+    imageNote->setGeometry(10, 12, 32, 32);
+    imageNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     auto* labelNote
         = new QLabel(QStringLiteral("При наличии доступа в Интернет программа может автоматически проверять "
                                     "доступные обновления и уведомлять о выходе новой версии"),
@@ -80,7 +81,6 @@ TUpdatesWnd::TUpdatesWnd(TAppSettings& settings, TSettingsStore& store, TCheck c
 
 void TUpdatesWnd::FormShow()
 {
-    ImageNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     LabelVersion->setText(QString::fromStdString(ProgramVersionText(TVersionForm::Update)));
     Model.Load(m_settings);
     ComboUpdate->setCurrentIndex(Model.Index);

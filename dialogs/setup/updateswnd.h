@@ -38,7 +38,6 @@ private:
     void ButtonOkClick();
 
     // The controls the handlers read (tests find them by their object names).
-    QLabel* ImageNote = nullptr;
     QComboBox* ComboUpdate = nullptr;
     QLabel* LabelVersion = nullptr;
     QPushButton* ButtonCheck = nullptr;

@@ -141,38 +141,36 @@ void TCompareGrid::Build(const std::vector<std::unique_ptr<TCompareResults>>& re
             CurrentColumn = column;
     }
 
-    const auto block = [&](int titleRow, const QString& title, const QStringList& labels) {
+    // A heading row over the rows of `labels`, each record's values beside them, formatted against
+    // the reference record's where it has that part.
+    const auto block = [&](int titleRow, const QString& title, const QStringList& labels, bool TCompareResults::*has,
+                           auto valuesOf, auto format) {
         Table.Heading[static_cast<std::size_t>(titleRow)] = true;
         for (int column = 0; column < Table.Columns; ++column)
             set(column, titleRow, title);
         for (int k = 0; k < labels.size(); ++k)
             set(0, titleRow + 1 + k, labels[k]);
+        const bool useReference = reference != nullptr && reference->*has;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto values = valuesOf(*records[i]);
+            const auto base = useReference ? valuesOf(*reference) : values;
+            for (std::size_t k = 0; k < values.size(); ++k)
+                set(static_cast<int>(i) + 1, titleRow + 1 + static_cast<int>(k),
+                    format(*records[i], values[k], base[k]));
+        }
     };
     int row = 1;
     if (anyEcg) {
-        block(row, QStringLiteral("Основные результаты регистрации ЭКГ"), EcgLabels());
-        const bool useReference = reference != nullptr && reference->HasEcg;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const auto values = records[i]->EcgValues();
-            const auto base = useReference ? reference->EcgValues() : values;
-            for (int k = 0; k < TCompareResults::EcgValueCount; ++k)
-                set(static_cast<int>(i) + 1, row + 1 + k,
-                    FormatCountCell(
-                        *records[i], values[static_cast<std::size_t>(k)], base[static_cast<std::size_t>(k)]));
-        }
+        block(
+            row, QStringLiteral("Основные результаты регистрации ЭКГ"), EcgLabels(), &TCompareResults::HasEcg,
+            [](const TCompareResults& record) { return record.EcgValues(); }, FormatCountCell);
         row += EcgRows;
     }
-    if (anyBp) {
-        block(row, QStringLiteral("Основные результаты мониторирования АД"), BpLabels());
-        const bool useReference = reference != nullptr && reference->HasBp;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const auto values = records[i]->BpValues();
-            const auto base = useReference ? reference->BpValues() : values;
-            for (int k = 0; k < TCompareResults::BpValueCount; ++k)
-                set(static_cast<int>(i) + 1, row + 1 + k,
-                    FormatBpCell(*records[i], values[static_cast<std::size_t>(k)], base[static_cast<std::size_t>(k)]));
-        }
-    }
+    if (anyBp)
+        block(
+            row, QStringLiteral("Основные результаты мониторирования АД"), BpLabels(), &TCompareResults::HasBp,
+            [](const TCompareResults& record) { return record.BpValues(); },
+            [](const TCompareResults& record, double value, double base) { return FormatBpCell(record, value, base); });
 }
 
 TCompareViewSize CompareViewSize(

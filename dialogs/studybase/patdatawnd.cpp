@@ -564,29 +564,38 @@ void TPatDataWnd::EditsChange()
 
 // ---- Lists ----------------------------------------------------------------------------------------
 
+void TPatDataWnd::placeholderDropDown(QComboBox* box, TChoiceList& list, std::int32_t placeholder)
+{
+    PlaceholderDropDown(list, placeholder);
+    showList(box, list);
+}
+
+void TPatDataWnd::placeholderCloseUp(
+    QComboBox* box, TChoiceList& list, std::int32_t placeholder, const std::string& text)
+{
+    PlaceholderCloseUp(list, placeholder, text);
+    showList(box, list);
+}
+
 void TPatDataWnd::EditEcgTypeDropDown()
 {
-    PlaceholderDropDown(Model.Values.EcgType, kLeadSystemPlaceholder);
-    showList(EditEcgType, Model.Values.EcgType);
+    placeholderDropDown(EditEcgType, Model.Values.EcgType, kLeadSystemPlaceholder);
 }
 
 void TPatDataWnd::EditEcgTypeCloseUp()
 {
-    PlaceholderCloseUp(Model.Values.EcgType, kLeadSystemPlaceholder, kLeadSystemPlaceholderText);
-    showList(EditEcgType, Model.Values.EcgType);
+    placeholderCloseUp(EditEcgType, Model.Values.EcgType, kLeadSystemPlaceholder, kLeadSystemPlaceholderText);
     setCell(GridCommon, 0, 1, Qs(Model.LeadSystemSummary()));
 }
 
 void TPatDataWnd::EditPaceDropDown()
 {
-    PlaceholderDropDown(Model.Values.Pace, kPacingPlaceholder);
-    showList(EditPace, Model.Values.Pace);
+    placeholderDropDown(EditPace, Model.Values.Pace, kPacingPlaceholder);
 }
 
 void TPatDataWnd::EditPaceCloseUp()
 {
-    PlaceholderCloseUp(Model.Values.Pace, kPacingPlaceholder, kPacingPlaceholderText);
-    showList(EditPace, Model.Values.Pace);
+    placeholderCloseUp(EditPace, Model.Values.Pace, kPacingPlaceholder, kPacingPlaceholderText);
 }
 
 void TPatDataWnd::EditSleepQualDropDown()

@@ -131,6 +131,10 @@ private:
     void connectEdits();
     void readBack();
     void showList(QComboBox* box, const TChoiceList& list);
+    // A list with a placeholder line: opened, the placeholder gives way to the real choices;
+    // closed, it stands again for no choice.
+    void placeholderDropDown(QComboBox* box, TChoiceList& list, std::int32_t placeholder);
+    void placeholderCloseUp(QComboBox* box, TChoiceList& list, std::int32_t placeholder, const std::string& text);
     void setAudioState(bool playing);
     void setCollapseGlyph();
     int statusBarHeight() const;

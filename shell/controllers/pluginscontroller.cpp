@@ -56,26 +56,28 @@ void TPluginsController::clearItems(TMenuItems& items)
     items.Actions.clear();
 }
 
-QAction* TPluginsController::addItem(TMenuItems& items, const std::string& title, const QString& hint)
+template <class Record>
+void TPluginsController::fillItems(TMenuItems& items, QMenu& menu, QAction* before, const std::vector<Record>& records,
+    const QString& hint, void (TPluginsController::*run)(int))
 {
-    auto* item = new QAction(QString::fromStdString(title), items.Menu);
-    TMainMenus::SetHint(item, hint);
-    items.Menu->insertAction(items.Before, item);
-    items.Actions.push_back(item);
-    return item;
+    items.Menu = &menu;
+    items.Before = before;
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        auto* item = new QAction(QString::fromStdString(records[n].Title), items.Menu);
+        TMainMenus::SetHint(item, hint);
+        items.Menu->insertAction(items.Before, item);
+        items.Actions.push_back(item);
+        const int index = static_cast<int>(n);
+        QObject::connect(item, &QAction::triggered, item, [this, run, index] { (this->*run)(index); });
+    }
 }
 
 void TPluginsController::BuildPluginMenu(QMenu& menu, QAction* before)
 {
     ClearPluginMenu();
-    m_pluginItems.Menu = &menu;
-    m_pluginItems.Before = before;
     m_plugins = ReadPlugins(m_host.Store());
-    for (std::size_t n = 0; n < m_plugins.size(); ++n) {
-        QAction* item = addItem(m_pluginItems, m_plugins[n].Title, QStringLiteral("Запуск дополнительного модуля анализа"));
-        const int index = static_cast<int>(n);
-        QObject::connect(item, &QAction::triggered, item, [this, index] { RunPlugin(index); });
-    }
+    fillItems(m_pluginItems, menu, before, m_plugins, QStringLiteral("Запуск дополнительного модуля анализа"),
+        &TPluginsController::RunPlugin);
 }
 
 void TPluginsController::ClearPluginMenu()
@@ -126,8 +128,9 @@ void TPluginsController::PrintDiary()
         return;
     std::int32_t position = m_host.CurrentPosition();
     bool changed = false;
-    PluginRun(DiaryLibraryPath(), *m_research, m_host.HostTable(), [this] { m_host.BringStQtResultsUpToDate(); },
-        position, changed);
+    PluginRun(
+        DiaryLibraryPath(), *m_research, m_host.HostTable(), [this] { m_host.BringStQtResultsUpToDate(); }, position,
+        changed);
 }
 
 void TPluginsController::SetupPlugins()
@@ -140,18 +143,14 @@ void TPluginsController::SetupPlugins()
 void TPluginsController::BuildUtilitiesMenu(QMenu& menu, QAction* before)
 {
     ClearUtilitiesMenu();
-    m_utilityItems.Menu = &menu;
-    m_utilityItems.Before = before;
     m_utilities = ReadUtilities(m_host.Store());
+    fillItems(m_utilityItems, menu, before, m_utilities, QStringLiteral("Запуск внешней утилиты"),
+        &TPluginsController::RunUtility);
+    // Linux programs carry no icon of their own; the icon theme may have one by their name.
     for (std::size_t n = 0; n < m_utilities.size(); ++n) {
-        const TUtilities& utility = m_utilities[n];
-        QAction* item = addItem(m_utilityItems, utility.Title, QStringLiteral("Запуск внешней утилиты"));
-        // Linux programs carry no icon of their own; the icon theme may have one by their name.
-        const QString iconName = QFileInfo(QString::fromStdString(utility.Module)).baseName();
+        const QString iconName = QFileInfo(QString::fromStdString(m_utilities[n].Module)).baseName();
         if (!iconName.isEmpty() && QIcon::hasThemeIcon(iconName))
-            item->setIcon(QIcon::fromTheme(iconName));
-        const int index = static_cast<int>(n);
-        QObject::connect(item, &QAction::triggered, item, [this, index] { RunUtility(index); });
+            m_utilityItems.Actions[n]->setIcon(QIcon::fromTheme(iconName));
     }
 }
 

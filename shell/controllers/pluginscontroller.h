@@ -77,7 +77,11 @@ private:
         std::vector<QAction*> Actions; // in menu order, as the records
     };
     static void clearItems(TMenuItems& items);
-    static QAction* addItem(TMenuItems& items, const std::string& title, const QString& hint);
+    // The items of `records` (by their titles) before `before` in `menu`, each running `run` with
+    // its index.
+    template <class Record>
+    void fillItems(TMenuItems& items, QMenu& menu, QAction* before, const std::vector<Record>& records,
+        const QString& hint, void (TPluginsController::*run)(int));
     TResearch* openResearch() const;
 
     TResearch* m_research;

@@ -18,6 +18,8 @@
 
 namespace {
 
+using testsupport::Child;
+
 QStringList Items(const QComboBox* combo)
 {
     QStringList items;
@@ -55,32 +57,32 @@ struct CustomExWindow : ::testing::Test
 TEST_F(CustomExWindow, TheRatesOfferedFollowTheMask)
 {
     show();
-    EXPECT_EQ(Items(wnd->ComboADCFreq),
+    EXPECT_EQ(Items(Child<QComboBox>(*wnd, "ComboADCFreq")),
         (QStringList { "По умолчанию", "125 Гц", "250 Гц", "500 Гц", "1000 Гц" }));
     wnd->hide();
     wnd->Model.RateMask = 0x30;
     show();
-    EXPECT_EQ(Items(wnd->ComboADCFreq), (QStringList { "По умолчанию", "2000 Гц", "4000 Гц" }));
+    EXPECT_EQ(Items(Child<QComboBox>(*wnd, "ComboADCFreq")), (QStringList { "По умолчанию", "2000 Гц", "4000 Гц" }));
     EXPECT_EQ(TCustomExModel::AdcRateItems(0x3F).size(), 7u);
 }
 
 TEST_F(CustomExWindow, PieceRecordingWithoutCombinedModesTakesTheRateAwayAndUntickingBringsItBack)
 {
     show();
-    choose(wnd->ComboADCFreq, 3); // 500 Hz
-    wnd->CheckPiece->click();
-    EXPECT_TRUE(wnd->CheckPiece->isChecked());
-    EXPECT_FALSE(wnd->ComboADCFreq->isEnabled());
-    EXPECT_EQ(wnd->ComboADCFreq->currentText(), QStringLiteral("По умолчанию"));
-    wnd->CheckPiece->click();
-    EXPECT_TRUE(wnd->ComboADCFreq->isEnabled());
-    EXPECT_EQ(wnd->ComboADCFreq->currentText(), QStringLiteral("500 Гц"));
+    choose(Child<QComboBox>(*wnd, "ComboADCFreq"), 3); // 500 Hz
+    Child<QCheckBox>(*wnd, "CheckPiece")->click();
+    EXPECT_TRUE(Child<QCheckBox>(*wnd, "CheckPiece")->isChecked());
+    EXPECT_FALSE(Child<QComboBox>(*wnd, "ComboADCFreq")->isEnabled());
+    EXPECT_EQ(Child<QComboBox>(*wnd, "ComboADCFreq")->currentText(), QStringLiteral("По умолчанию"));
+    Child<QCheckBox>(*wnd, "CheckPiece")->click();
+    EXPECT_TRUE(Child<QComboBox>(*wnd, "ComboADCFreq")->isEnabled());
+    EXPECT_EQ(Child<QComboBox>(*wnd, "ComboADCFreq")->currentText(), QStringLiteral("500 Гц"));
 
     // With combined modes the rate stays open.
     wnd->Model.CombinedModes = true;
-    wnd->CheckPiece->click();
-    EXPECT_TRUE(wnd->ComboADCFreq->isEnabled());
-    EXPECT_EQ(wnd->ComboADCFreq->currentText(), QStringLiteral("500 Гц"));
+    Child<QCheckBox>(*wnd, "CheckPiece")->click();
+    EXPECT_TRUE(Child<QComboBox>(*wnd, "ComboADCFreq")->isEnabled());
+    EXPECT_EQ(Child<QComboBox>(*wnd, "ComboADCFreq")->currentText(), QStringLiteral("500 Гц"));
     wnd->ButtonOk->click();
     EXPECT_TRUE(wnd->Model.PieceRecording);
     EXPECT_EQ(wnd->Model.AdcRate, 500);
@@ -91,9 +93,9 @@ TEST_F(CustomExWindow, CancelAfterChangingTheRatesChangesNothing)
     wnd->Model.PaceRateChoosable = true;
     session(
         [&] {
-            choose(wnd->ComboADCFreq, 4); // 1000 Hz
-            choose(wnd->ComboPaceFreq, 2); // 16000 Hz
-            wnd->CheckPiece->click();
+            choose(Child<QComboBox>(*wnd, "ComboADCFreq"), 4); // 1000 Hz
+            choose(Child<QComboBox>(*wnd, "ComboPaceFreq"), 2); // 16000 Hz
+            Child<QCheckBox>(*wnd, "CheckPiece")->click();
         },
         false);
     EXPECT_EQ(wnd->result(), 2);
@@ -103,24 +105,25 @@ TEST_F(CustomExWindow, CancelAfterChangingTheRatesChangesNothing)
 
     // The next showing starts from the stored values, not from what was cancelled.
     show();
-    EXPECT_EQ(wnd->ComboADCFreq->currentIndex(), 0);
-    EXPECT_EQ(wnd->ComboPaceFreq->currentIndex(), 0);
-    EXPECT_FALSE(wnd->CheckPiece->isChecked());
+    EXPECT_EQ(Child<QComboBox>(*wnd, "ComboADCFreq")->currentIndex(), 0);
+    EXPECT_EQ(Child<QComboBox>(*wnd, "ComboPaceFreq")->currentIndex(), 0);
+    EXPECT_FALSE(Child<QCheckBox>(*wnd, "CheckPiece")->isChecked());
 }
 
 TEST_F(CustomExWindow, ChosenPacemakerRatesAreStoredAsTheirNumbers)
 {
     wnd->Model.PaceRateChoosable = true;
-    EXPECT_EQ(Items(wnd->ComboPaceFreq), (QStringList { "По умолчанию", "8000 Гц", "16000 Гц", "32000 Гц" }));
+    EXPECT_EQ(Items(Child<QComboBox>(*wnd, "ComboPaceFreq")),
+        (QStringList { "По умолчанию", "8000 Гц", "16000 Гц", "32000 Гц" }));
     for (const auto& [index, rate] : { std::pair { 2, 16000 }, std::pair { 3, 32000 }, std::pair { 0, 0 } }) {
-        session([&] { choose(wnd->ComboPaceFreq, index); }, true);
+        session([&] { choose(Child<QComboBox>(*wnd, "ComboPaceFreq"), index); }, true);
         EXPECT_EQ(wnd->result(), 1);
         EXPECT_EQ(wnd->Model.PaceRate, rate);
     }
     // Kept for the next showing.
     wnd->Model.PaceRate = 32000;
     show();
-    EXPECT_EQ(wnd->ComboPaceFreq->currentText(), QStringLiteral("32000 Гц"));
+    EXPECT_EQ(Child<QComboBox>(*wnd, "ComboPaceFreq")->currentText(), QStringLiteral("32000 Гц"));
 }
 
 TEST_F(CustomExWindow, AGainThatIsNoItemShowsOneAndIsStoredAsSix)
@@ -131,8 +134,8 @@ TEST_F(CustomExWindow, AGainThatIsNoItemShowsOneAndIsStoredAsSix)
     wnd->Model.AccRange = 3;
     session(
         [&] {
-            EXPECT_EQ(wnd->ComboGainOA->currentText(), QStringLiteral("1.00x"));
-            EXPECT_EQ(wnd->ComboAccRange->currentText(), QStringLiteral("2G"));
+            EXPECT_EQ(Child<QComboBox>(*wnd, "ComboGainOA")->currentText(), QStringLiteral("1.00x"));
+            EXPECT_EQ(Child<QComboBox>(*wnd, "ComboAccRange")->currentText(), QStringLiteral("2G"));
         },
         true);
     EXPECT_EQ(wnd->Model.Gain, 6);
@@ -142,7 +145,7 @@ TEST_F(CustomExWindow, AGainThatIsNoItemShowsOneAndIsStoredAsSix)
     wnd->Model.GainChoosable = false;
     wnd->Model.Gain = 0;
     show();
-    EXPECT_FALSE(wnd->ComboGainOA->isEnabled());
+    EXPECT_FALSE(Child<QComboBox>(*wnd, "ComboGainOA")->isEnabled());
 }
 
 TEST_F(CustomExWindow, WithoutTheDisplayTheExpressBoxIsHiddenAndTheWindowShorter)
@@ -155,8 +158,8 @@ TEST_F(CustomExWindow, WithoutTheDisplayTheExpressBoxIsHiddenAndTheWindowShorter
     EXPECT_EQ(wnd->BevelDynamic->y(), 125);
     EXPECT_EQ(wnd->ButtonOk->y(), 125 + 14);
     EXPECT_EQ(wnd->ButtonCancel->y(), 125 + 44);
-    EXPECT_TRUE(wnd->CheckScreening->isEnabled());
-    EXPECT_FALSE(wnd->CheckOSD->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(*wnd, "CheckScreening")->isEnabled());
+    EXPECT_FALSE(Child<QCheckBox>(*wnd, "CheckOSD")->isChecked());
     wnd->hide();
 
     wnd->Model.DisplayAvailable = true;
@@ -165,10 +168,10 @@ TEST_F(CustomExWindow, WithoutTheDisplayTheExpressBoxIsHiddenAndTheWindowShorter
     show();
     EXPECT_TRUE(wnd->BevelExpress->isVisible());
     EXPECT_EQ(wnd->height(), 190 + 81);
-    EXPECT_TRUE(wnd->CheckOSD->isChecked());
-    EXPECT_EQ(wnd->ComboLimitRec->currentText(), QStringLiteral("72 часа"));
+    EXPECT_TRUE(Child<QCheckBox>(*wnd, "CheckOSD")->isChecked());
+    EXPECT_EQ(Child<QComboBox>(*wnd, "ComboLimitRec")->currentText(), QStringLiteral("72 часа"));
     testsupport::Snapshot(*wnd, "customexwnd");
-    wnd->CheckScreening->click();
+    Child<QCheckBox>(*wnd, "CheckScreening")->click();
     wnd->ButtonOk->click();
     EXPECT_TRUE(wnd->Model.Screening);
     EXPECT_TRUE(wnd->Model.ShowOnDisplay);
@@ -179,7 +182,7 @@ TEST_F(CustomExWindow, ARecorderWithoutPieceRecordingNeverStoresIt)
 {
     wnd->Model.PieceAvailable = false;
     wnd->Model.PieceRecording = true;
-    session([&] { EXPECT_FALSE(wnd->CheckPiece->isEnabled()); }, true);
+    session([&] { EXPECT_FALSE(Child<QCheckBox>(*wnd, "CheckPiece")->isEnabled()); }, true);
     EXPECT_FALSE(wnd->Model.PieceRecording);
 }
 

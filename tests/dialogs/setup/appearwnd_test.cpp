@@ -27,6 +27,7 @@
 namespace {
 
 using settingsdialog::Snapshot;
+using testsupport::Child;
 
 constexpr TColor kPink = 0xC0C0FF;
 
@@ -112,30 +113,30 @@ TEST_F(AppearanceWindow, OkStoresEveryValueAndTheScheme)
     wnd.show();
     EXPECT_EQ(wnd.windowTitle(), QStringLiteral("Внешний вид"));
     EXPECT_EQ(wnd.height(), 338);
-    EXPECT_EQ(wnd.CompSpeedCombo->itemText(0), QStringLiteral("12,5 мм/сек"));
-    EXPECT_EQ(wnd.CompSpeedCombo->itemText(4), QStringLiteral("100 мм/сек"));
-    EXPECT_EQ(wnd.VioAmplCombo->itemText(3), QStringLiteral("20 мм/мВ"));
+    EXPECT_EQ(Child<QComboBox>(wnd, "CompSpeedCombo")->itemText(0), QStringLiteral("12,5 мм/сек"));
+    EXPECT_EQ(Child<QComboBox>(wnd, "CompSpeedCombo")->itemText(4), QStringLiteral("100 мм/сек"));
+    EXPECT_EQ(Child<QComboBox>(wnd, "VioAmplCombo")->itemText(3), QStringLiteral("20 мм/мВ"));
     EXPECT_EQ(wnd.focusWidget(), wnd.ColorFrame->ListBox);
-    EXPECT_FALSE(wnd.HideLeadCheck->isChecked()); // "AllLeads" on
+    EXPECT_FALSE(Child<QCheckBox>(wnd, "HideLeadCheck")->isChecked()); // "AllLeads" on
     Snapshot(wnd, "appearwnd");
 
     wnd.GridCombo->setCurrentIndex(4);
     emit wnd.GridCombo->activated(4);
     wnd.GridEdit->SetValue(12);
-    wnd.HrateCheck->setChecked(true);
-    wnd.HintCheck->setChecked(true);
-    wnd.ShowQrsCheck->setChecked(true);
-    wnd.HideLeadCheck->setChecked(true);
-    wnd.HollowCheck->setChecked(false);
-    wnd.CompAmplCombo->setCurrentIndex(3);
-    wnd.CompSpeedCombo->setCurrentIndex(0);
-    wnd.CompColsEdit->SetValue(15); // above the start-up reader's 10: for this run only
-    wnd.ImposeDepthEdit->SetValue(300);
-    wnd.VioAmplCombo->setCurrentIndex(0);
-    wnd.VioSpeedCombo->setCurrentIndex(4);
-    wnd.VioColsEdit->SetValue(9);
-    wnd.QuantAmplCombo->setCurrentIndex(2);
-    wnd.QuantSpeedCombo->setCurrentIndex(3);
+    Child<QCheckBox>(wnd, "HrateCheck")->setChecked(true);
+    Child<QCheckBox>(wnd, "HintCheck")->setChecked(true);
+    Child<QCheckBox>(wnd, "ShowQrsCheck")->setChecked(true);
+    Child<QCheckBox>(wnd, "HideLeadCheck")->setChecked(true);
+    Child<QCheckBox>(wnd, "HollowCheck")->setChecked(false);
+    Child<QComboBox>(wnd, "CompAmplCombo")->setCurrentIndex(3);
+    Child<QComboBox>(wnd, "CompSpeedCombo")->setCurrentIndex(0);
+    Child<TNumericEdit>(wnd, "CompColsEdit")->SetValue(15); // above the start-up reader's 10: for this run only
+    Child<TNumericEdit>(wnd, "ImposeDepthEdit")->SetValue(300);
+    Child<QComboBox>(wnd, "VioAmplCombo")->setCurrentIndex(0);
+    Child<QComboBox>(wnd, "VioSpeedCombo")->setCurrentIndex(4);
+    Child<TNumericEdit>(wnd, "VioColsEdit")->SetValue(9);
+    Child<QComboBox>(wnd, "QuantAmplCombo")->setCurrentIndex(2);
+    Child<QComboBox>(wnd, "QuantSpeedCombo")->setCurrentIndex(3);
     wnd.ColorFrame->ListBox->setCurrentRow(lineOf(*wnd.ColorFrame, color::ClassVentricular));
     wnd.ColorFrame->PickColor = [](const QColor&) { return std::optional<QColor>(ToQColor(kPink)); };
     wnd.ColorFrame->ButtomCustomClick();
