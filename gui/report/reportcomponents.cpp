@@ -171,9 +171,7 @@ void ReportImage::Paint(PaintContext& context)
         p.restore();
     }
     if (Frame) {
-        QPen pen(ToQColor(FrameColor));
-        pen.setWidth(std::max(1, FrameWidth));
-        p.setPen(pen);
+        p.setPen(QPen(Qt::black, 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(box);
     }

@@ -15,7 +15,6 @@ class QPainter;
 
 namespace gui {
 
-class ReportBand;
 class TChart;
 
 // What a component draws with: the pass's painter in device pixels, the band's top-left corner
@@ -120,9 +119,7 @@ class ReportImage : public ReportComponent
 public:
     QPicture Picture;
     QSize PictureSize;
-    bool Frame = false;
-    int FrameWidth = 1; // device pixels
-    TColor FrameColor = 0;
+    bool Frame = false; // a black line of one device pixel round the picture
 
     void Paint(PaintContext& context) override;
 };

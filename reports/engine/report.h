@@ -14,7 +14,6 @@
 #include "reports/engine/rootreport.h"
 
 class QWidget;
-class IProgress;
 
 struct TReportMessages;
 // The program's message boxes and exit for the report set.

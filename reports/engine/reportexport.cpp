@@ -219,12 +219,12 @@ bool TReportExporter::Loaded(const TDllWrapper& library) const
     return library.Module() != nullptr;
 }
 
-bool TReportExporter::PrepareForms(bool wordExport)
+bool TReportExporter::PrepareForms(bool wordExport, int emptyError)
 {
     if (!Prepare(wordExport))
         return false;
     if (m_composite.Forms().empty()) {
-        Error(2);
+        Error(emptyError);
         return false;
     }
     ProcessEventsOnce();
@@ -237,18 +237,13 @@ bool TReportExporter::ExportPdf(const std::string& fileName)
     if (!Loaded(pdf))
         return false;
     ExportRun exportRun(*m_environment.Run, m_passes);
-    if (!Prepare(false))
+    if (!PrepareForms(false, m_passes == TExportPasses::PrepareOnce ? 2 : 0))
         return false;
-    if (m_composite.Forms().empty()) {
-        Error(m_passes == TExportPasses::PrepareOnce ? 2 : 0);
-        return false;
-    }
     TPdfDocument* document = pdf.CreatePdf(fileName.c_str());
     if (document == nullptr) {
         WriteError(fileName);
         return false;
     }
-    ProcessEventsOnce();
     const std::string creator = CreatorText();
     const std::string title = DocumentTitle();
     TPdfOptions options;

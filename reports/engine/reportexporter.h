@@ -57,9 +57,9 @@ public:
 
 private:
     bool Prepare(bool wordExport);
-    // Prepare, and a set without forms reported as code 2; the events waiting are then handled
-    // once, so that the hourglass shows before the pages are written.
-    bool PrepareForms(bool wordExport);
+    // Prepare, and a set without forms reported as code `emptyError`; the events waiting are then
+    // handled once, so that the hourglass shows before the pages are written.
+    bool PrepareForms(bool wordExport, int emptyError = 2);
     void Error(int code) const;
     // Whether `library` is loaded; a missing one is reported as code 2.
     bool Loaded(const TDllWrapper& library) const;

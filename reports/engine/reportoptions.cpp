@@ -1,5 +1,8 @@
 #include "reports/engine/reportoptions.h"
 
+#include <string_view>
+#include <utility>
+
 #include "foundation/settings.h"
 #include "gui/paint/drawutils.h"
 #include "gui/chartcanvas.h"
@@ -16,14 +19,24 @@ TReportOptions::TReportOptions()
 
 TReportOptions ReportOptions;
 
+namespace {
+
+// The switches of section "Report" that no form owns, by value name.
+constexpr std::pair<std::string_view, bool TReportOptions::*> kReportSwitches[] = {
+    { "ColorReport", &TReportOptions::ColorReport },
+    { "DoctorSign", &TReportOptions::DoctorSign },
+    { "DiagnostSign", &TReportOptions::DiagnostSign },
+    { "AssistantSign", &TReportOptions::AssistantSign },
+};
+
+} // namespace
+
 void LoadReportOptions(TReportOptions& o)
 {
     OpenSettingsSection("Report", false);
-    ReadSettingsBool("ColorReport", o.ColorReport);
     ReadSettingsString("Hospital", o.Hospital);
-    ReadSettingsBool("DoctorSign", o.DoctorSign);
-    ReadSettingsBool("DiagnostSign", o.DiagnostSign);
-    ReadSettingsBool("AssistantSign", o.AssistantSign);
+    for (const auto& [name, value] : kReportSwitches)
+        ReadSettingsBool(name, o.*value);
     for (const TReportFormDesc& form : ReportForms) {
         ReadSettingsBool(form.ValueName, o.*form.Page);
         if (const TReportFormChoice& choice = form.Choice; choice.Value != nullptr)
@@ -40,10 +53,8 @@ bool SaveReportOptions(TSettingsStore& store, const TReportOptions& o)
 {
     return store.storeInSection("Report", [&] {
         bool written = store.writeString("Hospital", o.Hospital);
-        written = store.writeBool("ColorReport", o.ColorReport) && written;
-        written = store.writeBool("DoctorSign", o.DoctorSign) && written;
-        written = store.writeBool("DiagnostSign", o.DiagnostSign) && written;
-        written = store.writeBool("AssistantSign", o.AssistantSign) && written;
+        for (const auto& [name, value] : kReportSwitches)
+            written = store.writeBool(name, o.*value) && written;
         for (const TReportFormDesc& form : ReportForms) {
             written = store.writeBool(form.ValueName, o.*form.Page) && written;
             if (form.Choice.Value != nullptr)

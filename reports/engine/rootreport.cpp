@@ -110,8 +110,7 @@ TRootReport::TRootReport(const TReportEnvironment& environment)
     logo.PictureSize = QSize(109, 67);
     HospitalLabel = &addLabel(*PageHeader, 129, 6, true);
     TitleLabel = &addLabel(*PageHeader, 129, 29, true);
-    HeaderLabel = &addLabel(*PageHeader, 129, 52, false);
-    HeaderLabel->Text = QStringLiteral("Пациент:");
+    addLabel(*PageHeader, 129, 52, false).Text = QStringLiteral("Пациент:");
     PatientLabel = &addLabel(*PageHeader, 195, 52, true);
     DateLabel = &addLabel(*PageHeader, 644, 52, false);
     DateLabel->Alignment = Qt::AlignRight;

@@ -57,7 +57,6 @@ public:
     gui::ReportBand* PageFooter = nullptr;
     gui::ReportLabel* HospitalLabel = nullptr;
     gui::ReportLabel* TitleLabel = nullptr;
-    gui::ReportLabel* HeaderLabel = nullptr;
     gui::ReportLabel* PatientLabel = nullptr;
     gui::ReportLabel* DateLabel = nullptr;
     gui::ReportLabel* FooterLabel = nullptr;

@@ -128,8 +128,8 @@ TTableRow AddTableRow(gui::ReportBand& band, double left, double height, std::sp
     const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
     row.Background = &AddBandShape(band, gui::ShapeKind::Rectangle, left + 1, 0, total - 2, height);
     row.Background->PenWidth = 1;
-    row.LeftLine = &AddBandShape(band, gui::ShapeKind::VerticalLine, left - 1, 0, 3, height);
-    row.RightLine = &AddBandShape(band, gui::ShapeKind::VerticalLine, left + total - 2, 0, 3, height);
+    AddBandShape(band, gui::ShapeKind::VerticalLine, left - 1, 0, 3, height);
+    AddBandShape(band, gui::ShapeKind::VerticalLine, left + total - 2, 0, 3, height);
     double x = left;
     for (std::size_t i = 0; i < widths.size(); ++i) {
         const Qt::Alignment alignment = i == 0 ? Qt::AlignLeft : Qt::AlignHCenter;

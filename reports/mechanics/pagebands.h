@@ -91,8 +91,6 @@ void CentreHeaderTitles(const gui::ReportForm& form, const TTableHeader& header)
 struct TTableRow
 {
     gui::ReportShape* Background = nullptr;
-    gui::ReportShape* LeftLine = nullptr;
-    gui::ReportShape* RightLine = nullptr;
     std::vector<gui::ReportLabel*> Cells;
 };
 TTableRow AddTableRow(gui::ReportBand& band, double left, double height, std::span<const double> widths);

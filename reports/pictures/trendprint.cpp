@@ -91,11 +91,6 @@ void TTrendPrint::Paint(render::TTrendCanvas& canvas)
     m_scale = render::TrendSeriesScale(PlotRect, *Series, false);
     if (!m_scale.Valid)
         return; // a curve without any value: the frame alone
-    BaselineY = m_scale.ZeroY;
-    ScaleMin = m_scale.RangeMin;
-    ScaleMax = m_scale.RangeMax;
-    PixelsPer100 = m_scale.YScale;
-    ValueOffset = m_scale.ValueBase;
 
     if (Series->Kind == 2)
         PaintDecimalLabels(canvas);
@@ -121,37 +116,39 @@ void TTrendPrint::Paint(render::TTrendCanvas& canvas)
 
 void TTrendPrint::PaintDecimalLabels(render::TTrendCanvas& canvas)
 {
-    const int room = TextWidth(QStringLiteral("-0.0 ")) * 100 / PixelsPer100;
+    const int room = TextWidth(QStringLiteral("-0.0 ")) * 100 / m_scale.YScale;
     const std::int64_t step = render::DecimalLabelStep(LabelDivisor, room);
     const int bottom = PlotRect.bottom;
     const auto label
         = [this](std::int64_t v) { return render::ValueLabelText(static_cast<int>(v), true, 1, LabelDivisor); };
-    for (std::int64_t v = step; v <= 2 * static_cast<std::int64_t>(ScaleMax); v += step) {
+    for (std::int64_t v = step; v <= 2 * static_cast<std::int64_t>(m_scale.RangeMax); v += step) {
         const int y = ValueToY(v);
         if (y > PlotRect.top)
             GridLine(canvas, PlotRect.left, y, PlotRect.right, y);
-        DrawValueLabel(v >= ScaleMax ? y + 2 : y, label(v), bottom);
+        DrawValueLabel(v >= m_scale.RangeMax ? y + 2 : y, label(v), bottom);
     }
-    for (std::int64_t v = -step; v >= 2 * static_cast<std::int64_t>(ScaleMin); v -= step) {
+    for (std::int64_t v = -step; v >= 2 * static_cast<std::int64_t>(m_scale.RangeMin); v -= step) {
         const int y = ValueToY(v);
         if (y < bottom)
             GridLine(canvas, PlotRect.left, y, PlotRect.right, y);
         DrawValueLabel(y, label(v), bottom);
     }
-    GridLine(canvas, PlotRect.left, BaselineY, PlotRect.right, BaselineY);
-    DrawValueLabel(BaselineY, render::ValueLabelText(ValueOffset, false, Series->Divisor, 0), bottom);
+    GridLine(canvas, PlotRect.left, m_scale.ZeroY, PlotRect.right, m_scale.ZeroY);
+    DrawValueLabel(m_scale.ZeroY, render::ValueLabelText(m_scale.ValueBase, false, Series->Divisor, 0), bottom);
 }
 
 void TTrendPrint::PaintIntegerLabels(render::TTrendCanvas& canvas)
 {
-    const int room = std::max(1, TextWidth(QString::number(ScaleMax) + QStringLiteral("    ")) * 100 / PixelsPer100);
+    const int room
+        = std::max(1, TextWidth(QString::number(m_scale.RangeMax) + QStringLiteral("    ")) * 100 / m_scale.YScale);
     const std::int64_t step = LabelStepOf(room, LabelStep);
-    const std::int64_t start = ScaleMin != 0 ? ScaleMin - step / 2 : 0;
-    for (std::int64_t v = start; v <= ScaleMax; v += step) {
+    const std::int64_t start = m_scale.RangeMin != 0 ? m_scale.RangeMin - step / 2 : 0;
+    for (std::int64_t v = start; v <= m_scale.RangeMax; v += step) {
         const int y = ValueToY(v);
         if (y > PlotRect.top && y < PlotRect.bottom)
             GridLine(canvas, PlotRect.left, y, PlotRect.right, y);
-        DrawValueLabel(v >= ScaleMax && ScaleMax > ScaleMin ? y + 2 : y, QString::number(v), PlotRect.bottom);
+        DrawValueLabel(v >= m_scale.RangeMax && m_scale.RangeMax > m_scale.RangeMin ? y + 2 : y, QString::number(v),
+            PlotRect.bottom);
     }
 }
 

@@ -37,14 +37,11 @@ public:
     int ColumnWidth = 1;
     int TextHeightPx = 0;
     int HourLabelWidth = 0;
-    int BaselineY = 0;
     int SamplesPerPixel = 1;
-    int PixelsPer100 = 1;
-    int ValueOffset = 0;
-    int ScaleMax = 0;
-    int ScaleMin = 0;
 
     const QPicture& Render();
+    // The value scale of the last picture that had values to scale.
+    const render::TTrendScale& Scale() const { return m_scale; }
 
     // Columns of a trend of `count` values: the count rounded up to a multiple of 708, at least
     // 708.

@@ -1,10 +1,17 @@
 #include "study/hrv/hrvperiods.h"
 
+#include <iterator>
 #include <span>
 
 #include "outside/hevra/hevra.h"
 #include "study/hrv/variabilityrun.h"
 #include "study/hrv/vrslibrary.h"
+
+const char* DailyPeriodName(int period)
+{
+    static constexpr const char* kNames[] = { "Все исследование", "Ночные часы", "Утренние часы" };
+    return period >= 0 && period < static_cast<int>(std::size(kNames)) ? kNames[period] : "";
+}
 
 long CriteriaCode(std::int32_t rangeCount, int period)
 {

@@ -18,6 +18,10 @@ inline constexpr TDateTime NightEnd = 5.0 / 24; // 05:00
 inline constexpr TDateTime MorningBegin = 8.0 / 24; // 08:00
 inline constexpr TDateTime MorningEnd = 12.0 / 24; // 12:00
 
+// The name the reports and the HRV page give daily period 0 (the whole recording), 1 (the night
+// hours) or 2 (the morning hours); empty for any other number.
+const char* DailyPeriodName(int period);
+
 // The periods as the library's criteria codes number them.
 inline constexpr int CriteriaNight = 1;
 inline constexpr int CriteriaMorning = 2;

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,26 +15,15 @@ namespace {
 
 constexpr std::string_view kHistorySection = "History";
 
-std::vector<std::string> filterParts(std::string_view filter)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= filter.size()) {
-        const std::size_t bar = filter.find('|', start);
-        const std::string_view part
-            = filter.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
-        if (!part.empty())
-            parts.emplace_back(part);
-        if (bar == std::string_view::npos)
-            break;
-        start = bar + 1;
-    }
-    return parts;
-}
-
 QString qs(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A filter's names and patterns in turn; a run of "|" separates as one.
+QStringList filterParts(std::string_view filter)
+{
+    return qs(filter).split(QLatin1Char('|'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -78,23 +66,23 @@ std::string FilterExtension(std::string_view filter, int n)
 {
     if (n < 1)
         return {};
-    const std::vector<std::string> parts = filterParts(filter);
-    const std::size_t patternIndex = static_cast<std::size_t>(n) * 2 - 1;
+    const QStringList parts = filterParts(filter);
+    const qsizetype patternIndex = static_cast<qsizetype>(n) * 2 - 1;
     if (patternIndex >= parts.size())
         return {};
-    const std::string& pattern = parts[patternIndex];
-    const std::size_t dot = pattern.rfind('.');
-    return dot == std::string::npos ? std::string() : pattern.substr(dot);
+    const QString& pattern = parts[patternIndex];
+    const qsizetype dot = pattern.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? std::string() : pattern.mid(dot).toStdString();
 }
 
 QStringList FilterToNameFilters(std::string_view filter)
 {
-    const std::vector<std::string> parts = filterParts(filter);
+    const QStringList parts = filterParts(filter);
     QStringList filters;
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = qs(parts[i + 1]);
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
-        filters << qs(parts[i]) + " (" + patterns.simplified() + ")";
+        filters << parts[i] + " (" + patterns.simplified() + ")";
     }
     return filters;
 }

@@ -14,7 +14,7 @@ TFixedDialog::TFixedDialog(
     , m_settings(settings)
 {
     setObjectName(name);
-    m_fontDefence = SetUpFixedDialog(*this, title);
+    SetUpFixedDialog(*this, title);
     setFixedSize(client);
 }
 

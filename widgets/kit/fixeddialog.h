@@ -6,7 +6,6 @@
 
 class QPushButton;
 
-class TFontDefence;
 struct TAppSettings;
 
 // The base of the small fixed-size dialogs: the shared dialog frame and font (SetUpFixedDialog),
@@ -44,5 +43,4 @@ protected:
     TAppSettings& m_settings;
 
 private:
-    TFontDefence* m_fontDefence = nullptr;
 };

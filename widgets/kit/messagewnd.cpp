@@ -74,7 +74,7 @@ TMessageWnd::TMessageWnd(QWidget* owner)
         m_buttons[i] = button;
     }
 
-    m_fontDefence = new TFontDefence(this);
+    new TFontDefence(this); // a child: it lives as long as the box
     setFixedSize(292, 98);
     SetMessageText(QString());
     SetKind(0);

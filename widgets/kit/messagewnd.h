@@ -10,7 +10,6 @@
 class QLabel;
 class QPushButton;
 class TBevelBox;
-class TFontDefence;
 
 // The program's own modal message box: an icon, a one-label text and the buttons of a kind. The
 // box sizes itself to its text (client width = text width + 72, no minimum; the framed box at
@@ -70,7 +69,6 @@ private:
     // child named Button<Ok|Yes|No|Cancel|Ignore>.
     std::array<QPushButton*, 5> m_buttons {};
     int8_t m_kind = 0;
-    TFontDefence* m_fontDefence = nullptr;
 };
 
 // Creates a box owned by the active window, shows it modally, frees it and returns its result.

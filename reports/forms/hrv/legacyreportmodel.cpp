@@ -106,9 +106,11 @@ void TLegacyReportModel::Build(const TResearch& study, const TProfileV27& profil
     BuildNNTrend(study, profile, *m_trend);
     dayNightRates(study, profile);
 
-    m_titles[0] = "Все исследование " + core::TimeToStr(study.StartTime) + " - " + core::TimeToStr(study.GetEndTime());
-    m_titles[1] = "Ночные часы " + core::TimeToStr(NightBegin) + " - " + core::TimeToStr(NightEnd);
-    m_titles[2] = "Утренние часы " + core::TimeToStr(MorningBegin) + " - " + core::TimeToStr(MorningEnd);
+    const TDateTime bounds[LegacyPeriodCount][2]
+        = { { study.StartTime, study.GetEndTime() }, { NightBegin, NightEnd }, { MorningBegin, MorningEnd } };
+    for (int period = 0; period < LegacyPeriodCount; ++period)
+        m_titles[static_cast<std::size_t>(period)] = std::string(DailyPeriodName(period)) + " "
+            + core::TimeToStr(bounds[period][0]) + " - " + core::TimeToStr(bounds[period][1]);
 
     m_ranges = std::clamp(profile.NnRangeCount, 0, VrsMaxRanges);
     m_bars = {};

@@ -5,8 +5,6 @@
 #include "reports/forms/hrv/vkrmreportmodel.h"
 #include "reports/mechanics/headedform.h"
 
-class IVrsLibrary;
-
 namespace gui {
 class ReportShape;
 } // namespace gui

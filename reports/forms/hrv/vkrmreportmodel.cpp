@@ -111,11 +111,10 @@ void TVkrmReportModel::Build(const TResearch& study, const TProfileV27& profile)
     const TRecognize& results = *study.Results;
     const TComplexList& beats = results.Complexes;
     m_periods.clear();
-    static constexpr const char* kNames[] = { "Все исследование", "Ночные часы", "Утренние часы" };
     for (int period = 0; period < LegacyPeriodCount; ++period) {
         const std::vector<TAnalysisSpan> windows = TLegacyReportModel::WindowRange(study, period);
         TVkrmRow row = RunHrvPeriod(study, tableProfile, windows, true);
-        row.Name = kNames[period];
+        row.Name = DailyPeriodName(period);
         if (period == 0)
             row.Time = vkrmTimes(study.StartTime, study.GetEndTime());
         else if (period == 1)

@@ -5,6 +5,7 @@
 
 #include "core/format.h"
 #include "render/graph/histobins.h"
+#include "study/hrv/hrvperiods.h"
 #include "study/hrv/nntrend.h"
 #include "study/recognize/heartrate/heartratedaily.h"
 #include "study/recognize/recognize.h"
@@ -170,16 +171,8 @@ std::string ScatterAxisTitle(std::int32_t kind)
 
 std::string PeriodText(const TVrsDiagram& diagram)
 {
-    switch (diagram.Kind & 15) {
-    case 0:
-        return "Все исследование";
-    case 1:
-        return "Ночные часы";
-    case 2:
-        return "Утренние часы";
-    default:
-        return timeText(diagram.Begin) + " - " + timeText(diagram.End);
-    }
+    const int period = diagram.Kind & 15;
+    return period <= 2 ? DailyPeriodName(period) : timeText(diagram.Begin) + " - " + timeText(diagram.End);
 }
 
 TVrsDiagramPrint MakeVrsDiagramPrint(const TResearch& study, const TVrsDiagram& diagram)

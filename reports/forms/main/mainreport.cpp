@@ -31,6 +31,17 @@ ReportLabel& caption(
     return label;
 }
 
+// The page's sections are framed at the left and the right.
+constexpr gui::BandFrame kSides { gui::SideLeft | gui::SideRight, 2, 0 };
+
+// A section `height` design pixels high under its underlined heading at (11, `top`).
+void headedSection(gui::ReportBand& band, double height, double top, const QString& heading, bool bold)
+{
+    band.Height = FromDesign(height);
+    band.Frame = kSides;
+    caption(band, 11, top, heading, bold, true);
+}
+
 QString withoutLineEnd(QString line)
 {
     while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
@@ -43,12 +54,8 @@ QString withoutLineEnd(QString line)
 TMainReport::TMainReport(const TReportEnvironment& environment)
     : TRootReport(environment)
 {
-    const gui::BandFrame sides { gui::SideLeft | gui::SideRight, 2, 0 };
-
     TitleBand = &AddBand(BandKind::ColumnHeader, QStringLiteral("TitleBand"));
-    TitleBand->Height = FromDesign(30);
-    TitleBand->Frame = sides;
-    caption(*TitleBand, 11, 6, QStringLiteral("Заключение (продолжение)"), true, true);
+    headedSection(*TitleBand, 30, 6, QStringLiteral("Заключение (продолжение)"), true);
 
     gui::ReportBand& patientBand = AddBand(BandKind::Strings, QStringLiteral("PatientBand"));
     patientBand.Lines = { gui::StringsLine {} };
@@ -77,9 +84,7 @@ TMainReport::TMainReport(const TReportEnvironment& environment)
     patientBand.BeforePrint = [this](gui::ReportBand&, bool&) { PatientBandBeforePrint(); };
 
     EcgBand = &AddChildBand(*this, patientBand, QStringLiteral("EcgBand"));
-    EcgBand->Height = FromDesign(323);
-    EcgBand->Frame = sides;
-    caption(*EcgBand, 11, 6, QStringLiteral("Основные результаты регистрации ЭКГ"), true, true);
+    headedSection(*EcgBand, 323, 6, QStringLiteral("Основные результаты регистрации ЭКГ"), true);
     m_ecgLabels = {
         { (caption(*EcgBand, 11, 29, QStringLiteral("Всего комплексов:")), &value(*EcgBand, 221, 29)),
             &TMainReportTexts::Complexes },
@@ -145,9 +150,7 @@ TMainReport::TMainReport(const TReportEnvironment& environment)
     EcgBand->BeforePrint = [this](gui::ReportBand&, bool&) { EcgBandBeforePrint(); };
 
     PaceBand = &AddChildBand(*this, *EcgBand, QStringLiteral("PaceBand"));
-    PaceBand->Height = FromDesign(119);
-    PaceBand->Frame = sides;
-    caption(*PaceBand, 11, 3, QStringLiteral("Кардиостимуляция"), false, true);
+    headedSection(*PaceBand, 119, 3, QStringLiteral("Кардиостимуляция"), false);
     caption(*PaceBand, 11, 21, QStringLiteral("Тип:"));
     m_paceType = &value(*PaceBand, 60, 21);
     caption(*PaceBand, 11, 39, QStringLiteral("Всего стимулированных комплексов:"));
@@ -165,9 +168,7 @@ TMainReport::TMainReport(const TReportEnvironment& environment)
     // shows them under the patient.
     BpBand = &AddBand(BandKind::Strings, QStringLiteral("BpBand"));
     BpBand->Lines = { gui::StringsLine {} };
-    BpBand->Height = FromDesign(155);
-    BpBand->Frame = sides;
-    caption(*BpBand, 11, 6, QStringLiteral("Основные результаты мониторирования АД"), true, true);
+    headedSection(*BpBand, 155, 6, QStringLiteral("Основные результаты мониторирования АД"), true);
     caption(*BpBand, 11, 29, QStringLiteral("Действительных измерений:"));
     m_bpPerformed = &value(*BpBand, 221, 29);
     caption(*BpBand, 392, 29, QStringLiteral("Успешных измерений:"));
@@ -187,7 +188,7 @@ TMainReport::TMainReport(const TReportEnvironment& environment)
 
     NoteBand = &AddBand(BandKind::Strings, QStringLiteral("NoteBand"));
     NoteBand->Lines = { gui::StringsLine {} };
-    NoteBand->Frame = sides;
+    NoteBand->Frame = kSides;
     WhatLabel = &caption(*NoteBand, 11, 6, QStringLiteral("Заключение"), true, true);
     NoteMemo = &NoteBand->Add<ReportMemo>();
     NoteMemo->SetBounds(FromDesign(11), FromDesign(29), FromDesign(694), FromDesign(18));
@@ -199,14 +200,14 @@ TMainReport::TMainReport(const TReportEnvironment& environment)
 
     AddonBand = &AddBand(BandKind::Strings, QStringLiteral("AddonBand"));
     AddonBand->Lines = { gui::StringsLine {} };
-    AddonBand->Frame = sides;
+    AddonBand->Frame = kSides;
     AddonMemo = &AddonBand->Add<ReportMemo>();
     AddonMemo->SetBounds(FromDesign(11), 0, FromDesign(694), 0);
     AddonMemo->WordWrap = false;
     AddonMemo->Stretch = true;
 
     SignBand = &AddChildBand(*this, *AddonBand, QStringLiteral("SignBand"));
-    SignBand->Frame = sides;
+    SignBand->Frame = kSides;
     SignMemo = &SignBand->Add<ReportMemo>();
     SignMemo->Font.Bold = true;
     SignMemo->WordWrap = false;
@@ -382,7 +383,6 @@ void TMainReport::NoteBandBeforePrint()
         }
     }
     m = std::clamp(m, 0, s);
-    m_noteCount = m;
     NoteMemo->Lines = seeNextPage ? QStringList { QStringLiteral("См. на странице 2") } : m_lines.mid(0, m);
     AddonBand->Enabled = u > 0;
     AddonMemo->Lines = m_lines.mid(m);

@@ -53,7 +53,6 @@ private:
 
     TMainReportTexts m_texts;
     QStringList m_lines; // the conclusion cut at this pass
-    int m_noteCount = 0; // lines on the first page
     struct Label
     {
         gui::ReportLabel* Label;

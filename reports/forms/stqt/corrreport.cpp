@@ -139,6 +139,14 @@ TCorrReport::TCorrReport(const TReportEnvironment& environment, TCorrPage page, 
     DownBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DownBandBeforePrint(print); };
 }
 
+const TCorrReportItems* TCorrReport::Items() const
+{
+    const TResearch* study = Environment().Study;
+    if (study == nullptr)
+        return nullptr;
+    return m_page == TCorrPage::St ? &study->Report->StCorr : &study->Report->QtCorr;
+}
+
 gui::ReportLabel& TCorrReport::addLabel(double left, double top, const QString& text)
 {
     gui::ReportLabel& label = DataBand->Add<gui::ReportLabel>();
@@ -234,12 +242,6 @@ TStCorrReport::TStCorrReport(const TReportEnvironment& environment)
 {
 }
 
-const TCorrReportItems* TStCorrReport::Items() const
-{
-    const TResearch* study = Environment().Study;
-    return study != nullptr ? &study->Report->StCorr : nullptr;
-}
-
 void TStCorrReport::PrepareRun()
 {
     const TResearch* study = Environment().Study;
@@ -265,12 +267,6 @@ TQtCorrReport::TQtCorrReport(const TReportEnvironment& environment)
     : TCorrReport(environment, TCorrPage::Qt, QStringLiteral("Корреляция и регрессия характеристик интервалов QT"),
         1069, QStringLiteral("Q"))
 {
-}
-
-const TCorrReportItems* TQtCorrReport::Items() const
-{
-    const TResearch* study = Environment().Study;
-    return study != nullptr ? &study->Report->QtCorr : nullptr;
 }
 
 std::int32_t TQtCorrReport::ParamValue(const QTQuant& quant, int param) const

@@ -60,13 +60,14 @@ protected:
     TCorrReport(const TReportEnvironment& environment, TCorrPage page, const QString& title, double titleWidth,
         const QString& lineText);
 
-    virtual const TCorrReportItems* Items() const = 0;
     // The ADC units of a millivolt of the study printing now (the ST form's AdcPerMv).
     virtual double UnitsPerMv() const { return 100.0; }
     // At the start of a run, before the items are laid out.
     virtual void PrepareRun() { }
 
 private:
+    // The study's items of the form's page; none without a study.
+    const TCorrReportItems* Items() const;
     gui::ReportLabel& addLabel(double left, double top, const QString& text);
 
     TCorrPage m_page;
@@ -89,7 +90,6 @@ public:
     std::int32_t QuantRR(std::int32_t quantIndex) const;
 
 protected:
-    const TCorrReportItems* Items() const override;
     double UnitsPerMv() const override { return AdcPerMv; }
     void PrepareRun() override;
 };
@@ -103,7 +103,4 @@ public:
 
     // The value of parameter 0-11 of a QT quantum of the study; 0 for any other parameter.
     std::int32_t ParamValue(const QTQuant& quant, int param) const;
-
-protected:
-    const TCorrReportItems* Items() const override;
 };

@@ -80,12 +80,12 @@ TEST(TrendPrint, RangesOfTheDisplayKinds)
         desc.FixedMax = c.fixedMax;
         TTrendPrint picture;
         render(picture, desc);
-        EXPECT_EQ(picture.ScaleMin, c.scaleMin);
-        EXPECT_EQ(picture.ScaleMax, c.scaleMax);
-        EXPECT_EQ(picture.ValueOffset, c.kind == 0 ? c.scaleMin : 0);
+        EXPECT_EQ(picture.Scale().RangeMin, c.scaleMin);
+        EXPECT_EQ(picture.Scale().RangeMax, c.scaleMax);
+        EXPECT_EQ(picture.Scale().ValueBase, c.kind == 0 ? c.scaleMin : 0);
         const int top = picture.PlotRect.top;
-        EXPECT_EQ(picture.BaselineY, c.kind == 2 ? (top + picture.PlotRect.bottom) / 2 : picture.PlotRect.bottom);
-        EXPECT_EQ(picture.PixelsPer100, (picture.BaselineY - top) * 100 / (c.scaleMax - c.scaleMin));
+        EXPECT_EQ(picture.Scale().ZeroY, c.kind == 2 ? (top + picture.PlotRect.bottom) / 2 : picture.PlotRect.bottom);
+        EXPECT_EQ(picture.Scale().YScale, (picture.Scale().ZeroY - top) * 100 / (c.scaleMax - c.scaleMin));
     }
 }
 
@@ -170,7 +170,7 @@ TEST(TrendPrint, BarsOverTheirRangeBandTakeTheNotXorOfBothColours)
     render(picture, desc);
     const QImage image = Play(picture.Metafile, picture.WidthPx, picture.HeightPx, Qt::white);
     const int x = picture.PlotRect.left + picture.ColumnWidth / 2 + 300 * picture.ColumnWidth;
-    const auto y = [&](int v) { return picture.BaselineY - v * picture.PixelsPer100 / 100; };
+    const auto y = [&](int v) { return picture.Scale().ZeroY - v * picture.Scale().YScale / 100; };
     const QColor blue(0, 0, 255);
     const QColor band = BlendColors(blue, QColor(Qt::white), 40);
     EXPECT_EQ(image.pixelColor(x, y(140)), band); // band above the bar

@@ -86,7 +86,8 @@ TEST(VrsRRsReportModel, DailyWindowsRunFromTheFirstDaysWindowAndOverMidnight)
         { &fromOne, { "selection", 1, 4, TVrsDiagram { 35, 0, 0, 100, 200, 10, "" }, { { 100, 200 } } } },
         // A selection of an older analysis is cut to the beats there are.
         { &fromOne,
-            { "selection past the end", 1, 4, TVrsDiagram { 3, 0, 0, 1700, 9000, 10, "" }, { { 1700, beatAt(4) - 1 } } } },
+            { "selection past the end", 1, 4, TVrsDiagram { 3, 0, 0, 1700, 9000, 10, "" },
+                { { 1700, beatAt(4) - 1 } } } },
         { &fromOne, { "selection outside", 1, 4, TVrsDiagram { 3, 0, 0, 9000, 9500, 10, "" }, {} } },
     };
     for (const auto& [study, c] : cases)
@@ -112,6 +113,24 @@ struct SmallDiagram
         return MakeVrsDiagramPrint(study.research, TVrsDiagram { kind, 0, 0, -1, -1, bins, "" });
     }
 };
+
+TEST(VrsRRsReportModel, PeriodTextNamesTheDailyPeriodsAndTimesTheOthers)
+{
+    // The distribution flags above the low four bits do not change the period.
+    const struct
+    {
+        std::int32_t kind;
+        const char* text;
+    } cases[] = {
+        { 0, "Все исследование" },
+        { 17, "Ночные часы" },
+        { 34, "Утренние часы" },
+        { 3, "01:00:00 - 02:30:00" },
+        { 20, "01:00:00 - 02:30:00" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PeriodText(TVrsDiagram { c.kind, 1.0 / 24, 2.5 / 24, -1, -1, 10, "" }), c.text) << c.kind;
+}
 
 TEST(VrsRRsReportModel, ValuesAndPointsFollowTheFiltersOfTheirKind)
 {
@@ -173,8 +192,7 @@ TEST(VrsRRsReportModel, BinsAreEvenForRrAndSymmetricForDifferencesWithLabelsAtTh
     mainstudy::Study artefacts(4);
     for (int i = 0; i < 4; ++i)
         artefacts.beat(i).Class = 'A';
-    const TVrsDiagramPrint none
-        = MakeVrsDiagramPrint(artefacts.research, TVrsDiagram { 16, 0, 0, -1, -1, 10, "" });
+    const TVrsDiagramPrint none = MakeVrsDiagramPrint(artefacts.research, TVrsDiagram { 16, 0, 0, -1, -1, 10, "" });
     EXPECT_EQ(none.Histogram.Bins, 0);
     EXPECT_TRUE(none.Histogram.Bars.empty());
     EXPECT_TRUE(none.Points.empty());
@@ -197,12 +215,12 @@ TEST(VrsRRsReportModel, TitlesNameTheKindAndThePeriod)
     for (const Case& c : {
              Case { 2, "Распределение RR", "Скатерограмма", "Ось X - RR     Ось Y - %",
                  "Ось X - RR[n]     Ось Y - RR[n-1]" },
-             Case { 17, "Дифф.распределение RR", "Хаосграмма", "Ось X - dRR     Ось Y - %",
-                 "Ось X - RR     Ось Y - dRR" },
+             Case {
+                 17, "Дифф.распределение RR", "Хаосграмма", "Ось X - dRR     Ось Y - %", "Ось X - RR     Ось Y - dRR" },
              Case { 36, "Распределение NN", "Скатерограмма", "Ось X - NN     Ось Y - %",
                  "Ось X - RR[n]     Ось Y - RR[n-1]" },
-             Case { 48, "Дифф.распределение NN", "Хаосграмма", "Ось X - dNN     Ось Y - %",
-                 "Ось X - RR     Ось Y - dRR" },
+             Case {
+                 48, "Дифф.распределение NN", "Хаосграмма", "Ось X - dNN     Ось Y - %", "Ось X - RR     Ось Y - dRR" },
          }) {
         EXPECT_EQ(HistogramTitle(c.kind), c.histogram) << c.kind;
         EXPECT_EQ(ScatterTitle(c.kind), c.scatter) << c.kind;
@@ -273,13 +291,13 @@ TEST(VrsRRsReport, AChaosgramJoinsItsPointsInItsColour)
         }
         int joined = 0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-            {
+            for (int x = 0; x < image.width(); ++x) {
                 const QRgb c = image.pixel(x, y);
                 joined += qRed(c) > 120 && qBlue(c) > 120 && qGreen(c) < 80;
             }
         EXPECT_EQ(joined > 100, kind == 16) << kind;
-        image.save(QString::fromStdString(picturetest::PicturePath(kind == 16 ? "vrs-chaosgram.png" : "vrs-scatter.png")));
+        image.save(
+            QString::fromStdString(picturetest::PicturePath(kind == 16 ? "vrs-chaosgram.png" : "vrs-scatter.png")));
     }
     ColorTable().SetColor(26, saved);
 }
@@ -326,7 +344,8 @@ TEST(VrsRRsReport, TheRrAndCorrelationFormsPrintToPdfWithTheRightTotals)
         forms.push_back(CreateReportForm(form, setup.environment));
         EXPECT_FALSE(IsStandInForm(*forms.back())) << form.Name;
     }
-    const QStringList pages = printtest::PrintFormsTogether(forms, setup.environment, setup.printers, setup.messages, "rr-and-correlation.pdf");
+    const QStringList pages = printtest::PrintFormsTogether(
+        forms, setup.environment, setup.printers, setup.messages, "rr-and-correlation.pdf");
     ASSERT_EQ(pages.size(), 6); // 2 + 2 + 2
     printtest::ExpectOnPages(pages,
         { { 0, "Примеры распределения интервалов RR" }, { 3, "Корреляция и регрессия параметров динамики сегмента ST" },
