@@ -5,6 +5,7 @@
 
 #include "core/format.h"
 #include "study/hrv/analysisspan.h"
+#include "study/hrv/hrvperiods.h"
 #include "study/recognize/recognize.h"
 #include "study/recordingjournal/journal.h"
 #include "study/reportitems/reportitems.h"
@@ -34,18 +35,10 @@ std::string JoinTimes(TDateTime begin, TDateTime end)
 
 std::string DiagramTitle(std::int32_t kind)
 {
-    switch (kind & 15) {
-    case 0:
-        return "Все исследование";
-    case 1:
-        return "Ночные часы";
-    case 2:
-        return "Утренние часы";
-    case 3:
-        return "Ритмограмма";
-    default:
-        return "Интервал";
-    }
+    const int period = kind & 15;
+    if (period <= 2)
+        return DailyPeriodName(period);
+    return period == 3 ? "Ритмограмма" : "Интервал";
 }
 
 template <class Item>
