@@ -135,8 +135,9 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<ui
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes)
 {
-    errno = 0;
     const bool all = repeatUntilDone(bytes.size(), [&](std::size_t done) {
+        // Cleared each time, so that an interrupted earlier write does not name the last one's error.
+        errno = 0;
         return ::write(fd, bytes.data() + done, bytes.size() - done);
     }) == bytes.size();
     // A write that takes no byte and names no error means the file has no room left.

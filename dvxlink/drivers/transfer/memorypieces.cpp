@@ -338,8 +338,7 @@ void UnpackFirstGenerationPak(const std::string& pakPath, TdvxProgressCallback p
     if (unpack.Unpack(pakPath, StudyFiles::withExt(pakPath, ".ecg")))
         return;
     lastError = DvxUnpackError;
-    if (progress)
-        progress(5, 100);
+    ReportProgress(progress, 5, 100);
 }
 
 void LaterGenerationInputOptions(TUnpackOptions& o, std::uint64_t optionsA, std::uint64_t optionsB)
