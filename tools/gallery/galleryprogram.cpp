@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/appsettings.h"
+#include "study/recordingjournal/journalsettings.h"
 #include "study/research/research.h"
 #include "dialogs/studybase/openrshwnd.h"
 #include "shell/programpages.h"
@@ -24,6 +25,13 @@ GalleryResult RunGallery(const GalleryCommand& command, const PageMaker& pages)
     const std::string work = command.Work.toStdString();
     const std::string savedDataPath = AppSettings().DataPath;
     AppSettings().DataPath = work + "/";
+    // The recorder windows write their preparation file into the journal's data folder, as in the
+    // program: the run's scratch folder, not the folder the gallery was started in.
+    SetJournalSettingsSource([] {
+        TJournalSettings settings;
+        settings.DataPath = AppSettings().DataPath;
+        return settings;
+    });
 
     TResearch research;
     SetCurrentResearch(&research);
@@ -87,6 +95,7 @@ GalleryResult RunGallery(const GalleryCommand& command, const PageMaker& pages)
         result.IndexWritten = run.WriteIndex();
     }
     SetCurrentResearch(nullptr);
+    SetJournalSettingsSource({});
     AppSettings().DataPath = savedDataPath;
     return result;
 }
