@@ -12,7 +12,8 @@
 namespace ecgeval {
 namespace {
 
-constexpr int AtrialFibrillation = 7; // base-rhythm kind
+constexpr int AtrialFibrillation = 7; // base-rhythm kinds
+constexpr int AtrialFlutter = 8;
 
 // Runs the recognition through its entries, collecting the beats as the program's callback does.
 std::vector<TComplex> recognise(const StoredSignal& signal)
@@ -131,11 +132,11 @@ std::vector<ScoredBeat> ScoredBeats(const Analysis& analysis, const std::vector<
     return scored;
 }
 
-Spans FibrillationSpans(const Analysis& analysis, double rate)
+Spans FibrillationSpans(const Analysis& analysis, double rate, bool flutter)
 {
     Spans spans;
     for (const TViolate& s : analysis.Segments) {
-        if (s.Type != AtrialFibrillation)
+        if (s.Type != AtrialFibrillation && !(flutter && s.Type == AtrialFlutter))
             continue;
         const std::int64_t on = AtRate(s.Start, rate), off = AtRate(static_cast<std::int64_t>(s.End) + 1, rate);
         if (!spans.empty() && spans.back().second >= on)

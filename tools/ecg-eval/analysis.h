@@ -35,7 +35,8 @@ std::vector<char> BeatLabels(const Analysis& analysis);
 // The labelled beats (artefacts left out) at `rate` samples per second, to be scored.
 std::vector<ScoredBeat> ScoredBeats(const Analysis& analysis, const std::vector<char>& labels, double rate);
 
-// The atrial fibrillation segments as spans [on, off) at `rate` samples per second.
-Spans FibrillationSpans(const Analysis& analysis, double rate);
+// The atrial fibrillation segments as spans [on, off) at `rate` samples per second; with
+// `flutter`, the atrial flutter segments too.
+Spans FibrillationSpans(const Analysis& analysis, double rate, bool flutter = false);
 
 } // namespace ecgeval

@@ -7,7 +7,9 @@
 // rows, test columns, O no beat), the detection of ventricular and supraventricular couplets,
 // short runs (3-5) and long runs (6+), runs taken from the reference and the test beat labels
 // alike (see CompareRuns for how they are matched), and the atrial fibrillation duration Se and
-// +P of the analysis's fibrillation segments against the reference's "(AFIB" rhythm. Run counts
+// +P of the analysis's fibrillation segments against the reference's "(AFIB" rhythm, and of its
+// fibrillation and flutter segments together against "(AFIB" and "(AFL" (a synthetic truth's AF
+// and FLUTTER episodes), as AF/AFL. Run counts
 // read "as such/detected/reference true/test". The last line is the gross beat summary.
 // Optionally writes the beats as a WFDB annotation file "<record>.test" (supraventricular
 // premature beats as APC, atrial fibrillation as rhythm changes) for bxb and rxr.
@@ -78,6 +80,7 @@ struct Gross
     ecgeval::Confusion Classes; // records without paced rhythm only
     ecgeval::RunCounts VentricularRuns, SupraventricularRuns; // records without paced rhythm only
     ecgeval::DurationCounts Fibrillation; // milliseconds: records may differ in rate
+    ecgeval::DurationCounts FibrillationOrFlutter; // milliseconds
     double WorstSpread = 0; // ms
     int Records = 0;
 };
@@ -91,6 +94,7 @@ struct Scored
     std::int64_t End = 0; // samples at Rate
     const ecgeval::Reference* Reference = nullptr;
     const ecgeval::Spans* AtrialFibrillation = nullptr; // the reference's
+    const ecgeval::Spans* FibrillationOrFlutter = nullptr; // the reference's atrial fibrillation and flutter
 };
 
 std::string baseName(const std::string& headerPath)
@@ -131,9 +135,9 @@ void printRuns(const char* kind, const ecgeval::RunCounts& r)
     std::printf("\n");
 }
 
-void printFibrillation(const ecgeval::DurationCounts& d, double rate)
+void printFibrillation(const char* kind, const ecgeval::DurationCounts& d, double rate)
 {
-    std::printf("  AF duration Se=%s +P=%s (reference %.0f s, test %.0f s, both %.0f s)\n",
+    std::printf("  %s duration Se=%s +P=%s (reference %.0f s, test %.0f s, both %.0f s)\n", kind,
         stat(d.Overlap, d.Reference).c_str(), stat(d.Overlap, d.Test).c_str(), static_cast<double>(d.Reference) / rate,
         static_cast<double>(d.Test) / rate, static_cast<double>(d.Overlap) / rate);
 }
@@ -220,6 +224,7 @@ bool scoreRecord(const Scored& record, const Options& options, Gross& gross)
     const ecgeval::Analysis analysis = ecgeval::Analyse(*record.Signal);
     const std::vector<char> labels = ecgeval::BeatLabels(analysis);
     const ecgeval::Spans fibrillation = ecgeval::FibrillationSpans(analysis, rate);
+    const ecgeval::Spans fibrillationOrFlutter = ecgeval::FibrillationSpans(analysis, rate, true);
     const std::vector<ecgeval::ScoredBeat> test = ecgeval::ScoredBeats(analysis, labels, rate);
     if (options.writeAnnotations) {
         const std::string out = options.outFolder + "/" + name + ".test";
@@ -271,7 +276,10 @@ bool scoreRecord(const Scored& record, const Options& options, Gross& gross)
     const ecgeval::DurationCounts af = ecgeval::CompareDurations(*record.AtrialFibrillation, fibrillation, start, end);
     printRuns("V", ventricular);
     printRuns("S", supraventricular);
-    printFibrillation(af, rate);
+    const ecgeval::DurationCounts atrial
+        = ecgeval::CompareDurations(*record.FibrillationOrFlutter, fibrillationOrFlutter, start, end);
+    printFibrillation("AF", af, rate);
+    printFibrillation("AF/AFL", atrial, rate);
     printMatrix(c, false);
     if (!reference.Paced) {
         gross.VentricularRuns.Add(ventricular);
@@ -281,6 +289,7 @@ bool scoreRecord(const Scored& record, const Options& options, Gross& gross)
         return static_cast<std::int64_t>(std::llround(static_cast<double>(samples) * 1000.0 / rate));
     };
     gross.Fibrillation.Add({ ms(af.Reference), ms(af.Test), ms(af.Overlap) });
+    gross.FibrillationOrFlutter.Add({ ms(atrial.Reference), ms(atrial.Test), ms(atrial.Overlap) });
     std::fflush(stdout);
     return written;
 }
@@ -294,7 +303,8 @@ void printGross(const char* title, const Gross& gross)
     std::printf("%s (beat classes and runs: records without paced rhythm)\n", title);
     printRuns("V", gross.VentricularRuns);
     printRuns("S", gross.SupraventricularRuns);
-    printFibrillation(gross.Fibrillation, 1000.0);
+    printFibrillation("AF", gross.Fibrillation, 1000.0);
+    printFibrillation("AF/AFL", gross.FibrillationOrFlutter, 1000.0);
     printMatrix(k, true);
     std::printf("%s QRS Se=%.2f +P=%.2f VEB Se=%.2f +P=%.2f SVEB Se=%.2f +P=%.2f beats=%lld\n", title,
         percent(qtp, qtp + qfn), percent(qtp, qtp + qfp),
@@ -344,9 +354,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::printf("Per record: beats; V and S runs per class (CP couplets, SR 3-5, LR 6+): Se +P "
-                "as-such/detected/reference true/test; AF duration; confusion matrix (reference rows N S V F Q O, "
-                "test columns N S V F Q O)\n");
+    std::printf(
+        "Per record: beats; V and S runs per class (CP couplets, SR 3-5, LR 6+): Se +P "
+        "as-such/detected/reference true/test; AF and AF/AFL duration; confusion matrix (reference rows N S V F Q O, "
+        "test columns N S V F Q O)\n");
     if (options.noisy)
         std::printf("Noise stress: %.1f dB, seed %llu, noisy from 5:00 in alternating 2-minute stretches\n",
             options.noise.Db, static_cast<unsigned long long>(options.noise.Seed));
@@ -375,7 +386,8 @@ int main(int argc, char** argv)
             ecgeval::AddStressNoise(signal, beats, options.noise);
         }
         const ecgeval::Spans af = ecgeval::RhythmSpans(annotations, "(AFIB", end);
-        if (!scoreRecord({ name, &signal, rate, end, &reference, &af }, options, gross))
+        const ecgeval::Spans atrial = ecgeval::UnionOf(af, ecgeval::RhythmSpans(annotations, "(AFL", end));
+        if (!scoreRecord({ name, &signal, rate, end, &reference, &af, &atrial }, options, gross))
             ++failures;
     }
     if (!options.records.empty())
@@ -393,8 +405,9 @@ int main(int argc, char** argv)
         }
         const ecgeval::Reference reference = ecgeval::ReferenceOfTruth(record.Truth);
         const ecgeval::Spans af = ecgeval::AtrialFibrillationOfTruth(record.Truth);
+        const ecgeval::Spans atrial = ecgeval::AtrialFibrillationOfTruth(record.Truth, true);
         if (!scoreRecord({ ecgeval::SyntheticName(request), &record.Signal, ecgsynth::SampleRate, record.Signal.Frames,
-                             &reference, &af },
+                             &reference, &af, &atrial },
                 options, synthetic))
             ++failures;
     }

@@ -360,6 +360,21 @@ void DurationCounts::Add(const DurationCounts& other)
     Overlap += other.Overlap;
 }
 
+Spans UnionOf(const Spans& a, const Spans& b)
+{
+    Spans all(a);
+    all.insert(all.end(), b.begin(), b.end());
+    std::sort(all.begin(), all.end());
+    Spans merged;
+    for (const auto& span : all) {
+        if (!merged.empty() && span.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, span.second);
+        else
+            merged.push_back(span);
+    }
+    return merged;
+}
+
 DurationCounts CompareDurations(const Spans& reference, const Spans& test, std::int64_t start, std::int64_t end)
 {
     DurationCounts result;

@@ -125,6 +125,9 @@ using Spans = std::vector<std::pair<std::int64_t, std::int64_t>>;
 // each rhythm lasts from its annotation to the next rhythm change or to `end`.
 Spans RhythmSpans(std::span<const wfdb::Annotation> annotations, const std::string& rhythm, std::int64_t end);
 
+// The time either of two span lists covers, as one span list.
+Spans UnionOf(const Spans& a, const Spans& b);
+
 // Duration agreement of two span lists within [start, end): the reference's duration, the
 // test's, and the time both cover (duration sensitivity: overlap / reference; positive
 // predictivity: overlap / test).

@@ -72,11 +72,11 @@ Reference ReferenceOfTruth(const ecgsynth::Truth& truth)
     return ref;
 }
 
-Spans AtrialFibrillationOfTruth(const ecgsynth::Truth& truth)
+Spans AtrialFibrillationOfTruth(const ecgsynth::Truth& truth, bool flutter)
 {
     Spans spans;
     for (const ecgsynth::TruthEpisode& e : truth.Episodes)
-        if (e.Kind == "AF")
+        if (e.Kind == "AF" || (flutter && e.Kind == "FLUTTER"))
             spans.emplace_back(e.Start, e.End + 1);
     return spans;
 }

@@ -31,7 +31,8 @@ std::string SyntheticName(const SyntheticRequest& request);
 // reference's fibrillation (beats found in it are not scored), and its atrial fibrillation as
 // spans [first beat, last beat + 1).
 Reference ReferenceOfTruth(const ecgsynth::Truth& truth);
-Spans AtrialFibrillationOfTruth(const ecgsynth::Truth& truth);
+// With `flutter`, its atrial flutter too.
+Spans AtrialFibrillationOfTruth(const ecgsynth::Truth& truth, bool flutter = false);
 
 struct SyntheticRecord
 {

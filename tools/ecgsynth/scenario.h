@@ -89,6 +89,15 @@ struct QtStretchScript
 //                       bigeminy and junctional premature beats
 //   SinusArrhythmia     marked breathing sinus arrhythmia (the cycle swinging by a quarter to a third)
 //                       with a few atrial premature beats
+//   FibrillationParoxysms  paroxysms of atrial fibrillation of two to seven minutes, about a third
+//                       of the record, the ventricles at 624 ms on the mean (SD 156, 322-1,286 ms),
+//                       and about every half hour 40-60 s of flutter with a varying block; sinus
+//                       rhythm with atrial premature beats between
+//   FlutterRatio        atrial flutter whose conduction ratio changes every few beats among 2:1,
+//                       3:1 and 4:1 (short-long pairs; RR about 560 ms, SD 150), about a quarter of
+//                       the record, besides fibrillation (7 %) and junctional rhythm (12 %)
+//   SlowFibrillation    atrial fibrillation with a slow ventricular response (RR 787 ms on the mean,
+//                       SD 140, 406-1,650 ms), four fifths of the record, with short sinus stretches
 // The usual day's atrial fibrillation, ectopic beats and runs belong to it alone: the others
 // bring their own.
 enum class ScenarioKind : std::uint8_t
@@ -102,12 +111,15 @@ enum class ScenarioKind : std::uint8_t
     ParoxysmalFibrillation,
     BradyApb,
     JunctionalBigeminy,
-    SinusArrhythmia
+    SinusArrhythmia,
+    FibrillationParoxysms,
+    FlutterRatio,
+    SlowFibrillation
 };
 
 // The names the tools use ("day", "block-bbb", "frequent-apb", "junctional", "flutter",
-// "vflutter", "paroxysmal-af", "brady-apb", "junctional-bigeminy", "sinus-arrhythmia"); false for
-// a name that is none of them.
+// "vflutter", "paroxysmal-af", "brady-apb", "junctional-bigeminy", "sinus-arrhythmia",
+// "af-paroxysms", "flutter-ratio", "slow-af"); false for a name that is none of them.
 const char* ScenarioName(ScenarioKind kind);
 bool ParseScenarioName(std::string_view name, ScenarioKind& kind);
 
@@ -286,6 +298,7 @@ private:
     void planFlutter(Planner& p);
     void planVentricularFlutter(Planner& p);
     void planParoxysmalFibrillation(Planner& p);
+    void planAtrialEpisodes(Planner& p);
     double heartRate(double seconds, double slowDrift) const;
     double hrExtra(double seconds) const;
     double stOffset(double seconds) const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "tools/ecgsynth/morphology.h"
 #include "tools/ecgsynth/random.h"
@@ -174,6 +175,11 @@ void Scenario::planKind()
         break;
     case ScenarioKind::SinusArrhythmia:
         planSinusArrhythmia(p);
+        break;
+    case ScenarioKind::FibrillationParoxysms:
+    case ScenarioKind::FlutterRatio:
+    case ScenarioKind::SlowFibrillation:
+        planAtrialEpisodes(p);
         break;
     default:
         planVentricularFlutter(p);
@@ -619,6 +625,173 @@ void Scenario::planParoxysmalFibrillation(Planner& p)
     }
     if (in && p.Count() > first + 1)
         p.Episode("AF", first, 0);
+}
+
+// Fibrillation and flutter that the analysis must find whole, from the first irregular beat to the
+// last, at the figures the scenarios name (scenario.h): a schedule of episodes, each of one atrial
+// rhythm, with sinus rhythm between them carrying atrial premature beats (and a few ventricular
+// ones), so that the premature beats beside an episode are told from it.
+//  - fibrillation: intervals drawn at random, log-normal about the scenario's median and clipped
+//    to its range, whatever the sinus node would do;
+//  - flutter: waves at 270-315 a minute, every second, third or fourth one conducted, the ratio
+//    changing every third beat or so, so that a short interval after a long one looks premature; the node
+//    conducts a wave that comes soon after its last beat a little later (up to 30 ms), so the
+//    intervals lie near the multiples of the atrial cycle rather than on them;
+//  - junctional rhythm: regular, narrow, 40-60 a minute, no P wave or a retrograde one.
+void Scenario::planAtrialEpisodes(Planner& p)
+{
+    enum class Atrial : std::uint8_t
+    {
+        Fibrillation,
+        Flutter,
+        Junctional
+    };
+    struct Stretch
+    {
+        double Start, End;
+        Atrial Kind;
+    };
+    Random& r = p.Rhythm;
+    Random& s = p.Schedule;
+    const ScenarioKind kind = m_options.Scenario;
+    // The fibrillation's intervals: median, spread (of the logarithm) and range, in seconds.
+    double median = 0.605, sigma = 0.25, shortest = 0.32, longest = 1.29;
+    double prematurePerHour = 60;
+    if (kind == ScenarioKind::SlowFibrillation) {
+        median = 0.775;
+        sigma = 0.175;
+        shortest = 0.406;
+        longest = 1.65;
+        prematurePerHour = 30;
+    } else if (kind == ScenarioKind::FlutterRatio) {
+        median = 0.56;
+        sigma = 0.24;
+        shortest = 0.33;
+        longest = 1.21;
+        prematurePerHour = 30;
+    }
+    std::vector<Stretch> plan;
+    {
+        const Atrial cycle[] = { Atrial::Flutter, Atrial::Junctional, Atrial::Flutter, Atrial::Fibrillation };
+        std::size_t turn = 0;
+        for (double t = s.Uniform(ScoredFrom + 30, ScoredFrom + 120);;) {
+            Atrial a = Atrial::Fibrillation;
+            double length = 0;
+            double gap = 0;
+            if (kind == ScenarioKind::FibrillationParoxysms) {
+                a = turn % 3 == 2 ? Atrial::Flutter : Atrial::Fibrillation;
+                length = a == Atrial::Flutter ? s.Uniform(40, 60) : s.Uniform(120, 420);
+                gap = s.Uniform(180, 540);
+            } else if (kind == ScenarioKind::FlutterRatio) {
+                a = cycle[turn % std::size(cycle)];
+                length = a == Atrial::Flutter ? s.Uniform(150, 270)
+                    : a == Atrial::Junctional ? s.Uniform(150, 250)
+                                              : s.Uniform(80, 130);
+                gap = s.Uniform(90, 240);
+            } else {
+                length = s.Uniform(600, 1500);
+                gap = s.Uniform(150, 400);
+            }
+            if (t + length > m_seconds - 30)
+                break;
+            plan.push_back({ t, t + length, a });
+            t += length + gap;
+            ++turn;
+        }
+    }
+
+    double nextPremature = FirstBeat + r.Exponential(3600 / prematurePerHour);
+    double nextVentricular = FirstBeat + r.Exponential(3600 / 20.0);
+    std::size_t next = 0;
+    // Adds a beat after `t`, the episode of a pause before it when it comes 2 s or more after the last.
+    const auto add = [&](double t, char cls, BeatShape shape = BeatShape::Usual, bool pWave = true) {
+        if (frameOf(t) - frameOf(p.Last) >= 2 * SampleRate)
+            return p.AddAfterPause(t, cls, shape);
+        return p.Add(t, cls, shape, pWave);
+    };
+    const auto fibrillationInterval
+        = [&] { return std::clamp(median * std::exp(sigma * r.Normal()), shortest, longest); };
+
+    p.Add(FirstBeat, 'N');
+    while (!p.Done) {
+        const double rr = p.SinusCycle(50, 110);
+        if (next < plan.size() && p.Last + rr >= plan[next].Start) {
+            const Stretch w = plan[next++];
+            const std::size_t first = p.Count();
+            if (w.Kind == Atrial::Junctional) {
+                const double cycle = std::clamp(std::max(60 / r.Uniform(42, 58), 1.08 * rr), 1.0, 1.5);
+                const auto retrograde = static_cast<std::int8_t>(r.Chance(0.5) ? 0 : -r.Between(17, 21));
+                while (!p.Done && p.Last + cycle < w.End)
+                    if (p.Add(p.Last + cycle * (1 + 0.01 * r.Normal()), 'N', BeatShape::Junctional, false))
+                        p.Back().RetrogradeP = retrograde;
+                p.Episode("JUNCTIONAL", first, 60 / cycle);
+                p.Add(p.Last + std::min(p.SinusCycle(50, 110), 0.95 * cycle), 'N');
+                continue;
+            }
+            WaveEpisode e;
+            e.Start = frameOf(w.Start);
+            e.End = frameOf(w.End);
+            double cycle = 0.2, delay = 0.25, rate = 300;
+            long wave = 0;
+            int ratio = 2;
+            if (w.Kind == Atrial::Flutter) {
+                rate = r.Uniform(270, 315);
+                cycle = 60 / rate;
+                delay = r.Uniform(0.2, 0.28);
+                e.Type = WaveEpisode::Kind::Flutter;
+                e.CycleFrames = static_cast<float>(cycle * SampleRate);
+                e.ScaleMv = static_cast<float>(r.Uniform(0.15, 0.25));
+                wave = std::max(static_cast<long>(std::ceil((p.Last + 0.3 - w.Start - delay) / cycle)), 1L) - ratio;
+            } else {
+                e.Type = WaveEpisode::Kind::Fibrillation;
+            }
+            m_waves.push_back(e);
+            for (;;) {
+                double t = 0;
+                if (w.Kind == Atrial::Flutter) {
+                    // 2:1 half the time, 3:1 and 4:1 the rest, seldom the same ratio long.
+                    if (r.Chance(0.6)) {
+                        const double u = r.Uniform();
+                        ratio = u < 0.5 ? 2 : u < 0.8 ? 3 : 4;
+                    }
+                    wave += ratio;
+                    // The node conducts the more slowly the sooner a wave follows its last beat.
+                    const double recovery = 0.1 * std::exp(-ratio * cycle / 0.3);
+                    t = w.Start + static_cast<double>(wave) * cycle + delay + recovery;
+                } else {
+                    t = std::max(p.Last + fibrillationInterval(), w.Start + 0.2);
+                }
+                if (t >= w.End || p.Done)
+                    break;
+                if (w.Kind == Atrial::Fibrillation && t >= nextVentricular) {
+                    if (p.Add(p.Last + (t - p.Last) * r.Uniform(0.55, 0.7), 'V'))
+                        p.Back().Focus = 0;
+                    nextVentricular = p.Last + r.Exponential(3600 / 20.0);
+                    continue;
+                }
+                p.Add(t, 'N', BeatShape::Usual, false);
+            }
+            if (p.Count() > first + 1)
+                p.Episode(w.Kind == Atrial::Flutter ? "FLUTTER" : "AF", first, w.Kind == Atrial::Flutter ? rate : 0);
+            // The sinus node takes over after a short pause, its P wave clear of the last atrial waves.
+            add(std::max(w.End + 0.4, p.Last + std::min(rr * 1.3, 1.8)), 'N');
+            nextPremature = std::min(nextPremature, p.Last + rr * r.Between(6, 12));
+            continue;
+        }
+        if (p.Last + rr >= nextVentricular) {
+            p.AddVentricularEctopic(rr);
+            nextVentricular = p.Last + r.Exponential(3600 / 20.0);
+            continue;
+        }
+        if (p.Last + rr >= nextPremature) {
+            const double u = r.Uniform();
+            p.AddAtrialPremature(rr, u < 0.8 ? 1 : u < 0.93 ? 2 : r.Between(3, 5));
+            p.Add(p.Last + rr * r.Uniform(1.02, 1.12), 'N');
+            nextPremature = p.Last + r.Exponential(3600 / prematurePerHour);
+            continue;
+        }
+        p.Add(p.Last + rr, 'N');
+    }
 }
 
 } // namespace ecgsynth

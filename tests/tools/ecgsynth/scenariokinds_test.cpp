@@ -86,7 +86,8 @@ bool drawnOver(const Scenario& plan, ecgsynth::WaveEpisode::Kind type, const Tru
 
 const ScenarioKind Kinds[] = { ScenarioKind::BlockBbb, ScenarioKind::FrequentApb, ScenarioKind::Junctional,
     ScenarioKind::Flutter, ScenarioKind::VentricularFlutter, ScenarioKind::ParoxysmalFibrillation,
-    ScenarioKind::BradyApb, ScenarioKind::JunctionalBigeminy, ScenarioKind::SinusArrhythmia };
+    ScenarioKind::BradyApb, ScenarioKind::JunctionalBigeminy, ScenarioKind::SinusArrhythmia,
+    ScenarioKind::FibrillationParoxysms, ScenarioKind::FlutterRatio, ScenarioKind::SlowFibrillation };
 
 // What every scenario's truth keeps: beats in order and apart, none in ventricular flutter, a
 // PAUSE episode for every gap of 2 s or more between beats (and for no other), the file reading
@@ -499,6 +500,94 @@ TEST(EcgSynthScenarioKinds, ParoxysmsOfFibrillationBetweenSinusRhythmWithAtrialP
         = std::count_if(beats.begin(), beats.end(), [](const PlannedBeat& b) { return b.Class == 'S'; });
     EXPECT_GT(premature, 150);
     EXPECT_FALSE(episodes(t, "SVRUN").empty());
+}
+
+// The three rhythms whose episodes the analysis must find whole, each at its figures: the share of
+// the record that fibrillation, flutter and junctional rhythm take, the ventricular intervals
+// inside the fibrillation (mean, SD, range), and a flutter whose ratio changes at most beats
+// (2:1 next to 3:1 or 4:1 making short-long pairs). Every beat of an episode is N without a P
+// wave, and the record holds atrial premature beats outside the episodes.
+TEST(EcgSynthScenarioKinds, FibrillationAndFlutterEpisodesHaveTheirFigures)
+{
+    struct Figures
+    {
+        ScenarioKind Kind;
+        double FibrillationShare[2], FlutterShare[2], JunctionalShare[2]; // of the scored time
+        double Mean[2], Sd[2]; // of the fibrillation's intervals, s
+        double Shortest, Longest;
+    };
+    const Figures cases[] = {
+        { ScenarioKind::FibrillationParoxysms, { 0.2, 0.45 }, { 0.01, 0.1 }, { 0, 0 }, { 0.59, 0.66 }, { 0.13, 0.18 },
+            0.32, 1.29 },
+        { ScenarioKind::FlutterRatio, { 0.02, 0.15 }, { 0.15, 0.4 }, { 0.05, 0.2 }, { 0.5, 0.62 }, { 0.1, 0.18 }, 0.33,
+            1.21 },
+        { ScenarioKind::SlowFibrillation, { 0.65, 0.9 }, { 0, 0 }, { 0, 0 }, { 0.75, 0.82 }, { 0.12, 0.16 }, 0.406,
+            1.65 },
+    };
+    for (const Figures& c : cases) {
+        SCOPED_TRACE(ecgsynth::ScenarioName(c.Kind));
+        const auto& [plan, t, beats] = Planned(optionsFor(c.Kind, 240));
+        const double scored = static_cast<double>(plan.Frames()) / Rate - 300;
+        std::vector<double> intervals;
+        double shares[3] = {};
+        int changes = 0, shortAfterLong = 0, conducted = 0;
+        for (const TruthEpisode& e : t.Episodes) {
+            const int which = e.Kind == "AF" ? 0 : e.Kind == "FLUTTER" ? 1 : e.Kind == "JUNCTIONAL" ? 2 : -1;
+            if (which < 0)
+                continue;
+            shares[which] += static_cast<double>(e.End - e.Start) / Rate / scored;
+            if (which == 2)
+                continue;
+            EXPECT_TRUE(drawnOver(plan,
+                which == 0 ? ecgsynth::WaveEpisode::Kind::Fibrillation : ecgsynth::WaveEpisode::Kind::Flutter, e));
+            const double cycle = which == 1 ? 60 / e.Value * Rate : 0;
+            long ratioBefore = 0;
+            for (std::size_t k = 1; k < beats.size(); ++k) {
+                if (!within(beats[k].Position, e))
+                    continue;
+                EXPECT_NE(beats[k].Class, 'S');
+                EXPECT_FALSE(beats[k].PWave);
+                if (beats[k - 1].Position < e.Start || beats[k].Class != 'N' || beats[k - 1].Class != 'N')
+                    continue;
+                if (which == 0) {
+                    intervals.push_back(rr(beats, k));
+                    continue;
+                }
+                const long ratio = std::lround(static_cast<double>(beats[k].Position - beats[k - 1].Position) / cycle);
+                ASSERT_TRUE(ratio >= 2 && ratio <= 4) << beats[k].Position;
+                ++conducted;
+                changes += ratioBefore != 0 && ratio != ratioBefore ? 1 : 0;
+                shortAfterLong += ratioBefore >= 3 && ratio == 2 ? 1 : 0;
+                ratioBefore = ratio;
+            }
+        }
+        EXPECT_GE(shares[0], c.FibrillationShare[0]);
+        EXPECT_LE(shares[0], c.FibrillationShare[1]);
+        EXPECT_GE(shares[1], c.FlutterShare[0]);
+        EXPECT_LE(shares[1], c.FlutterShare[1]);
+        EXPECT_GE(shares[2], c.JunctionalShare[0]);
+        EXPECT_LE(shares[2], c.JunctionalShare[1]);
+        ASSERT_GT(intervals.size(), 100u);
+        double mean = 0, square = 0;
+        for (double v : intervals)
+            mean += v / static_cast<double>(intervals.size());
+        for (double v : intervals)
+            square += (v - mean) * (v - mean) / static_cast<double>(intervals.size());
+        EXPECT_GE(mean, c.Mean[0]);
+        EXPECT_LE(mean, c.Mean[1]);
+        EXPECT_GE(std::sqrt(square), c.Sd[0]);
+        EXPECT_LE(std::sqrt(square), c.Sd[1]);
+        EXPECT_GE(*std::min_element(intervals.begin(), intervals.end()), c.Shortest - 0.01);
+        EXPECT_LE(*std::max_element(intervals.begin(), intervals.end()), c.Longest + 0.01);
+        if (shares[1] > 0) {
+            // The ratio changes every third beat or so, and a 2:1 interval often follows a longer one.
+            EXPECT_GT(changes * 3, conducted);
+            EXPECT_GT(shortAfterLong * 8, conducted);
+        }
+        const auto premature
+            = std::count_if(beats.begin(), beats.end(), [](const PlannedBeat& b) { return b.Class == 'S'; });
+        EXPECT_GT(premature, 30);
+    }
 }
 
 class EcgSynthScenarioOption : public ScratchFolderTest
