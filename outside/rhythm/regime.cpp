@@ -15,6 +15,8 @@ constexpr std::size_t WindowAfter = 12; // .. its own 8 .. 12 after it: 32 beats
 constexpr int EnterIrregularity = 70; // per mille
 constexpr int RegularBelow = 45; // per mille: a regular rhythm (the junctional test)
 constexpr std::size_t FibrillationReach = 8; // blocks each side: about a minute and a half in all
+constexpr std::size_t FlutterReach = 4; // blocks each side (flutter windows)
+constexpr std::size_t RatioChanges = 4; // in a window, for the flutter vote
 constexpr int MinConducted = 8;
 // Lags of the irregularity: the patterns of extrasystoles (bigeminy, trigeminy) repeat within
 // them, fibrillation never does.
@@ -73,6 +75,7 @@ struct Stats
     int irregularity = -1; // per mille over all conducted intervals, -1 unknown
     bool fibrillationLike = false;
     bool quantized = false; // conducted intervals on whole multiples of one atrial cycle
+    bool changing = false; // .. their multiple changing often (Multiples::changes)
 };
 
 // Percentile of a scratch list (sorted in place).
@@ -168,10 +171,14 @@ bool uncorrelated(const std::vector<std::int32_t>& seq)
     return q * count < WhiteNoiseLimit;
 }
 
-// An interval is `k` atrial cycles long: within 3 % (at least 3 samples).
-bool onMultiple(std::int32_t interval, std::int32_t cycle, std::int32_t k)
+// An interval is `k` atrial cycles long: within 3 % (at least 3 samples), or `loosely` within 4 %
+// (at least 5 samples, 20 ms). The node conducts a wave that comes soon after its last beat more
+// slowly, so that where the ratio changes in steps a 2:1 interval after a longer one runs some 20 ms
+// past its multiple and the one after it falls short.
+bool onMultiple(std::int32_t interval, std::int32_t cycle, std::int32_t k, bool loosely = false)
 {
-    return std::abs(interval - k * cycle) * 100 <= std::max(300, 3 * k * cycle);
+    return std::abs(interval - k * cycle) * 100
+        <= (loosely ? std::max(500, 4 * k * cycle) : std::max(300, 3 * k * cycle));
 }
 
 // The whole multiples of one atrial cycle that a window's conducted intervals fall on.
@@ -179,12 +186,14 @@ struct Multiples
 {
     std::int32_t cycle = 0; // samples
     std::int32_t shortest = 0, longest = 0; // the multiples used
+    std::size_t changes = 0; // times one interval on a multiple follows one on another
 };
 
 // Atrial flutter with a varying block: the conducted intervals lie on whole multiples (2 or more)
 // of one atrial cycle of 160-280 ms, using at least two different multiples, each for at least
 // 1 / `share` of the intervals (which, when `found` is given, it receives).
-bool quantized(const std::vector<std::int32_t>& seq, std::size_t share = 5, Multiples* found = nullptr)
+bool quantized(
+    const std::vector<std::int32_t>& seq, std::size_t share = 5, Multiples* found = nullptr, bool loosely = false)
 {
     std::size_t total = 0;
     for (std::int32_t v : seq)
@@ -200,7 +209,7 @@ bool quantized(const std::vector<std::int32_t>& seq, std::size_t share = 5, Mult
             const std::int32_t k = (v + cycle / 2) / cycle;
             if (k < 2 || k > 8)
                 continue;
-            if (onMultiple(v, cycle, k)) {
+            if (onMultiple(v, cycle, k, loosely)) {
                 ++hits;
                 ++perMultiple[k];
             }
@@ -214,8 +223,16 @@ bool quantized(const std::vector<std::int32_t>& seq, std::size_t share = 5, Mult
                 m.longest = k;
             }
         if (hits * 10 >= total * 9 && used >= 2) {
-            if (found != nullptr)
+            if (found != nullptr) {
+                std::int32_t before = 0;
+                for (std::int32_t v : seq) {
+                    const std::int32_t k = v > 0 ? (v + cycle / 2) / cycle : 0;
+                    const std::int32_t on = k >= 2 && k <= 8 && onMultiple(v, cycle, k, loosely) ? k : 0;
+                    m.changes += on != 0 && before != 0 && on != before ? 1 : 0;
+                    before = on;
+                }
                 *found = m;
+            }
             return true;
         }
     }
@@ -363,6 +380,10 @@ public:
             s.quantized = true;
             s.fibrillationLike = true;
         }
+        // A flutter whose ratio changes again and again, near its multiples.
+        Multiples changing;
+        s.changing = quantized(m_sinus, StepShare, &changing, true) && changing.changes >= RatioChanges
+            && (!sinusAtrialWaves() || flutterSteps(changing));
         s.kind = organisedKind(normal, withP, opposite, s.irregularity);
         return s;
     }
@@ -497,16 +518,27 @@ bool FindBaseRhythm(const std::vector<Beat>& beats, Pacer& pacer, std::vector<st
     // half, are irregular in the way of fibrillation. A burst of ectopy or a stretch of marked
     // sinus arrhythmia makes a few windows irregular, not most.
     std::vector<std::uint8_t> fibrillating(blocks, 0);
-    for (std::size_t b = 0; b < blocks; ++b) {
-        std::size_t judged = 0, irregular = 0;
-        const std::size_t from = b >= FibrillationReach ? b - FibrillationReach : 0;
-        for (std::size_t k = from; k < blocks && k <= b + FibrillationReach; ++k)
+    // The share (tenths) of the judged windows within `reach` blocks of `b` that `counts`.
+    const auto vote = [&](std::size_t b, std::size_t reach, std::size_t tenths, auto counts) {
+        std::size_t judged = 0, found = 0;
+        const std::size_t from = b >= reach ? b - reach : 0;
+        for (std::size_t k = from; k < blocks && k <= b + reach; ++k)
             if (stats[k].label == Label::Supraventricular) {
                 ++judged;
-                irregular += stats[k].fibrillationLike ? 1 : 0;
+                found += counts(stats[k]) ? 1 : 0;
             }
+        return judged >= 4 && found * 10 >= judged * tenths;
+    };
+    // A flutter that conducts 2:1 most of the time, its ratio changing now and then, makes fewer
+    // windows fibrillation-like (those where it changes), but windows on multiples of one atrial
+    // cycle whose multiple changes again and again come from nothing else (a run of atrial beats
+    // within a sinus rhythm on multiples of one cycle changes twice): half of those within four
+    // blocks either side, about 40 s, make a flutter of a paroxysm too short for the wider vote.
+    for (std::size_t b = 0; b < blocks; ++b) {
         fibrillating[b] = stats[b].label != Label::Paced && stats[b].label != Label::Ventricular
-                && stats[b].label != Label::Undetermined && judged >= 4 && irregular * 10 >= judged * 6
+                && stats[b].label != Label::Undetermined
+                && (vote(b, FibrillationReach, 6, [](const Stats& x) { return x.fibrillationLike; })
+                    || vote(b, FlutterReach, 5, [](const Stats& x) { return x.changing; }))
             ? 1
             : 0;
     }
@@ -523,20 +555,22 @@ bool FindBaseRhythm(const std::vector<Beat>& beats, Pacer& pacer, std::vector<st
         std::size_t last = e;
         while (last > b && stats[last].label == Label::Unknown)
             --last;
-        const std::int32_t from = beats[b * BlockBeats].Position;
-        const std::int32_t to = beats[std::min(n, (last + 1) * BlockBeats) - 1].Position;
-        if (static_cast<std::int64_t>(to) - from >= MinFibrillation) {
-            std::size_t flutter = 0, judged = 0;
-            for (std::size_t k = b; k <= last; ++k)
-                if (stats[k].label == Label::Supraventricular) {
-                    ++judged;
-                    flutter += stats[k].quantized ? 1 : 0;
-                }
-            const std::int16_t kind
-                = flutter * 2 > judged ? formats::RhythmAtrialFlutter : formats::RhythmAtrialFibrillation;
+        std::size_t flutter = 0, judged = 0;
+        for (std::size_t k = b; k <= last; ++k)
+            if (stats[k].label == Label::Supraventricular) {
+                ++judged;
+                flutter += stats[k].quantized || stats[k].changing ? 1 : 0;
+            }
+        const std::int16_t kind
+            = flutter * 2 > judged ? formats::RhythmAtrialFlutter : formats::RhythmAtrialFibrillation;
+        // A flutter is as long as the windows on its multiples reach, past its blocks on either side.
+        const bool flutterKind = kind == formats::RhythmAtrialFlutter;
+        const std::size_t before = flutterKind ? WindowBefore : 0, after = flutterKind ? WindowAfter : 0;
+        const std::int32_t from = beats[b * BlockBeats >= before ? b * BlockBeats - before : 0].Position;
+        const std::int32_t to = beats[std::min(n, (last + 1) * BlockBeats + after) - 1].Position;
+        if (static_cast<std::int64_t>(to) - from >= MinFibrillation)
             for (std::size_t k = b; k <= last; ++k)
                 blockKind[k] = kind;
-        }
         b = e + 1;
     }
 
@@ -620,7 +654,7 @@ void WidenFibrillation(const std::vector<Beat>& beats, const std::vector<TViolat
             shortest = told == 0 ? cycle[i] : std::min(shortest, cycle[i]);
             longest = std::max(longest, cycle[i]);
             for (std::int32_t k = 2; onFlutter > 0 && k <= MaxFlutterBlock; ++k)
-                onMultiples += onMultiple(cycle[i], onFlutter, k) ? 1 : 0;
+                onMultiples += onMultiple(cycle[i], onFlutter, k, true) ? 1 : 0;
             ++told;
         }
         return told == SteadyIntervals && onMultiples < told
@@ -645,7 +679,7 @@ void WidenFibrillation(const std::vector<Beat>& beats, const std::vector<TViolat
             for (std::size_t i = s + 1; i <= e; ++i)
                 if (beats[i].Measured && beats[i].Class == 'N' && beats[i - 1].Class == 'N')
                     conducted.push_back(beats[i].Rr);
-            quantized(conducted, StepShare, &flutter);
+            quantized(conducted, StepShare, &flutter, true);
         }
         // Back to the beat that ends a steady sinus rhythm, on to the one that starts one.
         std::size_t from = s;
