@@ -201,17 +201,19 @@ bool quantized(
     if (total < static_cast<std::size_t>(MinConducted))
         return false;
     for (std::int32_t cycle = 40; cycle <= 70; ++cycle) {
-        std::size_t hits = 0;
+        std::size_t hits = 0, misses = 0;
         std::size_t perMultiple[9] = {};
-        for (std::int32_t v : seq) {
+        // A tenth of the intervals off the multiples rules the cycle out.
+        for (std::size_t j = 0; j < seq.size() && misses * 10 <= total; ++j) {
+            const std::int32_t v = seq[j];
             if (v <= 0)
                 continue;
             const std::int32_t k = (v + cycle / 2) / cycle;
-            if (k < 2 || k > 8)
-                continue;
-            if (onMultiple(v, cycle, k, loosely)) {
+            if (k >= 2 && k <= 8 && onMultiple(v, cycle, k, loosely)) {
                 ++hits;
                 ++perMultiple[k];
+            } else {
+                ++misses;
             }
         }
         Multiples m { cycle };
@@ -237,6 +239,19 @@ bool quantized(
         }
     }
     return false;
+}
+
+// Whether the intervals spread as far as two multiples (8:1 and 7:1 at the most) of one cycle do:
+// a quick test that spares most windows of a sinus rhythm the search for a flutter's cycle.
+bool twoMultiplesApart(const std::vector<std::int32_t>& seq)
+{
+    std::int32_t shortest = 0, longest = 0;
+    for (std::int32_t v : seq)
+        if (v > 0) {
+            shortest = shortest == 0 ? v : std::min(shortest, v);
+            longest = std::max(longest, v);
+        }
+    return std::int64_t { longest } * 100 >= std::int64_t { shortest } * 114;
 }
 
 // The sinus cycle across an isolated ventricular extrasystole (N V N): it leaves the sinus node
@@ -382,8 +397,8 @@ public:
         }
         // A flutter whose ratio changes again and again, near its multiples.
         Multiples changing;
-        s.changing = quantized(m_sinus, StepShare, &changing, true) && changing.changes >= RatioChanges
-            && (!sinusAtrialWaves() || flutterSteps(changing));
+        s.changing = twoMultiplesApart(m_sinus) && quantized(m_sinus, StepShare, &changing, true)
+            && changing.changes >= RatioChanges && (!sinusAtrialWaves() || flutterSteps(changing));
         s.kind = organisedKind(normal, withP, opposite, s.irregularity);
         return s;
     }
