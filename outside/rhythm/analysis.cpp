@@ -19,7 +19,7 @@ bool Analyse(const std::vector<Beat>& beats, const Limits& limits, const std::ve
 
     std::vector<std::int16_t> corrected = automatic;
     ApplyCorrections(beats, corrections, corrected);
-    WidenFibrillation(beats, corrections, corrected);
+    WidenFibrillation(beats, corrections, corrected, 40, true);
     Prematurity prematurity;
     pacer.Pass(1);
     if (!FindPrematurity(beats, corrected, limits, pacer, prematurity))

@@ -628,7 +628,7 @@ bool FindBaseRhythm(const std::vector<Beat>& beats, Pacer& pacer, std::vector<st
 }
 
 void WidenFibrillation(const std::vector<Beat>& beats, const std::vector<TViolate>& corrections,
-    std::vector<std::int16_t>& kinds, std::size_t reach)
+    std::vector<std::int16_t>& kinds, std::size_t reach, bool byWaves)
 {
     const std::size_t n = beats.size();
     std::vector<std::uint8_t> corrected(n, 0);
@@ -660,19 +660,24 @@ void WidenFibrillation(const std::vector<Beat>& beats, const std::vector<TViolat
     // (2:1 to 4:1) is as steady: cycles all on its multiples are no sinus rhythm.
     const auto steady = [&](std::size_t from, int step, std::int32_t onFlutter) {
         std::int32_t shortest = 0, longest = 0;
-        std::size_t told = 0, onMultiples = 0;
+        std::size_t told = 0, onMultiples = 0, known = 0, sinusWaves = 0;
         for (std::size_t i = from; i < n && told < SteadyIntervals; i += static_cast<std::size_t>(step)) {
             if (cycle[i] == Skipped)
                 continue;
             if (cycle[i] <= 0)
                 return false;
+            if (beats[i].AtrialKnown && !beats[i].InNoise) {
+                ++known;
+                sinusWaves += beats[i].AtrialLikeness >= SinusAtrialLikeness ? 1 : 0;
+            }
             shortest = told == 0 ? cycle[i] : std::min(shortest, cycle[i]);
             longest = std::max(longest, cycle[i]);
             for (std::int32_t k = 2; onFlutter > 0 && k <= MaxFlutterBlock; ++k)
                 onMultiples += onMultiple(cycle[i], onFlutter, k, true) ? 1 : 0;
             ++told;
         }
-        return told == SteadyIntervals && onMultiples < told
+        const bool waves = !byWaves || known < SteadyIntervals || sinusWaves * 2 >= known;
+        return told == SteadyIntervals && onMultiples < told && waves
             && std::int64_t { longest - shortest } * 100 <= std::int64_t { shortest } * SteadySpread;
     };
     const auto fibrillation

@@ -47,9 +47,12 @@ bool FindBaseRhythm(const std::vector<Beat>& beats, Pacer& pacer, std::vector<st
 // an interval between two supraventricular beats or half the span across an isolated ventricular
 // extrasystole, none ending on a beat whose atrial wave correlates negatively with the usual one,
 // and, next to a flutter, not all on multiples (2 to 4) of its atrial cycle. A beat inside one of
-// the user's corrections keeps the kind the user gave.
+// the user's corrections keeps the kind the user gave. With `byWaves`, four cycles within 15 % are
+// a steady sinus rhythm only when at least half of the beats that end them, where their atrial
+// waves are told, carry the sinus wave: a slow fibrillation's intervals fall that close now and
+// then, and the beats among them would read as premature ones.
 void WidenFibrillation(const std::vector<Beat>& beats, const std::vector<TViolate>& corrections,
-    std::vector<std::int16_t>& kinds, std::size_t reach = 40);
+    std::vector<std::int16_t>& kinds, std::size_t reach = 40, bool byWaves = false);
 
 // How far the reported fibrillation and flutter segments reach past the stretches the windows
 // find (WidenFibrillation): the three blocks the vote over the windows may lag behind the

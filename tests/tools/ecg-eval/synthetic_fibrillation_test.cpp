@@ -69,9 +69,9 @@ struct Found
     ecgeval::Confusion Beats;
 };
 
-Found foundIn(ScenarioKind scenario, std::int64_t seconds)
+Found foundIn(ScenarioKind scenario, std::int64_t seconds, std::uint64_t seed)
 {
-    const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord({ scenario, seconds, 1 });
+    const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord({ scenario, seconds, seed });
     const ecgeval::Analysis analysis = ecgeval::Analyse(record.Signal);
     const std::vector<ecgeval::ScoredBeat> beats
         = ecgeval::ScoredBeats(analysis, ecgeval::BeatLabels(analysis), ecgsynth::SampleRate);
@@ -96,9 +96,9 @@ Found foundIn(ScenarioKind scenario, std::int64_t seconds)
 // Each episode from its first irregular beat to its last: nine tenths of the true duration found and
 // nine tenths of the found duration true, no premature beat inside, and the premature beats of the
 // sinus rhythm between found at 85 % positive predictivity at least.
-void expectFoundWhole(ScenarioKind scenario, std::int64_t seconds)
+void expectFoundWhole(ScenarioKind scenario, std::int64_t seconds, std::uint64_t seed = 1)
 {
-    const Found f = foundIn(scenario, seconds);
+    const Found f = foundIn(scenario, seconds, seed);
     EXPECT_GT(f.Duration.Reference, 0);
     EXPECT_GE(f.Duration.Overlap * 10, f.Duration.Reference * 9)
         << f.Duration.Overlap << " of " << f.Duration.Reference << " found";
@@ -124,10 +124,11 @@ TEST(EcgEvalSyntheticFibrillation, FlutterOfChangingRatioIsFoundWhole)
     expectFoundWhole(ScenarioKind::FlutterRatio, 45 * 60);
 }
 
-// Fibrillation at a slow ventricular response (787 ms on the mean) over most of the record.
+// Fibrillation at a slow ventricular response (787 ms on the mean) over most of the record; at its
+// onset here four intervals fall within 15 % of each other by chance, as a sinus rhythm's would.
 TEST(EcgEvalSyntheticFibrillation, SlowFibrillationIsFoundWhole)
 {
-    expectFoundWhole(ScenarioKind::SlowFibrillation, 45 * 60);
+    expectFoundWhole(ScenarioKind::SlowFibrillation, 45 * 60, 4);
 }
 
 } // namespace
