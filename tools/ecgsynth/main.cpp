@@ -44,8 +44,9 @@ std::string usage()
            "                         minute outnumbered by atrial premature beats and runs);\n"
            "                         junctional-bigeminy (junctional rhythm, atrial bigeminy,\n"
            "                         junctional premature beats); sinus-arrhythmia (marked\n"
-           "                         breathing sinus arrhythmia, a few atrial premature beats); not\n"
-           "                         with --paced\n"
+           "                         breathing sinus arrhythmia, a few atrial premature beats);\n"
+           "                         slow-block (2:1 block throughout, conducted beats at about 40\n"
+           "                         per minute with right bundle-branch block); not with --paced\n"
            "  --truth <file>         where the truth goes (default beside the recording, its name with\n"
            "                         \".truth.txt\" in place of the extension: "
         + ecgsynth::TruthPathFor("day.ecg") + " for day.ecg)\n";

@@ -89,6 +89,9 @@ struct QtStretchScript
 //                       bigeminy and junctional premature beats
 //   SinusArrhythmia     marked breathing sinus arrhythmia (the cycle swinging by a quarter to a third)
 //                       with a few atrial premature beats
+//   SlowBlock           sinus rhythm at about 80 per minute in 2:1 atrioventricular block throughout:
+//                       the ventricles at about 40 per minute, every conducted beat with a right
+//                       bundle-branch block shape (N), a few ventricular ectopics
 // The usual day's atrial fibrillation, ectopic beats and runs belong to it alone: the others
 // bring their own.
 enum class ScenarioKind : std::uint8_t
@@ -102,11 +105,12 @@ enum class ScenarioKind : std::uint8_t
     ParoxysmalFibrillation,
     BradyApb,
     JunctionalBigeminy,
-    SinusArrhythmia
+    SinusArrhythmia,
+    SlowBlock
 };
 
 // The names the tools use ("day", "block-bbb", "frequent-apb", "junctional", "flutter",
-// "vflutter", "paroxysmal-af", "brady-apb", "junctional-bigeminy", "sinus-arrhythmia"); false for
+// "vflutter", "paroxysmal-af", "brady-apb", "junctional-bigeminy", "sinus-arrhythmia", "slow-block"); false for
 // a name that is none of them.
 const char* ScenarioName(ScenarioKind kind);
 bool ParseScenarioName(std::string_view name, ScenarioKind& kind);
@@ -283,6 +287,7 @@ private:
     void planJunctional(Planner& p, bool bigeminy = false);
     void planBradyApb(Planner& p);
     void planSinusArrhythmia(Planner& p);
+    void planSlowBlock(Planner& p);
     void planFlutter(Planner& p);
     void planVentricularFlutter(Planner& p);
     void planParoxysmalFibrillation(Planner& p);
