@@ -423,8 +423,8 @@ TEST(RhythmEvents, AWaveFarBelowSteadySinusWavesTellsABarelyPrematureBeat)
 
 // Noise blurs a sinus P wave until it looks like no P wave at all. A beat the recognition found
 // in noise is judged by its timing alone: a wave unlike the sinus one there proves no other focus,
-// while a beat early enough for the timing is still premature. Without the noise the same wave
-// tells the barely early beat.
+// while a beat well early (a fifth of the cycle or more: noise shifts the beats it rides on) is
+// still premature. Without the noise the same wave tells the barely early beat.
 TEST(RhythmEvents, AnAtrialWaveInNoiseIsJudgedByTimingAlone)
 {
     static_assert(rhythm::NoiseByte == RecogNoiseByte);
@@ -440,7 +440,8 @@ TEST(RhythmEvents, AnAtrialWaveInNoiseIsJudgedByTimingAlone)
     const Case cases[] = {
         { "calm: another focus 5 % early", false, 190, true },
         { "in noise: 5 % early is a sinus beat", true, 190, false },
-        { "in noise: 15 % early by its timing", true, 170, true },
+        { "in noise: 15 % early is not told", true, 170, false },
+        { "in noise: 25 % early by its timing", true, 150, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
