@@ -470,6 +470,39 @@ TEST(RhythmEvents, AnAtrialWaveInNoiseIsJudgedByTimingAlone)
     }
 }
 
+// Noise that hides the P waves for longer than a sinus cycle is kept without a sinus interval
+// (40 s here) leaves the cycle of the clean signal before to judge the beats by their timing, also
+// across an artefact mark (a peak of the noise) inside the early beat's interval.
+TEST(RhythmEvents, TheCleanSinusCycleJudgesBeatsThroughLongNoise)
+{
+    constexpr int Sinus = 95;
+    constexpr int Blurred = 20;
+    for (const bool mark : { false, true }) {
+        SCOPED_TRACE(mark ? "a noise peak in the early interval" : "long noise");
+        Beats b;
+        b.repeat(30, 200);
+        const std::size_t noiseFrom = b.list().size();
+        b.repeat(50, 200);
+        if (mark)
+            b.then(60, 'A').then(60);
+        else
+            b.then(120);
+        const std::size_t beat = b.list().size() - 1;
+        b.then(280).repeat(6, 200);
+        const std::size_t noiseTo = b.list().size();
+        b.repeat(20, 200);
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const bool noisy = k >= noiseFrom && k < noiseTo;
+            b.list()[k].Reserved80[RecogAtrialLikenessByte]
+                = static_cast<std::uint8_t>(101 + (noisy ? Blurred : Sinus));
+            b.list()[k].Reserved80[RecogNoiseByte] = noisy ? 1 : 0;
+        }
+        const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularExtrasystole);
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0], overBeat(b.list()[beat], ViolateSupraventricularExtrasystole));
+    }
+}
+
 // A slow breathing sinus arrhythmia (about 50 per minute, intervals 250 to 340) with a narrow
 // beat whose atrial wave is not the sinus one, coupled at 93 % of the sinus cycle (too little for
 // the timing alone) and followed by about the sinus interval of that phase (the sinus node reset,
