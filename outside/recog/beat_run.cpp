@@ -1,6 +1,7 @@
 #include "outside/recog/beat_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace recog {
@@ -11,6 +12,11 @@ constexpr std::int32_t NoiseOnly = 580; // median energy around them at 58 % of 
 constexpr float GapLikeness = 0.9f; // correlation with the normal template of a beat found in a gap
 constexpr std::int32_t RealignNoise = 300; // a beat amid this much noise may be moved (see realign)
 constexpr float NearLikeness = 0.8f; // correlation with the normal template of a moved fiducial point
+// Amid noise: a candidate this alike the normal template (and by this much more than a candidate
+// before it) within this share of a normal interval from where a beat is due is the beat.
+constexpr float DueLikeness = 0.6f;
+constexpr float OutshoneBy = 0.3f;
+constexpr double DueSpread = 0.15;
 
 std::int16_t offset16(std::int64_t v)
 {
@@ -94,7 +100,9 @@ bool BeatRun::gate(bool final)
         m_pastNoise.push_back(h.beat.Noise);
         if (m_pastNoise.size() > GateSide)
             m_pastNoise.pop_front();
-        if (!noiseOnly && !accept(h))
+        if (noiseOnly && !dueInNoise(h))
+            continue;
+        if (!accept(h))
             return false;
     }
     return true;
@@ -182,8 +190,67 @@ bool BeatRun::realign(Held& held)
     return true;
 }
 
+float BeatRun::normalLikeness(const Shape& normal, std::int64_t position) const
+{
+    std::int64_t at = -1;
+    float correlation = 0, ratio = 0;
+    if (!m_delineator.FindLike(normal, position - 3, position + 3, at, correlation, ratio) || ratio < 0.5f
+        || ratio > 2.0f)
+        return -1;
+    return correlation;
+}
+
+// Whether a candidate comes about whole normal intervals (up to three) after the last beat.
+bool BeatRun::onTime(std::int64_t position, int most) const
+{
+    const double rr = m_classifier.NormalRr();
+    if (m_beats.empty() || rr <= 0)
+        return false;
+    const double cycles = static_cast<double>(position - m_beats.back().Position) / rr;
+    const double whole = std::round(cycles);
+    return whole >= 1 && whole <= most && std::fabs(cycles - whole) <= DueSpread;
+}
+
+// Amid noise alone (every candidate around barely above the energy about it) a candidate that
+// comes on time in a regular rhythm and has the normal beats' shape is still the patient's beat.
+bool BeatRun::dueInNoise(const Held& held) const
+{
+    Shape normal;
+    if (!m_classifier.Regular() || !m_classifier.NormalShape(normal) || !onTime(held.beat.Position, 3))
+        return false;
+    return normalLikeness(normal, held.beat.Position) >= DueLikeness;
+}
+
+// Amid noise in a regular rhythm the beat due one normal interval after the last one stands out
+// of the noise by its shape: a candidate before it that looks far less like the normal beats is
+// a peak of the noise between them.
+bool BeatRun::outshone(const Held& held) const
+{
+    const Beat& b = held.beat;
+    Shape normal;
+    if (m_beats.empty() || b.Noise <= RealignNoise || !m_classifier.Regular() || !m_classifier.NormalShape(normal))
+        return false;
+    float here = -2;
+    for (const Held& next : m_held) {
+        if (next.beat.Position <= b.Position || !onTime(next.beat.Position, 1))
+            continue;
+        if (here < -1)
+            here = normalLikeness(normal, b.Position);
+        const float there = normalLikeness(normal, next.beat.Position);
+        if (there >= DueLikeness && there >= here + OutshoneBy)
+            return true;
+    }
+    return false;
+}
+
 bool BeatRun::accept(Held& held)
 {
+    if (outshone(held)) {
+        held.beat.Class = 'A';
+        held.beat.Rr = m_beats.empty() ? 0 : static_cast<std::int32_t>(held.beat.Position - m_beats.back().Position);
+        m_artefacts.push_back(held.beat);
+        return true;
+    }
     if (!searchGap(held.beat))
         return false;
     if (!realign(held)) {

@@ -18,7 +18,10 @@ namespace recog {
 //
 // Each candidate is delineated and held until the few after it are known: a candidate among
 // neighbours that all stand barely above the energy around them lies in noise without any ECG
-// and is dropped. In a regular rhythm the normal template then checks the others: a gap of
+// and is dropped, unless it comes on time in a regular rhythm with the normal beats' shape. In a
+// regular rhythm the normal template then checks the others: amid noise a candidate before the
+// beat due one normal interval after the last one, and far less like the normal beats than that
+// one, is a peak of the noise and becomes an artefact; a gap of
 // more than 1.6 normal intervals is searched for the beat the detector missed; a beat amid
 // noise that does not look normal moves to a nearby place that does, or, when the beat the
 // detector found next sits where the normal beat was due, becomes an artefact. Beats are placed
@@ -50,6 +53,10 @@ private:
     bool accept(Held& held);
     bool searchGap(const Beat& next);
     bool realign(Held& held);
+    float normalLikeness(const Shape& normal, std::int64_t position) const;
+    bool onTime(std::int64_t position, int most) const;
+    bool dueInNoise(const Held& held) const;
+    bool outshone(const Held& held) const;
     bool place(Held& held);
     void judgeAtrial(Beat& beat);
     bool report(std::size_t index, std::int64_t nextPosition);

@@ -31,6 +31,8 @@ constexpr std::size_t NoiseLead = 2; // beats by which the judgement of noise la
 // when it is this alike one of them, and clearly more alike it than the normal template.
 constexpr float NoisyLikeness = 0.8f;
 constexpr float NoisyLikenessLead = 0.1f;
+// Amid noise a beat at least this alike the normal template has its shape.
+constexpr float NoisyNormal = 0.8f;
 // A family at least this share of the normal one (1 / n) whose beats come no earlier than the
 // normal beats (beyond this share of its members) is the patient's own rhythm too.
 constexpr std::int32_t SecondNormalShare = 4;
@@ -656,6 +658,10 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
     const double split = known ? (b.Rr + beats[index + 1].Rr) / rr : 0.0;
     if (b.NormalCorrelation < 0.8f && splitsInterval(beats, index, rr))
         return 'A';
+    // Amid noise a beat unlike the normal ones that comes early is proven neither normal by its
+    // shape nor by its timing: an ectopic beat that noise deforms, or noise itself.
+    if (noisy && label == 'N' && b.NormalCorrelation < NoisyNormal && b.Rr < PrematureRatio * rr)
+        return 'U';
     if (label != 'V')
         return label;
     // Amid noise a beat that comes on time, with no shape of its own to tell, is the rhythm's own.

@@ -49,7 +49,9 @@ namespace recog {
 // shifts beats as well as it deforms them): only when it has the shape of a ventricular family
 // of calm signal (it joined one, or is clearly more alike one than the normal template);
 // otherwise, in a regular rhythm, it is normal when it comes on time and undetermined when not,
-// and a rare shape very unlike the normal one is an artefact.
+// and a rare shape very unlike the normal one is an artefact. A beat in noise of a family labelled
+// normal that is unlike the normal template (correlation below 0.8) and comes early is undetermined
+// too: neither its shape nor its timing shows it normal.
 class Classifier
 {
 public:

@@ -123,6 +123,9 @@ std::vector<Beat> BuildBeats(const TComplex* const* complexes, std::int32_t coun
             b.Measured = false;
     }
 
+    for (std::size_t i = 1; i < beats.size(); ++i)
+        beats[i].Timed = beats[i].Measured || (beats[i].InNoise && beats[i].Rr <= limits.MaxRr);
+
     // Extents: each beat ends before the next one starts, and no beat starts inside the one before.
     for (std::size_t i = 0; i < beats.size(); ++i) {
         Beat& b = beats[i];

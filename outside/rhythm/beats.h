@@ -34,6 +34,9 @@ struct Beat
     // Rr is a measured interval: no artefact mark inside, at most MaxRr, and when at least MinPause
     // long, no refused stretch right beside it (BuildBeats)
     bool Measured = false;
+    // Rr tells the beat's timing: measured, or in noise at most MaxRr apart, the artefact marks
+    // between being the noise's own peaks (the prematurity pass reads it where noise hides P waves)
+    bool Timed = false;
     std::int16_t POffset = 0; // P wave, as the beat carries it; 0 none
     std::uint8_t PConfidence = 0;
     std::int16_t PAmplitude = 0; // P amplitude on the first lead that has one

@@ -46,6 +46,8 @@ constexpr std::int32_t ReliableLikeness = 70;
 // its own tells that the sinus node was reset, and one before a ventricular beat needs to be 10 %
 // early, not 20 %.
 constexpr std::int32_t AtrialEarly = 96; // per cent of the cycle
+// A beat in noise, whose wave cannot be read, is early only this far short of the sinus cycle.
+constexpr std::int32_t NoisyEarly = 80; // per cent of the cycle
 // A beat has the sinus wave when this alike (the recognition's own mark of a sinus wave); the
 // waves tell the sinus beats when at least this share (per cent) of the recent beats have it.
 constexpr std::int32_t SinusWaveLikeness = 70;
@@ -134,7 +136,7 @@ bool supraventricular(char c)
 bool abrupt(const std::vector<Beat>& beats, std::size_t i)
 {
     const Beat& before = beats[i - 1];
-    return before.Measured && supraventricular(beats[i - 2].Class)
+    return before.Timed && supraventricular(beats[i - 2].Class)
         && std::int64_t { beats[i].Rr } * 10 < std::int64_t { before.Rr } * 9;
 }
 
@@ -144,7 +146,7 @@ bool abrupt(const std::vector<Beat>& beats, std::size_t i)
 bool sinusOwn(const std::vector<Beat>& beats, std::size_t i, Atrial atrial)
 {
     const Beat& before = beats[i - 1];
-    return atrial == Atrial::Sinus && before.Measured
+    return atrial == Atrial::Sinus && before.Timed
         && std::int64_t { beats[i].Rr } * 100 >= std::int64_t { before.Rr } * GradualShorter;
 }
 
@@ -172,8 +174,8 @@ bool sinusPace(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle
     const Beat& b = beats[i];
     const Beat& next = beats[i + 1];
     const std::int64_t rr = b.Rr;
-    if (!before.Measured || !next.Measured || next.Class != 'N'
-        || rr * 100 < std::int64_t { before.Rr } * GradualShorter || rr * 100 <= std::int64_t { cycle } * OwnRunRate)
+    if (!before.Timed || !next.Timed || next.Class != 'N' || rr * 100 < std::int64_t { before.Rr } * GradualShorter
+        || rr * 100 <= std::int64_t { cycle } * OwnRunRate)
         return false;
     const auto sinusLike = [](const Beat& x) { return x.AtrialKnown && x.AtrialLikeness >= SinusWaveLikeness; };
     if (sinusLike(next) && std::abs(next.Rr - rr) * 100 <= rr * SamePace)
@@ -190,7 +192,7 @@ bool sinusPace(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle
 // at about one cycle), is early (premature only when an early beat follows it: FindPrematurity).
 bool earlyAfterVentricular(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle)
 {
-    if (i < 3 || beats[i - 2].Class != 'N' || !beats[i - 1].Measured)
+    if (i < 3 || beats[i - 2].Class != 'N' || !beats[i - 1].Timed)
         return false;
     const std::int64_t span = std::int64_t { beats[i].Position } - beats[i - 2].Position;
     return std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9 && span * 10 < std::int64_t { cycle } * 18
@@ -200,7 +202,7 @@ bool earlyAfterVentricular(const std::vector<Beat>& beats, std::size_t i, std::i
 bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, Atrial atrial, const Limits& limits)
 {
     const Beat& b = beats[i];
-    if (b.Class != 'N' || !b.Measured || cycle <= 0 || i < 2 || sinusOwn(beats, i, atrial)
+    if (b.Class != 'N' || !b.Timed || cycle <= 0 || i < 2 || sinusOwn(beats, i, atrial)
         || sinusPace(beats, i, cycle, atrial))
         return false;
     const Beat& before = beats[i - 1];
@@ -213,7 +215,11 @@ bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, At
         return false;
     if (atrial == Atrial::Differs)
         return rr * 100 < std::int64_t { cycle } * AtrialEarly;
-    const bool sinusBefore = before.Measured && supraventricular(beats[i - 2].Class);
+    // Where noise hides the P wave only a beat far earlier than the sinus cycle tells: noise shifts
+    // the beats it rides on, and the waves that would show a sinus node speeding up are lost.
+    if (b.InNoise && rr * 100 >= std::int64_t { cycle } * NoisyEarly)
+        return false;
+    const bool sinusBefore = before.Timed && supraventricular(beats[i - 2].Class);
     return rr * 10 < std::int64_t { cycle } * 9 && (!sinusBefore || abrupt(beats, i));
 }
 
@@ -265,6 +271,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
     out.Cycle.assign(n, 0);
     RecentMedian<8> sinus;
     RecentMedian<16> width;
+    RecentMedian<16> onTimeInNoise; // QRS widths of the beats on time in noise
     SinusAtrium atrium;
     std::int64_t lastSinus = 0; // position of the beat that ended the last sinus interval
     // Which of the recent supraventricular beats whose wave is known carry the sinus one.
@@ -327,8 +334,9 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
     // low atrial rhythm) is the sinus node taking over again, however much sooner than that rhythm
     // it comes. It also ends a run: noise that blurs the waves of the first beats back may make
     // them pass for one, but the run does not go on through the sinus rhythm after them.
+    // A wave read through noise proves no return: the noise hides the waves before it as well.
     const auto sinusReturns = [&](const Beat& b) {
-        return sinusWave(b)
+        return sinusWave(b) && !b.InNoise
             && ((atrium.likeness.Count() >= AtrialLearnt
                     && b.AtrialLikeness >= atrium.likeness.Median(AtrialLearnt) + SinusReturns)
                 || foreignRhythm >= AtrialLearnt);
@@ -345,12 +353,17 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             continue;
         }
         const bool told = toldNow();
+        // Where noise hides the P waves the sinus cycle of the clean signal before stands: the
+        // beats there are judged by their timing against it, and it goes stale only in clean signal.
+        if (beats[i].InNoise && sinus.Count() > 0)
+            lastSinus = std::max<std::int64_t>(lastSinus, beats[i].Position);
         if (beats[i].Position - lastSinus > (told ? StaleToldCycle : StaleCycle)) {
             sinus.Clear();
             atrium.Clear();
         }
         addCompensated(i);
-        if (beats[i].Class == 'N' && beats[i].AtrialKnown)
+        // A wave that noise blurs tells nothing of how many beats carry the sinus wave.
+        if (beats[i].Class == 'N' && beats[i].AtrialKnown && !beats[i].InNoise)
             addWave(beats[i]);
         std::int32_t cycle = sinus.Median(4);
         std::int32_t quickest = 0; // the quickest sinus interval, where they wander widely
@@ -373,23 +386,29 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             continue;
         }
         const Atrial atrial = atrium.Judge(beats[i - 1], beats[i]);
-        const bool resumes = i == resume && beats[i].Class == 'N' && beats[i].Measured
+        const bool resumes = i == resume && beats[i].Class == 'N' && beats[i].Timed
             && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9;
         if (!resumes && !early(beats, i, cycle, atrial, limits)) {
             if (beats[i].Class == 'N' && beats[i].AtrialKnown && !sinusWave(beats[i]))
                 ++foreignRhythm;
+            if (beats[i].Class == 'N' && beats[i].InNoise && beats[i].Timed && beats[i].QrsWidth > 0)
+                onTimeInNoise.Add(beats[i].QrsWidth);
             addSinus(i);
             ++i;
             continue;
         }
         // A run of early beats, all judged against the cycle before it.
         const std::int32_t normalWidth = width.Median(4);
+        const std::int32_t noisyWidth = std::max(normalWidth, onTimeInNoise.Median(4));
         std::size_t last = i;
         std::size_t wide = 0; // beats of the run wider than the sinus beats
         while (true) {
-            if (normalWidth > 0 && beats[last].QrsWidth > normalWidth + WiderQrs)
+            // Noise widens the outline of a QRS it rides on: a beat in noise is measured against the
+            // beats on time in noise.
+            const std::int32_t reference = beats[last].InNoise ? noisyWidth : normalWidth;
+            if (reference > 0 && beats[last].QrsWidth > reference + WiderQrs)
                 ++wide;
-            if (last + 1 >= n || beats[last + 1].Class != 'N' || !beats[last + 1].Measured
+            if (last + 1 >= n || beats[last + 1].Class != 'N' || !beats[last + 1].Timed
                 || !TellsPrematureBeats(kinds[last + 1])
                 || std::int64_t { beats[last + 1].Rr } * 10 >= std::int64_t { cycle } * 9
                 || breaksRun(beats, i, last + 1, atrium.Judge(beats[last], beats[last + 1]))
@@ -403,7 +422,10 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         // An ectopic atrial wave at the first beat needs only half the proof of the timing.
         const bool ectopic = atrial == Atrial::Differs;
         bool premature = false;
-        if (last + 1 < n && beats[last + 1].Measured) {
+        // A run that starts in noise and outlasts it may be the sinus node at a new rate, its waves
+        // hidden until the noise ends: only a pause within the noise tells a premature run there.
+        const bool noisyRun = beats[i].InNoise;
+        if (last + 1 < n && beats[last + 1].Timed && (!noisyRun || beats[last + 1].InNoise)) {
             const Beat& after = beats[last + 1];
             if (supraventricular(after.Class))
                 premature = std::int64_t { after.Rr - beats[last].Rr } * (ectopic ? 10 : 5) >= cycle;
@@ -411,7 +433,9 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
                 premature
                     = std::int64_t { beats[i].Rr } * (ectopic ? 10 : 5) < std::int64_t { cycle } * (ectopic ? 9 : 4);
         }
-        premature = premature || resumes || ownRun(beats, i, last, cycle);
+        // A quick run that starts in noise may as well be the sinus node taking over from a slower
+        // rhythm, its waves hidden: there only the pause after the run tells.
+        premature = premature || resumes || (!noisyRun && ownRun(beats, i, last, cycle));
         // Where the sinus intervals wander widely, a run is told only when it comes a tenth sooner
         // than the quickest of them: a slow sinus node keeps well apart from the atrial runs,
         // while in a fibrillation too short for the windows the beats whose waves pass for the

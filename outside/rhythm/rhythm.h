@@ -98,7 +98,15 @@
 // interval before it; it is premature when the cycle after it is longer than its own by a tenth of
 // the sinus cycle, or, before a ventricular, paced or fusion beat, when it came 10 % early. The
 // wave of a beat the recognition found in noise, which may blur a sinus P wave, differs in nothing
-// (the beat is judged by its timing) and is not one of the sinus beats' likenesses. A beat whose
+// (the beat is judged by its timing) and is not one of the sinus beats' likenesses. Where noise
+// hides the P waves the sinus cycle of the clean signal before stands: it goes stale only in clean
+// signal, the waves of beats in noise neither tell nor deny that the waves tell the sinus beats, a
+// wave read in noise is no sinus node taking over, and an interval in noise across the
+// recognition's artefact marks (the noise's own peaks) still times the beat. A beat in noise is
+// early only below 80 % of the cycle; the width of a beat in noise is judged against the beats in
+// noise that come on time; a run that starts in noise is premature only by a cycle after it, within
+// the noise, longer than its last interval by a fifth of the cycle (a quick rhythm whose waves the
+// noise hides may as well be the sinus node at a new rate). A beat whose
 // wave is told neither way (in a quick phase its P wave rides on the T wave before it) is not early
 // when its interval is at least 75 % of the one before and above 75 % of the cycle, and either the
 // beat after it carries a wave at 0.7 or more at an interval within 10 % of its own (an atrial

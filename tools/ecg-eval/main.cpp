@@ -70,7 +70,8 @@ constexpr const char* Usage = "usage: ecg-eval [--write-annotations] [--out DIR]
                               "  --synth  a synthetic recording of ecgsynth's scenario (day, block-bbb, "
                               "frequent-apb, junctional,\n"
                               "           flutter, vflutter, paroxysmal-af, brady-apb, junctional-bigeminy,\n"
-                              "           sinus-arrhythmia), HOURS long (default 2), from SEED (default 1); "
+                              "           sinus-arrhythmia, af-paroxysms, flutter-ratio, slow-af, slow-block), HOURS long (default 2), from SEED "
+                              "(default 1); "
                               "may be repeated\n";
 
 // What the gross lines sum over a set of records.

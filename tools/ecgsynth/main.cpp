@@ -49,8 +49,9 @@ std::string usage()
            "                         record, and short flutters); flutter-ratio (flutter conducting\n"
            "                         2:1, 3:1 and 4:1 by turns, fibrillation, junctional rhythm);\n"
            "                         slow-af (atrial fibrillation with a slow\n"
-           "                         ventricular response, four fifths of the record); not with\n"
-           "                         --paced\n"
+           "                         ventricular response, four fifths of the record); slow-block\n"
+           "                         (2:1 block throughout, conducted beats at about 40 per minute\n"
+           "                         with right bundle-branch block); not with --paced\n"
            "  --truth <file>         where the truth goes (default beside the recording, its name with\n"
            "                         \".truth.txt\" in place of the extension: "
         + ecgsynth::TruthPathFor("day.ecg") + " for day.ecg)\n";

@@ -36,7 +36,7 @@ double trapezoid(double t, double start, double end, double in, double out)
 
 constexpr const char* ScenarioNames[]
     = { "day", "block-bbb", "frequent-apb", "junctional", "flutter", "vflutter", "paroxysmal-af", "brady-apb",
-          "junctional-bigeminy", "sinus-arrhythmia", "af-paroxysms", "flutter-ratio", "slow-af" };
+          "junctional-bigeminy", "sinus-arrhythmia", "af-paroxysms", "flutter-ratio", "slow-af", "slow-block" };
 
 } // namespace
 

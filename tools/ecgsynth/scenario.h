@@ -98,6 +98,9 @@ struct QtStretchScript
 //                       the record, besides fibrillation (7 %) and junctional rhythm (12 %)
 //   SlowFibrillation    atrial fibrillation with a slow ventricular response (RR 787 ms on the mean,
 //                       SD 140, 406-1,650 ms), four fifths of the record, with short sinus stretches
+//   SlowBlock           sinus rhythm at about 80 per minute in 2:1 atrioventricular block throughout:
+//                       the ventricles at about 40 per minute, every conducted beat with a right
+//                       bundle-branch block shape (N), a few ventricular ectopics
 // The usual day's atrial fibrillation, ectopic beats and runs belong to it alone: the others
 // bring their own.
 enum class ScenarioKind : std::uint8_t
@@ -114,12 +117,13 @@ enum class ScenarioKind : std::uint8_t
     SinusArrhythmia,
     FibrillationParoxysms,
     FlutterRatio,
-    SlowFibrillation
+    SlowFibrillation,
+    SlowBlock
 };
 
 // The names the tools use ("day", "block-bbb", "frequent-apb", "junctional", "flutter",
 // "vflutter", "paroxysmal-af", "brady-apb", "junctional-bigeminy", "sinus-arrhythmia",
-// "af-paroxysms", "flutter-ratio", "slow-af"); false for a name that is none of them.
+// "af-paroxysms", "flutter-ratio", "slow-af", "slow-block"); false for a name that is none of them.
 const char* ScenarioName(ScenarioKind kind);
 bool ParseScenarioName(std::string_view name, ScenarioKind& kind);
 
@@ -295,6 +299,7 @@ private:
     void planJunctional(Planner& p, bool bigeminy = false);
     void planBradyApb(Planner& p);
     void planSinusArrhythmia(Planner& p);
+    void planSlowBlock(Planner& p);
     void planFlutter(Planner& p);
     void planVentricularFlutter(Planner& p);
     void planParoxysmalFibrillation(Planner& p);

@@ -181,6 +181,9 @@ void Scenario::planKind()
     case ScenarioKind::SlowFibrillation:
         planAtrialEpisodes(p);
         break;
+    case ScenarioKind::SlowBlock:
+        planSlowBlock(p);
+        break;
     default:
         planVentricularFlutter(p);
         break;
@@ -404,6 +407,48 @@ void Scenario::planBradyApb(Planner& p)
             p.Episode("SVRUN", first, 0);
         addSinus(p.Last + sinusCycle());
     }
+}
+
+// Sinus rhythm at about 80 a minute (72-78 asleep) in 2:1 atrioventricular block throughout: every
+// second P wave is not conducted, halfway between the conducted ones, so the ventricles beat at
+// about 40 a minute, each conducted beat with a right bundle-branch block after its P wave at the
+// patient's PR. Now and then a ventricular ectopic beat early in the conducted cycle: the P wave due
+// just after it finds the ventricles refractory, and the next one conducts.
+void Scenario::planSlowBlock(Planner& p)
+{
+    Random& r = p.Rhythm;
+    double lowest = 38, highest = 185;
+    if (m_options.HeartRate == 0) {
+        m_dayHr = p.Schedule.Uniform(80, 86);
+        m_nightHr = p.Schedule.Uniform(72, 78);
+        lowest = 70;
+        highest = 96;
+    }
+    double nextEctopic = FirstBeat + r.Exponential(3600 / 10.0);
+    // A conducted beat a whole atrial cycle after the P wave that was not conducted.
+    const auto conducted = [&](double t, double pp) {
+        if (!p.Add(t, 'N', BeatShape::BundleBranch))
+            return;
+        PlannedBeat& b = p.Back();
+        const int apex = -Morphology::WavesOf(b).PApex + static_cast<int>(std::lround(pp * SampleRate));
+        b.BlockedP = static_cast<std::uint16_t>(std::min(apex, Morphology::FarthestBlockedP));
+    };
+
+    p.Add(FirstBeat, 'N', BeatShape::BundleBranch);
+    while (!p.Done) {
+        const double pp = p.SinusCycle(lowest, highest);
+        if (p.Last + 2 * pp < nextEctopic) {
+            conducted(p.Last + 2 * pp, pp);
+            continue;
+        }
+        const double before = p.Last;
+        const auto focus = static_cast<std::uint8_t>(r.Chance(0.15) ? 1 : 0);
+        if (p.Add(before + 2 * pp * r.Uniform(0.55, 0.7), 'V'))
+            p.Back().Focus = focus;
+        conducted(before + 3 * pp, pp);
+        nextEctopic = p.Last + r.Exponential(3600 / 10.0);
+    }
+    p.Episode("AVBLOCK", 0, 2);
 }
 
 // Marked breathing sinus arrhythmia: the sinus cycle swings by a quarter to a third of itself with

@@ -423,8 +423,8 @@ TEST(RhythmEvents, AWaveFarBelowSteadySinusWavesTellsABarelyPrematureBeat)
 
 // Noise blurs a sinus P wave until it looks like no P wave at all. A beat the recognition found
 // in noise is judged by its timing alone: a wave unlike the sinus one there proves no other focus,
-// while a beat early enough for the timing is still premature. Without the noise the same wave
-// tells the barely early beat.
+// while a beat well early (a fifth of the cycle or more: noise shifts the beats it rides on) is
+// still premature. Without the noise the same wave tells the barely early beat.
 TEST(RhythmEvents, AnAtrialWaveInNoiseIsJudgedByTimingAlone)
 {
     static_assert(rhythm::NoiseByte == RecogNoiseByte);
@@ -440,7 +440,8 @@ TEST(RhythmEvents, AnAtrialWaveInNoiseIsJudgedByTimingAlone)
     const Case cases[] = {
         { "calm: another focus 5 % early", false, 190, true },
         { "in noise: 5 % early is a sinus beat", true, 190, false },
-        { "in noise: 15 % early by its timing", true, 170, true },
+        { "in noise: 15 % early is not told", true, 170, false },
+        { "in noise: 25 % early by its timing", true, 150, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -466,6 +467,39 @@ TEST(RhythmEvents, AnAtrialWaveInNoiseIsJudgedByTimingAlone)
         } else {
             EXPECT_TRUE(s.empty());
         }
+    }
+}
+
+// Noise that hides the P waves for longer than a sinus cycle is kept without a sinus interval
+// (40 s here) leaves the cycle of the clean signal before to judge the beats by their timing, also
+// across an artefact mark (a peak of the noise) inside the early beat's interval.
+TEST(RhythmEvents, TheCleanSinusCycleJudgesBeatsThroughLongNoise)
+{
+    constexpr int Sinus = 95;
+    constexpr int Blurred = 20;
+    for (const bool mark : { false, true }) {
+        SCOPED_TRACE(mark ? "a noise peak in the early interval" : "long noise");
+        Beats b;
+        b.repeat(30, 200);
+        const std::size_t noiseFrom = b.list().size();
+        b.repeat(50, 200);
+        if (mark)
+            b.then(60, 'A').then(60);
+        else
+            b.then(120);
+        const std::size_t beat = b.list().size() - 1;
+        b.then(280).repeat(6, 200);
+        const std::size_t noiseTo = b.list().size();
+        b.repeat(20, 200);
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const bool noisy = k >= noiseFrom && k < noiseTo;
+            b.list()[k].Reserved80[RecogAtrialLikenessByte]
+                = static_cast<std::uint8_t>(101 + (noisy ? Blurred : Sinus));
+            b.list()[k].Reserved80[RecogNoiseByte] = noisy ? 1 : 0;
+        }
+        const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularExtrasystole);
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0], overBeat(b.list()[beat], ViolateSupraventricularExtrasystole));
     }
 }
 

@@ -87,7 +87,8 @@ bool drawnOver(const Scenario& plan, ecgsynth::WaveEpisode::Kind type, const Tru
 const ScenarioKind Kinds[] = { ScenarioKind::BlockBbb, ScenarioKind::FrequentApb, ScenarioKind::Junctional,
     ScenarioKind::Flutter, ScenarioKind::VentricularFlutter, ScenarioKind::ParoxysmalFibrillation,
     ScenarioKind::BradyApb, ScenarioKind::JunctionalBigeminy, ScenarioKind::SinusArrhythmia,
-    ScenarioKind::FibrillationParoxysms, ScenarioKind::FlutterRatio, ScenarioKind::SlowFibrillation };
+    ScenarioKind::FibrillationParoxysms, ScenarioKind::FlutterRatio, ScenarioKind::SlowFibrillation,
+    ScenarioKind::SlowBlock };
 
 // What every scenario's truth keeps: beats in order and apart, none in ventricular flutter, a
 // PAUSE episode for every gap of 2 s or more between beats (and for no other), the file reading
@@ -241,6 +242,47 @@ TEST(EcgSynthScenarioKinds, FrequentAtrialPrematureBeatsOutnumberSinusBeats)
     }
     EXPECT_FALSE(episodes(t, "SVRUN").empty());
     EXPECT_FALSE(episodes(t, "PAUSE").empty());
+}
+
+// 2:1 block throughout: every conducted beat wide (right bundle-branch block), N after its P wave,
+// with the P wave that was not conducted halfway between it and the beat before, the ventricles at
+// about 40 a minute; the few ventricular ectopics come early, without a P wave.
+TEST(EcgSynthScenarioKinds, SlowBlockConductsEverySecondPWaveWide)
+{
+    const auto& [plan, t, beats] = Planned(optionsFor(ScenarioKind::SlowBlock, 120));
+    const std::vector<TruthEpisode> blocks = episodes(t, "AVBLOCK");
+    ASSERT_EQ(blocks.size(), 1u);
+    int conducted = 0, ectopic = 0;
+    double conductedSum = 0;
+    for (std::size_t k = 1; k < beats.size(); ++k) {
+        const PlannedBeat& b = beats[k];
+        const ecgsynth::TruthWave& w = t.Waves[k];
+        ASSERT_EQ(t.Beats[k].Class, b.Class);
+        EXPECT_TRUE(within(b.Position, blocks.front())) << b.Position;
+        if (b.Class == 'V') {
+            ++ectopic;
+            EXPECT_EQ(w.POnset, 0) << b.Position;
+            EXPECT_LT(rr(beats, k), 0.75 * rr(beats, k - 1)) << b.Position;
+            continue;
+        }
+        ASSERT_EQ(b.Class, 'N') << b.Position;
+        ASSERT_EQ(b.Shape, BeatShape::BundleBranch) << b.Position;
+        ASSERT_NE(w.POnset, 0) << b.Position;
+        EXPECT_GT(qrsFrames(w), 0.12 * Rate) << b.Position;
+        ASSERT_NE(b.BlockedP, 0) << b.Position;
+        if (beats[k - 1].Class != 'N')
+            continue;
+        const int cycle = static_cast<int>(b.Position - beats[k - 1].Position);
+        EXPECT_NEAR(b.BlockedP + w.PApex, cycle / 2, 3) << b.Position;
+        EXPECT_GT(rr(beats, k), 60.0 / 50) << b.Position;
+        EXPECT_LT(rr(beats, k), 60.0 / 34) << b.Position;
+        conductedSum += rr(beats, k);
+        ++conducted;
+    }
+    ASSERT_GT(conducted, 3000);
+    EXPECT_NEAR(60 / (conductedSum / conducted), 40, 3);
+    EXPECT_GE(ectopic, 5);
+    EXPECT_LT(ectopic, 60);
 }
 
 // Extreme sinus bradycardia outnumbered by atrial premature beats: sinus cycles of 1.5 to 6 s
