@@ -64,21 +64,20 @@ std::vector<Interval> nnIntervals(const Series& series)
              i < beats.size() && beats[i - 1].Position <= e.End; ++i)
             met[i] = true;
     }
-    std::vector<Interval> nn;
-    std::vector<bool> isNn(beats.size(), false);
-    hevra::SinusCycle cycle;
+    // Per beat the interval that ends at it: its length when it is between two normal beats, 0 when
+    // it is another one, -1 where the signal was lost.
+    std::vector<std::int32_t> intervals(beats.size(), -1);
     for (std::size_t i = 1; i < beats.size(); ++i) {
         const TComplex& a = beats[i - 1];
         const TComplex& b = beats[i];
-        if (a.Class != 'N' || b.Class != 'N' || b.Rr <= 0 || b.Rr > 2500 || met[i]) {
-            cycle.interrupted(b.Rr);
-            continue;
-        }
-        if (!cycle.keeps(b.Rr))
-            continue;
-        isNn[i] = true;
-        nn.push_back({ static_cast<double>(b.Rr), b.Position, isNn[i - 1], i });
+        const bool lost = b.Rr <= 0 || b.Rr > 2500;
+        intervals[i] = lost ? -1 : a.Class == 'N' && b.Class == 'N' && !met[i] ? b.Rr : 0;
     }
+    const std::vector<bool> keep = hevra::SinusIntervals(intervals);
+    std::vector<Interval> nn;
+    for (std::size_t i = 1; i < beats.size(); ++i)
+        if (keep[i])
+            nn.push_back({ static_cast<double>(beats[i].Rr), beats[i].Position, keep[i - 1], i });
     return nn;
 }
 

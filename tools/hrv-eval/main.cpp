@@ -207,10 +207,19 @@ double hfOf(const hrveval::SpectralFigures& f, int kind)
     return f.Valid[kind] ? f.Report[kind].Hf * 100 : std::nan("");
 }
 
+double mean(const std::vector<hrveval::NnInterval>& nn)
+{
+    double sum = 0;
+    for (const hrveval::NnInterval& i : nn)
+        sum += i.Rr;
+    return nn.empty() ? 0 : sum / static_cast<double>(nn.size());
+}
+
 // Hour by hour, as the HRV page's hourly table asks the library for each hour alone, the program's
-// figures against the truth's: SDNN, RMSSD and pNN50 unrounded, SDNN index, SDSD and the mean NN
-// as the library gives them, and HF of the Welch spectrum of the hour; then the largest
-// difference of each over the hours ("synthetic hrv per hour: ..."), in percent of the truth's.
+// figures against the truth's: SDNN, RMSSD, pNN50, SDNN index, SDSD and the mean NN from the NN
+// intervals the library picks, unrounded (its whole samples would hide a difference or make one),
+// and HF of the Welch spectrum of the hour; then the largest difference of each over the hours
+// ("synthetic hrv per hour: ..."), in percent of the truth's.
 void compareHours(const hrveval::Series& program, const hrveval::Series& truth, std::int64_t seconds)
 {
     constexpr int Figures = 7;
@@ -221,14 +230,16 @@ void compareHours(const hrveval::Series& program, const hrveval::Series& truth, 
     for (std::int64_t from = 0, h = 0; from < seconds * static_cast<std::int64_t>(hrveval::Rate); from += hour, ++h) {
         const hrveval::Series p = hrveval::Window(program, from, from + hour);
         const hrveval::Series t = hrveval::Window(truth, from, from + hour);
-        const hrveval::NnFigures ep = hrveval::FiguresOf(hrveval::NnIntervalsOf(p));
-        const hrveval::NnFigures et = hrveval::FiguresOf(hrveval::NnIntervalsOf(t));
-        const hrveval::TimeDomain lp = hrveval::LibraryTimeDomain(p, VrsDefaultSegment);
-        const hrveval::TimeDomain lt = hrveval::LibraryTimeDomain(t, VrsDefaultSegment);
+        const std::vector<hrveval::NnInterval> np = hrveval::NnIntervalsOf(p), nt = hrveval::NnIntervalsOf(t);
+        const hrveval::NnFigures ep = hrveval::FiguresOf(np), et = hrveval::FiguresOf(nt);
         const hrveval::SpectralFigures sp = hrveval::MeasureSpectra(p), st = hrveval::MeasureSpectra(t);
+        // The library cuts the segments from the first beat it is given.
+        const auto origin
+            = [](const hrveval::Series& s) { return s.Beats.empty() ? 0.0 : s.Beats.front().Position / hrveval::Rate; };
+        const double segment = VrsDefaultSegment / hrveval::Rate;
         const double values[Figures][2] = { { ep.Sdnn, et.Sdnn }, { ep.Rmssd, et.Rmssd }, { ep.Pnn50, et.Pnn50 },
-            { lp.SdnnIndex * 4.0, lt.SdnnIndex * 4.0 }, { lp.Sdsd * 4.0, lt.Sdsd * 4.0 },
-            { lp.MeanNn * 4.0, lt.MeanNn * 4.0 }, { hfOf(sp, VrsFourierKind), hfOf(st, VrsFourierKind) } };
+            { hrveval::SdnnIndexOf(np, origin(p), segment), hrveval::SdnnIndexOf(nt, origin(t), segment) },
+            { ep.Sdsd, et.Sdsd }, { mean(np), mean(nt) }, { hfOf(sp, VrsFourierKind), hfOf(st, VrsFourierKind) } };
         std::printf("  hour %2lld NN %lld/%lld", static_cast<long long>(h), static_cast<long long>(ep.Nn),
             static_cast<long long>(et.Nn));
         for (int k = 0; k < Figures; ++k) {
