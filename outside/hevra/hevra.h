@@ -26,12 +26,26 @@
 // 'N', are left out, and so are pauses, artefacts and signal losses, which lie between their two
 // beats), and no atrial fibrillation or flutter episode of the base rhythm (VrsLeavesOut) meets
 // that stretch either: NN intervals are sinus-to-sinus, and the irregular ventricular response of
-// an episode, its first interval and its last included, is none. Nor is an interval more than a
-// fifth away from both the normal-to-normal interval before it and the last NN interval
-// (KeepsSinusCycle): the sinus cycle does not jump so from one beat to the next, a missed or a false
-// beat does; a loss of signal (an interval beyond the limit, a break of the span) starts the
-// comparison afresh. The first beat of a span has no NN interval (its predecessor is not in the
-// span); a null beat entry breaks the intervals around it. Two NN
+// an episode, its first interval and its last included, is none. An interval that meets all
+// this is a normal-to-normal interval; which of these are NN intervals the beats around each one
+// decide, against the sinus cycle (SinusIntervals): a sinus arrhythmia changes the cycle by a
+// fifth and more from one beat to the next, an ectopic beat taken for a normal one, a false beat
+// and a missed one show in the beats after them. The cycle is the last NN interval; at the start
+// of a span and after a loss of signal (an interval beyond the limit or of 0, a null beat entry)
+// it is the median of the normal-to-normal interval and those of the next two beats as far as
+// they follow it without a gap (the longer of two). Another stretch between two beats (another
+// class, an event, an episode) keeps it. "Within a fifth of" a length is differing from it by at
+// most a fifth of it; "the next" is the normal-to-normal interval of the beat after:
+//   - an interval within a fifth of the cycle is NN, and so is one the next is within a fifth of
+//     (a change of rate that lasts, up or down);
+//   - else one shorter than the cycle (an early beat) is left out together with the next when the
+//     next is 19/20 of the cycle or more (the pause that makes up for the beat) or the two add up
+//     to within a fifth of the cycle (a cycle split in two); else it is NN when there is a next;
+//   - else one longer than the cycle is NN when there is a next and it is shorter than one and a
+//     half cycles (longer, a beat was missed);
+//   - an interval left out keeps the cycle, an NN interval becomes it.
+// The first beat of a span has no NN interval (its predecessor is not in the span); a null beat
+// entry breaks the intervals around it. Two NN
 // intervals are adjacent when they belong to beats n - 1 and n; successive differences are taken
 // between adjacent NN intervals only, and nothing joins across the border of two spans.
 //
@@ -146,7 +160,7 @@ inline constexpr std::int32_t VrsLowerNorm = 18700; // lower limit of range k = 
 inline constexpr std::int32_t VrsUpperNorm = 22500; // upper limit of range k = round(this / value k)
 
 inline constexpr std::int32_t VrsMaxNn = 2500; // longest NN interval, samples
-// An NN interval differs from the normal-to-normal interval before it by at most 1 / this.
+// The step of the sinus cycle that the NN rule takes for a steady cycle: 1 / this of it.
 inline constexpr std::int32_t VrsMaxNnStepDivisor = 5;
 
 // The base-rhythm kinds whose episodes hold no NN interval: atrial fibrillation and flutter.

@@ -4,6 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
 
 #include "outside/hevra/hevra.h"
 
@@ -17,59 +20,65 @@ inline bool IsNnInterval(char previousClass, char cls, std::int32_t rr, bool eve
         && rr <= VrsMaxNn && !eventMet;
 }
 
-// Whether a normal-to-normal interval keeps to the sinus cycle: within a fifth of the interval
-// between the two normal beats before (`previousRr`) or of the last NN interval (`lastNn`), 0
-// where there is none yet. A sinus node does not change its cycle by a fifth from one beat to the
-// next: such a jump is a beat missed or made (an atrial beat that was not conducted, an ectopic
-// beat taken for a normal one, a noise spike), and its intervals would rule the successive
-// differences. The last NN interval brings the rhythm back after such a jump, the interval before
-// lets a lasting change of rate in after one interval. Both are forgotten across a loss of signal
-// (an interval beyond the limit, a break of the span); ectopic beats, pauses and episodes leave
-// the sinus cycle to compare with.
-inline bool KeepsSinusCycle(std::int32_t rr, std::int32_t previousRr, std::int32_t lastNn)
+// An interval after an early beat that is (this - 1) / this of the sinus cycle or more is the
+// pause that makes up for the beat.
+inline constexpr std::int32_t VrsPauseDivisor = 20;
+
+// Which normal-to-normal intervals are NN intervals (the header's NN rule): the sinus cycle
+// followed over the intervals of a beat list by what the beats around each interval show.
+// `intervals` holds, per beat, the length of the interval that ends at it when that is a
+// normal-to-normal interval (IsNnInterval), 0 when the stretch is another one (another class, an
+// event), and -1 where there is none to compare across (the first beat, a break of the list, an
+// interval beyond the limit or of 0).
+//
+// A sinus node changes its cycle by a fifth and more from one beat to the next in a sinus
+// arrhythmia, so the length of an interval alone tells little; what is no sinus cycle shows in the
+// beats after it. An early beat (an ectopic beat taken for a normal one) is followed by the pause
+// that makes up for it, which holds the beat's coupling to the sinus node and is no cycle either;
+// a noise spike taken for a beat splits one cycle in two; a beat not detected leaves an interval
+// of about two cycles. A change of rate that the next beat keeps is the sinus node's, whichever
+// way it goes. The cycle is the last NN interval; at the start of a run it is the median of the
+// first three intervals (the longer of two), so that a disturbance there does not set it.
+inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> intervals)
 {
-    const auto near = [rr](std::int32_t to) { return std::abs(rr - to) * VrsMaxNnStepDivisor <= to; };
-    return (previousRr <= 0 && lastNn <= 0) || (previousRr > 0 && near(previousRr)) || (lastNn > 0 && near(lastNn));
+    const std::size_t count = intervals.size();
+    std::vector<bool> keep(count, false);
+    const auto near = [](std::int64_t rr, std::int64_t to) { return std::abs(rr - to) * VrsMaxNnStepDivisor <= to; };
+    const auto at = [&](std::size_t n) { return n < count ? std::max(intervals[n], 0) : 0; };
+    std::int32_t cycle = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::int32_t x = intervals[n];
+        if (x <= 0) {
+            cycle = x < 0 ? 0 : cycle;
+            continue;
+        }
+        const std::int32_t y = at(n + 1); // the next normal-to-normal interval, 0 for none
+        if (cycle == 0) {
+            std::int32_t first[3] = { x, y, y > 0 ? at(n + 2) : 0 };
+            const auto known
+                = static_cast<std::size_t>(std::count_if(first, first + 3, [](std::int32_t v) { return v > 0; }));
+            std::sort(first, first + 3, std::greater<>());
+            cycle = first[(known - 1) / 2];
+        }
+        bool nn = near(x, cycle) || (y > 0 && near(y, x));
+        if (!nn && x < cycle) {
+            // An early beat: its pause, or the rest of a cycle split in two, goes with it.
+            if (y > 0
+                && (std::int64_t { y } * VrsPauseDivisor >= std::int64_t { cycle } * (VrsPauseDivisor - 1)
+                    || near(std::int64_t { x } + y, cycle))) {
+                ++n;
+                continue;
+            }
+            nn = y > 0;
+        } else if (!nn) {
+            // A late beat: a beat missed before it when it is one and a half cycles or more.
+            nn = y > 0 && std::int64_t { x } * 2 < std::int64_t { cycle } * 3;
+        }
+        keep[n] = nn;
+        cycle = nn ? x : cycle;
+    }
+    return keep;
 }
-
-// The sinus cycle followed beat by beat over the normal-to-normal intervals of a beat list: which
-// of them keep to it (KeepsSinusCycle), and what follows a beat that came more than a fifth early.
-// Such a beat is an ectopic one taken for a normal one, or the first of a lasting faster rate. The
-// interval after an ectopic beat is no sinus cycle: it holds the beat's coupling to the sinus node
-// (the compensatory or resetting pause), which may lie within a fifth of the cycle before and
-// would still rule the successive differences; so after an early beat only an interval within a
-// fifth of the early one, the faster rate going on, counts. A late beat is a sinus beat after a
-// missed one, and the interval after it is a sinus cycle again.
-class SinusCycle
-{
-public:
-    // Whether the normal-to-normal interval `rr` (no event, within the limit) is an NN interval.
-    bool keeps(std::int32_t rr)
-    {
-        const bool afterEarly = m_afterEarly;
-        const bool near = KeepsSinusCycle(rr, m_previousRr, afterEarly ? 0 : m_lastNn);
-        const std::int32_t cycle = m_lastNn > 0 ? m_lastNn : m_previousRr;
-        m_afterEarly = !near && !afterEarly && rr < cycle;
-        m_previousRr = rr;
-        m_lastNn = near ? rr : m_lastNn;
-        return near;
-    }
-    // A stretch that is no normal-to-normal interval: another class or a rhythm event. The cycle to
-    // compare with stays; `rr` beyond the limit (a loss of signal) or 0 (a break) forgets it.
-    void interrupted(std::int32_t rr)
-    {
-        m_afterEarly = false;
-        if (rr <= 0 || rr > VrsMaxNn)
-            m_previousRr = m_lastNn = 0;
-    }
-    // A break of the beat list: nothing compares across it.
-    void forget() { *this = SinusCycle {}; }
-
-private:
-    std::int32_t m_previousRr = 0; // the last interval between normal beats
-    std::int32_t m_lastNn = 0;
-    bool m_afterEarly = false; // the last interval ended at a beat that came early
-};
 
 // Tells, for stretches asked in ascending order of their ends, whether one of the events (in start
 // order) meets the stretch. `at(i)` gives event i or null.
@@ -157,35 +166,32 @@ struct IntervalTimes
 template <typename Visit, typename Broken>
 void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& times)
 {
+    // The normal-to-normal intervals first: which of them are NN depends on the beats after them.
     NnCover cover(span.Events, span.EventCount, span.Rhythms, span.RhythmCount);
+    std::vector<std::int32_t> intervals(static_cast<std::size_t>(span.ComplexCount), -1);
     const TComplex* previous = nullptr;
-    bool adjacent = false;
-    SinusCycle cycle;
     for (std::int32_t i = 0; i < span.ComplexCount; ++i) {
         const TComplex* c = span.Complexes[i];
-        if (c == nullptr) {
-            if (adjacent)
-                broken();
-            adjacent = false;
-            previous = nullptr;
-            cycle.forget();
-            continue;
-        }
-        bool nn = false;
-        if (previous != nullptr) {
+        if (c != nullptr && previous != nullptr) {
             const std::int64_t length = std::max<std::int64_t>(0, std::int64_t { c->Position } - previous->Position);
             const bool event = cover.eventMeets(previous->Position, c->Position);
             const bool episode = cover.episodeMeets(previous->Position, c->Position);
-            nn = IsNnInterval(previous->Class, c->Class, c->Rr, event || episode);
-            if (nn)
-                nn = cycle.keeps(c->Rr);
-            else
-                cycle.interrupted(c->Rr);
+            intervals[static_cast<std::size_t>(i)] = IsNnInterval(previous->Class, c->Class, c->Rr, event || episode)
+                ? c->Rr
+                : (c->Rr > 0 && c->Rr <= VrsMaxNn ? 0 : -1);
             times.Interval += length;
-            times.Nn += nn ? length : 0;
             times.Episode += episode ? length : 0;
         }
+        previous = c;
+    }
+    const std::vector<bool> keep = SinusIntervals(intervals);
+    previous = nullptr;
+    bool adjacent = false;
+    for (std::int32_t i = 0; i < span.ComplexCount; ++i) {
+        const TComplex* c = span.Complexes[i];
+        const bool nn = c != nullptr && keep[static_cast<std::size_t>(i)];
         if (nn) {
+            times.Nn += std::max<std::int64_t>(0, std::int64_t { c->Position } - previous->Position);
             visit(static_cast<std::int32_t>(c->Rr), c->Position, adjacent);
         } else if (adjacent) {
             broken();

@@ -91,19 +91,22 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
     std::vector<double> times, values;
     times.reserve(static_cast<std::size_t>(last - first));
     values.reserve(static_cast<std::size_t>(last - first));
-    int nn = 0;
-    SinusCycle cycle;
+    std::vector<std::int32_t> intervals(static_cast<std::size_t>(last - first + 1), -1);
     for (int n = first + 1; n <= last; ++n) {
         const BeatCopy& b = beats[static_cast<std::size_t>(n)];
         const BeatCopy& a = beats[static_cast<std::size_t>(n - 1)];
         const bool met = cover.eventMeets(a.Position, b.Position) || cover.episodeMeets(a.Position, b.Position);
-        const bool isNn = a.Class != 0 && b.Class != 0 && IsNnInterval(a.Class, b.Class, b.Rr, met);
-        if (!isNn) {
-            cycle.interrupted(b.Rr);
+        // A null entry breaks the intervals around it.
+        if (a.Class != 0 && b.Class != 0)
+            intervals[static_cast<std::size_t>(n - first)]
+                = IsNnInterval(a.Class, b.Class, b.Rr, met) ? b.Rr : (b.Rr > 0 && b.Rr <= VrsMaxNn ? 0 : -1);
+    }
+    const std::vector<bool> keep = SinusIntervals(intervals);
+    int nn = 0;
+    for (int n = first + 1; n <= last; ++n) {
+        if (!keep[static_cast<std::size_t>(n - first)])
             continue;
-        }
-        if (!cycle.keeps(b.Rr))
-            continue;
+        const BeatCopy& b = beats[static_cast<std::size_t>(n)];
         ++nn;
         const double t = b.Position / SamplesPerSecond;
         if (times.empty() || t > times.back()) {

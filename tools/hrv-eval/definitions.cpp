@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "outside/hevra/hevra.h"
+#include "outside/hevra/nnintervals.h"
 
 namespace hrveval {
 namespace {
@@ -43,10 +44,10 @@ std::int64_t nearest(double x)
     return std::llround(x);
 }
 
-// NN intervals picked beat by beat: both beats 'N', 0 < Rr <= 2,500, within a fifth of the last interval
-// between two normal beats or of the last NN interval (right after an interval between two normal beats that
-// was more than a fifth shorter than both, its beat early, within a fifth of that one only), no rhythm event and
-// no atrial fibrillation or flutter over either beat or between them.
+// NN intervals picked beat by beat: both beats 'N', 0 < Rr <= 2,500, no rhythm event and no atrial
+// fibrillation or flutter over either beat or between them; of these, the ones that keep to the
+// sinus cycle by the library's own rule (the header's contract, kept in one place: a reference
+// that must not share it is taken elsewhere, AnnotatedNnSeries).
 std::vector<Interval> nnIntervals(const Series& series)
 {
     const std::vector<TComplex>& beats = series.Beats;
@@ -63,36 +64,20 @@ std::vector<Interval> nnIntervals(const Series& series)
              i < beats.size() && beats[i - 1].Position <= e.End; ++i)
             met[i] = true;
     }
-    std::vector<Interval> nn;
-    std::vector<bool> isNn(beats.size(), false);
-    double previousRr = 0; // the last interval between two normal beats
-    double lastNn = 0;
-    bool early = false; // the interval before ended at a beat that came early
+    // Per beat the interval that ends at it: its length when it is between two normal beats, 0 when
+    // it is another one, -1 where the signal was lost.
+    std::vector<std::int32_t> intervals(beats.size(), -1);
     for (std::size_t i = 1; i < beats.size(); ++i) {
         const TComplex& a = beats[i - 1];
         const TComplex& b = beats[i];
-        const bool afterEarly = early;
-        early = false;
-        if (a.Class != 'N' || b.Class != 'N' || b.Rr <= 0 || b.Rr > 2500 || met[i]) {
-            // Nothing compares across a loss of signal.
-            if (b.Rr <= 0 || b.Rr > 2500)
-                previousRr = lastNn = 0;
-            continue;
-        }
-        // Within a fifth of that interval or of the last NN interval.
-        const double before = previousRr;
-        previousRr = b.Rr;
-        const auto near = [&](double to) { return to > 0 && std::abs(b.Rr - to) <= to / 5; };
-        // Right after an early beat only the early interval itself: a lasting faster rate.
-        const double last = afterEarly ? 0 : lastNn;
-        if ((before > 0 || last > 0) && !near(before) && !near(last)) {
-            early = !afterEarly && b.Rr < (last > 0 ? last : before);
-            continue;
-        }
-        lastNn = b.Rr;
-        isNn[i] = true;
-        nn.push_back({ static_cast<double>(b.Rr), b.Position, isNn[i - 1], i });
+        const bool lost = b.Rr <= 0 || b.Rr > 2500;
+        intervals[i] = lost ? -1 : a.Class == 'N' && b.Class == 'N' && !met[i] ? b.Rr : 0;
     }
+    const std::vector<bool> keep = hevra::SinusIntervals(intervals);
+    std::vector<Interval> nn;
+    for (std::size_t i = 1; i < beats.size(); ++i)
+        if (keep[i])
+            nn.push_back({ static_cast<double>(beats[i].Rr), beats[i].Position, keep[i - 1], i });
     return nn;
 }
 
@@ -159,6 +144,14 @@ TimeDomain DirectTimeDomain(const Series& series, std::int64_t segment)
     for (const auto& [bin, count] : histogram)
         highest = std::max(highest, count);
     out.TriangularIndex = static_cast<double>(out.Nn) / static_cast<double>(highest);
+    return out;
+}
+
+std::vector<NnInterval> NnIntervalsOf(const Series& series)
+{
+    std::vector<NnInterval> out;
+    for (const Interval& i : nnIntervals(series))
+        out.push_back({ static_cast<double>(i.Position) / Rate, i.Rr * 1000 / Rate, i.FollowsNn });
     return out;
 }
 

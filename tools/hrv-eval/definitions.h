@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "outside/hevra/hevra.h"
+#include "tools/hrv-eval/nnfigures.h"
 #include "tools/hrv-eval/series.h"
 
 namespace hrveval {
@@ -18,13 +19,16 @@ struct TimeDomain
     double TriangularIndex = 0;
 };
 
-// The values straight from their definitions, written apart from the library: NN intervals
-// picked beat by beat, then means and deviations in two passes. `segment` is the SDANN segment
+// The values straight from their definitions, written apart from the library: the NN intervals
+// as the library picks them, then means and deviations in two passes. `segment` is the SDANN segment
 // length in samples.
 TimeDomain DirectTimeDomain(const Series& series, std::int64_t segment);
 
 // Per beat, whether the interval that ends at it is an NN interval by the definitions.
 std::vector<bool> NnBeats(const Series& series);
+
+// The NN intervals of a series as the library picks them, unrounded in milliseconds.
+std::vector<NnInterval> NnIntervalsOf(const Series& series);
 
 // RMSSD from the definitions, unrounded (samples): a difference smaller than the library's
 // rounding to whole samples still shows.

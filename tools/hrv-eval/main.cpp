@@ -15,12 +15,14 @@
 // ВКРМ per range of the 8-range split, СВВР, the criteria of both standard splits and the whole
 // record's spectra, for people to look at. A record whose annotation file is the program's own
 // (ecg-eval --write-annotations) prints the same figures from the program's beats. With --test DIR
-// each record's reference beats are compared with the program's in DIR/RECORD.test over the same
-// stretches (CompareWithReference): both figures, then "RECORD hrv: NN ref/prog SDNN d RMSSD d HF
-// ref/prog d HF30 ref/prog d" in percent of the reference's (SDNN and RMSSD unrounded; HF the mean
+// each record's program beats in DIR/RECORD.test, as the program holds them, are compared with the
+// annotators' own NN series, taken from the reference annotations by the definition alone
+// (AnnotatedNnSeries: nothing of the library or its rule): "RECORD hrv: NN ref/prog" then SDNN,
+// RMSSD and pNN50 "ref/unrounded(shown)" with the differences in percent of the reference's,
+// unrounded and, in brackets, as shown (the library's rounded answer), and HF "ref/prog" (the mean
 // of the Welch spectrum's over the 5-minute stretches where the reference has a spectrum, a
-// stretch where the program has none being a miss; HF30 that of the whole record), and last
-// "records hrv: ..." how many records agree within 5 %.
+// stretch where the program has none being a miss); last "records hrv: ..." how many records
+// agree within 5 % and which read more than 10 % low on RMSSD or HF.
 // Per series it also prints the stationarity (100 - s, 0 for an answer of -1) and, for both
 // spectra (AR: Burg, FFT: Welch), the band powers in ms², the peak frequencies and LF/HF, against
 // the modulation's known values (a sinusoid of amplitude A contributes A²/2).
@@ -31,6 +33,8 @@
 // HF d=..%" (percent of the truth's values; RMSSD and pNN50 unrounded, HF of the Welch spectrum).
 // Before it, RMSSD over the same successive differences only (beats paired within 150 ms, both
 // intervals NN in both series): what is left there is the beats' timing, not which intervals count.
+// Then, hour by hour, the program's time-domain figures and HF against the truth's, and last
+// "synthetic hrv per hour: ..." the largest difference of each over the hours.
 // Before those, the line "gross td=N peak=F power=P lfhf=R stat=S/T": the largest time-domain
 // difference in samples; the largest peak frequency error; the largest band-power error of the
 // 5-minute series; the largest LF/HF error of the two-tone series; the lowest stationarity of the
@@ -59,7 +63,7 @@ namespace {
 
 const char* const Usage = "usage: hrv-eval [--test DIR] [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]\n"
                           "  --test   the program's beats of each record from DIR/RECORD.test (ecg-eval\n"
-                          "           --write-annotations) against the reference beats, over the same stretches\n"
+                          "           --write-annotations) against the annotators' own NN series\n"
                           "  --synth  a synthetic recording of ecgsynth's scenario (day when left out, block-bbb,\n"
                           "           ...; HOURS 24 when left out, SEED 1): the variability of the analysis's beats\n"
                           "           against that of the true beats\n";
@@ -203,6 +207,63 @@ double hfOf(const hrveval::SpectralFigures& f, int kind)
     return f.Valid[kind] ? f.Report[kind].Hf * 100 : std::nan("");
 }
 
+double mean(const std::vector<hrveval::NnInterval>& nn)
+{
+    double sum = 0;
+    for (const hrveval::NnInterval& i : nn)
+        sum += i.Rr;
+    return nn.empty() ? 0 : sum / static_cast<double>(nn.size());
+}
+
+// Hour by hour, as the HRV page's hourly table asks the library for each hour alone, the program's
+// figures against the truth's: SDNN, RMSSD, pNN50, SDNN index, SDSD and the mean NN from the NN
+// intervals the library picks, unrounded (its whole samples would hide a difference or make one),
+// and HF of the Welch spectrum of the hour; then the largest difference of each over the hours
+// ("synthetic hrv per hour: ..."), in percent of the truth's.
+void compareHours(const hrveval::Series& program, const hrveval::Series& truth, std::int64_t seconds)
+{
+    constexpr int Figures = 7;
+    const char* const names[Figures] = { "SDNN", "RMSSD", "pNN50", "SDNNi", "SDSD", "meanNN", "HF" };
+    double worst[Figures] = {};
+    int worstHour[Figures] = {};
+    const auto hour = static_cast<std::int64_t>(3600 * hrveval::Rate);
+    for (std::int64_t from = 0, h = 0; from < seconds * static_cast<std::int64_t>(hrveval::Rate); from += hour, ++h) {
+        const hrveval::Series p = hrveval::Window(program, from, from + hour);
+        const hrveval::Series t = hrveval::Window(truth, from, from + hour);
+        const std::vector<hrveval::NnInterval> np = hrveval::NnIntervalsOf(p), nt = hrveval::NnIntervalsOf(t);
+        const hrveval::NnFigures ep = hrveval::FiguresOf(np), et = hrveval::FiguresOf(nt);
+        const hrveval::SpectralFigures sp = hrveval::MeasureSpectra(p), st = hrveval::MeasureSpectra(t);
+        // The library cuts the segments from the first beat it is given.
+        const auto origin
+            = [](const hrveval::Series& s) { return s.Beats.empty() ? 0.0 : s.Beats.front().Position / hrveval::Rate; };
+        const double segment = VrsDefaultSegment / hrveval::Rate;
+        const double values[Figures][2] = { { ep.Sdnn, et.Sdnn }, { ep.Rmssd, et.Rmssd }, { ep.Pnn50, et.Pnn50 },
+            { hrveval::SdnnIndexOf(np, origin(p), segment), hrveval::SdnnIndexOf(nt, origin(t), segment) },
+            { ep.Sdsd, et.Sdsd }, { mean(np), mean(nt) }, { hfOf(sp, VrsFourierKind), hfOf(st, VrsFourierKind) } };
+        std::printf("  hour %2lld NN %lld/%lld", static_cast<long long>(h), static_cast<long long>(ep.Nn),
+            static_cast<long long>(et.Nn));
+        for (int k = 0; k < Figures; ++k) {
+            // An hour without a truth's spectrum has no HF to judge; one the program has none for
+            // is a miss.
+            if (k == Figures - 1 && std::isnan(values[k][1])) {
+                std::printf(" HF none");
+                continue;
+            }
+            const double d = relativeDifference(values[k][0], values[k][1]);
+            std::printf(" %s %.1f/%.1f %+.1f%%", names[k], values[k][0], values[k][1], d);
+            if (std::isnan(d) || std::fabs(d) > std::fabs(worst[k])) {
+                worst[k] = std::isnan(d) ? 1e9 : d;
+                worstHour[k] = static_cast<int>(h);
+            }
+        }
+        std::printf("\n");
+    }
+    std::printf("synthetic hrv per hour: largest difference");
+    for (int k = 0; k < Figures; ++k)
+        std::printf(" %s %+.1f%% (hour %d)", names[k], worst[k], worstHour[k]);
+    std::printf("\n");
+}
+
 // The program's beats and the truth's on one synthetic recording: the figures of both, and how
 // far the program's lie from the truth's. RMSSD and pNN50 are compared unrounded, since the
 // library's whole samples (4 ms) and whole percents would hide a change of beat timing; the last
@@ -244,22 +305,41 @@ void compareSynthetic(const ecgeval::SyntheticRequest& request)
             hfT, dHf[kind], lfhfP, lfhfT, relativeDifference(lfhfP, lfhfT));
     }
     std::printf("synthetic hrv: RMSSD d=%+.1f%% pNN50 d=%+.1f%% HF d=%+.1f%%\n", dRmssd, dPnn, dHf[VrsFourierKind]);
+    compareHours(program, truth, request.Seconds);
 }
 
-// How many records agree within 5 % with the reference beats' figures.
+// A program's figure against the reference's: as the program shows it (the library's answer,
+// rounded) and unrounded, in percent of the reference's.
+struct Figure
+{
+    double Reference = 0;
+    double Shown = 0;
+    double Exact = 0;
+    double shownDifference() const { return relativeDifference(Shown, Reference); }
+    double exactDifference() const { return relativeDifference(Exact, Reference); }
+};
+
+// How many records agree within 5 % with the annotators' NN series, and which read more than
+// 10 % low.
 struct Agreement
 {
     int Records = 0;
-    int Sdnn = 0, Rmssd = 0;
-    int HfReference = 0; // records whose reference series has a spectrum over some 5-minute stretch
-    int Hf = 0; // of those, within 5 % over the same stretches
-    int Hf30Reference = 0; // records whose reference series has a spectrum over the whole record
-    int Hf30 = 0; // of those, within 5 %
+    int Sdnn = 0, Rmssd = 0, Pnn50 = 0; // unrounded figures within 5 %
+    int HfReference = 0; // records whose reference has a spectrum over some 5-minute stretch
+    int Hf = 0; // of those, within 5 % over the same stretches (none missing)
+    std::string Low; // records more than 10 % low on RMSSD or HF
 };
 
-// The program's beats of a record (`test`, ecg-eval's annotations) against the reference's over
-// the same stretches: the figures of both, then "NAME hrv: ..." with SDNN and RMSSD unrounded and
-// the Welch spectrum's HF per 5 minutes and over the whole record, in percent of the reference's.
+void printFigure(const char* name, const Figure& f, const char* unit)
+{
+    std::printf(" %s %.2f/%.2f(%.0f)%s %+.1f%%(%+.1f%%)", name, f.Reference, f.Exact, f.Shown, unit,
+        f.exactDifference(), f.shownDifference());
+}
+
+// The program's beats of a record (`test`, ecg-eval's annotations) against the annotators' own NN
+// series: "NAME hrv: NN ref/prog SDNN ref/exact(shown) ms d%(d%) RMSSD ... pNN50 ... HF ref/prog
+// ms2 d% over N stretches", the differences in percent of the reference's, unrounded first and as
+// shown in brackets.
 bool compareRecord(const std::string& path, const std::string& test, Agreement& agreement)
 {
     double rate = 0, testRate = 0;
@@ -269,50 +349,52 @@ bool compareRecord(const std::string& path, const std::string& test, Agreement& 
         return false;
     const std::string name = recordName(path);
     const hrveval::ComparedSeries series = hrveval::CompareWithReference(name, reference, program, rate);
-    const RecordFigures r = printRecordFigures(series.Reference, "reference beats");
-    const RecordFigures p = printRecordFigures(series.Program, "detected beats");
-    const double dSdnn = relativeDifference(hrveval::DirectSdnn(series.Program), hrveval::DirectSdnn(series.Reference));
-    const double dRmssd
-        = relativeDifference(hrveval::DirectRmssd(series.Program), hrveval::DirectRmssd(series.Reference));
-    const std::int32_t end = std::max(series.Reference.Beats.empty() ? 0 : series.Reference.Beats.back().Position,
-                                 series.Program.Beats.empty() ? 0 : series.Program.Beats.back().Position)
-        + 1;
-    const std::vector<double> stretchesR = hrveval::StretchHf(series.Reference, hrveval::ShortTermStretch, end);
-    const std::vector<double> stretchesP = hrveval::StretchHf(series.Program, hrveval::ShortTermStretch, end);
-    std::printf("  HF per 5 minutes (reference/program, ms2):");
+    const hrveval::NnFigures r = hrveval::FiguresOf(series.Reference.Nn);
+    const hrveval::NnFigures exact = hrveval::FiguresOf(hrveval::NnIntervalsOf(series.Program));
+    const hrveval::TimeDomain shown = hrveval::LibraryTimeDomain(series.Program, VrsDefaultSegment);
+    const Figure sdnn { r.Sdnn, static_cast<double>(shown.Sdnn) * 4, exact.Sdnn };
+    const Figure rmssd { r.Rmssd, static_cast<double>(shown.Rmssd) * 4, exact.Rmssd };
+    const Figure pnn50 { r.Pnn50, static_cast<double>(shown.Pnn50), exact.Pnn50 };
+
+    const double endSeconds
+        = std::max(series.Reference.Beats.empty() ? 0 : series.Reference.Beats.back(),
+              series.Program.Beats.empty() ? 0 : series.Program.Beats.back().Position / hrveval::Rate)
+        + 1 / hrveval::Rate;
+    const std::vector<double> stretchesR
+        = hrveval::AnnotatedStretchHf(series.Reference, hrveval::ShortTermStretch / hrveval::Rate, endSeconds);
+    const std::vector<double> stretchesP = hrveval::StretchHf(
+        series.Program, hrveval::ShortTermStretch, static_cast<std::int32_t>(std::llround(endSeconds * hrveval::Rate)));
+    std::printf("%s: HF per 5 minutes (reference/program, ms2):", name.c_str());
     for (std::size_t k = 0; k < stretchesR.size(); ++k)
-        std::printf(" %.0f/%.0f", stretchesR[k], stretchesP[k]);
+        std::printf(" %.0f/%.0f", stretchesR[k], k < stretchesP.size() ? stretchesP[k] : std::nan(""));
     std::printf("\n");
     const hrveval::ShortTermHf hf = hrveval::CompareShortTermHf(stretchesR, stretchesP);
     const double dHf = hf.Missing > 0 ? std::nan("") : relativeDifference(hf.Program, hf.Reference);
-    const double hf30R = hfOf(r.Spectra, VrsFourierKind), hf30P = hfOf(p.Spectra, VrsFourierKind);
-    const double dHf30 = relativeDifference(hf30P, hf30R);
-    std::printf("%s hrv: NN %lld/%lld SDNN %+.1f%% RMSSD %+.1f%% ", name.c_str(), static_cast<long long>(r.Time.Nn),
-        static_cast<long long>(p.Time.Nn), dSdnn, dRmssd);
+
+    std::printf("%s hrv: NN %lld/%lld", name.c_str(), static_cast<long long>(r.Nn), static_cast<long long>(exact.Nn));
+    printFigure("SDNN", sdnn, " ms");
+    printFigure("RMSSD", rmssd, " ms");
+    printFigure("pNN50", pnn50, "%");
     if (hf.Stretches == 0)
-        std::printf("HF no reference spectrum");
+        std::printf(" HF no reference spectrum");
     else
-        std::printf("HF %.0f/%.0f ms2 %+.1f%% over %d stretches", hf.Reference, hf.Program,
+        std::printf(" HF %.0f/%.0f ms2 %+.1f%% over %d stretches", hf.Reference, hf.Program,
             relativeDifference(hf.Program, hf.Reference), hf.Stretches);
     if (hf.Missing > 0)
         std::printf(" (%d without a program spectrum)", hf.Missing);
-    if (std::isnan(hf30R) && std::isnan(hf30P))
-        std::printf(" HF30 no spectrum in either\n");
-    else
-        std::printf(" HF30 %.0f/%.0f ms2 %+.1f%%\n", hf30R, hf30P, dHf30);
+    std::printf("\n");
     // NaN is never within.
     const auto within = [](double d) { return std::fabs(d) <= 5 ? 1 : 0; };
     ++agreement.Records;
-    agreement.Sdnn += within(dSdnn);
-    agreement.Rmssd += within(dRmssd);
+    agreement.Sdnn += within(sdnn.exactDifference());
+    agreement.Rmssd += within(rmssd.exactDifference());
+    agreement.Pnn50 += within(pnn50.exactDifference());
     if (hf.Stretches > 0) {
         ++agreement.HfReference;
         agreement.Hf += within(dHf);
     }
-    if (!std::isnan(hf30R)) {
-        ++agreement.Hf30Reference;
-        agreement.Hf30 += within(dHf30);
-    }
+    if (rmssd.exactDifference() < -10 || (hf.Stretches > 0 && !(dHf >= -10)))
+        agreement.Low += " " + name;
     return true;
 }
 
@@ -395,10 +477,11 @@ int main(int argc, char** argv)
         printRecordFigures(series, "reference beats");
     }
     if (agreement.Records > 0)
-        std::printf("records hrv: within 5 %% of the reference beats on %d records: SDNN %d, RMSSD %d, HF %d of %d "
-                    "with a reference spectrum over 5 minutes (HF30 %d of %d over the whole record)\n",
-            agreement.Records, agreement.Sdnn, agreement.Rmssd, agreement.Hf, agreement.HfReference, agreement.Hf30,
-            agreement.Hf30Reference);
+        std::printf("records hrv: within 5 %% of the annotators' NN series on %d records (unrounded): SDNN %d, "
+                    "RMSSD %d, pNN50 %d, HF %d of %d with a reference spectrum over 5 minutes; more than 10 %% low "
+                    "on RMSSD or HF:%s\n",
+            agreement.Records, agreement.Sdnn, agreement.Rmssd, agreement.Pnn50, agreement.Hf, agreement.HfReference,
+            agreement.Low.empty() ? " none" : agreement.Low.c_str());
     std::printf("gross td=%lld peak=%.3fHz power=%.1f%% lfhf=%.1f%% stat=%d/%d\n", static_cast<long long>(worst),
         worstSpectra.Peak, worstSpectra.Power, worstSpectra.LfHf, stationary, step);
     for (const ecgeval::SyntheticRequest& request : synthetic)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "tools/ecg-eval/analysis.h"
 #include "tools/ecg-eval/scoring.h"
 
 namespace hrveval {
@@ -100,24 +102,27 @@ Series ReferenceSeries(const std::string& name, std::span<const wfdb::Annotation
 ComparedSeries CompareWithReference(const std::string& name, std::span<const wfdb::Annotation> reference,
     std::span<const wfdb::Annotation> program, double rate)
 {
-    std::vector<TViolate> breaks = ReferenceBreaks(reference, rate);
-    const std::vector<TViolate> own = ReferenceBreaks(program, rate);
-    breaks.insert(breaks.end(), own.begin(), own.end());
-    ComparedSeries out { seriesOf(name + " reference", reference, rate, breaks),
-        seriesOf(name + " program", program, rate, breaks) };
-    // The reference from where the program's beats begin (the analysis skips the first seconds),
-    // its first beat's interval unknown as the program's is.
-    if (!out.Program.Beats.empty()) {
-        const auto tolerance = static_cast<std::int32_t>(std::llround(0.15 * Rate));
-        const std::int32_t from = out.Program.Beats.front().Position - tolerance;
-        std::vector<TComplex>& beats = out.Reference.Beats;
-        beats.erase(beats.begin(),
-            std::lower_bound(beats.begin(), beats.end(), from,
-                [](const TComplex& c, std::int32_t position) { return c.Position < position; }));
-        if (!beats.empty())
-            beats.front().Rr = 0;
-        out.Reference.link();
+    ComparedSeries out;
+    out.Program = seriesOf(name + " program", program, rate, ReferenceBreaks(program, rate));
+    // The pauses are the program's rule over its own beats, each between its two beats as the
+    // study keeps it.
+    const std::vector<TComplex>& beats = out.Program.Beats;
+    for (const TViolate& e : ecgeval::AnalyseRhythm(beats).Events) {
+        if (e.Type != formats::ViolatePause)
+            continue;
+        const std::int32_t middle = e.Start + (e.End - e.Start) / 2;
+        const auto after = std::upper_bound(beats.begin(), beats.end(), middle,
+            [](std::int32_t position, const TComplex& c) { return position < c.Position; });
+        if (after != beats.begin() && after != beats.end() && after->Position - std::prev(after)->Position > 1)
+            out.Program.Events.push_back(
+                { std::prev(after)->Position + 1, after->Position - 1, formats::ViolatePause });
     }
+    std::stable_sort(out.Program.Events.begin(), out.Program.Events.end(),
+        [](const TViolate& a, const TViolate& b) { return a.Start < b.Start; });
+    out.Program.link();
+    // The reference from where the program's beats begin, within the beat-matching window.
+    const double from = out.Program.Beats.empty() ? 0 : out.Program.Beats.front().Position / Rate - 0.15;
+    out.Reference = AnnotatedNnSeries(reference, rate, from);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "outside/wfdb/wfdb.h"
+#include "tools/hrv-eval/annotated.h"
 #include "tools/hrv-eval/series.h"
 
 namespace hrveval {
@@ -21,14 +22,15 @@ Series ReferenceSeries(const std::string& name, std::span<const wfdb::Annotation
 // signal-quality change marks noisy up to the next one, and ventricular flutter or fibrillation.
 std::vector<TViolate> ReferenceBreaks(std::span<const wfdb::Annotation> annotations, double rate);
 
-// The reference beats and the program's (the annotation list ecg-eval writes) as two series that
-// follow the same rules over the same stretches: both break where either list says so (the
-// program cannot know where the annotators marked noise, and the reference knows none of the
-// program's own marks), and the reference starts where the program's beats start. What differs
-// between their figures is then the beats alone: detection, timing and classification.
+// The program's beats of a record (the annotation list ecg-eval writes) against the annotators' own
+// NN series (AnnotatedNnSeries, which shares nothing with the program). The program's series is
+// what the program holds: its beats (supraventricular premature ones as 'N' beats inside an
+// event), its atrial fibrillation as the base rhythm, and the pauses its own rhythm analysis finds
+// among its beats; nothing of the annotators' marks. The reference starts where the program's
+// beats start (the analysis skips the first seconds).
 struct ComparedSeries
 {
-    Series Reference;
+    AnnotatedSeries Reference;
     Series Program;
 };
 ComparedSeries CompareWithReference(const std::string& name, std::span<const wfdb::Annotation> reference,

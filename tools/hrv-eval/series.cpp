@@ -48,6 +48,19 @@ void Series::link()
         EventPointers.push_back(&v);
 }
 
+Series Window(const Series& series, std::int64_t from, std::int64_t to)
+{
+    Series out;
+    out.Name = series.Name;
+    for (const TComplex& c : series.Beats)
+        if (c.Position >= from && c.Position < to)
+            out.Beats.push_back(c);
+    out.Events = series.Events;
+    out.Rhythms = series.Rhythms;
+    out.link();
+    return out;
+}
+
 Series BuildSeries(const SeriesPlan& plan)
 {
     Series s;

@@ -43,6 +43,10 @@ struct Series
     void link(); // fills the pointer arrays
 };
 
+// The beats of `series` from sample `from` up to `to`, with every event and the whole base rhythm,
+// as the program hands a period of a study to the library.
+Series Window(const Series& series, std::int64_t from, std::int64_t to);
+
 // Beat times follow the instantaneous interval: t(n + 1) = t(n) + RR(t(n)).
 Series BuildSeries(const SeriesPlan& plan);
 

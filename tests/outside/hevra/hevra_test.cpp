@@ -156,10 +156,11 @@ TEST_F(HevraTest, NnIntervalsLeaveOutOtherClassesLongIntervalsAndEvents)
 }
 
 // A sinus rhythm alternating 200 and 210 samples with one disturbance that the beats' classes do
-// not show: an interval more than a fifth away from both the interval before and the last NN
-// interval is no sinus cycle, so the disturbance is left out and the rhythm comes back at once;
-// the successive differences stay those of the sinus rhythm.
-TEST_F(HevraTest, IntervalsThatJumpByMoreThanAFifthAreNoNnIntervals)
+// not show. What is no sinus cycle shows in the beats after it: an early beat with the pause that
+// makes up for it, a cycle split in two, a missed beat; these are left out and the successive
+// differences stay those of the sinus rhythm. A sinus node that jumps by more than a fifth, or
+// changes its rate for good, up or down, keeps every interval.
+TEST_F(HevraTest, WhatTheBeatsAroundAJumpShowDecidesWhetherItIsASinusCycle)
 {
     struct Case
     {
@@ -168,18 +169,19 @@ TEST_F(HevraTest, IntervalsThatJumpByMoreThanAFifthAreNoNnIntervals)
         int leftOut;
     };
     const Case cases[] = {
-        { "an atrial beat that was not conducted: one interval of 1.5 cycles", { 310 }, 1 },
+        { "a missed beat: one interval of two cycles", { 410 }, 1 },
+        { "a missed beat, then the cycle again", { 410, 205 }, 1 },
         { "an ectopic beat taken for a normal one: short, then long", { 120, 290 }, 2 },
         // The interval after an early beat starts at the ectopic beat: its pause resets the sinus
         // node and may come back within a fifth of the cycle.
         { "an ectopic beat taken for a normal one, its pause within a fifth", { 150, 230 }, 2 },
-        // A late beat is the sinus beat after a missed one: the interval after it is sinus again.
-        { "an atrial beat that was not conducted, then the cycle again", { 310, 205 }, 1 },
-        { "a noise spike taken for a beat: an interval split in two", { 90, 115 }, 2 },
-        { "a change by exactly a fifth of the interval before stays", { 252, 210 }, 0 },
-        { "a change by more than a fifth does not", { 253, 210 }, 1 },
-        // Its first interval only, and the first one back.
-        { "a lasting change of rate", { 260, 260, 260, 260 }, 2 },
+        { "a noise spike taken for a beat: a cycle split in two", { 90, 115 }, 2 },
+        // Jumps of a fifth and more, each kept by the next beat or left within a fifth of it.
+        { "a sinus arrhythmia", { 160, 165, 215, 260, 255, 205 }, 0 },
+        { "a single longer cycle", { 253, 210 }, 0 },
+        { "a lasting slower rate", { 260, 260, 260, 260 }, 0 },
+        { "a lasting faster rate", { 160, 160, 160, 160 }, 0 },
+        { "a lasting rate of half", { 410, 410, 410, 410 }, 0 },
     };
     for (const Case& c : cases) {
         Beats b;
@@ -190,7 +192,7 @@ TEST_F(HevraTest, IntervalsThatJumpByMoreThanAFifthAreNoNnIntervals)
         int nn = 0;
         const _vrs_responce_struct r = runOnce(b.all(), &nn);
         EXPECT_EQ(nn, 40 + static_cast<int>(c.disturbance.size()) - c.leftOut) << c.what;
-        if (c.leftOut > 0 && c.disturbance.size() < 4) {
+        if (c.leftOut > 0) {
             // Only steps of 10 remain between adjacent NN intervals.
             EXPECT_EQ(r.Rmssd, 10) << c.what;
             EXPECT_EQ(r.MaxNn, 210) << c.what;

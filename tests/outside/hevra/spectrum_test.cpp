@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <numbers>
 #include <vector>
 
@@ -135,6 +136,21 @@ TEST_F(SpectrumTest, HighFrequencyModulationGoesToHf)
         EXPECT_LT(r.Lf, 0.1) << kind;
         EXPECT_GT(r.HfNorm, 99) << kind;
     }
+}
+
+// A breathing sinus arrhythmia of 160 ms at 0.25 Hz, five beats a breath: the cycle jumps by more
+// than a fifth from one beat to the next, and the tachogram keeps every interval of it.
+TEST_F(SpectrumTest, ASinusArrhythmiaThatJumpsByMoreThanAFifthKeepsItsHf)
+{
+    Study study({ .Fast = 40 });
+    study.init();
+    int jumps = 0;
+    for (std::size_t n = 2; n < study.beats().size(); ++n)
+        jumps += std::abs(study.beats()[n].Rr - study.beats()[n - 1].Rr) * 5 > study.beats()[n - 1].Rr ? 1 : 0;
+    ASSERT_GT(jumps, 50);
+    const _vrs_spectra_report r = reportOf(VrsFourierKind, 0, study.last());
+    // A²/2 = 12,800 ms².
+    EXPECT_NEAR(r.Hf, 128, 12.8);
 }
 
 TEST_F(SpectrumTest, StationarityOfSteadyAndSteppedSeries)

@@ -1,10 +1,12 @@
 #include "tools/hrv-eval/reference.h"
 
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tools/hrv-eval/definitions.h"
+#include "tools/hrv-eval/spectra.h"
 
 namespace {
 
@@ -38,18 +40,24 @@ struct Record
             a.Time += a.Time >= from ? by : 0;
         return *this;
     }
-    std::int64_t nnCount() const
+    Record& drop(std::int64_t time)
     {
-        const hrveval::Series s = hrveval::ReferenceSeries("test", List, 250);
-        const std::int64_t direct = hrveval::DirectTimeDomain(s, VrsDefaultSegment).Nn;
-        // The library and the definitions agree on which intervals the breaks leave out.
-        EXPECT_EQ(hrveval::LibraryTimeDomain(s, VrsDefaultSegment).Nn, direct);
-        return direct;
+        std::erase_if(List, [&](const wfdb::Annotation& a) { return a.Time == time; });
+        return *this;
     }
+    Record& type(std::int64_t time, int code)
+    {
+        for (wfdb::Annotation& a : List)
+            if (a.Time == time && wfdb::IsQrs(a.Type))
+                a.Type = code;
+        return *this;
+    }
+    std::int64_t nnCount() const { return static_cast<std::int64_t>(hrveval::AnnotatedNnSeries(List, 250).Nn.size()); }
 };
 
-// Beats at 250 + 200 k: 20 beats give 19 intervals.
-TEST(HrvReference, TheSeriesBreaksWhereTheReferenceSaysTheSignalIsNoRhythm)
+// Beats at 250 + 200 k (0.8 s): 20 beats give 19 intervals. The annotators' beats are the truth:
+// nothing but the definition leaves an interval out, however it jumps.
+TEST(HrvReference, TheAnnotatorsNnSeriesFollowsTheDefinitionAlone)
 {
     struct Case
     {
@@ -59,60 +67,88 @@ TEST(HrvReference, TheSeriesBreaksWhereTheReferenceSaysTheSignalIsNoRhythm)
     };
     const Case cases[] = {
         { "plain rhythm", Record(20, 200), 19 },
-        // A rhythm change between two beats leaves out the interval that holds it.
-        { "rhythm change", Record(20, 200).add(1150, wfdb::Rhythm), 18 },
-        // On a beat it leaves out both of that beat's intervals.
-        { "comment on a beat", Record(20, 200).add(1050, wfdb::Note), 17 },
-        // Noise from 1100 (noisy) to 1900 (clean): the intervals from 1050 to 1850 and the two that
-        // hold the changes.
-        { "noise", Record(20, 200).add(1100, wfdb::Noise, 1).add(1900, wfdb::Noise, 0), 14 },
-        // A flutter episode: its beats are not reference beats, and no interval runs across it.
+        { "bundle branch blocks are normal beats",
+            Record(20, 200).type(650, wfdb::Lbbb).type(850, wfdb::Rbbb).type(1050, wfdb::Bbb), 19 },
+        { "a ventricular beat loses both its intervals", Record(20, 200).type(1050, wfdb::Pvc), 17 },
+        { "so does an atrial premature beat", Record(20, 200).type(1050, wfdb::Apc), 17 },
+        // An early normal beat and its pause, a jump of the cycle: the annotators called them normal.
+        { "an early beat called normal stays", Record(20, 200).shift(2250, -50).shift(2300, 30), 19 },
+        { "a rhythm change to another rhythm breaks nothing",
+            Record(20, 200).add(1150, wfdb::Rhythm, 0, "(B").add(2150, wfdb::Rhythm, 0, "(N"), 19 },
+        { "a non-conducted P wave", Record(20, 200).add(1150, wfdb::Napc), 18 },
+        { "an artefact mark", Record(20, 200).add(1150, wfdb::Arfct), 18 },
+        // The noise marks themselves, not the stretch between them: the annotators' beats hold there.
+        { "noise marks", Record(20, 200).add(1100, wfdb::Noise, 1).add(1900, wfdb::Noise, 0), 17 },
+        { "a comment on a beat leaves out both its intervals", Record(20, 200).add(1050, wfdb::Note), 17 },
         { "ventricular flutter", Record(20, 200).add(1500, wfdb::VfOn).add(1600, wfdb::Flwav).add(2100, wfdb::VfOff),
-            15 },
-        // Atrial fibrillation or flutter from 1150 to 2150: no interval from the beat at 1050 to the
-        // one at 2250 is sinus-to-sinus.
+            17 },
+        // From 1150 to 2150 the beats at 1250 .. 2050 lie in the episode: their six intervals are out.
         { "atrial fibrillation", Record(20, 200).add(1150, wfdb::Rhythm, 0, "(AFIB").add(2150, wfdb::Rhythm, 0, "(N"),
             13 },
         { "atrial flutter", Record(20, 200).add(1150, wfdb::Rhythm, 0, "(AFL").add(2150, wfdb::Rhythm, 0, "(N"), 13 },
-        // To the end of the record: from the beat at 3050 on.
         { "fibrillation to the end", Record(20, 200).add(3150, wfdb::Rhythm, 0, "(AFIB"), 14 },
-        { "another rhythm", Record(20, 200).add(1150, wfdb::Rhythm, 0, "(B").add(2150, wfdb::Rhythm, 0, "(N"), 17 },
-        // A beat called normal that comes 50 samples early, and its pause of 230 within a fifth of
-        // the cycle: neither interval is sinus-to-sinus.
-        { "early beat called normal", Record(20, 200).shift(2250, -50).shift(2300, 30), 17 },
+        // 1.6 s: 1.4 s and more, and 1.5 x the median of the intervals before or more.
+        { "a pause", Record(20, 200).drop(2250), 17 },
+        { "no pause below 1.4 s", Record(20, 150).drop(1750), 18 },
+        // 1.6 s after intervals of 1.2 s: not 1.5 x their median.
+        { "no pause below 1.5 x the median before", Record(20, 300).shift(2050, 100), 19 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.record.nnCount(), c.nn);
     }
+
+    // Unrounded milliseconds, the successive differences within runs only.
+    const hrveval::AnnotatedSeries s = hrveval::AnnotatedNnSeries(Record(6, 180).shift(810, 9).List, 360);
+    ASSERT_EQ(s.Nn.size(), 5u);
+    EXPECT_DOUBLE_EQ(s.Nn[3].Rr, 525);
+    EXPECT_DOUBLE_EQ(s.Nn[4].Rr, 500);
+    const hrveval::NnFigures f = hrveval::FiguresOf(s.Nn);
+    EXPECT_NEAR(f.Rmssd, std::sqrt((625.0 + 625) / 4), 1e-9);
+    EXPECT_NEAR(f.Pnn50, 0, 1e-9);
 }
 
-// The program's list (the same beats, from a later start, without the annotators' marks) and the
-// reference's give the same NN intervals once compared: each breaks where the other says so, and
-// the reference starts at the program's first beat.
-TEST(HrvReference, TheProgramsBeatsAreComparedOverTheReferencesStretches)
+// The program's list is compared as the program holds it: none of the annotators' marks reaches
+// it, its pauses are its own rule's, and the reference starts at its first beat.
+TEST(HrvReference, TheProgramsBeatsMeetTheAnnotatorsSeriesWithNothingShared)
 {
-    // Reference: beats at 250 + 200 k, noise from 1100 to 1900 and a comment on the beat at 3050.
-    Record reference(20, 200);
-    reference.add(1100, wfdb::Noise, 1).add(1900, wfdb::Noise, 0).add(3050, wfdb::Note);
-    // Program: the beats from 650 on, and its own fibrillation mark (a rhythm change) at 2550.
-    Record program(20, 200);
+    // Reference: beats at 250 + 200 k, a non-conducted P wave between 2250 and 2450.
+    Record reference(40, 200);
+    reference.add(2350, wfdb::Napc);
+    // Program: the beats from 650 on, three missed from 4850 (a pause of 3.2 s).
+    Record program(40, 200);
     program.List.erase(program.List.begin(), program.List.begin() + 2);
-    program.add(2550, wfdb::Rhythm, 0, "(N");
+    program.drop(4850).drop(5050).drop(5250);
 
     const hrveval::ComparedSeries compared = hrveval::CompareWithReference("test", reference.List, program.List, 250);
-    const hrveval::TimeDomain r = hrveval::DirectTimeDomain(compared.Reference, VrsDefaultSegment);
-    const hrveval::TimeDomain p = hrveval::DirectTimeDomain(compared.Program, VrsDefaultSegment);
-    // 17 intervals from 650: the noise leaves out the five from 1050 to 2050, the comment the two
-    // of its beat, the rhythm change one; the same in both.
-    EXPECT_EQ(compared.Reference.Beats.front().Position, 650);
-    EXPECT_EQ(compared.Reference.Beats.front().Rr, 0);
-    EXPECT_EQ(r.Nn, p.Nn);
-    EXPECT_EQ(hrveval::NnBeats(compared.Reference), hrveval::NnBeats(compared.Program));
-    EXPECT_EQ(p.Nn, 17 - 5 - 2 - 1);
-    // Each list alone breaks only where it says so itself.
-    EXPECT_GT(
-        hrveval::DirectTimeDomain(hrveval::ReferenceSeries("program", program.List, 250), VrsDefaultSegment).Nn, p.Nn);
+    // 37 intervals from 650: the mark leaves out one.
+    EXPECT_EQ(compared.Reference.Nn.size(), 36u);
+    EXPECT_DOUBLE_EQ(compared.Reference.Beats.front(), 650.0 / 250);
+    // 34 intervals; the pause is the program's own.
+    ASSERT_FALSE(compared.Program.Events.empty());
+    EXPECT_EQ(compared.Program.Events.front().Type, formats::ViolatePause);
+    EXPECT_EQ(hrveval::LibraryTimeDomain(compared.Program, VrsDefaultSegment).Nn, 33);
+}
+
+// A sinus rhythm swinging at 0.25 Hz: the annotators' series gives the library's HF over the
+// same beats, stretch by stretch.
+TEST(HrvReference, TheAnnotatorsHfIsTheLibrarysFigureOverTheSameBeats)
+{
+    hrveval::SeriesPlan plan;
+    plan.Seconds = 1200;
+    plan.FastAmplitude = 12.5;
+    const hrveval::Series series = hrveval::BuildSeries(plan);
+    std::vector<wfdb::Annotation> list;
+    for (const TComplex& c : series.Beats)
+        list.push_back({ c.Position, wfdb::Normal });
+    const std::vector<double> library = hrveval::StretchHf(series, hrveval::ShortTermStretch, 1200 * 250);
+    const std::vector<double> annotated = hrveval::AnnotatedStretchHf(hrveval::AnnotatedNnSeries(list, 250), 300, 1200);
+    ASSERT_EQ(annotated.size(), library.size());
+    for (std::size_t k = 0; k < library.size(); ++k) {
+        ASSERT_FALSE(std::isnan(annotated[k])) << k;
+        EXPECT_NEAR(annotated[k], library[k], 0.01 * library[k]) << k;
+        EXPECT_NEAR(annotated[k], 1250, 125) << k;
+    }
 }
 
 } // namespace

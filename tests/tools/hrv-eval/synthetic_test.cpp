@@ -209,21 +209,6 @@ TEST(HrvSynthetic, ThePairedRmssdComparesTheSameDifferencesOnly)
 
 namespace {
 
-// The beats of `series` from sample `from` up to `to`, with every event and the whole base rhythm,
-// as the program hands a period of a study to the library.
-hrveval::Series window(const hrveval::Series& series, std::int64_t from, std::int64_t to)
-{
-    hrveval::Series out;
-    out.Name = series.Name;
-    for (const TComplex& c : series.Beats)
-        if (c.Position >= from && c.Position < to)
-            out.Beats.push_back(c);
-    out.Events = series.Events;
-    out.Rhythms = series.Rhythms;
-    out.link();
-    return out;
-}
-
 bool isAtrialEpisode(const TViolate& r)
 {
     return r.Type == formats::RhythmAtrialFibrillation || r.Type == formats::RhythmAtrialFlutter;
@@ -265,7 +250,7 @@ TEST(HrvSynthetic, TheDaysFibrillationKeepsOutOfTheNnSeries)
     std::vector<double> fibrillation;
     for (std::int64_t from = 0; from + Quarter <= 3 * 3600 * 250; from += Quarter) {
         const double rmssd
-            = 4.0 * hrveval::LibraryTimeDomain(window(program, from, from + Quarter), VrsDefaultSegment).Rmssd;
+            = 4.0 * hrveval::LibraryTimeDomain(hrveval::Window(program, from, from + Quarter), VrsDefaultSegment).Rmssd;
         if (from + Quarter <= afStart || from >= afEnd) {
             sinusLow = std::min(sinusLow, rmssd);
             sinusHigh = std::max(sinusHigh, rmssd);

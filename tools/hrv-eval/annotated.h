@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "outside/wfdb/wfdb.h"
+#include "tools/hrv-eval/nnfigures.h"
+
+namespace hrveval {
+
+// The annotators' own NN series of a record, taken from the annotation list by the definition
+// alone, with nothing of the program's analysis or of the variability library's rule: an interval
+// between two beats next to each other in the list is an NN interval when
+//   - both beats are normal ("N", "L", "R", "B");
+//   - no mark of a non-conducted P wave, noise, an artefact, ventricular flutter or a comment
+//     ("x", "~", "|", "[", "]", "!", '"') lies between them (their own samples included);
+//   - it is no pause: shorter than 1.4 s or than 1.5 x the median of the 8 intervals before it;
+//   - neither beat lies in an atrial fibrillation or flutter episode of the rhythm marks (from an
+//     "(AFIB" or "(AFL" mark up to the next rhythm mark, or to the end).
+// Times in seconds, intervals in milliseconds, unrounded.
+struct AnnotatedSeries
+{
+    std::vector<NnInterval> Nn;
+    std::vector<double> Beats; // the times of every beat from the first counted one, seconds
+};
+
+// The NN intervals whose first beat lies at `fromSeconds` or later (where the program's beats
+// begin); `rate` is the list's samples per second.
+AnnotatedSeries AnnotatedNnSeries(std::span<const wfdb::Annotation> annotations, double rate, double fromSeconds = 0);
+
+// HF of the annotators' NN series in ms² per stretch of `stretchSeconds` from time 0 up to
+// `endSeconds`, NaN where it has no spectrum, taken as the library defines the figure: the beats
+// from the first at or after the stretch's start to the first at or after its end; a spectrum
+// when they span 60 s or more, hold 50 NN intervals or more and NN intervals make up 80 % of
+// their intervals; a natural cubic spline through the NN intervals at their beats' times,
+// resampled at 4 Hz, stationary (s below 80), detrended, the Welch periodogram with the callers'
+// step of 1/1024 Hz summed from 0.15 Hz up to below 0.4 Hz.
+std::vector<double> AnnotatedStretchHf(const AnnotatedSeries& series, double stretchSeconds, double endSeconds);
+
+} // namespace hrveval
