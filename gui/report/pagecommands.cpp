@@ -762,9 +762,9 @@ private:
                 (*clip)[r + 1] += sum;
             }
         });
-        if (clip != nullptr) {
+        if (clip != nullptr && sum > 0) {
             // The rows below the outline keep the sum of its crossings.
-            for (std::size_t r = first + static_cast<std::size_t>(rowsReached) + 1; r <= m_rows && sum > 0; ++r)
+            for (std::size_t r = first + static_cast<std::size_t>(rowsReached) + 1; r <= m_rows; ++r)
                 (*clip)[r] += sum;
         }
         // A band holds the pool's cells, or twice a row's when they are more. Each band walks the
@@ -925,8 +925,8 @@ private:
         if (!m_weigher)
             return;
         for (std::size_t i = 0; i < PaintPartCount; ++i) {
-            const double work = std::min(m_weigher->work()[i], 4e18);
-            m_load.Painting[i] = static_cast<int64_t>(work);
+            const double work = m_weigher->work()[i];
+            m_load.Painting[i] = work < 4e18 ? static_cast<int64_t>(work) : int64_t(4e18);
         }
         if (m_load.PaintWork() > PageMaxPaintWork && m_over == PageLimit::None)
             m_over = PageLimit::PaintWork;
