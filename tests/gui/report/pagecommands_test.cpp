@@ -436,7 +436,7 @@ TEST(PageCommands, PageAtItsBoundsIsSound)
     const int side = static_cast<int>(std::sqrt(static_cast<double>(PageMaxImagePixels)));
     List list;
     ImageCommand(list.w, Zeros(side, side));
-    ClipCommand(list.w, Qt::ReplaceClip, 48);
+    ClipCommand(list.w, Qt::ReplaceClip, 32);
     const PageCheck check = CheckPageCommands(list.bytes);
     EXPECT_TRUE(check.Sound());
     EXPECT_EQ(check.Load.ImagePixels, int64_t(side) * side);
