@@ -40,7 +40,7 @@ class QPicture;
 //   commands);
 // - PageMaxPaintWork bounds the weighed painting of a page: its units are about a nanosecond of
 //   painting each (a page at the bound paints in about half a second), and the busiest page of
-//   the day weighs 95 million, a sixth of it.
+//   the day weighs 97 million, a sixth of it.
 //
 // Layout, little-endian: a sequence of commands, each a one-byte code and its fields (see the
 // source). Pens, brushes, fonts, transforms, clips, hints, composition and opacity are state

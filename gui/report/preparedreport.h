@@ -34,7 +34,7 @@ class IProgress;
 // opens within a second. The painting of the whole file is bounded too, since it is all painted
 // when the report is printed: PreparedReportMaxPaintWork is twenty pages at their bound (about ten
 // seconds of painting), five times what the report set of bench/preparedreport's day at 600 dpi
-// weighs (53 pages, 2.2 thousand million units). Every page is checked, and the whole file's
+// weighs (53 pages, 2.3 thousand million units). Every page is checked, and the whole file's
 // images and painting counted, before any image is decoded.
 namespace gui {
 
