@@ -2,18 +2,20 @@
 // decoded) and painted at the preview's resolution at 100 % (96 dpi), page by page:
 // - Own: the program's report set of the synthetic 24-hour recording of bench/researchday.h with
 //   a rhythmogram of the whole day, prepared at 600 dpi. Its counters are the largest load a page
-//   of it asks (image pixels, path points, clip points), which the bounds of pagecommands.h
-//   exceed by a wide margin.
-// - AtTheBounds: a file of 1 MiB built in code whose four pages each ask what a page may at most:
-//   a page's worth of image pixels (a PNG of zeros), a clip path of the most points a page may
-//   set over twenty fills, a filled path zigzagging across the whole page with the most points a
-//   page may fill, and lines zigzagging across it with the bytes left.
-//   It must open and paint in under a second.
-// - Refused: the hostile files of ten PNGs of zeros and of a clip path of 20,000 points, which
-//   are refused before anything is decoded or painted.
+//   of it asks (image pixels, path points, the weighed painting of its heaviest page and of each
+//   part on any page) and the painting of the whole file, which the bounds of pagecommands.h and
+//   preparedreport.h exceed by a wide margin.
+// - AtTheBounds: a file whose pages each ask about what a page may at most, one family each: a
+//   page's worth of image pixels (a PNG of zeros), a filled zigzag across the page, page-wide
+//   strokes under a clip, a pixel stretched over the page, letters of 3,000 pixels, and lines
+//   zigzagging across the page. Each page must open and paint in under a second.
+// - Refused: the hostile files of ten PNGs of zeros and of a clip path of 20,000 points, and every
+//   input that once froze the preview (FrozePreviewFiles), which are refused before anything is
+//   decoded or painted.
 //
 //   preparedreport_bench
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -82,32 +84,46 @@ void SolidBrush(core::ByteWriter& w)
     BrushFields(w, Qt::SolidPattern, 0xFF802020u);
 }
 
+// The largest `n` up to `most` whose page `build(n)` is within the bounds of a page.
+template<class Build> std::vector<uint8_t> LargestSound(Build build, int most)
+{
+    int low = 1;
+    int high = most;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (gui::CheckPageCommands(build(middle)).Sound())
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return build(low);
+}
+
 const std::vector<uint8_t>& AtTheBounds()
 {
     static const std::vector<uint8_t> bytes = [] {
-        constexpr int Pages = 4;
-        constexpr std::size_t Total = 1u << 20;
         const int side = static_cast<int>(std::sqrt(static_cast<double>(gui::PageMaxImagePixels)));
         QImage zeros(side, side, QImage::Format_Grayscale8);
         zeros.fill(0);
-        const std::vector<uint8_t> png = PngBytes(zeros);
-        std::vector<uint8_t> page;
-        core::ByteWriter w(page);
-        ImageCommand(w, png, { 2480, 3500 }, zeros.size());
-        SolidBrush(w);
-        Path(w, Zigzag(static_cast<int>(gui::PageMaxClipPoints)), Qt::IntersectClip);
-        const std::vector<QPointF> rect { { 0, 0 }, { 2480, 0 }, { 2480, 3500 }, { 0, 3500 }, { 0, 0 } };
-        for (int i = 0; i < 20; ++i)
-            Path(w, rect);
-        w.u8(8); // clip off
-        w.u8(0);
-        Path(w, Zigzag(static_cast<int>(gui::PageMaxFillPoints - 20 * rect.size())));
-        w.u8(2); // no brush: the rest is lines
-        BrushFields(w, Qt::NoBrush, 0);
-        const std::size_t perPage = (Total - 16 - 8) / Pages - 28;
-        if (page.size() + 10 < perPage)
-            Path(w, Zigzag(static_cast<int>((perPage - page.size() - 10) / 17)));
-        return PreparedFileOf(std::vector<std::vector<uint8_t>>(Pages, page));
+        std::vector<uint8_t> images;
+        core::ByteWriter w(images);
+        ImageCommand(w, PngBytes(zeros), { 2480, 3500 }, zeros.size());
+        std::vector<std::vector<uint8_t>> pages { images };
+        pages.push_back(LargestSound([](int n) { return FilledZigzagPage(n); }, 16384));
+        pages.push_back(LargestSound([](int n) { return ClippedWideStrokesPage(64, n); }, 100000));
+        pages.push_back(LargestSound([](int n) { return StretchedPixelPage(static_cast<std::size_t>(n) * 64, false); },
+            1 << 14));
+        pages.push_back(
+            LargestSound([](int n) { return LargeLetterPage(static_cast<std::size_t>(n) * 22, 3000); }, 1 << 16));
+        pages.push_back(LargestSound(
+            [](int n) {
+                std::vector<uint8_t> lines;
+                core::ByteWriter l(lines);
+                Path(l, Zigzag(n));
+                return lines;
+            },
+            static_cast<int>(gui::PageMaxPathPoints)));
+        return PreparedFileOf(pages);
     }();
     return bytes;
 }
@@ -130,30 +146,39 @@ void Open(benchmark::State& state, const std::vector<uint8_t>& file)
 void OpenAndPaint(benchmark::State& state, const std::vector<uint8_t>& file)
 {
     gui::PageLoad most;
+    int64_t heaviest = 0;
+    int64_t total = 0;
     for (auto _ : state) {
         gui::PageStore pages;
         if (!gui::ParsePreparedReport(file, pages)) {
             state.SkipWithError("the file was refused");
             return;
         }
+        most = {};
+        heaviest = 0;
+        total = 0;
         for (int i = 0; i < pages.PageCount(); ++i) {
             const QImage image = gui::RenderPageImage(pages.Page(i), gui::kDesignDpi);
             benchmark::DoNotOptimize(image.constBits());
             const gui::PageLoad& load = pages.Page(i).Commands->Load();
             most.ImagePixels = std::max(most.ImagePixels, load.ImagePixels);
             most.PathPoints = std::max(most.PathPoints, load.PathPoints);
-            most.FillPoints = std::max(most.FillPoints, load.FillPoints);
-            most.ClipPoints = std::max(most.ClipPoints, load.ClipPoints);
-            most.ClippedPoints = std::max(most.ClippedPoints, load.ClippedPoints);
+            for (std::size_t part = 0; part < gui::PaintPartCount; ++part)
+                most.Painting[part] = std::max(most.Painting[part], load.Painting[part]);
+            heaviest = std::max(heaviest, load.PaintWork());
+            total += load.PaintWork();
         }
         state.counters["pages"] = pages.PageCount();
     }
     state.counters["bytes"] = static_cast<double>(file.size());
     state.counters["most image pixels"] = static_cast<double>(most.ImagePixels);
     state.counters["most path points"] = static_cast<double>(most.PathPoints);
-    state.counters["most fill points"] = static_cast<double>(most.FillPoints);
-    state.counters["most clip points"] = static_cast<double>(most.ClipPoints);
-    state.counters["most clipped points"] = static_cast<double>(most.ClippedPoints);
+    state.counters["heaviest page work"] = static_cast<double>(heaviest);
+    state.counters["file work"] = static_cast<double>(total);
+    static constexpr std::array<const char*, gui::PaintPartCount> Parts { "most lines work", "most fills work",
+        "most clips work", "most images work", "most texts work" };
+    for (std::size_t part = 0; part < gui::PaintPartCount; ++part)
+        state.counters[Parts[part]] = static_cast<double>(most.Painting[part]);
 }
 
 void OwnOpen(benchmark::State& state)
@@ -209,6 +234,16 @@ void RefusedClipPathOf20000Points(benchmark::State& state)
     Refused(state, file);
 }
 
+// Each input that froze the preview, refused as the program opens it.
+void RegisterFrozePreview()
+{
+    static const std::vector<FrozePreview> inputs = FrozePreviewFiles();
+    for (const FrozePreview& input : inputs)
+        benchmark::RegisterBenchmark(("Refused/" + input.Name).c_str(),
+            [&input](benchmark::State& state) { Refused(state, input.File); })
+            ->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 BENCHMARK(OwnOpen)->Unit(benchmark::kMillisecond);
@@ -220,5 +255,6 @@ BENCHMARK(RefusedClipPathOf20000Points)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    RegisterFrozePreview();
     return benchday::RunOffscreen<QApplication>(argc, argv);
 }

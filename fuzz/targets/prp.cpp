@@ -6,6 +6,7 @@
 #include "gui/report/pageimage.h"
 #include "gui/report/preparedreport.h"
 #include "gui/report/reportunits.h"
+#include "tests/gui/report/commandbytes.h"
 #include "tests/gui/report/richpage.h"
 
 HOLTER_FUZZ_TARGET(prp)
@@ -38,5 +39,11 @@ HOLTER_FUZZ_SEEDS(prp)
         page.Picture = gui::testing::RichPage();
         store.Add(std::move(page));
     }
-    return { gui::PreparedReportBytes(store) };
+    // The families of drawing that once froze the preview, each small enough to paint at once, so
+    // that the fuzzing grows them towards the bound.
+    using namespace gui::testing;
+    return { gui::PreparedReportBytes(store),
+        PreparedFileOf({ FarCurvesClipPage(2, 3000), FilledZigzagPage(16), FarCurvesFillPage(2, 3000),
+            StretchedPixelPage(300, false), StretchedPixelPage(300, true), LargeLetterPage(200, 300),
+            ClippedWideStrokesPage(16, 2) }) };
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <optional>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include <QTextItem>
 
 #include "core/bytes.h"
+#include "gui/report/reportunits.h"
 
 namespace gui {
 namespace {
@@ -404,13 +407,477 @@ double ReferenceDpi()
     return dpi;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Weighing. The work of painting a page is measured on the device the preview shows it on at
+// 100 %, drawing by drawing, the way the toolkit's raster engine spends its time there (the
+// weights were measured with bench/preparedreport; a unit is about a nanosecond of painting):
+// - an antialiased fill records a cell for each pixel its outline passes on the device, rows
+//   held in bands of a few hundred cells and at most 40 rows (a single row when it needs more);
+//   for every band it looks at every edge again, walks each edge that reaches into the band over
+//   all the rows of that edge, and the parts of all edges off the device. So a fill costs its
+//   area, its cells, the squares of the crossings of its rows, and the band walks: a zigzag of
+//   64 points filled across an A4 page takes a third of a second, one of 1,024 points twenty, a
+//   curve reaching a kilometre off the page a quarter of a second;
+// - a pen wider than a device pixel is stroked into an outline that is filled so (but for a
+//   single solid line, rasterised as one); a thinner pen is drawn pixel by pixel along the part
+//   of the line on the device;
+// - a curve is flattened within its control points: it costs what its control polygon would;
+// - a clip is filled into spans once, and every drawing under it is cut against the clip's
+//   crossings on each row the drawing covers;
+// - images and tiles cost their area on the device, glyphs their size squared.
+namespace weight {
+constexpr double Drawing = 1000; // a drawing command's passage through the painter
+constexpr double Segment = 10; // a line or curve piece handed to the engine
+constexpr double ThinPixel = 20; // a pixel of a line one device pixel wide or thinner
+constexpr double FillPixel = 2; // a pixel filled with a plain colour
+constexpr double PatternPixel = 6; // with a hatching
+constexpr double GradientPixel = 4;
+constexpr double TexturePixel = 8;
+constexpr double FillRow = 5; // a row walked along an edge of a fill
+constexpr double BandStep = 35; // a row walked again for one band of a fill
+constexpr double BandEdge = 10; // an edge of a fill looked at again for one band
+constexpr double RowCrossing = 0.2; // the squared crossings of a row of a fill
+constexpr double ClipRow = 10; // a row of a clip's spans, set up
+constexpr double ClippedCrossing = 25; // a crossing of the clip on a row of a drawing under it
+constexpr double ImagePixel = 8; // a pixel of an image drawn, scaled or not
+constexpr double TilePixel = 4; // a pixel of a tiled image
+constexpr double Dash = 2000; // a dash of a wide pen, stroked as an outline of its own
+constexpr double Glyph = 200;
+constexpr double GlyphPixel = 6;
+// The cells a band of a fill holds at least (the raster pool of the engine), and the rows it
+// spans at most.
+constexpr double BandCells = 400;
+constexpr double BandRows = 40;
+} // namespace weight
+
+// The painting of one page weighed on its device.
+class PaintWeigher
+{
+public:
+    explicit PaintWeigher(const PageDevice& device)
+        : m_width(std::max(1.0, device.Pixels.width()))
+        , m_height(std::max(1.0, device.Pixels.height()))
+        , m_rows(static_cast<std::size_t>(std::ceil(m_height)))
+        , m_scale(device.Scale)
+        , m_shape(m_rows)
+        , m_wide(m_rows)
+    {
+        setTransform(QTransform());
+    }
+
+    const std::array<double, PaintPartCount>& work() const { return m_work; }
+
+    void setTransform(const QTransform& world)
+    {
+        m_device = world * QTransform::fromScale(m_scale, m_scale);
+        // How much the transform stretches a length at most: a pen's width, a glyph's size.
+        m_stretch = std::max(std::hypot(m_device.m11(), m_device.m12()), std::hypot(m_device.m21(), m_device.m22()));
+        updatePen();
+    }
+
+    // A pen of `width` pixels of the page (of the device when cosmetic); `dashPeriod` is the length
+    // of its dash pattern in pen widths, 0 for a solid line, and `dashes` the dashes of one period.
+    void setPen(bool drawn, double width, bool cosmetic, double dashPeriod, int dashes)
+    {
+        m_penDrawn = drawn;
+        m_penWidthSet = width;
+        m_penCosmetic = cosmetic;
+        m_dashPattern = dashPeriod;
+        m_dashes = dashes;
+        updatePen();
+    }
+
+    void setBrush(Qt::BrushStyle style)
+    {
+        m_fillPixel = style == Qt::NoBrush ? 0
+            : style == Qt::LinearGradientPattern || style == Qt::RadialGradientPattern
+                || style == Qt::ConicalGradientPattern
+            ? weight::GradientPixel
+            : style == Qt::TexturePattern                   ? weight::TexturePixel
+            : style >= Qt::Dense1Pattern && style <= Qt::DiagCrossPattern ? weight::PatternPixel
+                                                                           : weight::FillPixel;
+    }
+
+    // A font of `pixels` pixels of the page.
+    void setFont(double pixels) { m_fontPixels = pixels; }
+
+    // An outline, given point by point in the page's coordinates, to be drawn (closed when it is
+    // filled) or set as the clip.
+    void begin(bool closed, bool clip)
+    {
+        m_closed = closed || clip;
+        m_shaped = clip || (closed && m_fillPixel > 0);
+        m_stroked = !clip && m_penDrawn;
+        m_shape.clear();
+        m_wide.clear();
+        m_length = 0;
+        m_cells = 0;
+        m_segments = 0;
+        m_open = false;
+        m_top = m_left = std::numeric_limits<double>::infinity();
+        m_bottom = m_right = -std::numeric_limits<double>::infinity();
+    }
+    void moveTo(const QPointF& p)
+    {
+        closeSubpath();
+        m_start = m_at = m_device.map(p);
+        m_open = true;
+        include(m_at);
+    }
+    void lineTo(const QPointF& p)
+    {
+        const QPointF to = m_device.map(p);
+        edge(m_at, to);
+        m_at = to;
+    }
+    void curveTo(const QPointF& c1, const QPointF& c2, const QPointF& end)
+    {
+        // Flattened into pieces whose number grows with the curve's size, as the engine does.
+        const QPointF p0 = m_at;
+        const QPointF p1 = m_device.map(c1);
+        const QPointF p2 = m_device.map(c2);
+        const QPointF p3 = m_device.map(end);
+        const double size = L1(p1 - p0) + L1(p2 - p1) + L1(p3 - p2);
+        const int pieces = static_cast<int>(std::clamp(std::ceil(std::sqrt(size / 4)), 1.0, 64.0));
+        for (int i = 1; i <= pieces; ++i) {
+            const double t = static_cast<double>(i) / pieces;
+            const double u = 1 - t;
+            const QPointF to = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+            edge(m_at, to);
+            m_at = to;
+        }
+    }
+
+    // The outline drawn with the pen and the brush in force.
+    void draw()
+    {
+        closeSubpath();
+        if (m_shaped)
+            fill(PaintPart::Fills, m_fillPixel, m_shape, boxArea(0));
+        if (m_stroked)
+            stroke();
+        clipped(m_top, m_bottom, m_stroked ? m_penWidth / 2 : 0);
+        add(PaintPart::Lines, weight::Drawing + weight::Segment * m_segments);
+    }
+
+    // The outline set as the clip, or cut from the clip in force.
+    void clip(uint8_t operation)
+    {
+        closeSubpath();
+        setClip(operation, true);
+    }
+
+    // A clip region of rectangles of the page's coordinates.
+    void clipRegion(uint8_t operation, const std::vector<QRectF>& rects)
+    {
+        begin(true, true);
+        for (const QRectF& r : rects)
+            corners(r);
+        // Rectangles are united one by one, each against all before it, and become the clip's spans
+        // as they are, with no outline filled.
+        const double n = static_cast<double>(rects.size());
+        add(PaintPart::Clips, weight::Segment * n * n);
+        closeSubpath();
+        setClip(operation, false);
+    }
+
+    void clipEnabled(bool on) { m_clipOn = on && !m_clip.empty(); }
+
+    void image(const QRectF& target, bool tiled)
+    {
+        begin(false, false);
+        corners(target);
+        add(PaintPart::Images, weight::Drawing + (tiled ? weight::TilePixel : weight::ImagePixel) * boxArea(0));
+        clipped(m_top, m_bottom, 0);
+    }
+
+    // A text of `glyphs` glyphs from `origin` on its base line.
+    void text(const QPointF& origin, std::size_t glyphs)
+    {
+        const double size = m_fontPixels * m_stretch;
+        const double side = std::min(size, std::max(m_width, m_height));
+        add(PaintPart::Texts,
+            weight::Drawing + static_cast<double>(glyphs) * (weight::Glyph + weight::GlyphPixel * side * side));
+        const QPointF at = m_device.map(origin);
+        clipped(at.y() - size, at.y() + size, 0);
+    }
+
+private:
+    // The edges of an outline as a fill meets them: the crossings of each row of the device and
+    // the rows walked.
+    class Edges
+    {
+    public:
+        explicit Edges(std::size_t rows)
+            : m_crossings(rows + 1, 0)
+        {
+        }
+
+        // An edge from `top` to `bottom`, which crosses the rows from `from` to `to` of the device.
+        void add(double top, double bottom, std::size_t from, std::size_t to)
+        {
+            const double walk = bottom - top + 1;
+            Count += 1;
+            Walked += walk;
+            WalkedRows += walk * static_cast<double>(to - from);
+            Off += std::max(0.0, walk - 1 - static_cast<double>(to - from));
+            if (from < to) {
+                m_crossings[from] += 1;
+                m_crossings[to] -= 1;
+                First = std::min(First, from);
+                Last = std::max(Last, to);
+            }
+        }
+
+        // The crossings of each row from First to Last, in turn; the rows are left clear.
+        template<class Row>
+        void rows(Row&& row)
+        {
+            double running = 0;
+            for (std::size_t r = First; r < Last; ++r) {
+                running += m_crossings[r];
+                m_crossings[r] = 0;
+                row(r, running);
+            }
+            if (First < Last)
+                m_crossings[Last] = 0;
+            First = m_crossings.size();
+            Last = 0;
+        }
+
+        void clear()
+        {
+            rows([](std::size_t, double) {});
+            Count = Walked = WalkedRows = Off = 0;
+        }
+
+        double Count = 0;
+        double Walked = 0; // rows along the edges, on and off the device
+        double WalkedRows = 0; // the same, each times the device rows the edge crosses
+        double Off = 0; // rows along the edges off the device
+        std::size_t First = SIZE_MAX;
+        std::size_t Last = 0;
+
+    private:
+        std::vector<double> m_crossings; // +1 where an edge begins, -1 below where it ends
+    };
+
+    static double L1(const QPointF& d) { return std::abs(d.x()) + std::abs(d.y()); }
+
+    void add(PaintPart part, double amount) { m_work[static_cast<std::size_t>(part)] += amount; }
+
+    void updatePen()
+    {
+        m_penWidth = m_penCosmetic ? std::max(m_penWidthSet, 1.0) : m_penWidthSet * m_stretch;
+        m_penWide = m_penWidth > 1.0;
+        m_dashPeriod = m_dashPattern * std::max(m_penWidth, 1.0);
+    }
+
+    void include(const QPointF& p)
+    {
+        const double x = std::clamp(p.x(), 0.0, m_width);
+        const double y = std::clamp(p.y(), 0.0, m_height);
+        m_left = std::min(m_left, x);
+        m_right = std::max(m_right, x);
+        m_top = std::min(m_top, y);
+        m_bottom = std::max(m_bottom, y);
+    }
+
+    void edge(const QPointF& a, const QPointF& b)
+    {
+        m_segments += 1;
+        m_length += L1(b - a);
+        const double ax = std::clamp(a.x(), 0.0, m_width);
+        const double bx = std::clamp(b.x(), 0.0, m_width);
+        const double ay = std::clamp(a.y(), 0.0, m_height);
+        const double by = std::clamp(b.y(), 0.0, m_height);
+        m_cells += std::abs(bx - ax) + std::abs(by - ay) + 1;
+        include(b);
+        const double top = std::min(a.y(), b.y());
+        const double bottom = std::max(a.y(), b.y());
+        if (m_shaped) {
+            const auto [from, to] = rows(top, bottom);
+            m_shape.add(top, bottom, from, to);
+        }
+        if (m_stroked && m_penWide) {
+            // A wide pen's outline runs along both sides of the edge.
+            const double half = m_penWidth / 2;
+            const auto [from, to] = rows(top - half, bottom + half);
+            m_wide.add(top - half, bottom + half, from, to);
+            m_wide.add(top - half, bottom + half, from, to);
+        }
+    }
+
+    void closeSubpath()
+    {
+        if (m_open && m_closed && m_at != m_start)
+            edge(m_at, m_start);
+        m_at = m_start;
+    }
+
+    void corners(const QRectF& r)
+    {
+        moveTo(r.topLeft());
+        lineTo(r.topRight());
+        lineTo(r.bottomRight());
+        lineTo(r.bottomLeft());
+        m_closed = true;
+        closeSubpath();
+    }
+
+    // The area of the outline's box on the device, grown by `margin` on each side.
+    double boxArea(double margin) const
+    {
+        if (m_right < m_left)
+            return 0;
+        const double w = std::min(m_right - m_left + 2 * margin, m_width);
+        const double h = std::min(m_bottom - m_top + 2 * margin, m_height);
+        return w * h;
+    }
+
+    // The rows of the device from `top` to `bottom`, clamped to it.
+    std::pair<std::size_t, std::size_t> rows(double top, double bottom) const
+    {
+        const double from = std::clamp(std::floor(top), 0.0, static_cast<double>(m_rows));
+        const double to = std::clamp(std::ceil(bottom), 0.0, static_cast<double>(m_rows));
+        return { static_cast<std::size_t>(from), static_cast<std::size_t>(std::max(from, to)) };
+    }
+
+    // An outline of `edges` filled antialiased, each device pixel costing `pixel`; with a clip
+    // set, the crossings of its rows taken into the clip.
+    void fill(PaintPart part, double pixel, Edges& edges, double area, std::vector<double>* clip = nullptr,
+        bool filled = true)
+    {
+        const std::size_t first = edges.First;
+        double most = 0;
+        double squares = 0;
+        double rowsReached = 0;
+        double sum = 0;
+        edges.rows([&](std::size_t r, double crossings) {
+            most = std::max(most, crossings);
+            squares += crossings * crossings;
+            rowsReached += 1;
+            if (clip != nullptr) {
+                sum += crossings;
+                (*clip)[r + 1] += sum;
+            }
+        });
+        if (clip != nullptr && sum > 0) {
+            // The rows below the outline keep the sum of its crossings.
+            for (std::size_t r = first + static_cast<std::size_t>(rowsReached) + 1; r <= m_rows; ++r)
+                (*clip)[r] += sum;
+        }
+        // A band holds the pool's cells, or twice a row's when they are more. Each band walks the
+        // edges that reach into it, and the parts off the device of all.
+        const double band
+            = std::min(weight::BandRows, std::max(weight::BandCells, 2 * most) / std::max(most, 1.0));
+        const double bands = std::ceil(rowsReached / band);
+        const double bandSteps = edges.WalkedRows / band + edges.Walked + edges.Off * bands;
+        const double count = edges.Count;
+        const double walked = edges.Walked;
+        edges.clear();
+        if (!filled) {
+            add(part, rowsReached + weight::Segment * m_cells);
+            return;
+        }
+        add(part,
+            weight::Drawing + pixel * area + weight::FillRow * walked + weight::BandStep * bandSteps
+                + weight::BandEdge * bands * count + weight::RowCrossing * squares + rowsReached
+                + weight::Segment * m_cells);
+    }
+
+    // The outline stroked with the pen in force.
+    void stroke()
+    {
+        const double dashes = m_dashPeriod > 0 ? m_length / m_dashPeriod * m_dashes : 0;
+        if (!m_penWide) {
+            add(PaintPart::Lines, weight::ThinPixel * m_cells + weight::Segment * dashes);
+            return;
+        }
+        const double area = std::min(boxArea(m_penWidth / 2), 2 * m_length * m_penWidth + 1);
+        if (m_segments == 1 && dashes == 0) {
+            // A single solid line is rasterised as one, however wide.
+            m_wide.clear();
+            add(PaintPart::Fills, weight::Drawing + weight::FillPixel * area);
+            return;
+        }
+        // Filled as an outline along both sides of the line, with the ends of each dash.
+        add(PaintPart::Fills, dashes * (weight::Dash + 4 * (m_penWidth + 1) * weight::Segment));
+        fill(PaintPart::Fills, weight::FillPixel, m_wide, area);
+    }
+
+    // The outline becomes the clip (filled into spans when `filled`), or is cut from it.
+    void setClip(uint8_t operation, bool filled)
+    {
+        if (operation == Qt::NoClip) {
+            m_shape.clear();
+            m_clip.clear();
+            m_clipOn = false;
+            return;
+        }
+        if (operation != Qt::IntersectClip || m_clip.empty())
+            m_clip.assign(m_rows + 1, 0);
+        // The crossings of each row, summed from the top, so that a drawing finds those of its
+        // rows at once.
+        fill(PaintPart::Clips, 0, m_shape, 0, &m_clip, filled);
+        add(PaintPart::Clips, weight::ClipRow * static_cast<double>(m_rows));
+        m_clipOn = true;
+    }
+
+    // A drawing over the rows from `top` to `bottom` (grown by `margin`) is cut against the clip.
+    void clipped(double top, double bottom, double margin)
+    {
+        if (!m_clipOn || !(top <= bottom))
+            return;
+        const auto [from, to] = rows(top - margin, bottom + margin);
+        add(PaintPart::Clips, weight::ClippedCrossing * (m_clip[to] - m_clip[from]) + static_cast<double>(to - from));
+    }
+
+    const double m_width;
+    const double m_height;
+    const std::size_t m_rows;
+    const double m_scale;
+    QTransform m_device; // from the page's pixels to the device's
+    double m_stretch = 1;
+    bool m_penDrawn = true;
+    double m_penWidthSet = 1;
+    bool m_penCosmetic = false;
+    double m_dashPattern = 0;
+    int m_dashes = 0;
+    double m_penWidth = 1; // on the device
+    bool m_penWide = false;
+    double m_dashPeriod = 0; // on the device
+    double m_fillPixel = 0;
+    double m_fontPixels = 12;
+    std::vector<double> m_clip; // the crossings of the clip in force, summed from the top row
+    bool m_clipOn = false;
+    std::array<double, PaintPartCount> m_work {};
+    // The outline being weighed.
+    bool m_closed = false;
+    bool m_shaped = false; // filled, or set as the clip
+    bool m_stroked = false;
+    Edges m_shape;
+    Edges m_wide; // of a wide pen's outline
+    double m_length = 0; // along its edges, on and off the device
+    double m_cells = 0; // the pixels its edges pass on the device
+    double m_segments = 0;
+    bool m_open = false;
+    QPointF m_start;
+    QPointF m_at;
+    double m_top = 0;
+    double m_bottom = 0;
+    double m_left = 0;
+    double m_right = 0;
+};
+
 class CommandReader
 {
 public:
-    // The check: fields and load.
-    explicit CommandReader(std::span<const uint8_t> bytes)
+    // The check: fields and load, the painting weighed on `device`.
+    CommandReader(std::span<const uint8_t> bytes, const PageDevice& device)
         : m_bytes(bytes)
         , m_r(bytes)
+        , m_weigher(std::in_place, device)
     {
     }
 
@@ -429,8 +896,10 @@ public:
 
     bool run()
     {
-        while (m_r.ok() && m_over == PageLimit::None && m_r.remaining() > 0)
+        while (m_r.ok() && m_over == PageLimit::None && m_r.remaining() > 0) {
             command(static_cast<PageOp>(m_r.u8("command")));
+            weighed();
+        }
         return m_r.ok() && m_over == PageLimit::None;
     }
 
@@ -448,6 +917,19 @@ private:
         m_load.*part += amount;
         if (m_load.*part > limit && m_over == PageLimit::None)
             m_over = over;
+    }
+
+    // Takes the weighed painting into the load; past its bound the reading stops there.
+    void weighed()
+    {
+        if (!m_weigher)
+            return;
+        for (std::size_t i = 0; i < PaintPartCount; ++i) {
+            const double work = m_weigher->work()[i];
+            m_load.Painting[i] = work < 4e18 ? static_cast<int64_t>(work) : int64_t(4e18);
+        }
+        if (m_load.PaintWork() > PageMaxPaintWork && m_over == PageLimit::None)
+            m_over = PageLimit::PaintWork;
     }
 
     double coordinate(std::string_view field)
@@ -597,6 +1079,15 @@ private:
             bad("pen");
         if (!m_r.ok())
             return {};
+        if (m_weigher) {
+            // The built-in patterns in pen widths: dash 4, dot 1, gaps 2.
+            static constexpr std::array<std::pair<double, int>, 6> Patterns { { { 0, 0 }, { 0, 0 }, { 6, 1 },
+                { 3, 1 }, { 9, 2 }, { 12, 3 } } };
+            const auto [period, perPeriod] = style == Qt::CustomDashLine
+                ? std::pair<double, int>(total, static_cast<int>(n / 2))
+                : Patterns[style];
+            m_weigher->setPen(style != Qt::NoPen, width, cosmetic != 0, period, perPeriod);
+        }
         QPen result(b, width, static_cast<Qt::PenStyle>(style), static_cast<Qt::PenCapStyle>(cap),
             static_cast<Qt::PenJoinStyle>(join));
         result.setCosmetic(cosmetic != 0);
@@ -623,6 +1114,8 @@ private:
             bad("font");
         if (!m_r.ok())
             return {};
+        if (m_weigher)
+            m_weigher->setFont(byPoints ? pointSize * ReferenceDpi() / 72 : pixelSize);
         QFont result(QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size())));
         if (byPoints)
             result.setPointSizeF(pointSize * m_pointScale);
@@ -635,13 +1128,16 @@ private:
         return result;
     }
 
-    QPainterPath path()
+    // A path drawn, or set as the clip.
+    QPainterPath path(bool clip)
     {
         const uint8_t rule = m_r.u8("fill rule");
         if (rule > Qt::WindingFill)
             bad("fill rule");
         const std::size_t n = count(m_r.u32("path elements"), 17, SIZE_MAX, "path elements");
         m_pathElements = static_cast<int64_t>(n);
+        if (m_weigher)
+            m_weigher->begin(true, clip);
         QPainterPath result;
         result.setFillRule(static_cast<Qt::FillRule>(rule));
         for (std::size_t i = 0; i < n && m_r.ok(); ++i) {
@@ -651,12 +1147,16 @@ private:
             case QPainterPath::MoveToElement:
                 if (m_painter != nullptr)
                     result.moveTo(p);
+                else if (m_r.ok())
+                    m_weigher->moveTo(p);
                 break;
             case QPainterPath::LineToElement:
                 if (i == 0)
                     bad("element");
                 if (m_painter != nullptr)
                     result.lineTo(p);
+                else if (m_r.ok())
+                    m_weigher->lineTo(p);
                 break;
             case QPainterPath::CurveToElement: {
                 // A curve takes its two further points from the two data elements after it.
@@ -671,6 +1171,8 @@ private:
                 i += 2;
                 if (m_painter != nullptr && m_r.ok())
                     result.cubicTo(p, data[0], data[1]);
+                else if (m_r.ok())
+                    m_weigher->curveTo(p, data[0], data[1]);
                 break;
             }
             default:
@@ -691,7 +1193,8 @@ private:
         }
         case PageOp::Brush: {
             const QBrush b = brush();
-            m_filling = b.style() != Qt::NoBrush;
+            if (m_weigher && m_r.ok())
+                m_weigher->setBrush(b.style());
             if (m_painter && m_r.ok())
                 m_painter->setBrush(b);
             break;
@@ -724,6 +1227,8 @@ private:
         }
         case PageOp::Transform: {
             const QTransform t = transform();
+            if (m_weigher && m_r.ok())
+                m_weigher->setTransform(t);
             // As a picture plays it: under the transform the painter had when the page began.
             if (m_painter && m_r.ok())
                 m_painter->setTransform(t * m_base);
@@ -733,7 +1238,8 @@ private:
             const uint8_t on = m_r.u8("clip enabled");
             if (on > 1)
                 bad("clip enabled");
-            m_clipOn = on != 0;
+            if (m_weigher && m_r.ok())
+                m_weigher->clipEnabled(on != 0);
             if (m_painter && m_r.ok())
                 m_painter->setClipping(on != 0);
             break;
@@ -741,9 +1247,8 @@ private:
         case PageOp::ClipRegion: {
             const uint8_t operation = clipOperation();
             const std::size_t n = count(m_r.u32("region rectangles"), 16, MaxRegionRects, "region rectangles");
-            add(&PageLoad::ClipPoints, 4 * static_cast<int64_t>(n), PageMaxClipPoints, PageLimit::ClipPoints);
-            setClip(operation, 4 * static_cast<int64_t>(n));
             QRegion region;
+            std::vector<QRectF> rects;
             for (std::size_t i = 0; i < n && m_r.ok(); ++i) {
                 std::array<int32_t, 4> v {};
                 for (int32_t& x : v) {
@@ -755,18 +1260,22 @@ private:
                     bad("region");
                 if (m_painter && m_r.ok())
                     region += QRect(v[0], v[1], v[2], v[3]);
+                else if (m_r.ok())
+                    rects.emplace_back(v[0], v[1], v[2], v[3]);
             }
             if (m_painter && m_r.ok())
                 m_painter->setClipRegion(region, static_cast<Qt::ClipOperation>(operation));
+            else if (m_r.ok())
+                m_weigher->clipRegion(operation, rects);
             break;
         }
         case PageOp::ClipPath: {
             const uint8_t operation = clipOperation();
-            const QPainterPath p = path();
-            add(&PageLoad::ClipPoints, m_pathElements, PageMaxClipPoints, PageLimit::ClipPoints);
-            setClip(operation, m_pathElements);
+            const QPainterPath p = path(true);
             if (m_painter && m_r.ok())
                 m_painter->setClipPath(p, static_cast<Qt::ClipOperation>(operation));
+            else if (m_r.ok())
+                m_weigher->clip(operation);
             break;
         }
         case PageOp::Hints: {
@@ -796,13 +1305,12 @@ private:
             break;
         }
         case PageOp::Path: {
-            const QPainterPath p = path();
+            const QPainterPath p = path(false);
             add(&PageLoad::PathPoints, m_pathElements, PageMaxPathPoints, PageLimit::PathPoints);
-            clipped(m_pathElements);
-            if (m_filling)
-                add(&PageLoad::FillPoints, m_pathElements, PageMaxFillPoints, PageLimit::FillPoints);
             if (m_painter && m_r.ok())
                 m_painter->drawPath(p);
+            else if (m_r.ok())
+                m_weigher->draw();
             break;
         }
         case PageOp::Polygon: {
@@ -813,70 +1321,62 @@ private:
             if (n == 0)
                 bad("points");
             add(&PageLoad::PathPoints, static_cast<int64_t>(n), PageMaxPathPoints, PageLimit::PathPoints);
-            clipped(static_cast<int64_t>(n));
-            if (m_filling && mode != QPaintEngine::PolylineMode)
-                add(&PageLoad::FillPoints, static_cast<int64_t>(n), PageMaxFillPoints, PageLimit::FillPoints);
             QPolygonF polygon;
             if (m_painter)
                 polygon.reserve(static_cast<qsizetype>(n));
+            else if (m_r.ok())
+                m_weigher->begin(mode != QPaintEngine::PolylineMode, false);
             for (std::size_t i = 0; i < n && m_r.ok(); ++i) {
                 const QPointF p = point();
                 if (m_painter)
                     polygon.append(p);
+                else if (!m_r.ok())
+                    break;
+                else if (i == 0)
+                    m_weigher->moveTo(p);
+                else
+                    m_weigher->lineTo(p);
             }
             if (m_painter && m_r.ok())
                 drawPolygon(polygon, static_cast<QPaintEngine::PolygonDrawMode>(mode));
+            else if (m_r.ok())
+                m_weigher->draw();
             break;
         }
         case PageOp::Image: {
             const QRectF target = rect();
             const QRectF source = rect();
             const QImage picture = image();
-            clipped(4);
             if (m_painter && m_r.ok())
                 m_painter->drawImage(target, picture, source);
+            else if (m_r.ok())
+                m_weigher->image(target, false);
             break;
         }
         case PageOp::TiledImage: {
             const QRectF target = rect();
             const QPointF offset = point();
             const QImage tile = image();
-            clipped(4);
             if (m_painter && m_r.ok())
                 m_painter->drawTiledPixmap(target, QPixmap::fromImage(tile), offset);
+            else if (m_r.ok())
+                m_weigher->image(target, true);
             break;
         }
         case PageOp::Text: {
             const QPointF origin = point();
             const std::string text = m_r.lengthText(MaxTextBytes, "text");
-            clipped(static_cast<int64_t>(text.size()));
             if (m_painter && m_r.ok())
                 m_painter->drawText(origin, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+            else if (m_r.ok())
+                m_weigher->text(origin,
+                    static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
+                        [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; })));
             break;
         }
         default:
             bad("command");
         }
-    }
-
-    // The clip a drawing is cut against: a replacing clip is all of it, an intersecting one adds
-    // its points to those of the clip it cuts.
-    void setClip(uint8_t operation, int64_t points)
-    {
-        if (operation == Qt::NoClip) {
-            m_clipPoints = 0;
-            m_clipOn = false;
-            return;
-        }
-        m_clipPoints = operation == Qt::IntersectClip ? m_clipPoints + points : points;
-        m_clipOn = true;
-    }
-
-    // A drawing of `points` is cut against the clip in force on every scan line it covers.
-    void clipped(int64_t points)
-    {
-        if (m_clipOn && m_clipPoints > 0)
-            add(&PageLoad::ClippedPoints, m_clipPoints * (points + 1), PageMaxClippedPoints, PageLimit::ClippedPoints);
     }
 
     uint8_t clipOperation()
@@ -914,9 +1414,7 @@ private:
     double m_pointScale = 1.0;
     QTransform m_base; // the painter's transform when the painting began
     int64_t m_pathElements = 0; // of the path read last
-    bool m_filling = false; // a brush is set: paths and polygons are filled
-    int64_t m_clipPoints = 0; // of the clip as set
-    bool m_clipOn = false; // clipping is on: drawings are cut against that clip
+    std::optional<PaintWeigher> m_weigher; // the check's
     PageLoad m_load;
     PageLimit m_over = PageLimit::None;
 };
@@ -933,24 +1431,49 @@ std::vector<uint8_t> PageCommandBytes(const QPicture& picture)
     return out;
 }
 
+PageDevice PageDevice::Preview(QSizeF units, double dpi)
+{
+    PageDevice device;
+    device.Scale = dpi > 0 ? kDesignDpi / dpi : 1.0;
+    device.Pixels = QSizeF(ToDevice(units.width(), kDesignDpi), ToDevice(units.height(), kDesignDpi));
+    return device;
+}
+
+PageDevice DefaultPageDevice()
+{
+    return PageDevice::Preview(QSizeF(kA4Width, kA4Height), kNoPrinterDpi);
+}
+
+int64_t PageLoad::PaintWork() const
+{
+    int64_t sum = 0;
+    for (int64_t part : Painting)
+        sum = part > INT64_MAX - sum ? INT64_MAX : sum + part;
+    return sum;
+}
+
+PaintPart PageLoad::Heaviest() const
+{
+    return static_cast<PaintPart>(std::max_element(Painting.begin(), Painting.end()) - Painting.begin());
+}
+
 PageLoad& PageLoad::operator+=(const PageLoad& other)
 {
     ImagePixels += other.ImagePixels;
     PathPoints += other.PathPoints;
-    FillPoints += other.FillPoints;
-    ClipPoints += other.ClipPoints;
-    ClippedPoints += other.ClippedPoints;
+    for (std::size_t i = 0; i < PaintPartCount; ++i)
+        Painting[i] = Painting[i] > INT64_MAX - other.Painting[i] ? INT64_MAX : Painting[i] + other.Painting[i];
     return *this;
 }
 
-PageCheck CheckPageCommands(std::span<const uint8_t> bytes)
+PageCheck CheckPageCommands(std::span<const uint8_t> bytes, const PageDevice& device)
 {
     PageCheck check;
     if (bytes.size() > PageCommandsMaxBytes) {
         check.Fault = { core::ByteError::TooLong, 0, "commands" };
         return check;
     }
-    CommandReader reader(bytes);
+    CommandReader reader(bytes, device);
     reader.run();
     check.Load = reader.load();
     check.Images = reader.takeImagePlaces();
@@ -960,9 +1483,9 @@ PageCheck CheckPageCommands(std::span<const uint8_t> bytes)
     return check;
 }
 
-std::shared_ptr<const PageCommands> PageCommands::Decode(std::span<const uint8_t> bytes)
+std::shared_ptr<const PageCommands> PageCommands::Decode(std::span<const uint8_t> bytes, const PageDevice& device)
 {
-    return Decode(bytes, CheckPageCommands(bytes));
+    return Decode(bytes, CheckPageCommands(bytes, device));
 }
 
 std::shared_ptr<const PageCommands> PageCommands::Decode(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QSizeF>
 
 #include "core/bytes.h"
 
@@ -24,25 +26,21 @@ class QPicture;
 // anything of it is painted; a list with any unsound command is refused.
 //
 // Sound fields are not enough: a few kilobytes can still ask for minutes of painting (a PNG of
-// zeros that decodes to hundreds of megabytes, a clip path of thousands of points crossing the
-// whole page, which the rasteriser meets on every scan line of every later drawing). So a page's
-// load is summed before anything is decoded and bounded by what the program's own report pages
-// ever ask, with a wide margin. bench/preparedreport measures the report set of a synthetic day
-// with a rhythmogram of the whole day at 600 dpi (53 pages, 73 MB): no page draws an image, the
-// most path points on a page are 199,106 and the most clip points 64. So:
+// zeros that decodes to hundreds of megabytes, a zigzag of a few hundred points filled across the
+// page, a curve reaching a kilometre beyond it, one tiny image stretched over the page thousands
+// of times). So before anything is decoded a page's painting is weighed, drawing by drawing, on the
+// device the preview shows it on at 100 % (PageDevice), by what the toolkit's rasteriser spends
+// there (pagecommands.cpp tells how), and a page, and a file, that would take more than about a
+// second to paint are refused. bench/preparedreport measures the report set of a synthetic day
+// with a rhythmogram of the whole day at 600 dpi (53 pages, 73 MB) and the inputs that once froze
+// the preview. So:
 // - PageMaxImagePixels is a full A4 page at 300 dpi (8.7 million pixels, 35 MB decoded), room
 //   for any picture a report may come to hold;
 // - PageMaxPathPoints allows two million points, ten times the most a page draws (32 MB of
 //   commands);
-// - PageMaxFillPoints allows 16,384 points of paths and polygons drawn with a brush: a filled
-//   shape's edges are met on every scan line they cross;
-// - PageMaxClipPoints allows 256 points of clip paths and region corners together, four times
-//   the most a page sets: every later drawing is cut against the clip on every scan line;
-// - PageMaxClippedPoints bounds that cutting: each drawing costs the points of the clip in force
-//   times its own points and one (four for an image's rectangle, one per byte of a text), so a
-//   clip of 256 points over thousands of page-wide drawings is refused. The program's own pages
-//   would cost at most 64 x 199,106 (12.7 million) were every point drawn under their largest
-//   clip; the bound is 2.6 times that.
+// - PageMaxPaintWork bounds the weighed painting of a page: its units are about a nanosecond of
+//   painting each (a page at the bound paints in about half a second), and the busiest page of
+//   the day weighs 97 million, a sixth of it.
 //
 // Layout, little-endian: a sequence of commands, each a one-byte code and its fields (see the
 // source). Pens, brushes, fonts, transforms, clips, hints, composition and opacity are state
@@ -53,19 +51,38 @@ inline constexpr std::size_t PageCommandsMaxBytes = 64u << 20;
 
 inline constexpr int64_t PageMaxImagePixels = 2481ll * 3508; // A4 at 300 dpi
 inline constexpr int64_t PageMaxPathPoints = 2ll << 20;
-inline constexpr int64_t PageMaxFillPoints = 16384;
-inline constexpr int64_t PageMaxClipPoints = 256;
-inline constexpr int64_t PageMaxClippedPoints = 32ll << 20;
+inline constexpr int64_t PageMaxPaintWork = 600'000'000;
+
+// The device a page's painting is weighed on: the page at the preview's resolution at 100 %.
+struct PageDevice
+{
+    double Scale = 1; // device pixels per pixel of the page's commands
+    QSizeF Pixels; // the page's size on the device
+
+    // The page of `units` (0.1 mm) prepared at `dpi`, shown on the preview at 100 %.
+    static PageDevice Preview(QSizeF units, double dpi);
+};
+
+// What painting a page does, weighed by kind.
+enum class PaintPart : uint8_t
+{
+    Lines, // paths and polygons stroked with a pen of a device pixel or thinner
+    Fills, // shapes filled with a brush, and strokes of a wider pen (filled as outlines)
+    Clips, // clips set, and every drawing cut against the clip in force
+    Images, // images and tiles drawn
+    Texts, // glyphs drawn
+};
+inline constexpr std::size_t PaintPartCount = 5;
 
 // What painting a page asks.
 struct PageLoad
 {
     int64_t ImagePixels = 0; // of every image, tile and texture, as their headers declare
     int64_t PathPoints = 0; // of every path and polygon drawn
-    int64_t FillPoints = 0; // of those drawn with a brush (filled)
-    int64_t ClipPoints = 0; // of every clip path set, and four for each clip rectangle
-    int64_t ClippedPoints = 0; // of each drawing, times the clip points in force when it is drawn
+    std::array<int64_t, PaintPartCount> Painting {}; // the weighed work of each part
 
+    int64_t PaintWork() const; // of all parts
+    PaintPart Heaviest() const; // the part that weighs most
     PageLoad& operator+=(const PageLoad& other);
 };
 
@@ -75,10 +92,11 @@ enum class PageLimit : uint8_t
     None,
     ImagePixels,
     PathPoints,
-    FillPoints,
-    ClipPoints,
-    ClippedPoints,
+    PaintWork,
 };
+
+// An A4 page prepared at 300 dpi, on the preview at 100 %.
+PageDevice DefaultPageDevice();
 
 // What the first look at a command list found: its load, and the first unsound field or the
 // bound it is over.
@@ -101,17 +119,19 @@ struct PageCheck
     bool Sound() const { return Fault.code == core::ByteError::None && Over == PageLimit::None; }
 };
 
-// Checks every field of a command list and sums its load against the page bounds, decoding no
-// image (their sizes come from their headers).
-PageCheck CheckPageCommands(std::span<const uint8_t> bytes);
+// Checks every field of a command list and sums its load against the page bounds, its painting
+// weighed on `device`, decoding no image (their sizes come from their headers). The device by
+// default is an A4 page prepared at 300 dpi.
+PageCheck CheckPageCommands(std::span<const uint8_t> bytes, const PageDevice& device = DefaultPageDevice());
 
 // A checked command list with its images decoded once, painted by replaying it onto any painter.
 class PageCommands
 {
 public:
     // The commands of `bytes` (copied) with each image decoded, or null when CheckPageCommands
-    // refuses them or an image does not decode to the size its header declares.
-    static std::shared_ptr<const PageCommands> Decode(std::span<const uint8_t> bytes);
+    // refuses them on `device` or an image does not decode to the size its header declares.
+    static std::shared_ptr<const PageCommands> Decode(
+        std::span<const uint8_t> bytes, const PageDevice& device = DefaultPageDevice());
     // The same with the check of these very bytes already made; with a `keeper` that holds the
     // bytes alive (a file's buffer shared by its pages), they are not copied.
     static std::shared_ptr<const PageCommands> Decode(

@@ -1,6 +1,7 @@
 #include "gui/report/preparedreport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string_view>
@@ -145,13 +146,14 @@ bool ParseFile(std::span<const uint8_t> bytes, std::shared_ptr<const void> keepe
     std::vector<PageCheck> checks;
     checks.reserve(frames.size());
     int64_t imagePixels = 0;
+    int64_t paintWork = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (progress.Step(Within(ReadShare, CheckShare, i, frames.size()), 100)) {
             fault.What = Fault::Kind::Cancelled;
             return false;
         }
         const PageFrame& frame = frames[i];
-        PageCheck check = CheckPageCommands(frame.Commands);
+        PageCheck check = CheckPageCommands(frame.Commands, PageDevice::Preview(frame.Size, frame.Dpi));
         const int page = static_cast<int>(i) + 1;
         if (check.Fault.code != core::ByteError::None) {
             check.Fault.offset += static_cast<std::size_t>(frame.Commands.data() - bytes.data());
@@ -161,15 +163,19 @@ bool ParseFile(std::span<const uint8_t> bytes, std::shared_ptr<const void> keepe
         if (check.Over != PageLimit::None) {
             const int64_t amount = check.Over == PageLimit::ImagePixels ? check.Load.ImagePixels
                 : check.Over == PageLimit::PathPoints                   ? check.Load.PathPoints
-                : check.Over == PageLimit::FillPoints                   ? check.Load.FillPoints
-                : check.Over == PageLimit::ClipPoints                   ? check.Load.ClipPoints
-                                                                        : check.Load.ClippedPoints;
+                                                                        : check.Load.PaintWork();
             fault = Fault { Fault::Kind::PageOver, page, check.Over, amount, {} };
+            fault.Part = check.Load.Heaviest();
             return false;
         }
         imagePixels += check.Load.ImagePixels;
         if (imagePixels > PreparedReportMaxImagePixels) {
             fault = Fault { Fault::Kind::FileImages, page, PageLimit::ImagePixels, imagePixels, {} };
+            return false;
+        }
+        paintWork += check.Load.PaintWork();
+        if (paintWork > PreparedReportMaxPaintWork) {
+            fault = Fault { Fault::Kind::FilePainting, page, PageLimit::PaintWork, paintWork, {} };
             return false;
         }
         checks.push_back(check);
@@ -290,23 +296,27 @@ std::string PreparedReportFaultText(const PreparedReportFault& fault)
                 + notOurs,
             fault.Place);
     case Fault::Kind::PageOver: {
-        const char* what = fault.Over == PageLimit::ImagePixels ? "изображения страницы"
-            : fault.Over == PageLimit::PathPoints               ? "линии страницы"
-            : fault.Over == PageLimit::FillPoints               ? "закрашенные фигуры страницы"
-            : fault.Over == PageLimit::ClipPoints               ? "области отсечения страницы"
-                                                  : "рисунки под областями отсечения страницы";
-        const int64_t limit = fault.Over == PageLimit::ImagePixels ? PageMaxImagePixels
-            : fault.Over == PageLimit::PathPoints                  ? PageMaxPathPoints
-            : fault.Over == PageLimit::FillPoints                  ? PageMaxFillPoints
-            : fault.Over == PageLimit::ClipPoints                  ? PageMaxClipPoints
-                                                                   : PageMaxClippedPoints;
-        return std::string(what) + page + " требуют не менее " + core::IntToText(fault.Amount)
-            + " точек, а страница отчета может содержать не более " + core::IntToText(limit) + " точек" + notOurs;
+        if (fault.Over == PageLimit::PaintWork) {
+            static constexpr std::array<const char*, PaintPartCount> Heaviest { "линии", "закрашенные фигуры",
+                "области отсечения", "изображения", "надписи" };
+            return "рисование страницы" + page + " требует не менее " + core::IntToText(fault.Amount)
+                + " единиц работы (больше всего — " + Heaviest[static_cast<std::size_t>(fault.Part)]
+                + "), а страница отчета может требовать не более " + core::IntToText(PageMaxPaintWork) + " единиц"
+                + notOurs;
+        }
+        const bool images = fault.Over == PageLimit::ImagePixels;
+        return std::string(images ? "изображения страницы" : "линии страницы") + page + " требуют не менее "
+            + core::IntToText(fault.Amount) + " точек, а страница отчета может содержать не более "
+            + core::IntToText(images ? PageMaxImagePixels : PageMaxPathPoints) + " точек" + notOurs;
     }
     case Fault::Kind::FileImages:
         return "изображения страниц 1-" + std::to_string(fault.Page) + " занимают " + core::IntToText(fault.Amount)
             + " точек, а весь отчет может содержать не более " + core::IntToText(PreparedReportMaxImagePixels)
             + " точек" + notOurs;
+    case Fault::Kind::FilePainting:
+        return "рисование страниц 1-" + std::to_string(fault.Page) + " требует не менее "
+            + core::IntToText(fault.Amount) + " единиц работы, а весь отчет может требовать не более "
+            + core::IntToText(PreparedReportMaxPaintWork) + " единиц" + notOurs;
     case Fault::Kind::None:
     case Fault::Kind::Cancelled:
         break;

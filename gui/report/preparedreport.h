@@ -31,8 +31,11 @@ class IProgress;
 // they are decoded once when the file is read and stay in memory while it is shown: the program's
 // report pages draw no image, so PreparedReportMaxImagePixels (four full pages at 300 dpi, 35
 // million pixels, 140 MB decoded) leaves room for any picture while a file that reaches it still
-// opens within a second. Every page is checked, and the whole file's images counted, before any
-// image is decoded.
+// opens within a second. The painting of the whole file is bounded too, since it is all painted
+// when the report is printed: PreparedReportMaxPaintWork is twenty pages at their bound (about ten
+// seconds of painting), five times what the report set of bench/preparedreport's day at 600 dpi
+// weighs (53 pages, 2.3 thousand million units). Every page is checked, and the whole file's
+// images and painting counted, before any image is decoded.
 namespace gui {
 
 inline constexpr uint32_t PreparedReportVersion = 2;
@@ -40,6 +43,7 @@ inline constexpr uint32_t PreparedReportMaxPages = 20000;
 inline constexpr std::size_t PreparedReportMaxPageBytes = PageCommandsMaxBytes;
 inline constexpr std::size_t PreparedReportMaxFileBytes = 1024u << 20;
 inline constexpr int64_t PreparedReportMaxImagePixels = 4 * PageMaxImagePixels;
+inline constexpr int64_t PreparedReportMaxPaintWork = 20 * PageMaxPaintWork;
 
 // Why a prepared-report file was not read.
 struct PreparedReportFault
@@ -52,6 +56,7 @@ struct PreparedReportFault
         Damaged, // a field is not sound: Place tells which
         PageOver, // page Page asks more than a page may (Over, Amount)
         FileImages, // the file's images together are over PreparedReportMaxImagePixels (Amount)
+        FilePainting, // the painting of pages 1 to Page together is over PreparedReportMaxPaintWork (Amount)
         Cancelled, // the user stopped the reading
     };
     Kind What = Kind::None;
@@ -59,6 +64,7 @@ struct PreparedReportFault
     PageLimit Over = PageLimit::None;
     int64_t Amount = 0;
     core::ByteFault Place; // the offset counts from the file's start
+    PaintPart Part = PaintPart::Lines; // for a page over PageMaxPaintWork: what weighs most on it
 };
 
 // What the physician is told after "Ошибка загрузки файла отчета <name>": why and what to do

@@ -419,6 +419,10 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
     preview.TimerTimer();
     Settle(nullptr);
     Keep(preview.grab().toImage(), m_command, ShotKind::Dialog, {});
+    // The whole report, saved as a prepared report and read back, shows as it was prepared.
+    if (const gui::PageStore* prepared = preview.Preview->Pages(); prepared != nullptr)
+        for (QString& misfit : PreparedFileMisfits(*prepared))
+            m_shots.back().Clipped.push_back(std::move(misfit));
     // The forms are pictured a whole page at a time, as the window's page button shows them.
     preview.PageButtonClick();
     Settle(nullptr);

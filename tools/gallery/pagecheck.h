@@ -5,6 +5,7 @@
 #include <QString>
 
 namespace gui {
+class PageStore;
 struct StoredPage;
 } // namespace gui
 
@@ -22,5 +23,10 @@ inline const std::vector<QString> kExcusedPageTexts = { QStringLiteral("1"), QSt
 // The texts of a prepared report page that do not fit where they are printed (gui::FindTextMisfits
 // at the page's own resolution), described for the index, the excused ones left out.
 std::vector<QString> PageMisfits(const gui::StoredPage& page);
+
+// What keeps the pages of a prepared report from coming back from a prepared-report file as they
+// were prepared: the file's refusal, or each page that the preview shows otherwise, pixel for
+// pixel, than the page prepared.
+std::vector<QString> PreparedFileMisfits(const gui::PageStore& pages);
 
 } // namespace gallery

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <QBuffer>
@@ -122,6 +123,162 @@ inline std::vector<std::uint8_t> PreparedFileOf(const std::vector<std::vector<st
         w.bytes(page);
     }
     return bytes;
+}
+
+// The page files that once froze the preview, each a single page (A4 at 300 dpi) sound in every
+// field, built in code for the tests and the benchmark (and stored as fuzz regressions).
+
+// A clip path of `curves` cubic curves whose control points lie `reach` pixels off the page (a
+// kilometre by default), then one line drawn under it.
+inline std::vector<std::uint8_t> FarCurvesClipPage(int curves, double reach = 1e6)
+{
+    std::vector<std::uint8_t> bytes;
+    core::ByteWriter w(bytes);
+    w.u8(9); // clip path
+    w.u8(Qt::IntersectClip);
+    w.u8(Qt::WindingFill);
+    w.u32(static_cast<std::uint32_t>(1 + 3 * curves));
+    w.u8(QPainterPath::MoveToElement);
+    Point(w, 0, 0);
+    for (int i = 0; i < curves; ++i) {
+        const double side = i % 2 ? reach : -reach;
+        w.u8(QPainterPath::CurveToElement);
+        Point(w, side, -reach);
+        w.u8(QPainterPath::CurveToDataElement);
+        Point(w, -reach, side);
+        w.u8(QPainterPath::CurveToDataElement);
+        Point(w, 1240, 1750);
+    }
+    w.u8(21); // polygon
+    w.u8(QPaintEngine::PolylineMode);
+    w.u32(2);
+    Point(w, 0, 0);
+    Point(w, 2480, 3500);
+    return bytes;
+}
+
+// A polygon of `points` points zigzagging across the whole page, filled.
+inline std::vector<std::uint8_t> FilledZigzagPage(int points)
+{
+    std::vector<std::uint8_t> bytes;
+    core::ByteWriter w(bytes);
+    w.u8(2); // brush
+    BrushFields(w, Qt::SolidPattern, 0xFF802020u);
+    w.u8(21); // polygon
+    w.u8(QPaintEngine::OddEvenMode);
+    w.u32(static_cast<std::uint32_t>(points));
+    for (const QPointF& p : Zigzag(points, 2480, 3500))
+        Point(w, p.x(), p.y());
+    return bytes;
+}
+
+// A path of `curves` cubic curves reaching `reach` pixels beyond the page (a kilometre by
+// default), filled.
+inline std::vector<std::uint8_t> FarCurvesFillPage(int curves, double reach = 1e6)
+{
+    std::vector<std::uint8_t> bytes;
+    core::ByteWriter w(bytes);
+    w.u8(2); // brush
+    BrushFields(w, Qt::SolidPattern, 0xFF208020u);
+    w.u8(20); // path
+    w.u8(Qt::WindingFill);
+    w.u32(static_cast<std::uint32_t>(1 + 3 * curves));
+    w.u8(QPainterPath::MoveToElement);
+    Point(w, 1240, 1750);
+    for (int i = 0; i < curves; ++i) {
+        const double side = i % 2 ? reach : -reach;
+        w.u8(QPainterPath::CurveToElement);
+        Point(w, side, reach);
+        w.u8(QPainterPath::CurveToDataElement);
+        Point(w, -side, -reach);
+        w.u8(QPainterPath::CurveToDataElement);
+        Point(w, 1240 + i % 7, 1750 + i % 5);
+    }
+    return bytes;
+}
+
+// A 1 x 1 image drawn over the whole page, or tiled over it, as often as `bytes` hold.
+inline std::vector<std::uint8_t> StretchedPixelPage(std::size_t bytes, bool tiled)
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.fill(0xFF3060C0u);
+    const std::vector<std::uint8_t> png = PngBytes(pixel);
+    std::vector<std::uint8_t> out;
+    core::ByteWriter w(out);
+    const std::size_t each = 1 + (tiled ? 6 : 8) * sizeof(double) + 4 + png.size();
+    for (std::size_t n = 0; n < bytes / each; ++n) {
+        if (!tiled) {
+            ImageCommand(w, png, { 2480, 3500 }, { 1, 1 });
+            continue;
+        }
+        w.u8(23); // tiled image
+        for (double v : { 0.0, 0.0, 2480.0, 3500.0, 0.0, 0.0 })
+            w.f64(v);
+        w.u32(static_cast<std::uint32_t>(png.size()));
+        w.bytes(png);
+    }
+    return out;
+}
+
+// One letter of `pixels` pixels drawn as often as `bytes` hold.
+inline std::vector<std::uint8_t> LargeLetterPage(std::size_t bytes, int pixels)
+{
+    std::vector<std::uint8_t> out;
+    core::ByteWriter w(out);
+    w.u8(4); // font
+    w.lengthText("DejaVu Sans");
+    w.f64(-1);
+    w.i32(pixels);
+    w.u16(400);
+    w.u8(0);
+    w.u16(100);
+    w.u8(1);
+    const std::size_t each = 1 + 2 * sizeof(double) + 4 + 1;
+    for (std::size_t n = out.size(); n + each <= bytes; n += each) {
+        w.u8(24); // text
+        Point(w, 0, pixels * 0.9);
+        w.lengthText("W");
+    }
+    return out;
+}
+
+// A clip path zigzagging across the page in `clipPoints` points, and `strokes` strokes across the
+// page of a pen 10,000 pixels wide under it.
+inline std::vector<std::uint8_t> ClippedWideStrokesPage(int clipPoints, int strokes)
+{
+    std::vector<std::uint8_t> bytes;
+    core::ByteWriter w(bytes);
+    w.u8(9); // clip path
+    w.u8(Qt::ReplaceClip);
+    PathFields(w, Zigzag(clipPoints, 2480, 3500));
+    WideStrokes(w, strokes, 1750);
+    return bytes;
+}
+
+// The inputs that froze the preview for seconds to minutes, one page file each, named as their
+// fuzz regressions are.
+struct FrozePreview
+{
+    std::string Name;
+    std::vector<std::uint8_t> File;
+};
+
+// The page of the inputs kept within a file of 1 MiB.
+inline constexpr std::size_t FrozenPageBytes = (1u << 20) - 16 - 8 - 28;
+
+inline std::vector<FrozePreview> FrozePreviewFiles()
+{
+    return {
+        { "clip-path-of-far-curves", PreparedFileOf({ FarCurvesClipPage(84) }) },
+        { "filled-zigzag-of-1024-points", PreparedFileOf({ FilledZigzagPage(1024) }) },
+        { "filled-zigzag-of-4096-points", PreparedFileOf({ FilledZigzagPage(4096) }) },
+        { "filled-zigzag-of-16384-points", PreparedFileOf({ FilledZigzagPage(16384) }) },
+        { "filled-path-of-far-curves", PreparedFileOf({ FarCurvesFillPage(5461) }) },
+        { "pixel-image-over-the-page-repeated", PreparedFileOf({ StretchedPixelPage(FrozenPageBytes, false) }) },
+        { "pixel-tile-over-the-page-repeated", PreparedFileOf({ StretchedPixelPage(FrozenPageBytes, true) }) },
+        { "letter-of-3000-pixels-repeated", PreparedFileOf({ LargeLetterPage(FrozenPageBytes, 3000) }) },
+        { "wide-strokes-under-a-clip", PreparedFileOf({ ClippedWideStrokesPage(255, 1000) }) },
+    };
 }
 
 } // namespace gui::testing

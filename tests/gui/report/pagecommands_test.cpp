@@ -85,12 +85,14 @@ TEST(PageCommands, PageReadsBackAsItWasDrawn)
     const PageCheck check = CheckPageCommands(bytes);
     ASSERT_TRUE(check.Sound());
     // The checker image as brush texture (set again with each brush state), image and tile; the
-    // clip rectangles; the lines and shapes as paths and polygons.
+    // lines and shapes as paths and polygons; every part of the painting weighed, and the whole
+    // far within a page's bound.
     EXPECT_GE(check.Load.ImagePixels, 3 * 8 * 6);
     EXPECT_EQ(check.Load.ImagePixels % (8 * 6), 0);
-    EXPECT_GT(check.Load.ClipPoints, 0);
-    EXPECT_LT(check.Load.ClipPoints, 20);
     EXPECT_GT(check.Load.PathPoints, 0);
+    for (int64_t part : check.Load.Painting)
+        EXPECT_GT(part, 0);
+    EXPECT_LT(check.Load.PaintWork(), PageMaxPaintWork / 100);
 }
 
 TEST(PageCommands, BlankPageIsSound)
@@ -211,7 +213,7 @@ void RegionCommand(core::ByteWriter& w, int rectangles)
 }
 
 // Sound fields that ask more than any report page: refused by the page's load, before any image
-// is decoded or anything painted.
+// is decoded or anything painted, with the part of the painting that weighs most.
 TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
 {
     struct Case
@@ -219,6 +221,7 @@ TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
         const char* name;
         PageLimit over;
         std::function<void(core::ByteWriter&)> build;
+        PaintPart heaviest = PaintPart::Lines;
     };
     const int side = static_cast<int>(std::sqrt(static_cast<double>(PageMaxImagePixels))) + 2;
     const Case cases[] = {
@@ -229,37 +232,75 @@ TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
                 ImageCommand(w, half);
                 ImageCommand(w, half);
             } },
-        { "clip path of 20,000 points", PageLimit::ClipPoints,
-            [](auto& w) {
-                w.u8(ClipPath);
-                w.u8(Qt::IntersectClip);
-                ZigzagPath(w, 20000);
-            } },
-        { "clip paths within a page each, over it together", PageLimit::ClipPoints,
-            [](auto& w) {
-                for (int i = 0; i < 3; ++i) {
-                    w.u8(ClipPath);
-                    w.u8(Qt::ReplaceClip);
-                    ZigzagPath(w, static_cast<int>(PageMaxClipPoints / 2));
-                }
-            } },
-        { "clip regions of many rectangles", PageLimit::ClipPoints,
-            [](auto& w) {
-                RegionCommand(w, 1000);
-                RegionCommand(w, 100);
-            } },
-        { "filled path of more points than a page fills", PageLimit::FillPoints,
-            [](auto& w) {
-                w.u8(Brush);
-                BrushFields(w);
-                w.u8(Path);
-                ZigzagPath(w, static_cast<int>(PageMaxFillPoints) + 1);
-            } },
         { "lines of more points than a page draws", PageLimit::PathPoints,
             [](auto& w) {
                 w.u8(Path);
                 ZigzagPath(w, static_cast<int>(PageMaxPathPoints) + 1);
             } },
+        { "clip path of 20,000 points", PageLimit::PaintWork,
+            [](auto& w) {
+                w.u8(ClipPath);
+                w.u8(Qt::IntersectClip);
+                ZigzagPath(w, 20000);
+            },
+            PaintPart::Clips },
+        { "clip regions of a thousand strips under page-wide lines", PageLimit::PaintWork,
+            [](auto& w) {
+                RegionCommand(w, 1000);
+                for (int i = 0; i < 2000; ++i) {
+                    w.u8(Polygon);
+                    w.u8(QPaintEngine::PolylineMode);
+                    w.u32(2);
+                    Point(w, 0, i);
+                    Point(w, 2000, 3000 - i);
+                }
+            },
+            PaintPart::Clips },
+        { "filled zigzag of 1,000 points across the page", PageLimit::PaintWork,
+            [](auto& w) {
+                w.u8(Brush);
+                BrushFields(w);
+                w.u8(Path);
+                PathFields(w, Zigzag(1000, 2480, 3500));
+            },
+            PaintPart::Fills },
+        { "curves reaching far off the page, filled", PageLimit::PaintWork,
+            [](auto& w) {
+                const std::vector<uint8_t> page = FarCurvesFillPage(8);
+                w.bytes(page);
+            },
+            PaintPart::Fills },
+        { "lines across the page stroked by a wide pen of tiny dashes", PageLimit::PaintWork,
+            [](auto& w) {
+                w.u8(Pen);
+                PenFields(w, Qt::CustomDashLine, 8, { 0.01, 0.01 });
+                for (int i = 0; i < 100; ++i) {
+                    w.u8(Polygon);
+                    w.u8(QPaintEngine::PolylineMode);
+                    w.u32(2);
+                    Point(w, 0, i * 30);
+                    Point(w, 2480, i * 30);
+                }
+            },
+            PaintPart::Fills },
+        { "an image stretched over the page a thousand times", PageLimit::PaintWork,
+            [](auto& w) {
+                const std::vector<uint8_t> pixel = Zeros(1, 1);
+                for (int i = 0; i < 1000; ++i)
+                    ImageCommand(w, pixel, { 2480, 3500 }, { 1, 1 });
+            },
+            PaintPart::Images },
+        { "letters as large as the page", PageLimit::PaintWork,
+            [](auto& w) {
+                w.u8(Font);
+                FontFields(w, "DejaVu Sans", -1, 3000);
+                for (int i = 0; i < 100; ++i) {
+                    w.u8(Text);
+                    Point(w, 0, 2800);
+                    w.lengthText("WWW");
+                }
+            },
+            PaintPart::Texts },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +310,10 @@ TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
         EXPECT_EQ(check.Fault.code, core::ByteError::None);
         EXPECT_EQ(check.Over, c.over);
         EXPECT_FALSE(check.Sound());
+        if (c.over == PageLimit::PaintWork) {
+            EXPECT_GT(check.Load.PaintWork(), PageMaxPaintWork);
+            EXPECT_EQ(check.Load.Heaviest(), c.heaviest);
+        }
         EXPECT_EQ(PageCommands::Decode(list.bytes), nullptr);
     }
 }
@@ -287,12 +332,23 @@ void ClipSwitch(core::ByteWriter& w, bool on)
     w.u8(on ? 1 : 0);
 }
 
-// A clip of many points costs on every scan line of every drawing under it: thousands of
-// page-wide drawings under the largest clip a page may set are refused, the same drawings without
-// that clip in force are not.
+// Lines across the whole page, one device pixel wide.
+void PageLongLines(core::ByteWriter& w, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        w.u8(Polygon);
+        w.u8(QPaintEngine::PolylineMode);
+        w.u32(2);
+        Point(w, i % 2480, 0);
+        Point(w, 2480 - i % 2480, 3500);
+    }
+}
+
+// A clip of many points costs on every scan line of every drawing under it: page-long drawings
+// under a clip crossing each row dozens of times are refused, the same drawings without that
+// clip in force are not.
 TEST(PageCommands, DrawingsUnderAClipAreBoundedByTheClipInForce)
 {
-    const int strokes = 50000;
     struct Case
     {
         const char* name;
@@ -300,33 +356,32 @@ TEST(PageCommands, DrawingsUnderAClipAreBoundedByTheClipInForce)
         std::function<void(core::ByteWriter&)> clip; // the clip commands before the drawings
     };
     const Case cases[] = {
-        { "under a clip of 256 points", PageLimit::ClippedPoints,
-            [](auto& w) { ClipCommand(w, Qt::ReplaceClip, static_cast<int>(PageMaxClipPoints)); } },
-        { "under clips intersected to 256 points", PageLimit::ClippedPoints,
+        { "under a clip of 32 points", PageLimit::PaintWork, [](auto& w) { ClipCommand(w, Qt::ReplaceClip, 32); } },
+        { "under clips intersected to 32 points", PageLimit::PaintWork,
             [](auto& w) {
-                ClipCommand(w, Qt::ReplaceClip, 128);
-                ClipCommand(w, Qt::IntersectClip, 128);
+                ClipCommand(w, Qt::ReplaceClip, 16);
+                ClipCommand(w, Qt::IntersectClip, 16);
             } },
-        { "under a clip turned off and on again", PageLimit::ClippedPoints,
+        { "under a clip turned off and on again", PageLimit::PaintWork,
             [](auto& w) {
-                ClipCommand(w, Qt::ReplaceClip, static_cast<int>(PageMaxClipPoints));
+                ClipCommand(w, Qt::ReplaceClip, 32);
                 ClipSwitch(w, false);
                 ClipSwitch(w, true);
             } },
         { "with no clip", PageLimit::None, [](auto&) {} },
         { "after the clip is turned off", PageLimit::None,
             [](auto& w) {
-                ClipCommand(w, Qt::ReplaceClip, static_cast<int>(PageMaxClipPoints));
+                ClipCommand(w, Qt::ReplaceClip, 32);
                 ClipSwitch(w, false);
             } },
         { "after the clip is removed", PageLimit::None,
             [](auto& w) {
-                ClipCommand(w, Qt::ReplaceClip, 200);
+                ClipCommand(w, Qt::ReplaceClip, 32);
                 ClipCommand(w, Qt::NoClip, 1);
             } },
         { "under a rectangle replacing the clip", PageLimit::None,
             [](auto& w) {
-                ClipCommand(w, Qt::ReplaceClip, 200);
+                ClipCommand(w, Qt::ReplaceClip, 32);
                 RegionCommand(w, 1);
             } },
     };
@@ -334,26 +389,28 @@ TEST(PageCommands, DrawingsUnderAClipAreBoundedByTheClipInForce)
         SCOPED_TRACE(c.name);
         List list;
         c.clip(list.w);
-        WideStrokes(list.w, strokes, 3500);
+        PageLongLines(list.w, 2000);
         const PageCheck check = CheckPageCommands(list.bytes);
         EXPECT_EQ(check.Fault.code, core::ByteError::None);
         EXPECT_EQ(check.Over, c.over);
         if (c.over != PageLimit::None) {
+            EXPECT_EQ(check.Load.Heaviest(), PaintPart::Clips);
             EXPECT_EQ(PageCommands::Decode(list.bytes), nullptr);
         }
     }
 }
 
 // A page shaped like the busiest of the program's own (the day report at 600 dpi): 199,106
-// points of lines, with fills, images and texts, all under the largest clip its pages set.
+// points of lines, with fills, images and texts, all under a clip of 64 points around them.
 TEST(PageCommands, BusiestOwnPageUnderItsClipIsSound)
 {
     QPicture picture;
     QPainter p(&picture);
     QPainterPath clip;
-    clip.moveTo(0, 0);
-    for (int i = 1; i < 64; ++i)
-        clip.lineTo(i * 4960.0 / 64, i % 2 ? 7000 : 100);
+    clip.addPolygon(QPolygonF(QRectF(50, 50, 4860, 6900)));
+    for (int i = 0; i < 59; ++i)
+        clip.lineTo(4910 - i * 80.0, 6950 - (i % 2) * 20);
+    clip.closeSubpath();
     p.setClipPath(clip);
     int drawn = 0;
     for (int row = 0; drawn < 199106; ++row) {
@@ -366,10 +423,11 @@ TEST(PageCommands, BusiestOwnPageUnderItsClipIsSound)
         p.drawText(QPointF(10, row * 30 + 20), QStringLiteral("Частота сердечных сокращений, уд/мин"));
     }
     p.end();
-    const PageCheck check = CheckPageCommands(PageCommandBytes(picture));
+    const PageCheck check
+        = CheckPageCommands(PageCommandBytes(picture), PageDevice::Preview(QSizeF(2100, 2970), 600));
     EXPECT_TRUE(check.Sound());
     EXPECT_GE(check.Load.PathPoints, 199106);
-    EXPECT_GE(check.Load.ClippedPoints, 64 * 199106);
+    EXPECT_LT(check.Load.PaintWork(), PageMaxPaintWork / 4);
 }
 
 // At its bounds a page is sound and paints.
@@ -378,13 +436,10 @@ TEST(PageCommands, PageAtItsBoundsIsSound)
     const int side = static_cast<int>(std::sqrt(static_cast<double>(PageMaxImagePixels)));
     List list;
     ImageCommand(list.w, Zeros(side, side));
-    list.w.u8(ClipPath);
-    list.w.u8(Qt::ReplaceClip);
-    ZigzagPath(list.w, static_cast<int>(PageMaxClipPoints));
+    ClipCommand(list.w, Qt::ReplaceClip, 32);
     const PageCheck check = CheckPageCommands(list.bytes);
     EXPECT_TRUE(check.Sound());
     EXPECT_EQ(check.Load.ImagePixels, int64_t(side) * side);
-    EXPECT_EQ(check.Load.ClipPoints, PageMaxClipPoints);
     const auto read = PageCommands::Decode(list.bytes, check);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->Load().ImagePixels, check.Load.ImagePixels);

@@ -14,6 +14,7 @@
 
 #include "core/bytes.h"
 #include "core/fileio.h"
+#include "core/format.h"
 #include "core/progress.h"
 #include "gui/report/pageimage.h"
 #include "tests/gui/report/commandbytes.h"
@@ -226,19 +227,6 @@ std::vector<uint8_t> ClipPathPage(int points)
     return PageCommandBytes(picture);
 }
 
-// The commands of page-wide bands, each a stroke of a pen as wide as the page, `strokes` times
-// under a clip path zigzagging across the page in 256 points.
-std::vector<uint8_t> ClippedStrokesPage(int strokes)
-{
-    std::vector<uint8_t> bytes;
-    core::ByteWriter w(bytes);
-    w.u8(9); // clip path
-    w.u8(Qt::ReplaceClip);
-    PathFields(w, Zigzag(256, 2480, 3500));
-    WideStrokes(w, strokes, 1750);
-    return bytes;
-}
-
 // The hostile files that froze the program: refused with what is wrong and what to do, before
 // any image is decoded.
 TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
@@ -258,17 +246,6 @@ TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
         { "ten pages of images", PreparedFileOf(std::vector<std::vector<uint8_t>>(10, zeros)), Kind::FileImages, 5, {},
             "изображения страниц 1-5 занимают 43500000 точек, а весь отчет может содержать не более 34813392 точек. "
             "Файл поврежден или создан не программой комплекса; подготовьте отчет заново" },
-        { "a clip of many points", PreparedFileOf({ ClipPathPage(100), ClipPathPage(20000) }), Kind::PageOver, 2,
-            PageLimit::ClipPoints,
-            "области отсечения страницы 2 требуют не менее 20000 точек, а страница отчета может содержать не более "
-            "256 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново" },
-        // Each stroke is cut against the 256 points of the clip: 768 points for each, and the bound
-        // is passed at the 43,691st.
-        { "strokes under a clip", PreparedFileOf({ ClippedStrokesPage(100), ClippedStrokesPage(50000) }),
-            Kind::PageOver, 2, PageLimit::ClippedPoints,
-            "рисунки под областями отсечения страницы 2 требуют не менее 33554688 точек, а страница отчета может "
-            "содержать не более 33554432 точек. Файл поврежден или создан не программой комплекса; подготовьте "
-            "отчет заново" },
         { "one huge image", PreparedFileOf({ ZerosImagePage(4000, 4000) }), Kind::PageOver, {}, PageLimit::ImagePixels,
             "изображения страницы 1 требуют не менее 16000000 точек, а страница отчета может содержать не более "
             "8703348 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново" },
@@ -288,8 +265,84 @@ TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
     }
 
     // Within the bounds the same pages open.
-    ASSERT_TRUE(ParsePreparedReport(PreparedFileOf({ zeros, zeros, zeros, zeros, ClipPathPage(200) }), pages, &fault));
+    ASSERT_TRUE(ParsePreparedReport(PreparedFileOf({ zeros, zeros, zeros, zeros, ClipPathPage(16) }), pages, &fault));
     EXPECT_EQ(pages.PageCount(), 5);
+}
+
+// Pages whose painting would freeze the preview are refused by the page, naming what weighs most
+// on it; pages each within the bound that together would take long to paint, by the file.
+TEST(PreparedReport, FilesTooLongToPaintAreRefusedNamingThePage)
+{
+    const std::string notOurs = ". Файл поврежден или создан не программой комплекса; подготовьте отчет заново";
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> page;
+        const char* heaviest;
+    };
+    const Case cases[] = {
+        { "a clip of many points", ClipPathPage(20000), "области отсечения" },
+        { "page-wide strokes under a clip", ClippedWideStrokesPage(255, 1000), "области отсечения" },
+        { "a filled zigzag", FilledZigzagPage(1024), "закрашенные фигуры" },
+        { "filled curves reaching far off the page", FarCurvesFillPage(100), "закрашенные фигуры" },
+        { "a pixel stretched over the page", StretchedPixelPage(64 << 10, false), "изображения" },
+        { "a pixel tiled over the page", StretchedPixelPage(64 << 10, true), "изображения" },
+        { "letters of 3,000 pixels", LargeLetterPage(8 << 10, 3000), "надписи" },
+    };
+    const std::vector<uint8_t> sound = PageCommandBytes(MakePage(1, 300).Picture);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageStore pages = MakeReport(1);
+        PreparedReportFault fault;
+        EXPECT_FALSE(ParsePreparedReport(PreparedFileOf({ sound, c.page }), pages, &fault));
+        EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
+        EXPECT_EQ(fault.Page, 2);
+        EXPECT_EQ(fault.Over, PageLimit::PaintWork);
+        EXPECT_GT(fault.Amount, PageMaxPaintWork);
+        EXPECT_EQ(PreparedReportFaultText(fault),
+            "рисование страницы 2 требует не менее " + core::IntToText(fault.Amount) + " единиц работы (больше всего — "
+                + c.heaviest + "), а страница отчета может требовать не более 600000000 единиц" + notOurs);
+        EXPECT_EQ(pages.PageCount(), 1);
+    }
+
+    // A page of a third of the bound opens; the file is refused at the page that takes it over its
+    // own bound.
+    std::vector<uint8_t> third;
+    for (std::size_t n = 1;; ++n) {
+        std::vector<uint8_t> more = StretchedPixelPage(n * 80, false);
+        if (CheckPageCommands(more).Load.PaintWork() > PageMaxPaintWork / 3)
+            break;
+        third = std::move(more);
+    }
+    const int64_t work = CheckPageCommands(third).Load.PaintWork();
+    ASSERT_GT(work, PageMaxPaintWork / 4);
+    const int fit = static_cast<int>(PreparedReportMaxPaintWork / work);
+    PageStore pages;
+    PreparedReportFault fault;
+    ASSERT_TRUE(ParsePreparedReport(PreparedFileOf(std::vector<std::vector<uint8_t>>(fit, third)), pages, &fault));
+    EXPECT_EQ(pages.PageCount(), fit);
+    EXPECT_FALSE(
+        ParsePreparedReport(PreparedFileOf(std::vector<std::vector<uint8_t>>(fit + 2, third)), pages, &fault));
+    EXPECT_EQ(fault.What, PreparedReportFault::Kind::FilePainting);
+    EXPECT_EQ(fault.Page, fit + 1);
+    EXPECT_EQ(PreparedReportFaultText(fault),
+        "рисование страниц 1-" + std::to_string(fit + 1) + " требует не менее " + core::IntToText(work * (fit + 1))
+            + " единиц работы, а весь отчет может требовать не более 12000000000 единиц" + notOurs);
+    EXPECT_EQ(pages.PageCount(), fit);
+}
+
+// Every input that froze the preview, kept as it was found: refused at once, naming its page.
+TEST(PreparedReport, InputsThatFrozeThePreviewAreRefused)
+{
+    for (const FrozePreview& input : FrozePreviewFiles()) {
+        SCOPED_TRACE(input.Name);
+        PageStore pages;
+        PreparedReportFault fault;
+        EXPECT_FALSE(ParsePreparedReport(input.File, pages, &fault));
+        EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
+        EXPECT_EQ(fault.Page, 1);
+        EXPECT_EQ(fault.Over, PageLimit::PaintWork);
+    }
 }
 
 TEST(PreparedReport, DamagedPageIsNamedWithItsPlace)

@@ -11,6 +11,9 @@
 #include "tests/reports/printtestkit.h"
 
 #include "dialogs/reports/repcastmodel.h"
+#include "gui/report/pageimage.h"
+#include "gui/report/preparedreport.h"
+#include "gui/report/reportunits.h"
 #include "foundation/settings.h"
 #include "core/registry.h"
 #include "reports/engine/report.h"
@@ -240,6 +243,28 @@ TEST_F(ReportFormTable, EachSwitchIsReadFromItsOwnValue)
             EXPECT_EQ(options.*other.Page, &other != &form) << other.Name;
     }
     DeleteSettingsSection("Report");
+}
+
+// The report set of a full study, prepared at a printer's 600 dpi and saved as a prepared
+// report, reads back whole, and the preview shows every page of it as the page prepared, pixel
+// for pixel.
+TEST_F(ReportFormTable, TheReportSetReadsBackFromItsFileAndShowsAsPrepared)
+{
+    EveryFormBuilt set;
+    set.report.Composite.Prepare(600);
+    const gui::PageStore& prepared = set.report.Composite.Pages();
+    ASSERT_GE(prepared.PageCount(), 10);
+    gui::PageStore read;
+    gui::PreparedReportFault fault;
+    ASSERT_TRUE(gui::ParsePreparedReport(gui::PreparedReportBytes(prepared), read, &fault))
+        << gui::PreparedReportFaultText(fault);
+    ASSERT_EQ(read.PageCount(), prepared.PageCount());
+    for (int i = 0; i < prepared.PageCount(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_LT(read.Page(i).Commands->Load().PaintWork(), gui::PageMaxPaintWork / 10);
+        EXPECT_EQ(gui::RenderPageImage(read.Page(i), gui::kDesignDpi),
+            gui::RenderPageImage(prepared.Page(i), gui::kDesignDpi));
+    }
 }
 
 } // namespace
