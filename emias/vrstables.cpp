@@ -11,6 +11,7 @@
 #include "foundation/colortable.h"
 #include "foundation/normitems.h"
 #include "foundation/profile.h"
+#include "study/hrv/variabilityrun.h"
 #include "study/hrv/vrslibrary.h"
 #include "study/patient/patient.h"
 #include "study/recognize/heartrate/heartrate.h"
@@ -170,6 +171,8 @@ TJsonTable* TJsonCreator::TimeDomainHrvTable()
         ++records[p].NnCountWord;
         if (rr[p] == 0)
             records[p] = {};
+        else
+            WithholdScantFigures(records[p], records[p].NnCountWord);
     }
 
     const TTimeBase study = Research->TimeBase();

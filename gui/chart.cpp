@@ -186,6 +186,15 @@ void TChart::PlaceAxis(TChartAxis& axis, const QRect& plot)
     axis.m_min = range.Minimum;
     axis.m_max = range.Maximum;
     PlaceLabels(axis);
+    // A wider range may take a wider step: a few rounds settle on a maximum that is a label.
+    for (int round = 0; round < 4 && axis.MaximumOnLabel && axis.Range != TAxisRange::Manual && axis.m_step > 0;
+         ++round) {
+        const double top = std::ceil(axis.m_max / axis.m_step - 1e-6) * axis.m_step;
+        if (!(top > axis.m_max))
+            break;
+        axis.m_max = top;
+        PlaceLabels(axis);
+    }
 }
 
 void TChart::PlaceLabels(TChartAxis& axis) const

@@ -47,6 +47,9 @@ public:
     double ManualMaximum = 0;
     // The smallest label step allowed (0: none); the step is a 1, 2 or 5 x 10^k at least this.
     double Increment = 0;
+    // An automatic maximum is raised to the first label at or above it, so that the axis's
+    // labels reach over every value (a bar chart's tallest bar stays under a label).
+    bool MaximumOnLabel = false;
 
     bool LabelsVisible = true;
     int LabelsAngle = 0; // 0 or 90 (turned to read upwards)

@@ -170,6 +170,20 @@ inline constexpr bool VrsLeavesOut(std::int16_t rhythm)
 }
 inline constexpr std::int32_t VrsDefaultSegment = 75000; // SDANN segment when VrsExtra <= 0
 
+// A period whose NN intervals are fewer than VrsMinPeriodNn, or make up less than
+// VrsMinPeriodNnPercent per cent of its time from beat to beat (IntervalTime), has too few of them
+// to stand for it: a handful of sinus beats among paced, ectopic or fibrillating ones measure
+// those beats, not the period. The program shows no time-domain figure of such a period and does
+// not judge its criteria of reduced variability; it shows the count and the share left out. (The
+// short-segment variation needs runs of adjacent NN intervals and answers nothing without them.)
+// One rule for every page, report, trend caption and export.
+inline constexpr std::int64_t VrsMinPeriodNn = 100;
+inline constexpr std::int64_t VrsMinPeriodNnPercent = 20;
+inline constexpr bool VrsTooFewNn(std::int64_t nnIntervals, std::int64_t nnTime, std::int64_t periodTime)
+{
+    return nnIntervals < VrsMinPeriodNn || nnTime * 100 < periodTime * VrsMinPeriodNnPercent;
+}
+
 // The parameter record (the word numbers are those the callers fill). Zero unless given.
 struct _vrs_init_struct
 {

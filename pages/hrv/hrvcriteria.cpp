@@ -62,15 +62,20 @@ void TReducedHrvCriteria::FillReducedHrvCriteria()
     TVariabilityRun run(m_library, results, m_profile);
     TAnalysisSpan span;
     int total = 0;
+    int judged = 0;
     for (std::size_t i = 0; i < std::size(kCriteriaPeriodRows); ++i) {
         const TCriteriaPeriodRow& period = kCriteriaPeriodRows[i];
         m_periods.CriteriaPeriodSpan(period.Code, span);
-        if (span.ComplexCount > 0) {
-            m_counts[i] = CriteriaOfSplit(run, m_library, span, StandardRanges3, period.Code)
-                + CriteriaOfSplit(run, m_library, span, StandardRanges8, period.Code);
+        m_counts[i] = PeriodCriteria(run, m_library, span, period.Code);
+        if (!m_counts[i]) {
+            m_rows[i + 1] = core::Format("%s|%s", period.Name, CriteriaNotJudged);
+            continue;
         }
-        total += m_counts[i];
-        m_rows[i + 1] = core::Format("%s|Выполнено %d из %d", period.Name, m_counts[i], CriteriaPerPeriod);
+        total += *m_counts[i];
+        ++judged;
+        m_rows[i + 1] = core::Format("%s|Выполнено %d из %d", period.Name, *m_counts[i], CriteriaPerPeriod);
     }
-    m_rows[4] = core::Format("Всего:|Выполнено %d из %d", total, CriteriaPerPeriod * 3);
+    // Only the periods judged count toward the total.
+    m_rows[4] = judged == 0 ? core::Format("Всего:|%s", CriteriaNotJudged)
+                            : core::Format("Всего:|Выполнено %d из %d", total, CriteriaPerPeriod * judged);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "study/hrv/hrvperiods.h"
@@ -16,7 +17,6 @@ struct TProfileV27;
 // standard range splits, and the texts of the criteria grid.
 
 inline constexpr int CriteriaRowCount = 5; // the title row and rows 1 to 4
-inline constexpr int CriteriaPerPeriod = 4; // two criteria, each with two range splits
 
 // The period of the criteria the page's analysis period stands for: an extra interval and every
 // period but the night and the morning count as the whole recording.
@@ -35,8 +35,9 @@ public:
     const std::array<std::string, CriteriaRowCount>& Rows() const { return m_rows; }
     // False without beats: the grid is shown disabled.
     bool Enabled() const { return m_enabled; }
-    // The criteria met by the whole recording, the night and the morning.
-    const std::array<int, 3>& Counts() const { return m_counts; }
+    // The criteria met by the whole recording, the night and the morning; none for a period whose
+    // criteria could not be judged.
+    const std::array<std::optional<int>, 3>& Counts() const { return m_counts; }
 
 private:
     TResearch& m_study;
@@ -44,6 +45,6 @@ private:
     IVrsLibrary& m_library;
     const TVarPeriods& m_periods;
     std::array<std::string, CriteriaRowCount> m_rows;
-    std::array<int, 3> m_counts {};
+    std::array<std::optional<int>, 3> m_counts {};
     bool m_enabled = false;
 };

@@ -140,6 +140,7 @@ void TLegacyView::FillLegacyView(bool clear, int plotWidth)
                 m_values[static_cast<std::size_t>(row)] = LegacyMissing;
         return;
     }
+    WithholdScantFigures(response, std::int64_t { response.NnCountWord } + 1);
     fillRows(response, total, rateSum, rateCount, extremes);
     fillStudyRows();
 }

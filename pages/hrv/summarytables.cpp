@@ -142,6 +142,7 @@ void TSummaryTables::fillTimeDomain(TSummaryRow& row, const TAnalysisSpan& piece
     }
     _vrs_responce_struct r {};
     run.RunVariability(piece.FirstComplex, piece.ComplexCount, piece.FirstEvent, piece.EventCount, false, r);
+    WithholdScantFigures(r, std::int64_t { r.NnCountWord } + 1);
     auto& c = row.Cells;
     c[2] = SummaryMs(r.MeanNn);
     c[3] = SummaryMs(r.Sdnn);

@@ -318,7 +318,7 @@ void TVarShortSegPage::drawGridCell(QTableWidget* grid, QPainter& painter, const
         if (row >= 0 && row < static_cast<int>(rows.size()))
             text = QString::fromStdString(rows[static_cast<std::size_t>(row)]);
         key = row >= 1 && row <= 3 && m_criteria.Enabled()
-            && m_criteria.Counts()[static_cast<std::size_t>(row - 1)] > 0;
+            && m_criteria.Counts()[static_cast<std::size_t>(row - 1)].value_or(0) > 0;
     } else if (grid == VkrmGrid) {
         const auto& rows = m_shortSeg.VkrmGrid();
         if (row >= 0 && row < static_cast<int>(rows.size()) && column >= 0 && column < VkrmGridColumns)

@@ -620,18 +620,24 @@ void TTrendFill::Pass::quantPageCaptions()
 void TTrendFill::Pass::variabilityCaptions()
 {
     const _vrs_responce_struct& r = m_response;
-    if (TTrendDesc* s = at(22); s != nullptr && r.Sdnn > 0)
-        s->Name = core::Format("Среднее SDNN: %d мс", 4 * r.Sdnn);
-    if (TTrendDesc* s = at(23); s != nullptr && r.Nn50 > 0)
-        s->Name = core::Format(m_options.PageCaptions ? "Суммарное NN50count: %d" : "Суммарное NN50: %d", r.Nn50);
+    // A study whose NN intervals are too few to stand for it names no time-domain figure.
+    const bool scant = m_beats.Count() > 0 && VrsTooFewNn(std::int64_t { r.NnCountWord } + 1, r.NnTime, r.IntervalTime);
+    if (TTrendDesc* s = at(22); s != nullptr && (scant || r.Sdnn > 0))
+        s->Name = scant ? "Среднее SDNN: —" : core::Format("Среднее SDNN: %d мс", 4 * r.Sdnn);
+    if (TTrendDesc* s = at(23); s != nullptr && (scant || r.Nn50 > 0)) {
+        const std::string name = m_options.PageCaptions ? "Суммарное NN50count: " : "Суммарное NN50: ";
+        s->Name = name + (scant ? std::string("—") : std::to_string(r.Nn50));
+    }
     if (TTrendDesc* s = at(24)) {
-        if (r.Pnn50 > 0)
+        if (scant)
+            s->Name = "Среднее pNN50: —";
+        else if (r.Pnn50 > 0)
             s->Name = core::Format("Среднее pNN50: %d%%", r.Pnn50);
         else if (r.Nn50 > 0)
             s->Name = "Среднее pNN50: <1%";
     }
-    if (TTrendDesc* s = at(25); s != nullptr && r.Rmssd > 0)
-        s->Name = core::Format("Среднее RMSSD: %d мс", 4 * r.Rmssd);
+    if (TTrendDesc* s = at(25); s != nullptr && (scant || r.Rmssd > 0))
+        s->Name = scant ? "Среднее RMSSD: —" : core::Format("Среднее RMSSD: %d мс", 4 * r.Rmssd);
     if (TTrendDesc* s = at(26); s != nullptr && r.Svvr > 0)
         s->Name = core::Format("Среднее СВВР: %d мс", 4 * r.Svvr);
 }

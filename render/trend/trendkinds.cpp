@@ -206,6 +206,7 @@ TTrendKindStyle TrendKindStyle(int kind)
         style.Kind = 2;
     style.HasRange = kind == 1 || kind == 20;
     style.Divisor = kind == 21 ? 10 : 1;
+    style.Gaps = kind >= 20 && kind <= 26;
     if (kind >= 2 && kind <= 7)
         style.ColorEntry = 20;
     else if (kind >= 8 && kind <= 13)
@@ -222,6 +223,7 @@ void ApplyTrendKindStyle(TTrendDesc& series, int kind, const TColorTable& colors
     const TTrendKindStyle style = TrendKindStyle(kind);
     series.Kind = style.Kind;
     series.Divisor = style.Divisor;
+    series.Gaps = style.Gaps;
     series.Color = colors.Color(style.ColorEntry);
 }
 

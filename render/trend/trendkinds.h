@@ -43,10 +43,11 @@ struct TTrendKindStyle
     std::uint8_t Kind = 1; // TTrendDesc::Kind: 0 curve, 1 columns, 2 signed columns
     bool HasRange = false; // the series keeps a minimum and a maximum per interval (kinds 1, 20)
     int Divisor = 1; // kind 21: tenths of a millisecond
+    bool Gaps = false; // TTrendDesc::Gaps: the variability kinds (20-26) bridge no interval left out
     int ColorEntry = 19; // entry of the colour table
 };
 TTrendKindStyle TrendKindStyle(int kind);
-// Sets the series' Kind, Divisor and Color of the kind (HasRange is fixed when the series is made).
+// Sets the series' Kind, Divisor, Gaps and Color of the kind (HasRange is fixed when the series is made).
 void ApplyTrendKindStyle(TTrendDesc& series, int kind, const TColorTable& colors = ColorTable());
 
 // Kinds whose values are signal units (ST shift and slope, T amplitude), shown in millivolts.

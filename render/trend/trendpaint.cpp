@@ -459,7 +459,7 @@ void TColumnPlot::Add(int x, int y, const QColor& color)
         m_canvas.VerticalLine(x, y, m_zeroY, color);
         return;
     }
-    // The curve bridges values left out: the previous value is joined to this one.
+    // The curve bridges values left out unless broken: the previous value is joined to this one.
     if (m_havePrevious) {
         m_pen.setColor(color);
         m_canvas.Painter().setPen(m_pen);

@@ -222,7 +222,7 @@ private:
 
 // One value a column: bars from the zero line, combined with what is under them (the band, the
 // grid) by the raster operation "not (source xor destination)" on a device that has raster
-// operations, or a curve joining each value to the previous one. The painter's composition is put
+// operations, or a curve joining each value to the previous one unless broken between them. The painter's composition is put
 // back when the plot goes.
 class TColumnPlot
 {
@@ -234,6 +234,8 @@ public:
     TColumnPlot& operator=(const TColumnPlot&) = delete;
 
     void Add(int x, int y, const QColor& color);
+    // The next value starts a new curve: the values between are not bridged.
+    void Break() { m_havePrevious = false; }
 
 private:
     TTrendCanvas& m_canvas;

@@ -203,8 +203,11 @@ void TTrendPainter::PaintSeries()
         QPen(Qt::black, m_series.Thick ? 2 : 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     for (int i = first; i < count && columnX(i) < m_plot.right; ++i) {
         const int v = m_series.Values[static_cast<size_t>(i)];
-        if (v == 0)
+        if (v == 0) {
+            if (m_series.Gaps)
+                plot.Break();
             continue;
+        }
         TColor color = m_series.Color;
         columnColor(i, color);
         plot.Add(
@@ -289,13 +292,17 @@ void PaintPaperColumns(TTrendCanvas& canvas, const TPlotRect& plot, const TTrend
         }
 
     if (series.Kind == 0) {
+        canvas.Painter().setPen(QPen(seriesColor, 2 * pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         QPolygon curve;
         for (int j = 0; j < count && columnX(j) < plot.right; ++j) {
             const int v = series.Values[static_cast<std::size_t>(j)];
-            if (v != 0)
+            if (v != 0) {
                 curve.append(QPoint(static_cast<int>(columnX(j)), clampY(v)));
+            } else if (series.Gaps && !curve.isEmpty()) {
+                canvas.Painter().drawPolyline(curve);
+                curve.clear();
+            }
         }
-        canvas.Painter().setPen(QPen(seriesColor, 2 * pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         canvas.Painter().drawPolyline(curve);
         return;
     }

@@ -24,6 +24,9 @@ public:
     explicit TTrendDesc(bool hasRange);
 
     bool Thick = false; // kind 0: the curve 2 pixels wide
+    // Kind 0: a value left out breaks the curve instead of being bridged; the variability trends,
+    // whose values left out are stretches without a measured interval (fibrillation, pacing).
+    bool Gaps = false;
     const bool HasRange; // Mins and Maxs are kept
     std::vector<int> Values; // Count entries; 0 = no value
     std::vector<int> Mins; // with HasRange: Count entries

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "outside/hevra/hevra.h"
+#include "study/hrv/analysisspan.h"
 #include "study/hrv/variabilityrun.h"
 #include "study/hrv/vrslibrary.h"
 
@@ -32,5 +33,21 @@ int CriteriaOfSplit(
     _vrs_responce_struct response {};
     run.RunVariabilityWithRanges(
         span.FirstComplex, span.ComplexCount, span.FirstEvent, span.EventCount, table.Count, bounds, values, response);
-    return CriteriaMet(library.VRSGetCriterium(CriteriaCode(table.Count, period)));
+    const int answer = library.VRSGetCriterium(CriteriaCode(table.Count, period));
+    if (static_cast<std::int8_t>(answer & 0xFF) < 0)
+        return -1;
+    if (VrsTooFewNn(std::int64_t { response.NnCountWord } + 1, response.NnTime, response.IntervalTime))
+        return -1;
+    return CriteriaMet(answer);
+}
+
+std::optional<int> PeriodCriteria(TVariabilityRun& run, IVrsLibrary& library, const TAnalysisSpan& span, int period)
+{
+    if (span.ComplexCount <= 0)
+        return std::nullopt;
+    const int three = CriteriaOfSplit(run, library, span, StandardRanges3, period);
+    const int eight = CriteriaOfSplit(run, library, span, StandardRanges8, period);
+    if (three < 0 || eight < 0)
+        return std::nullopt;
+    return three + eight;
 }

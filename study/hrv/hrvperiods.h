@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/datetime.h"
 
@@ -35,6 +36,18 @@ long CriteriaCode(std::int32_t rangeCount, int period);
 int CriteriaMet(int answer);
 
 // The criteria one span meets with one standard split: a new analysis of the span with the split's
-// ranges, then VRSGetCriterium(CriteriaCode(the split's count, period)).
+// ranges, then VRSGetCriterium(CriteriaCode(the split's count, period)). -1 when they cannot be
+// judged: the library answers none, or the span's NN intervals are too few to stand for it
+// (VrsTooFewNn), so that whatever the library counted would judge a handful of beats.
 int CriteriaOfSplit(
     TVariabilityRun& run, IVrsLibrary& library, const TAnalysisSpan& span, const TVrsRangeTable& table, int period);
+
+// Two criteria, each asked with both standard splits.
+inline constexpr int CriteriaPerPeriod = 4;
+
+// The criteria a period's span meets with both standard splits, out of CriteriaPerPeriod; none
+// when they cannot be judged: the span holds no beat, or either split cannot be judged.
+std::optional<int> PeriodCriteria(TVariabilityRun& run, IVrsLibrary& library, const TAnalysisSpan& span, int period);
+
+// What the criteria of a period read when they could not be judged.
+inline constexpr const char* CriteriaNotJudged = "не оценено";

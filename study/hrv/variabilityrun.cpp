@@ -27,6 +27,17 @@ std::string LeftOutText(const _vrs_responce_struct& response)
     return text;
 }
 
+bool WithholdScantFigures(_vrs_responce_struct& response, std::int64_t nnIntervals)
+{
+    if (!VrsTooFewNn(nnIntervals, response.NnTime, response.IntervalTime))
+        return false;
+    _vrs_responce_struct& r = response;
+    r.Sdnn = r.Sdann = r.Rmssd = r.SdnnIndex = r.Pnn50 = r.Nn50 = r.Nn100 = r.Nn200 = r.Sdsd = 0;
+    r.MinNn = r.MaxNn = r.MeanNn = r.MaxNnPosition = r.MinNnPosition = 0;
+    r.TriangularIndex = 0;
+    return true;
+}
+
 TVariabilityRun::TVariabilityRun(IVrsLibrary& library, const TRecognize& results, const TProfileV27& profile)
     : m_library(library)
     , m_results(results)

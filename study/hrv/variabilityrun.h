@@ -23,6 +23,14 @@ struct TProfileV27;
 // reads "<1%". Empty when the period has no interval.
 std::string LeftOutText(const _vrs_responce_struct& response);
 
+// A period whose NN intervals are too few to stand for it (VrsTooFewNn) shows no time-domain
+// figure: zeroes them (SDNN .. triangular index, the mean, shortest and longest NN with their
+// positions), so that each cell shows "—" as for a period without value, while the count of NN
+// intervals and the share left out stay. The short-segment variation needs runs of adjacent NN
+// intervals of its own and is left as it is. `nnIntervals` is the number of NN intervals (the
+// library's NnCountWord plus one). True when it withheld them.
+bool WithholdScantFigures(_vrs_responce_struct& response, std::int64_t nnIntervals);
+
 class TVariabilityRun
 {
 public:

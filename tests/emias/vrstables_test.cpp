@@ -80,6 +80,47 @@ TEST(VrsTablesTest, TheTimeDomainTableShowsEachPeriodsFiguresAndDashesWhereTheyF
     EXPECT_EQ(row(9)[1], "—");
 }
 
+// A period needs 100 NN intervals making up 20 % of its time from beat to beat for its figures;
+// below either its column keeps the RR and NN counts and the heart rate, and dashes the rest.
+TEST(VrsTablesTest, APeriodOfTooFewNnIntervalsShowsItsCountsButNoFigure)
+{
+    struct Case
+    {
+        std::int32_t nn;
+        std::int64_t nnTime;
+        bool shown;
+    };
+    for (const Case& c : { Case { 100, 200, true }, Case { 99, 1000, false }, Case { 186, 199, false },
+             Case { 5000, 630, true } }) {
+        SCOPED_TRACE(c.nn);
+        EmiasStudy s(StudyKindChest);
+        vrsStudy(s, 3600);
+        emiastest::AddBeats(s, 0, kVrsHour, 250);
+        ScriptedVrs vrs;
+        vrs.Response.NnCountWord = c.nn - 1;
+        vrs.Response.IntervalTime = 1000;
+        vrs.Response.NnTime = c.nnTime;
+        vrs.Response.Sdnn = 30;
+        vrs.Response.Sdann = 20;
+        vrs.Response.SdnnIndex = 25;
+        vrs.Response.Rmssd = 10;
+        vrs.Response.Sdsd = 11;
+        vrs.Response.Nn50 = 5;
+        vrs.Response.Pnn50 = 2;
+        vrs.Response.TriangularIndex = 12.5;
+        vrs.Response.MeanNn = 200;
+        vrs.Response.MinNn = 150;
+        vrs.Response.MaxNn = 250;
+        EmiasCreator creator(s, vrs);
+        const TJsonTable* table = creator.TimeDomainHrvTable();
+        ASSERT_NE(table, nullptr);
+        for (std::size_t r : { 2u, 3u, 13u })
+            EXPECT_NE(CellTexts(table, r)[1], "—") << r;
+        for (std::size_t r : { 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 15u, 16u, 17u })
+            EXPECT_EQ(CellTexts(table, r)[1] == "—", !c.shown) << r;
+    }
+}
+
 TEST(VrsTablesTest, TheCircadianIndexDividesTheDayRateByTheNightRate)
 {
     EmiasStudy s(StudyKindChest);

@@ -222,6 +222,38 @@ TEST(ChartLabels, TheSetIncrementIsTheSmallestStep)
     EXPECT_EQ(chart.LeftAxis().Labels()[1].Text, "5");
 }
 
+// A bar chart whose axis puts its maximum on a label: the tallest bar stays under the top label at
+// any height, while an axis without it ends at the bar and a manual range stays as it is set.
+TEST(ChartLabels, AMaximumOnALabelHoldsTheTallestBar)
+{
+    for (const int height : { 90, 200, 480 }) {
+        SCOPED_TRACE(height);
+        for (const bool onLabel : { false, true }) {
+            TChart chart;
+            TChartSeries& s = chart.AddSeries(TSeriesKind::Bar);
+            for (const double v : { 250.0, 1116.0, 600.0 })
+                s.Add(v);
+            chart.LeftAxis().MaximumOnLabel = onLabel;
+            chart.LayOut(QSize(300, height));
+            const TChartAxis& axis = chart.LeftAxis();
+            ASSERT_FALSE(axis.Labels().empty());
+            if (!onLabel) {
+                EXPECT_DOUBLE_EQ(axis.Maximum(), 1116);
+                continue;
+            }
+            EXPECT_GE(axis.Labels().back().Value, 1116);
+            EXPECT_DOUBLE_EQ(axis.Labels().back().Value, axis.Maximum());
+            EXPECT_LT(axis.Maximum(), 1116 + axis.Step());
+        }
+    }
+    TChart manual;
+    manual.AddSeries(TSeriesKind::Bar).Add(1116);
+    manual.LeftAxis().MaximumOnLabel = true;
+    manual.LeftAxis().SetMinMax(0, 1116);
+    manual.LayOut(QSize(300, 200));
+    EXPECT_DOUBLE_EQ(manual.LeftAxis().Maximum(), 1116);
+}
+
 TEST(ChartLabels, TheLabelHookReplacesTextsAndTheStepFollowsTheNewTexts)
 {
     TChart chart;

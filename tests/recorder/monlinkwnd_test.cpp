@@ -10,6 +10,7 @@
 
 #include "study/research/research.h"
 #include "support/pagecontextkit.h"
+#include "support/widgetevents.h"
 #include "fakerecorderdvx.h"
 
 namespace {

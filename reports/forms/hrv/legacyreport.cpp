@@ -70,6 +70,7 @@ void setUpBarChart(gui::TChart& chart)
     chart.BottomAxis().SetMinMax(-0.5, 25.5);
     chart.BottomAxis().GridVisible = false;
     chart.LeftAxis().SetAutomatic();
+    chart.LeftAxis().MaximumOnLabel = true;
     chart.LeftAxis().LabelsFont = gui::TChartFont::OfPoints(QStringLiteral("Arial"), 7);
     chart.BottomAxis().LabelsFont = gui::TChartFont::OfPoints(QStringLiteral("Arial"), 7);
     chart.RightAxis().Visible = false;

@@ -23,8 +23,6 @@ const std::array<const char*, LegacyCellRows> LegacyRowTitles = { "Всего и
 
 namespace {
 
-constexpr int kLegacyCriteriaPerPeriod = 4; // two criteria, each with two range splits
-
 std::string legacyMs(std::int32_t word)
 {
     return word >= 1 ? std::to_string(static_cast<std::int64_t>(word) * 4) + " мс" : LegacyDash;
@@ -69,6 +67,7 @@ void TLegacyReportModel::BuildNNTrend(const TResearch& study, const TProfileV27&
     trend.FixedMin = 0;
     trend.FixedMax = LegacyTrendTop;
     trend.Period = averaging.Interval;
+    trend.Gaps = true;
     const TRecognize& results = *study.Results;
     const std::vector<TNnTrendColumn> columns
         = NnTrendColumns(results.Complexes, results.Violates.Single, results.Violates.BaseRhythms, profile.MaxPause,
@@ -133,6 +132,8 @@ void TLegacyReportModel::RunHrvPeriod(const TResearch& study, const TProfileV27&
     response.NnCountWord += 1;
     if (response.CallerWord == 0)
         response = _vrs_responce_struct {};
+    else
+        WithholdScantFigures(response, response.NnCountWord);
 }
 
 void TLegacyReportModel::addBars(const _vrs_responce_struct& response, int /*period*/)
@@ -203,14 +204,22 @@ void TLegacyReportModel::dayNightRates(const TResearch& study, const TProfileV27
 std::string TLegacyReportModel::CriteriaText(const TResearch& study, const TProfileV27& profile)
 {
     TVariabilityRun run(m_library, *study.Results, profile);
-    std::array<int, 3> met {};
     const std::array<int, 3> codes { CriteriaWholeRecording, CriteriaNight, CriteriaMorning };
+    const std::array<const char*, 3> names { "Сутки", "Ночь", "Утро" };
+    int total = 0;
+    int judged = 0;
+    std::string periods;
     for (std::size_t p = 0; p < codes.size(); ++p) {
-        const TAnalysisSpan window = CriterionWindow(study, codes[p]);
-        met[p] = CriteriaOfSplit(run, m_library, window, StandardRanges3, codes[p])
-            + CriteriaOfSplit(run, m_library, window, StandardRanges8, codes[p]);
+        const std::optional<int> met = PeriodCriteria(run, m_library, CriterionWindow(study, codes[p]), codes[p]);
+        periods += std::string(p == 0 ? "" : ", ") + names[p] + ": "
+            + (met ? core::Format("%d из %d", *met, CriteriaPerPeriod) : std::string(CriteriaNotJudged));
+        if (met) {
+            total += *met;
+            ++judged;
+        }
     }
-    return core::Format("%d из %d (Сутки: %d из %d, Ночь: %d из %d, Утро: %d из %d)", met[0] + met[1] + met[2],
-        kLegacyCriteriaPerPeriod * 3, met[0], kLegacyCriteriaPerPeriod, met[1], kLegacyCriteriaPerPeriod, met[2],
-        kLegacyCriteriaPerPeriod);
+    // Only the periods judged count toward the total.
+    const std::string sum
+        = judged == 0 ? std::string(CriteriaNotJudged) : core::Format("%d из %d", total, CriteriaPerPeriod * judged);
+    return sum + " (" + periods + ")";
 }

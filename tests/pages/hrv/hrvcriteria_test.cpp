@@ -1,6 +1,7 @@
 #include "pages/hrv/hrvcriteria.h"
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,17 @@ namespace {
 
 using hrvtest::kHour;
 using hrvtest::SpanStudy;
+
+// What the library answers for a span whose NN intervals stand for it: 1,000 of them over a
+// tenth of their time left out.
+_vrs_responce_struct MeasuredSpan()
+{
+    _vrs_responce_struct r {};
+    r.NnCountWord = 999;
+    r.IntervalTime = 1000;
+    r.NnTime = 900;
+    return r;
+}
 
 // The rows of the day, the night, the morning and all three: how many criteria each period met.
 void ExpectMet(const TReducedHrvCriteria& criteria, const std::array<std::string, 4>& met)
@@ -48,7 +60,8 @@ TEST(ReducedHrvCriteria, EachPeriodAskedWithBothSplitsAfterItsOwnRun)
     TVarPeriods periods(s.Study());
     periods.ChooseRow(vpFragment); // the page's own period plays no part
     trendtest::FakeVrsLibrary library;
-    // The answers are signed bytes: 0x1FF reads -1 and counts nothing, 0x102 reads 2.
+    library.Script = [](std::size_t, const _vrs_init_struct&) { return MeasuredSpan(); };
+    // The answers are signed bytes: 0x100 reads 0, 0x102 reads 2.
     library.CriteriumScript = [](long code, const _vrs_init_struct&) {
         switch (code) {
         case (3 << 16) | 3:
@@ -56,11 +69,11 @@ TEST(ReducedHrvCriteria, EachPeriodAskedWithBothSplitsAfterItsOwnRun)
         case (8 << 16) | 3:
             return 1;
         case (3 << 16) | 1:
-            return 0x1FF;
+            return 0x100;
         case (8 << 16) | 1:
             return 0x102;
         default:
-            return -1;
+            return 0;
         }
     };
     TReducedHrvCriteria criteria(s.Study(), s.Profile, library, periods);
@@ -93,18 +106,60 @@ TEST(ReducedHrvCriteria, EachPeriodAskedWithBothSplitsAfterItsOwnRun)
     ExpectMet(criteria, { "Выполнено 3 из 4", "Выполнено 2 из 4", "Выполнено 0 из 4", "Выполнено 5 из 12" });
 }
 
-// Ten daytime hours hold no night: the night counts 0 of 4 without a run, the total still of 12.
-TEST(ReducedHrvCriteria, APeriodWithoutBeatsCountsNothing)
+// Ten daytime hours hold no night: the night is not judged and asks nothing, the total counts the
+// day and the morning.
+TEST(ReducedHrvCriteria, APeriodWithoutBeatsIsNotJudged)
 {
     SpanStudy s(10, 6);
     s.Lay(0, 10 * kHour, 250);
     TVarPeriods periods(s.Study());
     trendtest::FakeVrsLibrary library;
+    library.Script = [](std::size_t, const _vrs_init_struct&) { return MeasuredSpan(); };
     library.CriteriumScript = [](long, const _vrs_init_struct&) { return 1; };
     TReducedHrvCriteria criteria(s.Study(), s.Profile, library, periods);
     criteria.FillReducedHrvCriteria();
     EXPECT_EQ(library.Calls.size(), 4u);
-    ExpectMet(criteria, { "Выполнено 2 из 4", "Выполнено 0 из 4", "Выполнено 2 из 4", "Выполнено 4 из 12" });
+    ExpectMet(criteria, { "Выполнено 2 из 4", "не оценено", "Выполнено 2 из 4", "Выполнено 4 из 8" });
+}
+
+// A period is judged only when the library answers for both splits and the span's NN intervals
+// stand for it: 100 of them making up a fifth of its time.
+TEST(ReducedHrvCriteria, APeriodOfTooFewNnIntervalsOrWithoutAnswerIsNotJudged)
+{
+    SpanStudy s(24, 10);
+    s.Lay(0, 24 * kHour, 250);
+    struct Case
+    {
+        const char* name;
+        std::int32_t nn;
+        std::int64_t nnTime;
+        int eightAnswer;
+        const char* night;
+        const char* total;
+    };
+    for (const Case& c : { Case { "measured", 100, 200, 1, "Выполнено 2 из 4", "Выполнено 6 из 12" },
+             Case { "99 intervals", 99, 1000, 1, "не оценено", "Выполнено 4 из 8" },
+             Case { "under a fifth", 5000, 199, 1, "не оценено", "Выполнено 4 из 8" },
+             Case { "no answer", 5000, 1000, 0xFF, "не оценено", "Выполнено 4 из 8" } }) {
+        SCOPED_TRACE(c.name);
+        TVarPeriods periods(s.Study());
+        trendtest::FakeVrsLibrary library;
+        library.Script = [&c](std::size_t, const _vrs_init_struct& p) {
+            _vrs_responce_struct r = MeasuredSpan();
+            // The night's span starts at 01:00, 15 hours in.
+            if (p.ComplexCount > 0 && std::abs(p.Complexes[0]->Position - 15 * kHour) <= 250) {
+                r.NnCountWord = c.nn - 1;
+                r.NnTime = c.nnTime;
+            }
+            return r;
+        };
+        library.CriteriumScript = [&c](long code, const _vrs_init_struct&) {
+            return (code & 0xFFFF) == 1 && (code >> 16) == 8 ? c.eightAnswer : 1;
+        };
+        TReducedHrvCriteria criteria(s.Study(), s.Profile, library, periods);
+        criteria.FillReducedHrvCriteria();
+        ExpectMet(criteria, { "Выполнено 2 из 4", c.night, "Выполнено 2 из 4", c.total });
+    }
 }
 
 TEST(ReducedHrvCriteria, PeriodCodeOfThePagesPeriod)

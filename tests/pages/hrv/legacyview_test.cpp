@@ -104,9 +104,10 @@ TEST_F(LegacyViewTest, SmallAndMissingValues)
         std::string tri;
     };
     for (const Case& c : {
-             Case { 9, 10, 200, 1, 0, 0.5, "10 (<1%)", "5%", " <1%", kLegacyDash },
-             Case { -1, 10, 0, 0, 0, 1.0, kLegacyDash, kLegacyDash, kLegacyDash, "1,00" }, // no NN, mean NN 0: no CV
-             Case { 0, 1, 200, 3, 2, 2.0, "1 (<1%)", kLegacyDash, "2%", "2,00" }, // CV 0.5 % is below 1
+             Case { 99, 10, 200, 1, 0, 0.5, "100 (2%)", "5%", " <1%", kLegacyDash },
+             Case { 30, 10, 200, 1, 0, 1.0, "31 (<1%)", kLegacyDash, kLegacyDash, kLegacyDash }, // too few NN
+             Case { -1, 10, 0, 0, 0, 1.0, kLegacyDash, kLegacyDash, kLegacyDash, kLegacyDash }, // no NN
+             Case { 100, 1, 200, 3, 2, 2.0, "101 (2%)", kLegacyDash, "2%", "2,00" }, // CV 0.5 % is below 1
          }) {
         _vrs_responce_struct r {};
         r.NnCountWord = c.nnWord;
@@ -288,6 +289,7 @@ TEST(NnTrend, LeavesOutEventsNonNormalNeighboursAndLongIntervals)
 TEST_F(LegacyViewTest, ShadeHintsClicksAndKeys)
 {
     _vrs_responce_struct r {};
+    r.NnCountWord = 4498;
     r.MaxNn = 210;
     r.MaxNnPosition = 6000;
     r.MinNn = 190;

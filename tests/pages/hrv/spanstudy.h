@@ -74,4 +74,17 @@ public:
     TProfileV27 Profile {};
 };
 
+// The shape of a day whose night hours are paced: 24 hours from 10:00 of sinus rhythm whose RR
+// swings between 191 and 209 samples, save 01:00 - 05:00 (15 to 19 hours in), which is paced but
+// for one pair of sinus beats in every hundred beats: 180 NN intervals, 1 % of the night's time.
+inline void LayPacedNight(SpanStudy& s)
+{
+    std::int32_t at = 0;
+    for (int i = 0; at < 24 * kHour; ++i) {
+        const bool night = at >= 15 * kHour && at < 19 * kHour;
+        s.Append(at, night && i % 100 < 98 ? 'P' : 'N');
+        at += 200 + (i % 7 - 3) * 3;
+    }
+}
+
 } // namespace hrvtest

@@ -79,6 +79,7 @@ TEST_F(SummaryTablesTest, TimeDomainColumns)
 {
     library.Script = [](std::size_t call, const _vrs_init_struct&) {
         _vrs_responce_struct r {};
+        r.NnCountWord = 999; // NN intervals enough to stand for the hour
         if (call == 0) {
             r.MeanNn = 200;
             r.Sdnn = 15;

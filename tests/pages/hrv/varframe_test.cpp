@@ -129,6 +129,11 @@ TEST_F(VarFrameTest, EachTabShowsItsConsolesAndItsView)
 TEST_F(VarFrameTest, PeriodRowsAndExtraIntervalsRebuildTheSubPage)
 {
     SpanStudy& s = day(26);
+    m_vrs.Script = [](std::size_t, const _vrs_init_struct&) {
+        _vrs_responce_struct r {};
+        r.NnCountWord = 999; // NN intervals enough to judge the criteria
+        return r;
+    };
     TVarFrame& f = open();
     showTab(f, 1);
     EXPECT_EQ(LegacyOf(f).Legacy().Values()[1].rfind("Исследование: ", 0), 0u) << LegacyOf(f).Legacy().Values()[1];
@@ -498,6 +503,7 @@ TEST_F(VarFrameTest, TheShortSegmentPageShowsTheRangesChartsAndCriteria)
     ASSERT_GE(ranges, 2);
     m_vrs.Script = [](std::size_t, const _vrs_init_struct&) {
         _vrs_responce_struct r {};
+        r.NnCountWord = 999;
         for (int k = 0; k < VrsMaxRanges; ++k) {
             r.Vkrm[k] = 10 + k;
             r.SdVkr[k] = 2;

@@ -125,6 +125,7 @@ TEST_F(TrendCompute, VariabilityRunsOnceForTheStudyAndOncePerInterval)
     vrs.Script = [](std::size_t call, const _vrs_init_struct& p) {
         _vrs_responce_struct r;
         if (call == 0) {
+            r.NnCountWord = 499;
             r.Vkrm[0] = 40;
             r.Vkrm[1] = 20;
             r.Vkrm[2] = 10;
@@ -194,6 +195,40 @@ TEST_F(TrendCompute, VariabilityRunsOnceForTheStudyAndOncePerInterval)
     EXPECT_EQ(caption(24), "Среднее pNN50: <1%");
     EXPECT_EQ(caption(25), "Среднее RMSSD: 48 мс");
     EXPECT_EQ(caption(26), "Среднее СВВР: 120 мс");
+}
+
+// The captions name the whole study's figures only when its NN intervals stand for it: 99 of them
+// are too few, and so is a fifth less one sample of its time.
+TEST_F(TrendCompute, AStudyOfTooFewNnIntervalsNamesNoTimeDomainFigure)
+{
+    s.SelectAll();
+    struct Case
+    {
+        std::int32_t nn;
+        std::int64_t nnTime;
+    };
+    for (const Case& c : { Case { 99, 1000 }, Case { 5000, 199 } }) {
+        SCOPED_TRACE(c.nn);
+        vrs.Script = [c](std::size_t call, const _vrs_init_struct&) {
+            _vrs_responce_struct r;
+            if (call == 0) {
+                r.NnCountWord = c.nn - 1;
+                r.IntervalTime = 1000;
+                r.NnTime = c.nnTime;
+                r.Sdnn = 25;
+                r.Rmssd = 12;
+                r.Pnn50 = 4;
+                r.Nn50 = 3;
+                r.Svvr = 30;
+            }
+            return r;
+        };
+        compute();
+        EXPECT_EQ(caption(22), "Среднее SDNN: —");
+        EXPECT_EQ(caption(23), "Суммарное NN50count: —");
+        EXPECT_EQ(caption(24), "Среднее pNN50: —");
+        EXPECT_EQ(caption(25), "Среднее RMSSD: —");
+    }
 }
 
 TEST_F(TrendCompute, NoVariabilityCallWithoutVariabilityKinds)

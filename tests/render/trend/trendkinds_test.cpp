@@ -81,6 +81,8 @@ TEST(TrendKinds, SeriesStylesDivisorsAndColours)
         ApplyTrendKindStyle(series, c.kind, colors);
         EXPECT_EQ(series.Divisor, c.divisor) << c.kind;
         EXPECT_EQ(series.Color, colors.Color(c.colour)) << c.kind;
+        // The variability kinds leave what has no NN interval blank; the others bridge it.
+        EXPECT_EQ(series.Gaps, c.kind >= 20 && c.kind <= 26) << c.kind;
     }
     EXPECT_DOUBLE_EQ(TrendValueScale(10), 100.0);
     EXPECT_DOUBLE_EQ(TrendValueScale(12), 400.0);

@@ -1,5 +1,6 @@
 #include "render/trend/trendpicture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -90,6 +91,36 @@ TEST_F(TrendPictureTest, EmptySeriesDrawsTheFrameOnly)
         EXPECT_FALSE(laid.Plotted);
         EXPECT_EQ(graphtest::CountColor(image, red), 0);
     });
+}
+
+// A curve bridges the columns without value of most trends; a variability trend (Gaps) leaves a
+// stretch without value blank, on every device.
+TEST_F(TrendPictureTest, AVariabilityCurveLeavesAStretchWithoutValueBlank)
+{
+    series.Kind = 0;
+    series.RefHigh = 0;
+    std::fill(series.Values.begin(), series.Values.end(), 50);
+    std::fill(series.Values.begin() + 30, series.Values.begin() + 70, 0);
+    for (const bool gaps : { false, true }) {
+        SCOPED_TRACE(gaps);
+        series.Gaps = gaps;
+        PaintEverywhere([&](double s, const QImage& image, const QRect& target) {
+            ASSERT_TRUE(laid.Plotted);
+            const auto deviceX
+                = [&](int column) { return target.left() + static_cast<int>((laid.Plot.left + column + 0.5) * s); };
+            const int y = target.top() + static_cast<int>((laid.Scale.ValueToY(50) + 0.5) * s);
+            // Any of the device rows of the value's screen row.
+            const auto drawn = [&](int column) {
+                for (int dy = -static_cast<int>(s) - 1; dy <= static_cast<int>(s) + 1; ++dy)
+                    if (image.pixelColor(deviceX(column), y + dy) == red)
+                        return true;
+                return false;
+            };
+            EXPECT_TRUE(drawn(10));
+            EXPECT_TRUE(drawn(90));
+            EXPECT_EQ(drawn(50), !gaps);
+        });
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "reports/pictures/trendprint.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "gui/paint/colormath.h"
@@ -176,6 +179,36 @@ TEST(TrendPrint, BarsOverTheirRangeBandTakeTheNotXorOfBothColours)
     EXPECT_EQ(image.pixelColor(x, y(140)), band); // band above the bar
     EXPECT_EQ(image.pixelColor(x, y(75)), NotXorColor(blue, band)); // bar over band
     EXPECT_EQ(image.pixelColor(x, y(25)), blue); // bar alone
+}
+
+// A curve bridges the columns without value of most trends; a variability trend's stretch without
+// NN intervals (a fibrillation) stays blank instead of reading as a measured ramp.
+TEST(TrendPrint, AVariabilityCurveLeavesAStretchWithoutValueBlank)
+{
+    std::vector<int> values(708, 100);
+    std::fill(values.begin() + 200, values.begin() + 400, 0);
+    for (const bool gaps : { false, true }) {
+        SCOPED_TRACE(gaps);
+        TTrendDesc desc = series(0, values);
+        desc.Gaps = gaps;
+        desc.FixedMin = 0;
+        desc.FixedMax = 200;
+        TTrendPrint picture;
+        render(picture, desc);
+        const QImage image = Play(picture.Metafile, picture.WidthPx, picture.HeightPx, Qt::white);
+        const auto column = [&](int j) { return picture.PlotRect.left + picture.ColumnWidth / 2 + j * picture.ColumnWidth; };
+        const int y = picture.Scale().ZeroY - 100 * picture.Scale().YScale / 100;
+        // Any of the rows the curve's pen covers around its value.
+        const auto drawn = [&](int x) {
+            for (int dy = -3; dy <= 3; ++dy)
+                if (image.pixelColor(x, y + dy) == QColor(0, 0, 255))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(drawn(column(100)));
+        EXPECT_TRUE(drawn(column(500)));
+        EXPECT_EQ(drawn(column(300)), !gaps);
+    }
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "reports/forms/hrv/legacyreportmodel.h"
 #include "tests/reports/rhythmformkit.h"
 #include "study/hrv/hrvperiods.h"
+#include "study/hrv/vrslibrary.h"
+#include "tests/pages/hrv/spanstudy.h"
 #include "tests/pages/trends/trendstudy.h"
 #include "tests/support/nnranges.h"
 
@@ -173,7 +175,7 @@ TEST(LegacyReportModel, CellsOfAPeriod)
     FakeVrsLibrary vrs;
     vrs.Script = [](std::size_t, const _vrs_init_struct&) {
         _vrs_responce_struct r {};
-        r.NnCountWord = 17; // 18 intervals: below 1 % of the beats
+        r.NnCountWord = 119; // 120 intervals
         r.Sdnn = 25;
         r.Sdann = 20;
         r.SdnnIndex = 15;
@@ -194,7 +196,7 @@ TEST(LegacyReportModel, CellsOfAPeriod)
     model.Build(study->research, ThreeRanges());
     const auto& cells = model.Cells()[0];
     const std::string beats = std::to_string(study->research.Results->Complexes.Count());
-    const std::vector<std::string> expected { beats, "18 (<1%)", "100 мс", "80 мс", "60 мс", "10%", "4", "< 1%",
+    const std::vector<std::string> expected { beats, "120 (3%)", "100 мс", "80 мс", "60 мс", "10%", "4", "< 1%",
         "32 мс", "28 мс", "12,35", "1000 мс", "1200 мс", "800 мс", "30% (ФП/ТП 25%)" };
     for (std::size_t row = 0; row < expected.size(); ++row)
         EXPECT_EQ(cells[row], expected[row]) << LegacyRowTitles[row];
@@ -224,23 +226,55 @@ TEST(LegacyReportModel, AStudyWithoutBeats)
     EXPECT_TRUE(vrs.NothingAsked());
 }
 
-TEST(LegacyReportModel, CriteriaSumThePositiveAnswers)
+// The periods judged add their positive answers; a period that a split answers none for is not
+// judged and leaves the total.
+TEST(LegacyReportModel, CriteriaSumThePositiveAnswersOfThePeriodsJudged)
 {
     auto study = HourStudy(0, 24);
     FakeVrsLibrary vrs;
+    vrs.Script = [](std::size_t, const _vrs_init_struct&) {
+        _vrs_responce_struct r {};
+        r.NnCountWord = 999;
+        return r;
+    };
     vrs.CriteriumScript = [](long code, const _vrs_init_struct&) {
         switch (code & 0xFFFF) {
         case 3:
             return 2;
         case 1:
-            return (code >> 16) == 8 ? 1 : -1;
+            return (code >> 16) == 8 ? 1 : 0x100; // a signed byte of 0
         default:
             return 0xFF; // a signed byte of -1
         }
     };
     TLegacyReportModel model(vrs);
     model.Build(study->research, ThreeRanges());
-    EXPECT_EQ(model.CriteryLabel(), "5 из 12 (Сутки: 4 из 4, Ночь: 1 из 4, Утро: 0 из 4)");
+    EXPECT_EQ(model.CriteryLabel(), "5 из 8 (Сутки: 4 из 4, Ночь: 1 из 4, Утро: не оценено)");
+}
+
+// A day whose night hours are paced, through the linked library: the night column keeps its count
+// and share left out but shows no figure, and its criteria are not judged, so that the total
+// counts the other two periods only; the whole day and the morning keep their figures.
+TEST(LegacyReportModel, APacedNightShowsNoFigureAndIsNotJudged)
+{
+    hrvtest::SpanStudy s(24, 10);
+    hrvtest::LayPacedNight(s);
+    TLegacyReportModel model(LinkedVrsLibrary());
+    model.Build(s.Study(), s.Profile);
+    const auto& night = model.Cells()[1];
+    EXPECT_EQ(night[1], "180 (<1%)");
+    EXPECT_EQ(night[14], "99%");
+    for (std::size_t row = 2; row < 14; ++row) {
+        EXPECT_EQ(night[row], LegacyDash) << LegacyRowTitles[row];
+        if (row == 3)
+            continue; // SDANN: the day's five-minute means do not differ
+        for (int period : { 0, 2 })
+            EXPECT_NE(model.Cells()[static_cast<std::size_t>(period)][row], LegacyDash)
+                << period << " " << LegacyRowTitles[row];
+    }
+    const std::string& criteria = model.CriteryLabel();
+    EXPECT_NE(criteria.find(" из 8 (Сутки: "), std::string::npos) << criteria;
+    EXPECT_NE(criteria.find(", Ночь: не оценено, Утро: "), std::string::npos) << criteria;
 }
 
 TEST(LegacyReportModel, DayAndNightRatesAndTheCircadianIndex)
@@ -367,6 +401,42 @@ TEST(LegacyReport, EveryTextFitsAndTheBarCaptionsStayReadable)
         ASSERT_EQ(run.pages.size(), 1u);
         EXPECT_TRUE(run.onPage(0, QStringLiteral("01:00:00 - 05:00:00"))) << dpi;
         EXPECT_EQ(picturetest::Misfits(run.printed), "") << dpi;
+    }
+}
+
+// The whole day's tallest bar of 1,116 ms stands under a label of the ВКРМ chart's left axis,
+// which finds its maximum from the bars; so does the tallest share of the lower chart.
+TEST(LegacyReport, TheLeftAxesHoldTheirTallestBars)
+{
+    LegacyRun run;
+    const std::int32_t beats = run.research().Results->Complexes.Count();
+    run.vrs.Script = [beats](std::size_t, const _vrs_init_struct& params) {
+        _vrs_responce_struct r {};
+        for (int i = 0; i < 8; ++i)
+            r.Vkrm[i] = 60 + 20 * i;
+        if (params.ComplexCount == beats) // the whole day
+            r.Vkrm[3] = 279;
+        r.NnCountWord = 100000;
+        return r;
+    };
+    run.vrs.PopScript = [](_vrs_criteria_storage& storage, long) {
+        for (int i = 0; i < 8; ++i) {
+            storage.Percent[i] = static_cast<std::uint8_t>(i == 3 ? 61 : 5);
+            storage.Lower[i] = 18 + i;
+            storage.Upper[i] = 24 + i;
+        }
+        return 1;
+    };
+    run.prepare();
+    ASSERT_EQ(run.pages.size(), 1u);
+    for (const auto& [chart, tallest] :
+        { std::pair { &run.form->VkrChart, 1116.0 }, std::pair { &run.form->PrsChart, 61.0 } }) {
+        // Laid out at the size it prints, as the page lays it out.
+        chart->LayOut(QSize(700, 140));
+        const gui::TChartAxis& axis = chart->LeftAxis();
+        ASSERT_FALSE(axis.Labels().empty());
+        EXPECT_GE(axis.Labels().back().Value, tallest);
+        EXPECT_GE(axis.Maximum(), axis.Labels().back().Value);
     }
 }
 

@@ -29,6 +29,7 @@ void scriptVariability(FakeVrsLibrary& vrs, std::int32_t beats)
     vrs.Script = [beats](std::size_t call, const _vrs_init_struct& params) {
         _vrs_responce_struct r {};
         if (params.ComplexCount == beats) {
+            r.NnCountWord = 999; // NN intervals enough to stand for the study
             r.Sdnn = 30;
             r.Nn50 = 5;
             r.Pnn50 = 0;
