@@ -30,6 +30,8 @@ struct DayReport
         Environment.Options = &Options;
         Environment.Study = &study;
         Environment.Settings = &day.Settings;
+        Environment.Defaults = &day.Defaults;
+        Environment.Vrs = &LinkedVrsLibrary();
     }
 };
 

@@ -79,7 +79,7 @@ std::unique_ptr<TGraphTrend> hgNewTrend(const TJsonBridge& bridge, int columns, 
 // One forward walk over the lists the kind reads, through the fill the trends page uses.
 TTrendFillTotals hgFill(const TJsonBridge& bridge, TGraphTrend& trend, int kind, std::int32_t eventType = 0)
 {
-    TTrendFill fill(*bridge.Research, bridge.Profile().CurrentProfile, LinkedVrsLibrary());
+    TTrendFill fill(*bridge.Research, bridge.Profile().CurrentProfile, *bridge.VrsLibrary);
     TTrendSeriesSet series {};
     TTrendEventSeries byType[1] { { eventType, &trend.Series } };
     std::span<const TTrendEventSeries> types;

@@ -174,7 +174,7 @@ TJsonBridge::~TJsonBridge() = default;
 
 const TDefaults& TJsonBridge::Profile() const
 {
-    return Defaults != nullptr ? *Defaults : ::Defaults();
+    return *Defaults;
 }
 
 bool TJsonBridge::HasStudySignal() const
@@ -195,7 +195,7 @@ std::int64_t TJsonBridge::SignalLength() const
 
 const TAppSettings& TJsonBridge::Preferences() const
 {
-    return Settings != nullptr ? *Settings : ::AppSettings();
+    return *Settings;
 }
 
 bool TJsonCreator::hasEcg() const

@@ -46,11 +46,12 @@ struct TJsonBridge
     const TEcgSource* EcgSource = nullptr;
     const TBpAnalysis* BpAnalysis = nullptr;
     const TReportItems* Report = nullptr;
-    // The analysis profile (QT formula, variability settings); null: the program's current one.
+    // What the export works with, named by whoever makes it before it builds anything: the
+    // analysis profile (QT formula, variability settings), the variability library of the
+    // variability tables and trends, and the display settings of the pictures (amplitudes,
+    // speeds, grid).
     const TDefaults* Defaults = nullptr;
-    // The variability library of the variability tables; null: the linked one.
     IVrsLibrary* VrsLibrary = nullptr;
-    // The display settings of the pictures (amplitudes, speeds, grid); null: the program's own.
     const TAppSettings* Settings = nullptr;
     // The report options of the pictures: titles drawn into them, and the font they are drawn in.
     bool SupressTitle = true;

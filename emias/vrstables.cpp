@@ -40,7 +40,7 @@ class TVrsPeriodRunner
 public:
     explicit TVrsPeriodRunner(const TJsonBridge& bridge)
         : m_bridge(bridge)
-        , m_library(bridge.VrsLibrary != nullptr ? *bridge.VrsLibrary : LinkedVrsLibrary())
+        , m_library(*bridge.VrsLibrary)
         , m_study(bridge.Research->TimeBase())
     {
     }

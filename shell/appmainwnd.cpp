@@ -93,7 +93,8 @@ TAppMainWnd::TAppMainWnd(IStudyCommands& study, TOptions options, QWidget* paren
 
     FormCreate();
     m_reports = std::make_unique<TReportsController>(
-        study, m_research, *this, ProgressWnd(), printers(), m_pageContext->Defaults, m_pageContext->Vrs);
+        study, m_research, *this, ProgressWnd(), printers(), m_pageContext->Settings, m_pageContext->Defaults,
+        m_pageContext->Vrs);
     // The rhythm table of the report prints the violations page's hour table as the page keeps it.
     if (auto* violations = dynamic_cast<TVioFrame*>(Frame(VioPage)))
         if (auto* table = dynamic_cast<TTableReport*>(

@@ -101,6 +101,7 @@ void BM_EmiasDocument(benchmark::State& state)
         TJsonCreator creator(*day.Study);
         creator.Defaults = &day.Defaults;
         creator.VrsLibrary = &vrs;
+        creator.Settings = &day.Settings;
         const std::string document = creator.BuildDocument();
         size = document.size();
         benchmark::DoNotOptimize(document.data());

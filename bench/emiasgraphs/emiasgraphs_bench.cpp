@@ -11,6 +11,7 @@
 #include "bench/gridrepaint.h"
 #include "bench/trendday.h"
 #include "emias/jsoncreator.h"
+#include "study/hrv/vrslibrary.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ TJsonCreator& creator()
         auto* c = new TJsonCreator(benchday::TrendDay());
         c->Defaults = &benchday::TheResearchDay().Defaults;
         c->Settings = &benchday::TheResearchDay().Settings;
+        c->VrsLibrary = &LinkedVrsLibrary();
         c->FragmentsType = "AdditionalInformation";
         return c;
     }();

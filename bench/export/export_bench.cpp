@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/noprinters.h"
+#include "foundation/appsettings.h"
 #include "gui/report/printerseam.h"
 #include "reports/engine/report.h"
 #include "bench/offscreenmain.h"
@@ -77,6 +78,9 @@ void BM_ExportHundredPagesAsPdf(benchmark::State& state)
     TReportEnvironment environment;
     environment.Run = &run;
     environment.Options = &options;
+    environment.Settings = &AppSettings();
+    environment.Defaults = &Defaults();
+    environment.Vrs = &LinkedVrsLibrary();
     NoPrinters printers;
     TReportMessages messages;
     std::string error;

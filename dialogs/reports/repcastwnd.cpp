@@ -109,26 +109,6 @@ void TRepCastWnd::FormCreate()
     ButtonOk->setFocus();
 }
 
-void TRepCastWnd::HideItemsNotOffered(const std::function<bool(bool TReportOptions::*page)>& offered)
-{
-    for (int item = 0; item < TRepCastModel::ItemCount; ++item) {
-        const TRepCastModel::TItem& it = TRepCastModel::Items[static_cast<std::size_t>(item)];
-        if (it.Option != nullptr && !offered(it.Option))
-            m_items[static_cast<std::size_t>(item)]->setHidden(true);
-    }
-    // Groups from the innermost out: the items of a group come after it.
-    for (int item = TRepCastModel::ItemCount - 1; item >= 0; --item) {
-        QTreeWidgetItem* node = m_items[static_cast<std::size_t>(item)];
-        if (node->childCount() == 0 || node->isHidden())
-            continue;
-        bool shown = false;
-        for (int child = 0; child < node->childCount(); ++child)
-            shown = shown || !node->child(child)->isHidden();
-        if (!shown)
-            node->setHidden(true);
-    }
-}
-
 void TRepCastWnd::showImages()
 {
     for (int item = 0; item < TRepCastModel::ItemCount; ++item)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 
 #include "widgets/kit/fixeddialog.h"
 
@@ -26,10 +25,6 @@ public:
 
     // The tree item of a model item (0 to TRepCastModel::ItemCount - 1).
     QTreeWidgetItem* TreeItem(int item) const;
-    // Hides the items of the report pages that are not offered (forms not built), and a group
-    // left with nothing to show.
-    void HideItemsNotOffered(const std::function<bool(bool TReportOptions::*page)>& offered);
-
     // Controls (public for tests).
     QComboBox* HospitalEdit = nullptr;
     QCheckBox* ColorsCheck = nullptr;

@@ -47,6 +47,7 @@ TCompareWnd::TCompareWnd(const TPageContext& context, std::unique_ptr<TCompareMo
     , Messages(ProgramReportMessages())
     , m_study(context.Study)
     , m_colors(context.Colors)
+    , m_settings(context.Settings)
     , m_defaults(context.Defaults)
     , m_vrs(context.Vrs)
     , m_model(std::move(model))
@@ -170,6 +171,7 @@ void TCompareWnd::ButtonPrintClick()
 {
     TReportEnvironment environment;
     environment.Study = &m_study;
+    environment.Settings = &m_settings;
     environment.Defaults = &m_defaults;
     environment.Vrs = &m_vrs;
     gui::PrinterSeam& printers = Printers != nullptr ? *Printers : m_systemPrinters;

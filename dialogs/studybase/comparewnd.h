@@ -71,7 +71,9 @@ private:
 
     TResearch& m_study;
     const TColorTable& m_colors;
-    const TDefaults& m_defaults; // the profile and library the printed report works with
+    // The preferences, profile and library the printed report works with.
+    const TAppSettings& m_settings;
+    const TDefaults& m_defaults;
     IVrsLibrary& m_vrs;
     std::unique_ptr<TCompareModel> m_model;
     gui::SystemPrinters m_systemPrinters;

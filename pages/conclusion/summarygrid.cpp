@@ -283,19 +283,22 @@ void TSummaryGrid::rebuildBp(const TResearch& study)
     for (int period = 0; period < 2; ++period) {
         const TBpSummary::Period& p = summary.Periods[static_cast<std::size_t>(period)];
         const int row = d + (period == 0 ? 4 : 11);
-        SetBpValueRow(row, p.Systolic.Mean);
-        SetBpValueRow(row + 1, p.Diastolic.Mean);
-        SetBpValueRow(row + 2, p.Systolic.Maximum);
-        SetBpValueRow(row + 3, p.Diastolic.Maximum);
-        SetBpValueRow(row + 4, p.Systolic.Minimum);
-        SetBpValueRow(row + 5, p.Diastolic.Minimum);
+        SetBpValueRow(row, p.Systolic.Mean, false);
+        SetBpValueRow(row + 1, p.Diastolic.Mean, false);
+        SetBpValueRow(row + 2, p.Systolic.Maximum, true);
+        SetBpValueRow(row + 3, p.Diastolic.Maximum, true);
+        SetBpValueRow(row + 4, p.Systolic.Minimum, true);
+        SetBpValueRow(row + 5, p.Diastolic.Minimum, true);
     }
 }
 
-void TSummaryGrid::SetBpValueRow(int row, const TBpValue& value)
+void TSummaryGrid::SetBpValueRow(int row, const TBpValue& value, bool extreme)
 {
     setText(1, row, BpValueText(value));
-    setText(2, row, value.Valid != 0 ? ExtremeRemark(value) : std::string());
+    // A mean's cell carries its grade against the norms, which the pressure page shows beside
+    // the norm it was judged by; in the summary (and so in the signed conclusion) a grade without
+    // its norm would read as a verdict, so a mean gets no remark.
+    setText(2, row, value.Valid != 0 && extreme ? ExtremeRemark(value) : std::string());
     SetCellAttr(1, row, SummaryCentred, Cell(1, row).Merge());
 }
 

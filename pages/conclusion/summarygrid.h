@@ -66,8 +66,9 @@ public:
     // the rhythm events.
     void Rebuild(const TResearch& study);
 
-    // One statistics row of the pressure part: the value with one decimal and its remark, or "—".
-    void SetBpValueRow(int row, const TBpValue& value);
+    // One statistics row of the pressure part: the value with one decimal, or "—"; an extreme's
+    // remark (its time and pulse) beside it, none for a mean.
+    void SetBpValueRow(int row, const TBpValue& value, bool extreme);
 
     // The grid as conclusion text: per row the label, ": ", the value and " (remark)"; a heading
     // row stands between empty lines; every line ends with CR LF.

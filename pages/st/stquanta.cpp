@@ -218,9 +218,13 @@ void TStQuanta::fillDynamics(TPairView& view, const TStQuant& current, int leads
             ++markedCount;
         }
     }
-    if (markedCount > 0)
-        view.SetCaption(QString::fromStdString(
-            std::string("Значимая динамика ST. ") + (markedCount == 1 ? "Отведение: " : "Отведения: ") + list));
+    if (markedCount > 0) {
+        // Appended in place: GCC 12 misreads the bounds of a temporary string grown by operator+.
+        std::string caption = "Значимая динамика ST. ";
+        caption += markedCount == 1 ? "Отведение: " : "Отведения: ";
+        caption += list;
+        view.SetCaption(QString::fromStdString(caption));
+    }
 }
 
 // ---- the player ----------------------------------------------------------------------------------

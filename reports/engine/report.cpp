@@ -150,6 +150,7 @@ TReport::TReport(TReportEnvironment environment, gui::PrinterSeam& printers, TRe
         TJsonCreator creator(*study);
         creator.Defaults = m_environment.Defaults;
         creator.VrsLibrary = m_environment.Vrs;
+        creator.Settings = m_environment.Settings;
         creator.SupressTitle = m_environment.Options->JsonSupressTitle;
         creator.GraphFont = m_environment.Options->JsonGraphFont;
         return creator.Export(fileName);
@@ -177,12 +178,6 @@ void TReport::SetForm(int index, std::unique_ptr<TRootReport> form)
     m_forms.at(static_cast<std::size_t>(index)) = std::move(form);
 }
 
-bool TReport::Offers(bool TReportOptions::*page) const
-{
-    const int row = ReportFormRow(page);
-    return row < 0 || !IsStandInForm(*m_forms[static_cast<std::size_t>(row)]);
-}
-
 void TReport::AddReports(gui::CompositeReport& composite)
 {
     const TReportOptions& options = *m_environment.Options;
@@ -192,7 +187,7 @@ void TReport::AddReports(gui::CompositeReport& composite)
         TRootReport& form = *m_forms[i];
         if (descriptor.Compose != nullptr)
             descriptor.Compose(form);
-        if (!(options.*descriptor.Page) || IsStandInForm(form) || !ReportFormShown(descriptor, m_environment.Study))
+        if (!(options.*descriptor.Page) || !ReportFormShown(descriptor, m_environment.Study))
             continue;
         composite.Add(form);
         ++added;

@@ -83,12 +83,8 @@ public:
     // form of another class in a row (tests and benchmarks print forms of their own).
     void SetForm(int index, std::unique_ptr<TRootReport> form);
 
-    // Whether the form of a page switch is built (not a stand-in that prints only its title): only
-    // those are offered in the report structure and printed. A switch of no form is offered.
-    bool Offers(bool TReportOptions::*page) const;
-
-    // The engine's OnAddReports: the built forms whose switch and condition (ReportFormShown)
-    // hold, in order.
+    // The engine's OnAddReports: the forms whose switch and condition (ReportFormShown) hold, in
+    // order.
     void AddReports(gui::CompositeReport& composite);
     bool Print(QWidget* parent = nullptr);
     void ShowReportError(int code, bool printing = false) const;

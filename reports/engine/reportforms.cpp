@@ -3,29 +3,6 @@
 #include "reports/engine/rootreport.h"
 #include "study/research/research.h"
 
-namespace {
-
-// Until a form's own class exists its row prints one page headed by its page title.
-class TStandInReport : public TRootReport
-{
-public:
-    TStandInReport(const TReportEnvironment& environment, const TReportFormDesc& form)
-        : TRootReport(environment)
-    {
-        gui::ReportBand& band = AddBand(gui::BandKind::Detail, QStringLiteral("TitleBand"));
-        band.Height = 100;
-        auto& title = band.Add<gui::ReportLabel>();
-        title.Text = QString::fromUtf8(form.Title);
-        title.Font.Bold = true;
-        title.Font.Points = 14;
-        title.Alignment = Qt::AlignHCenter;
-        title.AlignToBand = true;
-        title.Top = 30;
-    }
-};
-
-} // namespace
-
 bool ReportFormShown(const TReportFormDesc& form, const TResearch* study)
 {
     switch (form.Need) {
@@ -41,12 +18,5 @@ bool ReportFormShown(const TReportFormDesc& form, const TResearch* study)
 
 std::unique_ptr<TRootReport> CreateReportForm(const TReportFormDesc& form, const TReportEnvironment& environment)
 {
-    if (form.Create != nullptr)
-        return form.Create(environment);
-    return std::make_unique<TStandInReport>(environment, form);
-}
-
-bool IsStandInForm(const TRootReport& form)
-{
-    return dynamic_cast<const TStandInReport*>(&form) != nullptr;
+    return form.Create(environment);
 }

@@ -63,8 +63,7 @@ struct TReportFormDesc
     TReportFormNeed Need;
     // The study's list of picked items the form prints; null for a form that prints none.
     bool (*HasItems)(const TReportItems& items);
-    // Its own class; null while it has none, and the set then holds a stand-in that is neither
-    // offered nor printed.
+    // Its own class; every row has one.
     std::unique_ptr<TRootReport> (*Create)(const TReportEnvironment& environment);
     TReportFormChoice Choice; // its sub-items
     // What the form takes afresh from the preferences each time the report is composed (they may
@@ -169,7 +168,5 @@ constexpr int ReportFormRow(bool TReportOptions::*page)
 // study, or items in the form's list. No study holds neither.
 bool ReportFormShown(const TReportFormDesc& form, const TResearch* study);
 
-// The form of a descriptor: its own class or, while it has none, the stand-in that prints the
-// page title alone.
+// The form of a descriptor, made by its own class.
 std::unique_ptr<TRootReport> CreateReportForm(const TReportFormDesc& form, const TReportEnvironment& environment);
-bool IsStandInForm(const TRootReport& form);

@@ -223,5 +223,5 @@ double TRootReport::SpaceBelowBand(const gui::ReportBand& band) const
 
 const TAppSettings& TRootReport::Settings() const
 {
-    return m_environment.Settings != nullptr ? *m_environment.Settings : AppSettings();
+    return *m_environment.Settings;
 }

@@ -33,11 +33,11 @@ struct TReportEnvironment
     const gui::PrinterSeam* Printers = nullptr; // null: no printer installed
     IProgress* Progress = nullptr; // null: no progress is shown
     const TResearch* Study = nullptr; // null: the header and footer stay empty
-    // The preferences the forms read at print time; null: the program's.
+    // The preferences and the analysis profile the forms read at print time and the variability
+    // library they run: whoever makes an environment names them, as the pages are given theirs.
     const TAppSettings* Settings = nullptr;
-    // The analysis profile the forms read at print time and the variability library they run.
-    const TDefaults* Defaults = &::Defaults();
-    IVrsLibrary* Vrs = &LinkedVrsLibrary();
+    const TDefaults* Defaults = nullptr;
+    IVrsLibrary* Vrs = nullptr;
     std::function<TDateTime()> Now = [] { return core::Now(); };
 };
 
@@ -85,7 +85,7 @@ public:
     double SpaceBelowBand(const gui::ReportBand& band) const;
 
     const TReportEnvironment& Environment() const { return m_environment; }
-    // The environment's preferences (the program's where it names none) and profile.
+    // The environment's preferences and profile.
     const TAppSettings& Settings() const;
     const TDefaults& Profiles() const { return *m_environment.Defaults; }
 

@@ -25,7 +25,8 @@ constexpr const char* kLoadReportFilter = "Совместимые форматы
 } // namespace
 
 TReportsController::TReportsController(IStudyCommands& study, TResearch* research, IReportsHost& host,
-    IProgress* progress, gui::PrinterSeam& printers, const TDefaults& defaults, IVrsLibrary& vrs)
+    IProgress* progress, gui::PrinterSeam& printers, const TAppSettings& settings, const TDefaults& defaults,
+    IVrsLibrary& vrs)
     : m_study(study)
     , m_research(research)
     , m_host(host)
@@ -33,12 +34,12 @@ TReportsController::TReportsController(IStudyCommands& study, TResearch* researc
     TReportEnvironment environment;
     environment.Study = research;
     environment.Progress = progress;
+    environment.Settings = &settings;
     environment.Defaults = &defaults;
     environment.Vrs = &vrs;
     m_report = std::make_unique<TReport>(std::move(environment), printers, ProgramReportMessages());
     m_report->ShowReportStructure = [this] {
         TRepCastWnd dialog(ReportOptions, m_host.Store(), m_host.DialogParent());
-        dialog.HideItemsNotOffered([this](bool TReportOptions::*page) { return m_report->Offers(page); });
         return m_host.ExecModal(dialog) == 1;
     };
 }

@@ -8,6 +8,7 @@ class IStudyCommands;
 class IVrsLibrary;
 class TReport;
 class TResearch;
+struct TAppSettings;
 struct TDefaults;
 namespace gui {
 class PrinterSeam;
@@ -28,10 +29,10 @@ public:
 class TReportsController
 {
 public:
-    // `progress`, `printers`, the analysis profile and the variability library the forms work with
-    // outlive the controller.
+    // `progress`, `printers`, the preferences, the analysis profile and the variability library
+    // the forms work with outlive the controller.
     TReportsController(IStudyCommands& study, TResearch* research, IReportsHost& host, IProgress* progress,
-        gui::PrinterSeam& printers, const TDefaults& defaults, IVrsLibrary& vrs);
+        gui::PrinterSeam& printers, const TAppSettings& settings, const TDefaults& defaults, IVrsLibrary& vrs);
     ~TReportsController();
     TReportsController(const TReportsController&) = delete;
     TReportsController& operator=(const TReportsController&) = delete;

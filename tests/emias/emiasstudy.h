@@ -20,6 +20,7 @@
 #include "emias/jsoncreator.h"
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
+#include "study/hrv/vrslibrary.h"
 #include "study/research/research.h"
 #include "support/studyfilekit.h"
 
@@ -94,6 +95,7 @@ public:
     {
         Defaults = &study.Defaults;
         Settings = &study.Settings;
+        VrsLibrary = &LinkedVrsLibrary();
     }
     // The same with the variation library the tables are computed by.
     EmiasCreator(EmiasStudy& study, IVrsLibrary& vrs)

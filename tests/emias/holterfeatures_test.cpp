@@ -105,7 +105,7 @@ TEST(HolterFeaturesTest, RrIntervalsCountInTheirRangeOnly)
     }
     at += 600;
     s.AddBeat(at, 'A');
-    TJsonBridge bridge(*s.Study);
+    EmiasCreator bridge(s);
     EXPECT_EQ(RrCountText(bridge, 2000, 3000), "2");
     EXPECT_EQ(RrCountText(bridge, 3001, 10000), "2");
     EXPECT_EQ(RrCountText(bridge, 2400, 2400), "");
@@ -119,7 +119,7 @@ TEST(HolterFeaturesTest, StDurationsAreTheUnionOfTheSelectedEpisodes)
     // Two of kind 1 overlapping by 2,500 samples: 10,000 + 7,500 = 70 s.
     addSt(s, 1000, 10000, 1);
     addSt(s, 8500, 10000, 1);
-    TJsonBridge bridge(*s.Study);
+    EmiasCreator bridge(s);
     EXPECT_EQ(StEpisodeDurationText(bridge, 1), " 0:01:10");
     // A third overlapping both adds only what lies past them; the Part's own sum would have
     // subtracted both later ones from the first.
@@ -178,7 +178,7 @@ TEST(HolterFeaturesTest, TheCircadianIndexIsTheDayRateOverTheNightRate)
         s.AddBeat(at);
         at += at >= sleepStart && at < sleepEnd ? 250 : 187;
     }
-    TJsonBridge bridge(*s.Study);
+    EmiasCreator bridge(s);
     EXPECT_EQ(CircadianIndexText(bridge), "1,33");
     s.Study->SleepEnd = s.Study->SleepStart;
     EXPECT_EQ(CircadianIndexText(bridge), "");
@@ -188,14 +188,14 @@ TEST(HolterFeaturesTest, LeadTextsFollowTheLeadSystem)
 {
     EmiasStudy chest(StudyKindChest);
     chest.Study->Signal->Channels = 2;
-    TJsonBridge chestBridge(*chest.Study);
+    EmiasCreator chestBridge(chest);
     EXPECT_EQ(EcgModeText(chestBridge), "2 грудных отведения");
     EXPECT_EQ(AnalysedLeadsText(chestBridge), "1-CM5, 2-CM2");
 
     EmiasStudy twelve(StudyKindTwelveLeads);
     twelve.Study->Signal->Channels = 12;
     twelve.Study->ConversionChoice = (1 << 0) | (1 << 1) | (1 << 10);
-    TJsonBridge twelveBridge(*twelve.Study);
+    EmiasCreator twelveBridge(twelve);
     EXPECT_EQ(EcgModeText(twelveBridge), "12 стандартных отведений");
     EXPECT_EQ(AnalysedLeadsText(twelveBridge), "Выбрано для анализа: 1-I, 2-II, 3-V5");
     twelve.Study->Signal->Channels = 2;
@@ -205,7 +205,7 @@ TEST(HolterFeaturesTest, LeadTextsFollowTheLeadSystem)
 
     EmiasStudy single(StudyKindUnnamedLeads);
     single.Study->Signal->Channels = 1;
-    TJsonBridge singleBridge(*single.Study);
+    EmiasCreator singleBridge(single);
     EXPECT_EQ(EcgModeText(singleBridge), "1 отведение");
     EXPECT_EQ(AnalysedLeadsText(singleBridge), "");
     EXPECT_EQ(LeadNamesText("a|b|c", 5), "a, b, c");
@@ -227,7 +227,7 @@ TEST(HolterFeaturesTest, EventsRunsAndPausesAreCountedOverAllLists)
     events.TachyBrady.push_back(TViolate { 5000, 5499, 512 });
     // A pause between the beats at 6,000 and 6,200.
     events.Single.push_back(TViolate { 6010, 6190, 266 });
-    TJsonBridge bridge(*s.Study);
+    EmiasCreator bridge(s);
     EXPECT_EQ(EventCountText(bridge, 512), "2");
     EXPECT_EQ(EventDurationText(bridge, 512), " 0:00:06");
     EXPECT_EQ(EventDurationText(bridge, 513), "");
@@ -242,7 +242,7 @@ TEST(HolterFeaturesTest, EventsRunsAndPausesAreCountedOverAllLists)
 TEST(HolterFeaturesTest, PacemakerAndBaseRhythmTexts)
 {
     EmiasStudy s(StudyKindChest);
-    TJsonBridge bridge(*s.Study);
+    EmiasCreator bridge(s);
     s.Study->PacingType = -1;
     EXPECT_EQ(PacemakerText(bridge), "Есть, режим стимуляции Другой");
     s.Study->PacingType = 0;

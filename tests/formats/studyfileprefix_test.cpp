@@ -268,7 +268,11 @@ TEST(StudyFilePrefix, RewriteFormsLetALongChannelSetTextRunOn)
 
 TEST(StudyFilePrefix, AltonikaFormsWriteCountsPlainly)
 {
-    const StudyPrefixContent c { .Channels = 4, .AuxChannels = 1, .LeadsTextCount = 4, .AdcBits = 12 };
+    StudyPrefixContent c;
+    c.Channels = 4;
+    c.AuxChannels = 1;
+    c.LeadsTextCount = 4;
+    c.AdcBits = 12;
     const auto p = formats::WriteStudyPrefix(c, formats::AltonikaPrefixOptions());
     EXPECT_EQ(at(p, 0, 56),
         std::string("QOR Prefix V 3.0\0\0\0\0\0", 21)

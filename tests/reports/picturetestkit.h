@@ -20,6 +20,7 @@
 #include "reports/pictures/printpicture.h"
 #include "reports/engine/reportoptions.h"
 #include "reports/engine/rootreport.h"
+#include "tests/reports/environmentkit.h"
 #include "study/signal/timebase.h"
 #include "support/textrecorder.h"
 
@@ -92,6 +93,7 @@ struct PictureForm
         environment.Run = &run;
         environment.Options = &options;
         environment.Now = [] { return TDateTime(46000.5); };
+        reporttest::NameProgramParts(environment);
         form = std::make_unique<TRootReport>(environment);
         detail = &form->AddBand(gui::BandKind::Detail, QStringLiteral("Detail"));
         detail->Height = height;

@@ -24,6 +24,7 @@
 #include "study/patient/patient.h"
 #include "study/research/research.h"
 #include "support/recordinglauncher.h"
+#include "tests/reports/environmentkit.h"
 #include "support/reportrecorder.h"
 
 // Printers, message boxes and forms standing in for the program's in the print and preview tests.
@@ -234,6 +235,7 @@ struct PrintSetup
         environment.Run = &run;
         environment.Options = &options;
         environment.Now = [] { return TDateTime(46000.5); };
+        reporttest::NameProgramParts(environment);
         printers.installed.push_back({ QStringLiteral("Office"), 300, true, -1, true });
         printers.pdf = QString::fromStdString(pdf);
     }

@@ -88,6 +88,7 @@ struct DayStudyRun
         environment.Study = &study->research;
         environment.Settings = &settings;
         environment.Now = [] { return TDateTime(46000.5); };
+        reporttest::NameProgramParts(environment);
     }
 };
 

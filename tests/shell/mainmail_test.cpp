@@ -13,6 +13,7 @@
 #include "study/research/ziplibrary.h"
 #include "savedstudykit.h"
 #include "support/reportrecorder.h"
+#include "tests/reports/environmentkit.h"
 
 namespace fs = std::filesystem;
 
@@ -176,7 +177,9 @@ TEST_F(MainMailTest, TheReportLetterCarriesThePdfAfterTheResultsAreUpToDate)
 TEST_F(MainMailTest, AFailedPdfExportSendsNothingAndANameCannotLeaveTheFolder)
 {
     printtest::Messages messages;
-    TReport report(TReportEnvironment {}, printers, messages.make());
+    TReportEnvironment nameless;
+    reporttest::NameProgramParts(nameless);
+    TReport report(nameless, printers, messages.make());
     EXPECT_FALSE(SendReportByMail(report, "Иванов", path("no-such-folder"), launcher));
     EXPECT_EQ(launcher.runs, 0);
     EXPECT_FALSE(messages.errors.isEmpty()) << "the exporter says why";
@@ -185,6 +188,7 @@ TEST_F(MainMailTest, AFailedPdfExportSendsNothingAndANameCannotLeaveTheFolder)
     printtest::Messages more;
     TReportEnvironment environment;
     environment.Study = &study;
+    reporttest::NameProgramParts(environment);
     TReport named(environment, printers, more.make());
     EXPECT_TRUE(SendReportByMail(named, "../../Иванов", path("letter"), launcher));
     EXPECT_TRUE(fs::exists(path("letter") + "/.._.._Иванов.pdf"));

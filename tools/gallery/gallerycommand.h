@@ -46,7 +46,7 @@ struct GalleryResult
     std::vector<Shot> Blank; // checked shots that came out blank
     std::vector<std::string> Notes; // studies left out and why
     bool IndexWritten = false;
-    std::vector<QString> StandIns; // pages and report forms not built that are not expected to be
+    std::vector<QString> StandIns; // pages the program did not build (the empty base in their place)
     std::vector<Shot> Clipped; // shots whose window cuts some of its texts
 };
 
@@ -55,7 +55,7 @@ struct GalleryResult
 // folder and writes the index. `pages` is the page factory of the window.
 // How the tool ends: 1 when the index could not be written; with --check also when a study was
 // left out, nothing was checked, a checked picture came out blank, a window cut some of its texts
-// or a page or report form was a stand-in that is not expected to be one; else 0.
+// or a page was not built; else 0.
 int GalleryExitStatus(const GalleryCommand& command, const GalleryResult& result);
 
 GalleryResult RunGallery(const GalleryCommand& command, const PageMaker& pages = ProgramPages());

@@ -30,9 +30,13 @@
 #include "widgets/kit/messagewnd.h"
 #include "dialogs/common/progresswnd.h"
 #include "widgets/controls/checktree.h"
+#include "widgets/controls/paintbox.h"
 #include "widgets/controls/tabbedset.h"
+#include "pages/quantframe.h"
+#include "pages/quanttabs.h"
 #include "pages/rootframe.h"
 #include "pages/trends/trendframe.h"
+#include "render/complex/avgcomplexview.h"
 #include "reports/forms/ecg/ecgfrgmmodel.h"
 #include "reports/forms/rhythm/episreport.h"
 #include "reports/engine/previewwnd.h"
@@ -112,6 +116,26 @@ bool IsBuiltPage(const TRootFrame* frame)
     return frame != nullptr && typeid(*frame) != typeid(TRootFrame);
 }
 
+// The first quantum that holds beats, of the ST or the QT analysis: where the quantum views have a
+// quantum to show. -1 when there is none.
+template <class List> std::int32_t FirstFilledQuantum(const List& quanta)
+{
+    for (std::int32_t i = 0; i < quanta.Count(); ++i)
+        if (quanta[i]->ComplexCount > 0)
+            return quanta[i]->Position;
+    return -1;
+}
+
+// Whether `frame` is a quantum page showing its quantum picture with no quantum in it.
+bool ShowsNoQuantum(TRootFrame& frame)
+{
+    auto* page = dynamic_cast<TQuantFrame*>(&frame);
+    if (page == nullptr)
+        return false;
+    const TQuantQuantumTab& tab = page->QuantumTab();
+    return tab.Paint != nullptr && tab.Paint->isVisible() && tab.View != nullptr && QuantumViewEmpty(*tab.View);
+}
+
 } // namespace
 
 void Settle(TAppMainWnd* window)
@@ -132,18 +156,9 @@ TGalleryRun::TGalleryRun(QString folder, QSize windowSize)
     QDir().mkpath(m_folder);
 }
 
-bool TGalleryRun::AnyEpisodeInReport() const
-{
-    if (m_research == nullptr || !m_research->Loaded)
-        return false;
-    const std::vector<TEpisode>& episodes = m_research->Results->Episodes.Items;
-    return std::any_of(episodes.begin(), episodes.end(), [](const TEpisode& e) { return e.Include != 0; });
-}
-
 void TGalleryRun::NoteStandIn(const QString& name)
 {
-    if (std::find(kExpectedStandIns.begin(), kExpectedStandIns.end(), name) == kExpectedStandIns.end()
-        && std::find(m_standIns.begin(), m_standIns.end(), name) == m_standIns.end())
+    if (std::find(m_standIns.begin(), m_standIns.end(), name) == m_standIns.end())
         m_standIns.push_back(name);
 }
 
@@ -273,6 +288,12 @@ void TGalleryRun::Render(const QString& key, const QString& title, bool checked)
     Settle(m_window);
 }
 
+void TGalleryRun::NoteMissingQuantum(TRootFrame& frame)
+{
+    if (ShowsNoQuantum(frame))
+        m_shots.back().Clipped.push_back(QStringLiteral("quantum view: shows no quantum"));
+}
+
 void TGalleryRun::RenderPages(bool checked)
 {
     struct Target
@@ -293,6 +314,9 @@ void TGalleryRun::RenderPages(bool checked)
     int eventType = 0;
     int beat = -1;
     std::int32_t episodeAt = -1;
+    // The quantum pages are shown where a quantum of their kind holds beats.
+    std::int32_t stQuantumAt = -1;
+    std::int32_t qtQuantumAt = -1;
     if (m_research != nullptr && m_research->Loaded) {
         const TRecognize& r = *m_research->Results;
         for (const auto* list : { &r.Violates.Single, &r.Violates.Group, &r.Violates.TachyBrady })
@@ -307,11 +331,19 @@ void TGalleryRun::RenderPages(bool checked)
             beat = 0;
         if (!r.Episodes.Items.empty())
             episodeAt = r.Episodes.Items.front().Position;
+        stQuantumAt = FirstFilledQuantum(r.StQuants);
+        qtQuantumAt = FirstFilledQuantum(r.QtQuants);
     }
 
     for (const Target& target : targets) {
         TRootFrame* frame = m_window->Frame(target.Page);
-        const std::int32_t at = target.Page == TAppMainWnd::EpisPage ? episodeAt : eventAt;
+        std::int32_t at = eventAt;
+        if (target.Page == TAppMainWnd::EpisPage)
+            at = episodeAt;
+        else if (target.Page == TAppMainWnd::StPage && stQuantumAt >= 0)
+            at = stQuantumAt;
+        else if (target.Page == TAppMainWnd::QtPage && qtQuantumAt >= 0)
+            at = qtQuantumAt;
         if (at >= 0)
             m_window->SetPosition(at);
         if (target.Page == TAppMainWnd::VioPage && eventAt >= 0)
@@ -344,6 +376,8 @@ void TGalleryRun::RenderPages(bool checked)
         const QString pageName
             = QStringLiteral("Страница «") + target.Control->tabText(target.Index).trimmed() + QStringLiteral("»");
         Keep(picture, pageName, ShotKind::Page, content, m_window);
+        if (checked && IsBuiltPage(frame))
+            NoteMissingQuantum(*frame);
         if (IsBuiltPage(frame))
             RenderSubPages(*frame, pageName, checked);
     }
@@ -367,6 +401,8 @@ void TGalleryRun::RenderSubPages(TRootFrame& frame, const QString& pageName, boo
             content = MeasurePicture(picture, ViewRegion(frame, *m_window));
         Keep(picture, pageName + QStringLiteral(", «") + tabs->Tabs().Strings(i) + QStringLiteral("»"), ShotKind::Page,
             content, m_window);
+        if (checked)
+            NoteMissingQuantum(frame);
     }
     if (first >= 0 && first != tabs->TabIndex()) {
         tabs->SetTabIndex(first);
@@ -432,16 +468,9 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
     const auto addReports = composite->AddReports;
     for (gui::ReportForm* form : forms) {
         QString title = QStringLiteral("Раздел отчета");
-        // Rows still waiting for a form of their own print their title alone through a stand-in;
-        // only the real forms are checked.
-        bool ownForm = true;
         for (int i = 0; i < TReport::FormCount; ++i)
-            if (&report.Form(i) == form) {
+            if (&report.Form(i) == form)
                 title = ReportPageTitle(i);
-                ownForm = !IsStandInForm(report.Form(i));
-            }
-        if (m_checked && !ownForm)
-            NoteStandIn(title);
         composite->AddReports = [form](gui::CompositeReport& only) { only.Add(*form); };
         if (!preview.BuildPreview(true))
             continue;
@@ -449,18 +478,19 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
         Settle(nullptr);
         const gui::PageStore* pages = preview.Preview->Pages();
         const int count = pages != nullptr ? std::min(pages->PageCount(), 2) : 0;
+        // The episodes form with no episode in the report prints its title band alone, by its own
+        // rule: known by the episodes the form printed, its one page is not asked to show more.
+        const auto* episodes = dynamic_cast<const TEpisReport*>(form);
+        const bool titleOnly = episodes != nullptr && episodes->Model().EpisodeIndexes().empty();
         for (int page = 0; page < count; ++page) {
             if (page > 0) {
                 preview.NextButtonClick();
                 Settle(nullptr);
             }
-            // The first page is checked on paper, its header and footer left out (they show on
-            // every page, drawn or not).
+            // Each page is checked on paper, its header and footer left out (they show on every
+            // page, drawn or not).
             std::optional<PictureContent> content;
-            // The episodes form prints the episodes the physician put into the report, and only its
-            // title while there are none.
-            const bool empty = dynamic_cast<const TEpisReport*>(form) != nullptr && !AnyEpisodeInReport();
-            if (m_checked && ownForm && page == 0 && !empty) {
+            if (m_checked && !titleOnly) {
                 const QImage paper = gui::RenderPageImage(pages->Page(page), 60);
                 content = MeasurePicture(paper, BodyRegion(paper));
             }
@@ -471,7 +501,7 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
             // On the episodes form the check finds lines across the heading and the strips'
             // captions at their left edges that the printed page does not show (its strips keep to
             // their cells): its pages are left out until that is understood.
-            if (dynamic_cast<const TEpisReport*>(form) == nullptr)
+            if (episodes == nullptr)
                 for (QString& misfit : PageMisfits(pages->Page(page)))
                     m_shots.back().Clipped.push_back(std::move(misfit));
         }

@@ -30,11 +30,6 @@ class TGalleryRecorder;
 // follow the screen's size, so it is a real monitor's.
 inline const QSize kGalleryScreen(1366, 768);
 
-// Pages and report forms that the program does not build yet: a stand-in of one of these is
-// expected (a page without content of its own, a form that prints only its title); any other
-// stand-in fails the check. The list shrinks as they are built.
-inline const std::vector<QString> kExpectedStandIns = {};
-
 // Lets the window (when there is one) catch up: posted events, idle handling and the pages' short
 // timers.
 void Settle(TAppMainWnd* window);
@@ -84,7 +79,7 @@ public:
     std::vector<Shot> BlankShots() const;
     // The shots whose window cuts some of its texts.
     std::vector<Shot> ClippedShots() const;
-    // The pages and report forms met as stand-ins that are not expected to be.
+    // The pages met as the empty base a sheet gets while no page is built for it.
     const std::vector<QString>& UnexpectedStandIns() const { return m_standIns; }
     bool WriteIndex() const { return gallery::WriteIndex(m_folder, m_shots); }
 
@@ -98,7 +93,8 @@ private:
     void RenderPreview(TPreviewWnd& preview);
     int AnswerDialog(QDialog& dialog);
     void NoteStandIn(const QString& name);
-    bool AnyEpisodeInReport() const;
+    // Fails the last shot when `frame` shows its quantum picture without a quantum.
+    void NoteMissingQuantum(TRootFrame& frame);
     // Saves the picture as "<key>-<kind>-<serial>.png" and files it; `content` (what a checked
     // picture holds where it must show something) decides whether it came out blank.
     // `shown`, the widget pictured, has its texts checked for cuts.

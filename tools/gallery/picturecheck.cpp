@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "render/complex/avgcomplexpaint.h"
+
 namespace gallery {
 
 namespace {
@@ -47,6 +49,11 @@ PictureContent MeasurePicture(const QImage& picture, const QRect& region)
 bool IsBlank(const PictureContent& content)
 {
     return content.Colours <= kFewestColours || content.Drawn < kLeastDrawn;
+}
+
+bool QuantumViewEmpty(const render::TQuantOptions& view)
+{
+    return view.Quantum == nullptr || render::ValidQuantCount(*view.Quantum) < 1;
 }
 
 } // namespace gallery

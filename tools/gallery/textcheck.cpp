@@ -13,6 +13,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPicture>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -24,7 +28,110 @@
 
 namespace gallery {
 
+const std::vector<IntendedShortForm> kIntendedShortForms = {
+    { QStringLiteral("Гистограмма распределен…"), "the trends page's caption beside its histogram switch, narrow" },
+    { QStringLiteral("Диапазонов гистогра…"), "the trends and HRV pages' caption beside the range count, narrow" },
+    { QStringLiteral("Показать числовые значен…"), "the trends page's caption beside its values switch, narrow" },
+    { QStringLiteral("Параметры гистогра…"), "the HRV page's caption over its histogram settings, narrow" },
+    { QStringLiteral("…"), "the trend histogram's axis title of a kind without a histogram" },
+};
+
 namespace {
+
+constexpr QChar kEllipsis(0x2026);
+
+bool Intended(const QString& text)
+{
+    return std::any_of(kIntendedShortForms.begin(), kIntendedShortForms.end(), [&](const IntendedShortForm& form) {
+        return form.Text.endsWith(QLatin1Char('*')) ? text.startsWith(form.Text.chopped(1)) : text == form.Text;
+    });
+}
+
+// The texts a widget paints itself (its children left out), as a paint device receives them.
+class PaintedTexts : public QPaintDevice
+{
+public:
+    explicit PaintedTexts(QSize size)
+        : m_engine(m_texts)
+        , m_size(size)
+    {
+    }
+
+    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
+    const QStringList& Texts() const { return m_texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return 0x7fffffff;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(QStringList& texts)
+            : QPaintEngine(AllFeatures)
+            , m_texts(texts)
+        {
+        }
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override { }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+        // Shapes are not kept; the base class's fallbacks would call each other forever.
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
+        void drawPath(const QPainterPath&) override { }
+        void drawLines(const QLineF*, int) override { }
+        void drawRects(const QRectF*, int) override { }
+        void drawEllipse(const QRectF&) override { }
+        void drawPoints(const QPointF*, int) override { }
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
+        void drawTextItem(const QPointF&, const QTextItem& item) override { m_texts.append(item.text()); }
+        Type type() const override { return User; }
+
+    private:
+        QStringList& m_texts;
+    };
+
+    QStringList m_texts;
+    Engine m_engine;
+    QSize m_size;
+};
+
+// What `widget` draws of itself, read back from a recording of its painting.
+QStringList TextsPainted(const QWidget& widget)
+{
+    if (widget.size().isEmpty())
+        return {};
+    QPicture picture;
+    const_cast<QWidget&>(widget).render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+    PaintedTexts texts(widget.size());
+    QPainter painter(&texts);
+    painter.drawPicture(0, 0, picture);
+    painter.end();
+    return texts.Texts();
+}
 
 // A line a pixel or two taller than its box loses nothing the eye reads (the font's leading); more
 // cuts the letters' feet.
@@ -301,6 +408,30 @@ public:
         }
     }
 
+    // The texts the widget draws with an ellipsis: cut short by the style or by the program.
+    void Elided(const QWidget& widget)
+    {
+        QStringList seen;
+        for (const QString& text : TextsPainted(widget)) {
+            if (!text.contains(kEllipsis) || Intended(text) || seen.contains(text))
+                continue;
+            seen.append(text);
+            ClippedText clipped { WidgetName(widget), text, 0, 0 };
+            clipped.Elided = true;
+            Found.push_back(clipped);
+        }
+    }
+
+    void WalkElided(const QWidget& widget)
+    {
+        if (!widget.isVisible())
+            return;
+        Elided(widget);
+        for (const QObject* child : widget.children())
+            if (const auto* inner = qobject_cast<const QWidget*>(child); inner != nullptr && !inner->isWindow())
+                WalkElided(*inner);
+    }
+
     void Walk(const QWidget& widget)
     {
         if (!widget.isVisible())
@@ -332,8 +463,18 @@ std::vector<ClippedText> FindClippedTexts(const QWidget& root)
     return finder.Found;
 }
 
+std::vector<ClippedText> FindElidedTexts(const QWidget& root)
+{
+    Finder finder;
+    finder.WalkElided(root);
+    return finder.Found;
+}
+
 QString DescribeClippedText(const ClippedText& clipped)
 {
+    if (clipped.Elided)
+        return QStringLiteral("%1: «%2» is drawn shortened")
+            .arg(clipped.Widget, QString(clipped.Text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     return QStringLiteral("%1: «%2» needs %3 px, has %4")
         .arg(clipped.Widget, QString(clipped.Text).replace(QLatin1Char('\n'), QLatin1Char(' ')))
         .arg(clipped.Needed)

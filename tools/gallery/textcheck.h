@@ -9,14 +9,27 @@ class QWidget;
 namespace gallery {
 
 // A text that its widget cuts: drawn wider (or taller) than the room the widget gives it, so the
-// reader sees part of it, or that the widget shortened with an ellipsis.
+// reader sees part of it, or that the widget (or the program before it) shortened with an
+// ellipsis.
 struct ClippedText
 {
     QString Widget; // the widget's class and object name
     QString Text;
     int Needed = 0; // pixels the text takes, along the cut direction
     int Room = 0; // pixels it is given
+    bool Elided = false; // drawn shortened with "…": its full length is not known here
 };
+
+// The short forms the program gives on purpose, each a text as it is drawn or, for an entry
+// ending in "*", its start: the trends page's and the HRV page's captions beside their controls
+// while their panel is narrow, and the trend histogram's axis title of a kind without a
+// histogram. Any other text drawn with an ellipsis is a text cut short.
+struct IntendedShortForm
+{
+    QString Text;
+    const char* Why;
+};
+extern const std::vector<IntendedShortForm> kIntendedShortForms;
 
 // The cut texts of `root` and of its descendants that show: labels, push and tool buttons, check
 // boxes and radio buttons (also where a control stacked above covers part of them), group box
@@ -24,6 +37,13 @@ struct ClippedText
 // of item views (also those beyond the edge of a view that cannot scroll there). Text a user types (line edits,
 // editable lists) is left out: its length is the user's. Measured with each widget's own font and style.
 std::vector<ClippedText> FindClippedTexts(const QWidget& root);
+
+// The texts `root` and its descendants that show draw shortened with an ellipsis, whoever
+// shortened them (the style, or the program to the room it gives), but kIntendedShortForms. A
+// text cut to its first letter alone carries no ellipsis and is not found. The gallery's check
+// does not run it yet: the pages still shorten texts it finds (the episodes panel's names, the
+// HRV period lists, the QT statistics and quantum table, the navigator's table).
+std::vector<ClippedText> FindElidedTexts(const QWidget& root);
 
 // "class 'name': «text» needs N px, has M" for a report line.
 QString DescribeClippedText(const ClippedText& clipped);

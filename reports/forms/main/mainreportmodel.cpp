@@ -63,7 +63,9 @@ TMainReportTexts MainReportTexts(const TResearch& study, bool disableFirstPage)
     const bool ecg = (study.Kind & StudyKindEcg) != 0;
     const bool bp = (study.Kind & StudyKindBp) != 0;
     t.EcgBand = !disableFirstPage && ecg;
-    t.PaceBand = t.EcgBand && study.PacingType > 0;
+    // Any type but "none" is a paced study, "paced, type not given" (-1) too, as the conclusion's
+    // summary counts it.
+    t.PaceBand = t.EcgBand && study.PacingType != 0;
     t.BpBand = !disableFirstPage && bp;
     t.NoteTopLine = t.EcgBand || t.BpBand;
     t.BorderShape = t.PaceBand;

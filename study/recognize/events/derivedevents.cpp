@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <string>
 
 #include "foundation/profilerecord.h"
@@ -51,13 +50,20 @@ void FindTachyBrady(TViolateLists& lists, const TComplexList& beats, const TTach
     for (std::int32_t k = 0; k < 8; ++k)
         slots[static_cast<std::size_t>(k)] = windowRr(beats, k, limits);
 
-    // An open event is its start; none open: no value.
-    std::optional<std::int32_t> tachy;
-    std::optional<std::int32_t> brady;
+    // An open event and its start. A flag beside a plain start rather than an optional: GCC's
+    // flow analysis loses track of an optional's engaged state through this loop.
+    struct TOpen
+    {
+        bool Open = false;
+        std::int32_t Start = 0;
+    };
+    TOpen tachy;
+    TOpen brady;
     std::int32_t lastClosedEnd = INT32_MIN;
-    const auto add = [&lists, &lastClosedEnd](std::int32_t start, std::int32_t end, std::int16_t type) {
-        lists.AddAnalysisViolate({ start, end, type }, true);
+    const auto close = [&lists, &lastClosedEnd](TOpen& event, std::int32_t end, std::int16_t type) {
+        lists.AddAnalysisViolate({ event.Start, end, type }, true);
         lastClosedEnd = end;
+        event.Open = false;
     };
     for (std::int32_t j = 8; j < count; ++j) {
         slots[static_cast<std::size_t>(j % 8)] = windowRr(beats, j, limits);
@@ -85,38 +91,30 @@ void FindTachyBrady(TViolateLists& lists, const TComplexList& beats, const TTach
         const std::int32_t o = beats[j - 7]->Position;
         const std::int32_t t = beats[j]->Position;
 
-        if (tachy) {
-            if (!valid || hr <= settings.TachyHr - 2 || unsteady) {
-                add(*tachy, t, ViolateTachycardia);
-                tachy.reset();
-            }
+        if (tachy.Open) {
+            if (!valid || hr <= settings.TachyHr - 2 || unsteady)
+                close(tachy, t, ViolateTachycardia);
         } else if (valid && hr >= settings.TachyHr && steady) {
             const std::int32_t start = std::max(o, lastClosedEnd);
-            if (brady) {
-                add(*brady, o, ViolateBradycardia);
-                brady.reset();
-            }
-            tachy = start;
+            if (brady.Open)
+                close(brady, o, ViolateBradycardia);
+            tachy = { true, start };
         }
-        if (brady) {
-            if (!valid || hr >= settings.BradyHr + 2 || unsteady) {
-                add(*brady, t, ViolateBradycardia);
-                brady.reset();
-            }
+        if (brady.Open) {
+            if (!valid || hr >= settings.BradyHr + 2 || unsteady)
+                close(brady, t, ViolateBradycardia);
         } else if (valid && hr <= settings.BradyHr && steady) {
             const std::int32_t start = std::max(o, lastClosedEnd);
-            if (tachy) {
-                add(*tachy, o, ViolateTachycardia);
-                tachy.reset();
-            }
-            brady = start;
+            if (tachy.Open)
+                close(tachy, o, ViolateTachycardia);
+            brady = { true, start };
         }
     }
     const std::int32_t last = beats[count - 1]->Position;
-    if (tachy)
-        add(*tachy, last, ViolateTachycardia);
-    if (brady)
-        add(*brady, last, ViolateBradycardia);
+    if (tachy.Open)
+        close(tachy, last, ViolateTachycardia);
+    if (brady.Open)
+        close(brady, last, ViolateBradycardia);
     MergeTachyBrady(lists, settings);
 }
 

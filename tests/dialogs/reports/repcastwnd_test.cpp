@@ -68,30 +68,6 @@ TEST_F(RepCastWindow, TheFormShowsTheOptions)
     settingsdialog::Snapshot(wnd, "repcastwnd");
 }
 
-// The pages whose forms are not built are not offered, and a group left empty goes with them.
-TEST_F(RepCastWindow, PagesNotOfferedAreHidden)
-{
-    TReportOptions options;
-    TRepCastWnd wnd(options, *m_store);
-    wnd.HideItemsNotOffered([](bool TReportOptions::*page) { return page == &TReportOptions::MainRepPage; });
-    int shown = 0;
-    for (int item = 0; item < TRepCastModel::ItemCount; ++item) {
-        const TRepCastModel::TItem& it = TRepCastModel::Items[static_cast<std::size_t>(item)];
-        bool hidden = false;
-        for (const QTreeWidgetItem* node = wnd.TreeItem(item); node != nullptr; node = node->parent())
-            hidden = hidden || node->isHidden();
-        if (it.Option == &TReportOptions::MainRepPage) {
-            EXPECT_FALSE(hidden) << it.Text;
-        } else if (it.Option != nullptr) {
-            EXPECT_TRUE(hidden) << it.Text;
-        }
-        shown += hidden ? 0 : 1;
-    }
-    // The main results, and a group holding it if any.
-    EXPECT_GE(shown, 1);
-    EXPECT_LE(shown, 2);
-}
-
 TEST_F(RepCastWindow, PressesOnTheImagesAndSpaceSwitchTheTree)
 {
     TRepCastWnd wnd(options, *m_store);

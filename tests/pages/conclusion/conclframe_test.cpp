@@ -149,7 +149,7 @@ TEST_F(NoteFrameTest, ATemplateLongerThanTheFreeRoomIsCutToIt)
     frame->NoteMemo->moveCursor(QTextCursor::End);
     selectTemplate(*frame, "Длинный");
     frame->LoadButtonClick();
-    EXPECT_EQ(s.Study().Conclusion, std::string(65530, 'x') + "01234");
+    EXPECT_EQ(s.Study().Conclusion, std::string(65530, 'x').append("01234"));
     EXPECT_EQ(frame->SizeLabel->text(), "0");
     frame->NoteMemo->moveCursor(QTextCursor::End);
     type(frame->NoteMemo, "y");
@@ -165,7 +165,7 @@ TEST_F(NoteFrameTest, APasteIsCutToTheRoomWithALineBreakCountingTwo)
     QMimeData pasted;
     pasted.setText("абв\nгде");
     frame->NoteMemo->insertFromMimeData(&pasted);
-    EXPECT_EQ(s.Study().Conclusion, std::string(65530, 'x') + "абв\r\n");
+    EXPECT_EQ(s.Study().Conclusion, std::string(65530, 'x').append("абв\r\n"));
     EXPECT_EQ(frame->SizeLabel->text(), "0");
 }
 

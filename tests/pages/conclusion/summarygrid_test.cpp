@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "abpm/bpanalysis.h"
+#include "abpm/bpdevicerecord.h"
 #include "formats/violate.h"
 #include "core/format.h"
 #include "study/recognize/heartrate/episodes.h"
@@ -243,6 +244,41 @@ TEST(SummaryGrid, TheBloodPressurePartOfAStudyWithoutMeasurements)
     }
 }
 
+// Over a day of measurements the means are graded against the norms; the summary, which the
+// physician copies into the signed conclusion, shows no grade for a mean, only the time and pulse
+// of each extreme.
+TEST(SummaryGrid, AMeanHasNoRemarkAndAnExtremeItsTimeAndPulse)
+{
+    SummaryStudy s(StudyKindOscillometric);
+    TBpAnalysis& pressure = *s.Study().Pressure;
+    pressure.Reset(s.Study().StartTime);
+    for (int minutes = 0; minutes < 24 * 60; minutes += 20) {
+        const int clock = (20 * 60 + minutes) % (24 * 60);
+        const bool night = clock >= 22 * 60 || clock < 6 * 60;
+        TBpDeviceRecord r;
+        r.Minutes = minutes;
+        r.Flags = TBpDeviceRecord::FlagOscillometric;
+        r.SignalEnd = kDefaultBpDataRegionSize;
+        r.Osc.Sbp = static_cast<std::uint16_t>((night ? 110 : 136) + minutes % 3);
+        r.Osc.Dbp = static_cast<std::uint16_t>(night ? 70 : 85);
+        r.Osc.Map = static_cast<std::uint16_t>((r.Osc.Sbp + 2 * r.Osc.Dbp) / 3);
+        r.Osc.Pulse = night ? 60 : 75;
+        ASSERT_TRUE(pressure.AddDeviceMeasurement(r));
+    }
+    pressure.CompleteImport({});
+    const TSummaryGrid grid = laidOut(s.Study());
+    for (int first : { 4, 11 }) {
+        for (int row : { first, first + 1 }) {
+            EXPECT_NE(grid.Text(1, row), kDash) << row;
+            EXPECT_EQ(grid.Text(2, row), "") << row;
+        }
+        for (int row = first + 2; row < first + 6; ++row)
+            EXPECT_NE(grid.Text(2, row).find(" уд/мин"), std::string::npos) << row << ": " << grid.Text(2, row);
+    }
+    const std::string text = grid.CopyText();
+    EXPECT_NE(text.find("\r\n     Среднеинтеграл. САД: " + grid.Text(1, 4) + "\r\n"), std::string::npos) << text;
+}
+
 TEST(SummaryGrid, TheCopiedLineOfAPressureMaximumCarriesItsRemark)
 {
     TSummaryGrid grid;
@@ -252,11 +288,11 @@ TEST(SummaryGrid, TheCopiedLineOfAPressureMaximumCarriesItsRemark)
     maximum.Valid = 1;
     maximum.Time = At(5, 11);
     maximum.Text = "Время 05.03.2024 11:00:00,  Частота пульса 75 уд/мин";
-    grid.SetBpValueRow(6, maximum);
+    grid.SetBpValueRow(6, maximum, true);
     TBpValue mean;
     mean.Value = 120.0f;
     mean.Valid = 1;
-    grid.SetBpValueRow(4, mean);
+    grid.SetBpValueRow(4, mean, false);
     const std::string text = grid.CopyText();
     EXPECT_NE(text.find("\r\n     Наибольшее САД: 135,3 (11:00:00, 75 уд/мин)\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\n     Среднеинтеграл. САД: 120,0\r\n"), std::string::npos) << text;

@@ -110,8 +110,9 @@ TEST(StEpisodes, ACommentGoesOnlyToTheEpisodeItWasOpenedFor)
     EXPECT_EQ(episodes[1]->Comment, "подъем по лестнице");
 
     // The comment is cut to the 260 bytes the study file keeps.
-    ASSERT_TRUE(model.StoreComment(*target, std::string(259, 'x') + "жж"));
-    EXPECT_EQ(episodes[1]->Comment, std::string(259, 'x') + "ж");
+    const std::string kept = std::string(259, 'x').append("ж");
+    ASSERT_TRUE(model.StoreComment(*target, kept + "ж"));
+    EXPECT_EQ(episodes[1]->Comment, kept);
 
     // A rescan put another episode at index 1: the comment is not stored anywhere.
     episodes[1] = StEpisode(1, 3000, 500, 3);

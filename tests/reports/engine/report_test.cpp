@@ -54,6 +54,7 @@ struct PrintFixture
         environment.Run = &run;
         environment.Options = &options;
         environment.Printers = &printers;
+        reporttest::NameProgramParts(environment);
         printers.installed.push_back({ QStringLiteral("Office"), 300, true, -1, true });
         printers.pdf = dir.filePath(QStringLiteral("report.pdf"));
         composite.AddReports = [this](gui::CompositeReport& c) {
@@ -222,10 +223,8 @@ struct ReportSet
     };
 };
 
-// A form that stands in for one not built is neither offered in the report structure nor
-// printed, whatever the stored switches say: a report is not padded with pages that hold only
-// their title.
-TEST(ReportSet, AStandInFormIsNeitherOfferedNorPrinted)
+// An ECG study with no picked items prints the forms that need none, in the set's order.
+TEST(ReportSet, AnEcgStudyWithoutItemsPrintsTheFormsThatNeedNone)
 {
     ReportSet set(0x0001);
     set.report.Composite.Prepare(300);
@@ -237,21 +236,6 @@ TEST(ReportSet, AStandInFormIsNeitherOfferedNorPrinted)
     EXPECT_EQ(set.report.Composite.Forms()[4], &set.report.Form(5));
     EXPECT_EQ(set.report.Composite.Forms()[5], &set.report.Form(6));
     EXPECT_EQ(set.report.Composite.Forms()[11], &set.report.Form(19));
-    for (bool TReportOptions::*page :
-        { &TReportOptions::MainRepPage, &TReportOptions::VioTablePage, &TReportOptions::VioTrendPage,
-            &TReportOptions::EpisodesPage, &TReportOptions::BaseStatPage, &TReportOptions::VrsLegacyPage,
-            &TReportOptions::VrsVkrPage, &TReportOptions::StTrendPage, &TReportOptions::StTablePage,
-            &TReportOptions::QtTrendPage, &TReportOptions::QtTablePage, &TReportOptions::SummaryPage })
-        EXPECT_TRUE(set.report.Offers(page));
-
-    TReportFormDesc unbuilt = ReportForms[6];
-    unbuilt.Create = nullptr;
-    set.report.SetForm(6, CreateReportForm(unbuilt, set.environment));
-    EXPECT_FALSE(set.report.Offers(&TReportOptions::VrsLegacyPage));
-    set.report.Composite.Prepare(300);
-    EXPECT_EQ(set.report.Composite.Forms().size(), 11u);
-    EXPECT_EQ(
-        std::count(set.report.Composite.Forms().begin(), set.report.Composite.Forms().end(), &set.report.Form(6)), 0);
 }
 
 TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemPagesWithItems)
@@ -310,6 +294,7 @@ TEST(ReportSet, EverySwitchOffPrintsNothingAndSaysTheReportIsEmpty)
     e.Run = &run;
     e.Options = &options;
     e.Study = &study;
+    reporttest::NameProgramParts(e);
     Printers printers;
     printers.installed.push_back({ QStringLiteral("Office"), 300, true, -1, true });
     Messages messages;

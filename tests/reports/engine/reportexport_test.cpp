@@ -103,6 +103,7 @@ protected:
         environment.Options = &options;
         environment.Study = &study;
         environment.Now = [] { return TDateTime(46000.5); };
+        reporttest::NameProgramParts(environment);
         TReportMessages messages;
         messages.Error = [this](const QString& text) { errors.append(text); };
         auto made = std::make_unique<TReport>(environment, printers, messages);

@@ -50,14 +50,7 @@ struct FullStudy
     }
 };
 
-// A form of its own class in a row whose form is not built yet.
-class BuiltForm : public TRootReport
-{
-public:
-    using TRootReport::TRootReport;
-};
-
-// The report set over a full study, every row holding a form that can be printed.
+// The report set over a full study.
 struct EveryFormBuilt
 {
     FullStudy full;
@@ -67,13 +60,6 @@ struct EveryFormBuilt
     Printers printers;
     Messages messages;
     TReport report { environment, printers, messages.make() };
-
-    EveryFormBuilt()
-    {
-        for (int row = 0; row < TReport::FormCount; ++row)
-            if (IsStandInForm(report.Form(row)))
-                report.SetForm(row, std::make_unique<BuiltForm>(environment));
-    }
 
     std::vector<gui::ReportForm*> composed()
     {
@@ -122,10 +108,10 @@ TEST_F(ReportFormTable, EveryFormIsCreatedListedAndSwitchedOff)
         EXPECT_EQ(ReportFormRow(form.Page), row) << "switch shared with another form";
         EXPECT_EQ(ReportPageTitle(row), QString::fromUtf8(form.Title));
 
-        // Created: its own class when it has one, and it prints.
+        // Created by its own class, and it prints.
+        ASSERT_NE(form.Create, nullptr) << "a row without its form";
         std::unique_ptr<TRootReport> made = CreateReportForm(form, environment);
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(IsStandInForm(*made), form.Create == nullptr);
         gui::CompositeReport alone;
         alone.AddReports = [&made](gui::CompositeReport& c) { c.Add(*made); };
         alone.Prepare(300);
@@ -175,23 +161,6 @@ TEST_F(ReportFormTable, EveryFormIsCreatedListedAndSwitchedOff)
             EXPECT_NE(shown, &set.report.Form(row));
         set.options.*form.Page = true;
     }
-}
-
-// A form is offered in the report structure and printed only once it has a class of its own.
-TEST_F(ReportFormTable, OnlyFormsWithAClassOfTheirOwnAreOffered)
-{
-    TReportRunState run;
-    TReportOptions options;
-    const TReportEnvironment environment = reporttest::EnvironmentOver(run, options, nullptr);
-    Printers printers;
-    Messages messages;
-    TReport report(environment, printers, messages.make());
-    for (int row = 0; row < ReportFormCount; ++row) {
-        const TReportFormDesc& form = ReportForms[static_cast<std::size_t>(row)];
-        EXPECT_EQ(report.Offers(form.Page), form.Create != nullptr) << form.Name;
-        EXPECT_EQ(IsStandInForm(report.Form(row)), form.Create == nullptr) << form.Name;
-    }
-    EXPECT_TRUE(report.Offers(nullptr)) << "a switch of no form";
 }
 
 // Each form of picked items looks at its own list of the study: an item in one list shows the

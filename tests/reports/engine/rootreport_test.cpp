@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/reports/cancelprogress.h"
+#include "tests/reports/environmentkit.h"
 
 #include "core/format.h"
 #include "gui/report/pagestore.h"
@@ -81,6 +82,7 @@ struct Fixture
         environment.Options = &options;
         environment.Study = &study;
         environment.Now = [] { return TDateTime(46000.5); };
+        reporttest::NameProgramParts(environment);
         study.Patient->SetName("Иванов Иван Иванович");
         study.StartTime = 46000.0 + 10.0 / 24.0;
     }

@@ -79,6 +79,7 @@ struct UnitsRun
         TReportEnvironment e;
         e.Run = &run;
         e.Options = &options;
+        reporttest::NameProgramParts(e);
         return e;
     }
     double footerTop() const { return form.PageLength - form.BottomMargin - form.PageFooter->Height; }

@@ -51,7 +51,7 @@ protected:
     FakeStudy study;
     ReportsHost host;
     printtest::Printers printers;
-    TReportsController reports { study, s.Study.get(), host, &host.progress, printers, s.Defaults(),
+    TReportsController reports { study, s.Study.get(), host, &host.progress, printers, s.Settings(), s.Defaults(),
         LinkedVrsLibrary() };
 };
 

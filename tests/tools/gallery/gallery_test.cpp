@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/quantpicture.h"
 #include "pages/rootframe.h"
+#include "render/complex/avgcomplexpaint.h"
 #include "tools/gallery/galleryindex.h"
 #include "tools/gallery/gallerystudies.h"
 #include "tools/gallery/picturecheck.h"
@@ -90,6 +92,19 @@ TEST(PictureCheck, OnlyTheRegionCounts)
     EXPECT_EQ(gallery::MeasurePicture(picture, QRect(500, 500, 10, 10)).Colours, 0);
 }
 
+// A quantum view draws its paper and captions whatever it holds: only what it holds tells a
+// picture of a quantum from one of "Нет кванта".
+TEST(PictureCheck, AQuantumViewWithoutAQuantumIsEmpty)
+{
+    render::TQuantOptions view;
+    EXPECT_TRUE(gallery::QuantumViewEmpty(view)) << "no quantum";
+    TQuantPicture picture;
+    view.Quantum = &picture;
+    EXPECT_TRUE(gallery::QuantumViewEmpty(view)) << "a quantum of no beats";
+    picture.Count = 200;
+    EXPECT_FALSE(gallery::QuantumViewEmpty(view));
+}
+
 TEST(GalleryCommandLine, OptionsAndTheirFaults)
 {
     struct Case
@@ -137,11 +152,11 @@ TEST(GalleryIndex, ListsEveryPictureUnderItsStudyAndMarksTheBlankOnes)
     ASSERT_TRUE(folder.isValid());
     std::vector<gallery::Shot> shots {
         { QStringLiteral("Синтетика"), QStringLiteral("Страница «Навигатор»"), QStringLiteral("a-page-001.png"),
-            gallery::ShotKind::Page, true, false },
+            gallery::ShotKind::Page, true, false, {} },
         { QStringLiteral("Синтетика"), QStringLiteral("Отчет <1>"), QStringLiteral("a-report-002.png"),
-            gallery::ShotKind::Report, true, true },
+            gallery::ShotKind::Report, true, true, {} },
         { QStringLiteral("Без исследования"), QStringLiteral("О программе"), QStringLiteral("b-dialog-001.png"),
-            gallery::ShotKind::Dialog, false, false },
+            gallery::ShotKind::Dialog, false, false, {} },
     };
     ASSERT_TRUE(gallery::WriteIndex(folder.path(), shots));
     const std::string html = ReadFile(folder.filePath(QStringLiteral("index.html")).toStdString());
@@ -220,7 +235,7 @@ TEST(GalleryExit, ACheckFailsOnABlankPictureACutTextAStudyLeftOutOrNothingChecke
     gallery::GalleryCommand command;
     command.Check = true;
     const gallery::Shot drawn { QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("p.png"),
-        gallery::ShotKind::Page, true, false };
+        gallery::ShotKind::Page, true, false, {} };
     gallery::Shot blank = drawn;
     blank.Blank = true;
     gallery::Shot unchecked = drawn;

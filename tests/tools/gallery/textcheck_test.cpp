@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -19,6 +20,7 @@
 
 #include "dialogs/setup/hissetupwnd.h"
 #include "dialogs/studybase/databasewnd.h"
+#include "gui/paint/drawutils.h"
 #include "recorder/deviceconnector.h"
 #include "recorder/dvxbinding.h"
 #include "recorder/initecgwnd.h"
@@ -40,13 +42,43 @@ std::string Describe(const std::vector<gallery::ClippedText>& found)
     return text;
 }
 
+// The texts found cut by their room (those found drawn shortened left out).
 std::vector<QString> CutTexts(const QWidget& root)
 {
     std::vector<QString> texts;
     for (const gallery::ClippedText& clipped : gallery::FindClippedTexts(root))
+        if (!clipped.Elided)
+            texts.push_back(clipped.Text);
+    return texts;
+}
+
+std::vector<QString> ElidedTexts(const QWidget& root)
+{
+    std::vector<QString> texts;
+    for (const gallery::ClippedText& clipped : gallery::FindElidedTexts(root))
         texts.push_back(clipped.Text);
     return texts;
 }
+
+// A panel that draws its caption as the program's owner-drawn grids do: shortened to its room.
+class ShortenedCaption : public QWidget
+{
+public:
+    explicit ShortenedCaption(QString text)
+        : m_text(std::move(text))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        DrawTextInRect(painter, rect(), m_text, kAlignLeft);
+    }
+
+private:
+    QString m_text;
+};
 
 TEST(TextCheck, FindsTheTextsTheirWidgetsCutAndNoOthers)
 {
@@ -101,6 +133,47 @@ TEST(TextCheck, FindsTheTextsTheirWidgetsCutAndNoOthers)
         QStringLiteral("Новый"), QStringLiteral("Уточните тип стимуляции..."), QStringLiteral("№ эпизода"),
         QStringLiteral("Нормальный синусовый ритм"), QStringLiteral("Порог депрессии (мВ)") };
     EXPECT_EQ(cut, expected) << Describe(gallery::FindClippedTexts(form));
+}
+
+// A text the program shortened itself fits the room it was shortened to, yet the reader loses its
+// end all the same: a label given the short form, a grid cell narrower than its text, an
+// owner-drawn caption. The short forms the program gives on purpose are not cut texts, and a text
+// drawn whole is none either.
+TEST(TextCheck, FindsTheTextsDrawnShortenedButNotTheIntendedShortForms)
+{
+    QWidget form;
+    form.resize(600, 300);
+    auto place = [&](QWidget* widget, QRect rect) {
+        widget->setParent(&form);
+        widget->setGeometry(rect);
+        return widget;
+    };
+    auto* label = new QLabel;
+    place(label, QRect(0, 0, 200, 20));
+    label->setText(label->fontMetrics().elidedText(
+        QStringLiteral("Наджелудочковая экстрасистолия"), Qt::ElideRight, 100));
+    place(new QLabel(QStringLiteral("Диапазонов гистогра…")), QRect(0, 24, 300, 20));
+    place(new QLabel(QStringLiteral("Длительность QRS")), QRect(0, 48, 300, 20));
+    auto* grid = new QTableWidget(1, 1);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setWordWrap(false);
+    grid->setColumnWidth(0, 60);
+    grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Эпизоды длительностью")));
+    place(grid, QRect(0, 72, 200, 60));
+    place(new ShortenedCaption(QStringLiteral("Все исследование")), QRect(0, 140, 50, 20));
+    place(new ShortenedCaption(QStringLiteral("Ночь")), QRect(0, 164, 200, 20));
+    form.show();
+    QCoreApplication::processEvents();
+
+    const std::vector<QString> elided = ElidedTexts(form);
+    ASSERT_EQ(elided.size(), 3u) << Describe(gallery::FindElidedTexts(form));
+    EXPECT_TRUE(elided[0].startsWith(QStringLiteral("Наджел"))) << elided[0].toStdString();
+    EXPECT_TRUE(elided[1].startsWith(QStringLiteral("Эпиз"))) << elided[1].toStdString();
+    EXPECT_TRUE(elided[2].startsWith(QStringLiteral("Все"))) << elided[2].toStdString();
+    for (const QString& text : elided)
+        EXPECT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
+    EXPECT_EQ(CutTexts(form), std::vector<QString> { QStringLiteral("Эпизоды длительностью") });
 }
 
 // A list that cannot scroll cuts what lies beyond its viewport, though its cells are wide and tall

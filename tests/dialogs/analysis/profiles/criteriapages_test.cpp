@@ -304,7 +304,7 @@ class PercentileHints : public ScratchFolderTest
 TEST_F(PercentileHints, BreakAfterTheBlankAtOrAfterEachFiftiethCharacter)
 {
     // "Источник: " is 10 characters; the sources put a blank at the 50th character or not at all.
-    const std::string blankAt50 = std::string(39, 'a') + " " + std::string(60, 'b') + " c";
+    const std::string blankAt50 = std::string(39, 'a').append(" ").append(60, 'b').append(" c");
     const std::string shortSource = "MZ RF";
     std::vector<uint8_t> bytes;
     for (const std::string& source : { shortSource, blankAt50 }) {

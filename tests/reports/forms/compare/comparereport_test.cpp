@@ -50,6 +50,7 @@ struct Printout
         environment.Run = &run;
         environment.Options = &options;
         environment.Now = [] { return TDateTime(46000.5); };
+        reporttest::NameProgramParts(environment);
         printer = std::make_unique<TCompareReportPrinter>(environment);
         printer->Form.SourceGrid = &table;
         printer->Form.ComparesStudies = studies;

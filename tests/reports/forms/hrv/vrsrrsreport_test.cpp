@@ -342,7 +342,6 @@ TEST(VrsRRsReport, TheRrAndCorrelationFormsPrintToPdfWithTheRightTotals)
         const TReportFormDesc& form = ReportForms[static_cast<std::size_t>(ReportFormRow(page))];
         EXPECT_TRUE(ReportFormShown(form, &study)) << form.Name;
         forms.push_back(CreateReportForm(form, setup.environment));
-        EXPECT_FALSE(IsStandInForm(*forms.back())) << form.Name;
     }
     const QStringList pages = printtest::PrintFormsTogether(
         forms, setup.environment, setup.printers, setup.messages, "rr-and-correlation.pdf");

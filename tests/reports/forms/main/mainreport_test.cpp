@@ -29,6 +29,7 @@ struct PageRun
         environment.Options = &options;
         environment.Study = &study.research;
         environment.Now = [] { return TDateTime(46000.5); };
+        reporttest::NameProgramParts(environment);
         study.research.Journal->Doctor = "Иванов И. И.";
         study.research.Journal->Diagnost = "Петров П. П.";
         study.research.Journal->Assistant = "Сидоров С. С.";

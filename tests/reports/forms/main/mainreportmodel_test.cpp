@@ -55,6 +55,19 @@ TEST(MainReportModel, ArtefactsPatientAndBands)
     EXPECT_FALSE(t.EcgBand || t.PaceBand || t.NoteTopLine || t.BorderShape);
 }
 
+// Page 1 prints the pacing band for every paced study, one whose type is not given (-1, what
+// the receive window sets with the pacemaker channel on) too; type 0 is an unpaced study.
+TEST(MainReportModel, EveryPacingTypeButNoneGetsThePacingBand)
+{
+    for (const std::int32_t type : { -1, 1, 10, 22, 0 }) {
+        Study s(100);
+        s.research.PacingType = type;
+        const TMainReportTexts t = MainReportTexts(s.research, false);
+        EXPECT_EQ(t.PaceBand, type != 0) << type;
+        EXPECT_EQ(t.BorderShape, type != 0) << type;
+    }
+}
+
 // A blood-pressure study: its own type line, the duration of its measurements, no ECG results and
 // the blood-pressure results of the conclusion's summary.
 TEST(MainReportModel, BloodPressureStudy)

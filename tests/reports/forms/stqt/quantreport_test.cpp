@@ -424,6 +424,7 @@ TEST(AnalysisItemForms, PrintToPdfWithEveryFooterGivingTheRightTotal)
     environment.Settings = &settings;
     environment.Study = &study;
     environment.Now = [] { return TDateTime(46000.5); };
+    reporttest::NameProgramParts(environment);
     printtest::Printers printers;
     printers.installed.push_back({ QStringLiteral("Office"), 300, true, -1, true });
     QTemporaryDir dir;
