@@ -122,8 +122,11 @@ int main(int argc, char* argv[])
         // The study list lives for the whole run, so that its order, view and last study stay.
         TOpenRshWnd openRshWnd(&window);
         window.OpenRshWnd = &openRshWnd;
+        // The study given on the command line opens as the window shows, before the main loop: a
+        // termination asked for meanwhile ends the program here.
         window.show();
-        app.exec();
+        if (!TerminationRequested())
+            app.exec();
         study = &noStudy;
         SetCurrentResearch(nullptr);
         SetJournalSettingsSource({});

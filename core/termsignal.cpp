@@ -12,10 +12,14 @@ namespace {
 
 int g_readFd = -1;
 volatile sig_atomic_t g_writeFd = -1;
+volatile sig_atomic_t g_requested = 0;
+
+constexpr int kSignals[] = { SIGTERM, SIGHUP, SIGINT };
 
 void onTermination(int signal)
 {
     const int saved = errno;
+    g_requested = 1;
     const char byte = static_cast<char>(signal);
     // A full pipe already holds a byte that ends the loop.
     (void)!::write(g_writeFd, &byte, 1);
@@ -38,14 +42,17 @@ int InstallTerminationPipe()
     action.sa_handler = onTermination;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGTERM, &action, nullptr) != 0 || ::sigaction(SIGHUP, &action, nullptr) != 0) {
+    bool installed = true;
+    for (const int signal : kSignals)
+        installed = ::sigaction(signal, &action, nullptr) == 0 && installed;
+    if (!installed) {
         struct sigaction plain
         {
         };
         plain.sa_handler = SIG_DFL;
         sigemptyset(&plain.sa_mask);
-        ::sigaction(SIGTERM, &plain, nullptr);
-        ::sigaction(SIGHUP, &plain, nullptr);
+        for (const int signal : kSignals)
+            ::sigaction(signal, &plain, nullptr);
         g_writeFd = -1;
         ::close(ends[0]);
         ::close(ends[1]);
@@ -59,6 +66,11 @@ void DrainTerminationPipe(int readFd)
 {
     char bytes[64];
     while (::read(readFd, bytes, sizeof bytes) > 0) { }
+}
+
+bool TerminationRequested()
+{
+    return g_requested != 0;
 }
 
 } // namespace core

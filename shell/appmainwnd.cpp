@@ -398,7 +398,7 @@ void TAppMainWnd::FormShow()
     TimerLogo.start();
 
     const TStartArguments arguments = ParseStartArguments(m_options.Arguments);
-    if (!arguments.FilePath.isEmpty() && QFileInfo::exists(arguments.FilePath))
+    if (!arguments.FilePath.isEmpty() && QFileInfo::exists(arguments.FilePath) && !TerminationRequested())
         m_files.OpenStartFile(arguments.FilePath, arguments.AskPatientData);
 }
 

@@ -88,11 +88,19 @@ THisSendOutcome SendReportToHis(THisChannels channels, const TGdtSettings& gdt, 
     }
     if (!channels.Any())
         return outcomeOf(lines);
-    const std::string report = channels.Gdt ? GdtReportFileName(gdt) : MakeTempFileName("his", ".hl7");
+    // The report is made once and each destination gets its own copy, so that a folder that
+    // refuses it keeps it from no other.
+    const std::string report = MakeTempFileName("his", ".hl7");
     if (report.empty() || !steps.ExportPdf(report))
         return outcomeOf(lines); // the export told the user why; a refused GDT folder is still told
     if (channels.Gdt) {
-        if (GdtWriteResult(gdt, patient, journal, report))
+        const std::string gdtReport = GdtReportFileName(gdt);
+        CopyFileAccess& files = steps.Files != nullptr ? *steps.Files : SystemCopyFileAccess();
+        // No result names a report that is not there.
+        if (!CopyFileWithProgress(report, gdtReport, nullptr, 0, files))
+            lines.Failures.push_back("Ошибка при записи отчета " + ExtractFileName(gdtReport) + " в папку интерфейса GDT "
+                + folderText(gdt.Path) + ": проверьте, доступна ли папка для записи и есть ли место на диске");
+        else if (GdtWriteResult(gdt, patient, journal, gdtReport))
             lines.Deliveries.push_back(kGdtDelivered);
         else
             lines.Failures.push_back(kGdtFailure);

@@ -25,14 +25,15 @@ struct THisSendSteps
 {
     // The GDT folder still holds an unread result: true when the user lets it be replaced.
     std::function<bool()> ConfirmOverwrite;
-    // Writes the report as a PDF file; false when it failed (the export told the user itself).
+    // Writes the report as a PDF file, once per sending; false when it failed (the export told the
+    // user itself, and nothing is sent).
     std::function<bool(const std::string& pdf)> ExportPdf;
     // The wait for the HL7 server.
     std::function<void()> WaitForHl7;
     // Writes the study's ECG as an EDF file; true when written. Empty for a study without ECG:
     // no EDF is sent then.
     std::function<bool(const std::string& edf)> SaveEdf;
-    // Copies into the shared folder; the system's when null.
+    // Copies into the GDT and the shared folder; the system's when null.
     CopyFileAccess* Files = nullptr;
 };
 
@@ -48,8 +49,9 @@ struct THisSendOutcome
     std::string Text;
 };
 
-// Sends over `channels`. The report goes beside the GDT result when GDT is used, else to a new
-// name in the private temp folder (removed when the program ends). `exportName` is the study's
+// Sends over `channels`. The report is made once, under a new name in the private temp folder
+// (removed when the program ends), and copied to each destination: beside the GDT result under
+// the result's name with ".PDF", and into the shared folder. `exportName` is the study's
 // export file name without extension (MakeExportFileName).
 THisSendOutcome SendReportToHis(THisChannels channels, const TGdtSettings& gdt, const std::string& sharePath,
     const TPatient& patient, const TJournal& journal, const std::string& exportName, const THisSendSteps& steps);

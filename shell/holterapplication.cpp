@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <QDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
@@ -28,6 +29,20 @@ void PrepareApplication(QApplication& application)
     InstallComponentFontSubstitutes();
 }
 
+namespace {
+
+// A modal dialog up after the program was asked to end is closed as by its Отмена: before the
+// main loop runs (an open given on the command line), ending the event loops does not reach the
+// dialog's own.
+void closeModalDialog(QObject* object)
+{
+    auto* dialog = qobject_cast<QDialog*>(object);
+    if (dialog != nullptr && dialog->isWindow() && dialog->isModal())
+        QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+}
+
+} // namespace
+
 bool EndOnTerminationSignals(QCoreApplication& application)
 {
     const int fd = core::InstallTerminationPipe();
@@ -39,8 +54,17 @@ bool EndOnTerminationSignals(QCoreApplication& application)
         // Every event loop ends, a modal dialog's too; main() then returns and clears up as after
         // the last window closed, without the save question nobody is there to answer.
         QCoreApplication::exit(0);
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible())
+                    closeModalDialog(window);
     });
     return true;
+}
+
+bool TerminationRequested()
+{
+    return core::TerminationRequested();
 }
 
 THolterApplication::THolterApplication(int& argc, char** argv)
@@ -51,6 +75,10 @@ THolterApplication::THolterApplication(int& argc, char** argv)
 
 bool THolterApplication::notify(QObject* receiver, QEvent* event)
 {
+    // A box or dialog that opens once the program is asked to end would wait for an answer that
+    // nobody gives.
+    if (event->type() == QEvent::Show && core::TerminationRequested())
+        closeModalDialog(receiver);
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -38,11 +38,16 @@ bool InstallToolkitTranslation(QCoreApplication& application);
 // and pushed the meaningful part out of narrow dialogs' titles.
 void PrepareApplication(QApplication& application);
 
-// From now on SIGTERM and SIGHUP end the application's event loops instead of the process, so
-// that what the program keeps (its private temporary folder, its study lock) is cleared as at a
+// From now on SIGTERM, SIGHUP and SIGINT end the application's event loops instead of the process,
+// so that what the program keeps (its private temporary folder, its study lock) is cleared as at a
 // normal end; false when the signals could not be taken over. The program's application object
-// does this when it is made.
+// does this when it is made. What runs before the main loop hears it too: the progress of an open
+// under way reads it as a cancel, a modal dialog up or shown afterwards is closed as by Отмена, and
+// the program does not enter its main loop (TerminationRequested).
 bool EndOnTerminationSignals(QCoreApplication& application);
+
+// A termination signal has arrived: the program ends instead of entering (or staying in) its loop.
+bool TerminationRequested();
 
 // The program's application object, or null when another one runs (tests).
 THolterApplication* HolterApplication();

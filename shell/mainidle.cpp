@@ -50,7 +50,11 @@ void TAppMainWnd::ApplicationEventsIdle()
     SetEnabled(Menus.MenuSaveData, modified && loaded);
     SetEnabled(Menus.MenuUndo, loaded && m_study.HasUndoEdits());
     SetEnabled(Menus.MenuSaveSelected, loaded && IsSavableFragment(m_study.Selection()));
-    SetStatusPanel(2, modified ? QStringLiteral("Исследование не сохранено") : QString());
+    // A study no save can keep says so for as long as it is open, edited or not.
+    if (loaded && StudyReadOnly())
+        SetStatusPanel(2, QStringLiteral("Открыто только для просмотра"));
+    else
+        SetStatusPanel(2, modified ? QStringLiteral("Исследование не сохранено") : QString());
 
     const QWidget* focus = QApplication::focusWidget();
     const bool buttonLike = qobject_cast<const QPushButton*>(focus) != nullptr

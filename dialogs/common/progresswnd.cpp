@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "core/termsignal.h"
 #include "widgets/kit/controlutils.h"
 #include "widgets/controls/bevelbox.h"
 #include "widgets/controls/fontdefence.h"
@@ -117,7 +118,9 @@ void TProgressWnd::Setup(uint8_t mode, int8_t kind)
 
 bool TProgressWnd::Report(std::int32_t step, std::int64_t done, std::int64_t total)
 {
-    return m_rules.Report(*this, step, done, total);
+    // A stage whose window is not up reads no cancel of its own: the request to end is told all
+    // the same.
+    return m_rules.Report(*this, step, done, total) || core::TerminationRequested();
 }
 
 void TProgressWnd::Open(const std::string& caption, std::uint8_t mode, std::int8_t animation)
@@ -273,7 +276,8 @@ bool TProgressWnd::Cancelled()
 {
     if (m_cancelled)
         m_cancelRead = true;
-    return m_cancelled;
+    // The program is asked to end (logout, shutdown, kill): whatever runs stops as if cancelled.
+    return m_cancelled || core::TerminationRequested();
 }
 
 QString TProgressWnd::CancelQuestion() const

@@ -168,21 +168,40 @@ QString DeleteQuestion(const std::vector<const TStudyRow*>& rows)
     return QStringLiteral("Удалить %1 исследовани%2 из базы данных?").arg(count).arg(StudyWordEnding(count));
 }
 
-bool DeleteStudies(const std::vector<const TStudyRow*>& rows, const std::string& currentFile,
-    const std::function<void()>& onDeleteCurrent, const std::function<bool(const std::string& file)>& remove)
+TStudyDeletion DeleteStudies(const std::vector<const TStudyRow*>& rows, const std::string& currentFile,
+    const std::function<void()>& onDeleteCurrent, const TStudyClaim& claim,
+    const std::function<bool(const std::string& file)>& remove)
 {
-    // The open study is closed before any file goes, so that nothing of it is held or rewritten.
+    TStudyDeletion deletion;
+    deletion.Refused.assign(rows.size(), false);
+    // The open study is closed before any file goes, so that nothing of it is held or rewritten;
+    // one that may not be deleted stays open.
     if (onDeleteCurrent) {
-        const bool holdsCurrent = std::any_of(
-            rows.begin(), rows.end(), [&](const TStudyRow* row) { return SameStudy(row->Path, currentFile); });
-        if (holdsCurrent)
-            onDeleteCurrent();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!SameStudy(rows[i]->Path, currentFile))
+                continue;
+            TStudyLock probe;
+            if (claim && !claim(rows[i]->Path, probe)) {
+                deletion.Refused[i] = true;
+            } else {
+                probe.Release();
+                onDeleteCurrent();
+            }
+            break;
+        }
     }
-    bool allGone = true;
-    for (const TStudyRow* row : rows)
-        for (const std::string& file : StudyFilesToDelete(row->Path))
-            allGone = remove(file) && allGone;
-    return allGone;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (deletion.Refused[i])
+            continue;
+        TStudyLock lock; // held while the study's files go
+        if (claim && !claim(rows[i]->Path, lock)) {
+            deletion.Refused[i] = true;
+            continue;
+        }
+        for (const std::string& file : StudyFilesToDelete(rows[i]->Path))
+            deletion.AllGone = remove(file) && deletion.AllGone;
+    }
+    return deletion;
 }
 
 TStudyListState ReadStudyListState(TSettingsStore& store)

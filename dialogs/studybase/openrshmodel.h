@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "core/datetime.h"
+#include "study/research/studylock.h"
 
 class TSettingsStore;
 struct TRsHeader;
@@ -89,11 +90,24 @@ QString StudyWordEnding(int count);
 // The question before deleting the rows (at least one).
 QString DeleteQuestion(const std::vector<const TStudyRow*>& rows);
 
+// Before a study's files go its lock is taken through `claim` (when set) into the lock given,
+// held until they are gone; a study that `claim` refuses (it told the user why) keeps its files.
+using TStudyClaim = std::function<bool(const std::string& studyFile, TStudyLock& lock)>;
+
+// What a deletion did: every file of the studies deleted went (AllGone), and which rows `claim`
+// refused (true at their index), whose files stayed.
+struct TStudyDeletion
+{
+    bool AllGone = true;
+    std::vector<bool> Refused;
+};
+
 // Deletes the studies: first `onDeleteCurrent` (when set) once for a row that is the same study as
-// `currentFile`, then every file of every row (StudyFilesToDelete) goes through `remove`. True
-// when every file went.
-bool DeleteStudies(const std::vector<const TStudyRow*>& rows, const std::string& currentFile,
-    const std::function<void()>& onDeleteCurrent, const std::function<bool(const std::string& file)>& remove);
+// `currentFile`, once `claim` granted it, then every file of every row it grants
+// (StudyFilesToDelete) goes through `remove`.
+TStudyDeletion DeleteStudies(const std::vector<const TStudyRow*>& rows, const std::string& currentFile,
+    const std::function<void()>& onDeleteCurrent, const TStudyClaim& claim,
+    const std::function<bool(const std::string& file)>& remove);
 
 // The stored list state of section "Preference": "SortOrder" is taken only in 1..5 (a reversed
 // order is stored but starts sorted by its key ascending next time), "ViewStyle" in 0..3.

@@ -351,13 +351,17 @@ void TOpenRshWnd::deleteStudies()
     if (ShowMessageWnd(DeleteQuestion(rows), QStringLiteral("Удаление"), 3) == kMrYes) {
         const std::function<void()> closeCurrent
             = OnDeleteCurrent ? std::function<void()>([this] { OnDeleteCurrent(this); }) : std::function<void()>();
-        if (!DeleteStudies(rows, CurrentFile, closeCurrent, RemoveFile))
+        const TStudyDeletion deletion = DeleteStudies(rows, CurrentFile, closeCurrent, ClaimStudy, RemoveFile);
+        if (!deletion.AllGone)
             ShowMessageWnd(QStringLiteral("Ошибка при удалении файлов исследований"), QStringLiteral("Удаление"), 1);
-        // The rows leave the list whatever happened on disk; the next scan shows what remains.
+        // The rows leave the list whatever happened on disk, but for the studies that were not to
+        // be deleted; the next scan shows what remains.
         const int before = CurrentRow();
-        for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-            m_model->beginRemove(*it);
-            m_rows.erase(m_rows.begin() + *it);
+        for (std::size_t i = selected.size(); i-- > 0;) {
+            if (deletion.Refused[i])
+                continue;
+            m_model->beginRemove(selected[i]);
+            m_rows.erase(m_rows.begin() + selected[i]);
             m_model->endRemove();
         }
         m_hintRow = -1;

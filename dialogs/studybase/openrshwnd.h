@@ -17,7 +17,8 @@ class QLabel;
 // Open mode: one row is chosen; the window closes with 1 and FileName holds the study's ".rsh".
 // Delete mode: the selected studies lose all their files (to the desktop trash) after a question;
 // OnDeleteCurrent, when set, is called once before any file goes when the open study (CurrentFile)
-// is among them; the window stays open until "Закрыть" (result 2).
+// is among them, and ClaimStudy, when set, takes each study's lock first; the window stays open
+// until "Закрыть" (result 2).
 class TOpenRshWnd : public TStudyListWnd
 {
 public:
@@ -29,6 +30,9 @@ public:
     std::string CurrentFile; // delete mode: the open study's path, without extension
     bool DeleteMode = false;
     std::function<void(TOpenRshWnd* sender)> OnDeleteCurrent;
+    // Delete mode: takes a study's lock before its files go (DeleteStudies); a study it refuses
+    // keeps its files and its row. Unset, nothing is claimed.
+    TStudyClaim ClaimStudy;
 
     // Seams, the program's unless a test puts its own: a study file's way out (the desktop trash)
     // and whether the health-service library is loaded.

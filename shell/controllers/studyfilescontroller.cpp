@@ -14,6 +14,7 @@
 #include "study/research/fragmentstudy.h"
 #include "study/research/research.h"
 #include "study/research/studynames.h"
+#include "study/research/studyfileops.h"
 #include "study/research/studyopen.h"
 #include "study/research/studysave.h"
 #include "dialogs/studybase/labelswnd.h"
@@ -85,9 +86,16 @@ bool TStudyFilesController::IsStudyModified() const
 
 bool TStudyFilesController::QuerySaveStudy()
 {
-    // A study open for reading only cannot be saved: its changes are given up without a question.
-    if (!IsStudyModified() || StudyReadOnly())
+    if (!IsStudyModified())
         return true;
+    if (StudyReadOnly()) {
+        // Nothing here can keep the changes: the user decides whether they are given up, and no
+        // answer writes.
+        return m_host.ShowMessage(QStringLiteral("Исследование открыто только для просмотра, и изменения в нем не "
+                                                 "могут быть сохранены. Отказаться от изменений?"),
+                   QStringLiteral("Предупреждение"), 8)
+            == kMrYes;
+    }
     const int answer = m_host.ShowMessage(
         QStringLiteral("Текущее исследование не сохранено. Сохранить исследование?"), QStringLiteral("Предупреждение"), 4);
     if (answer == kMrYes) {
@@ -97,16 +105,57 @@ bool TStudyFilesController::QuerySaveStudy()
     return answer == kMrNo;
 }
 
+bool TStudyFilesController::claimStudy(TStudyLock& lock, const std::string& file, std::string& why)
+{
+    why.clear();
+    switch (lock.Take(file)) {
+    case TStudyLock::State::HeldElsewhere:
+        return false;
+    case TStudyLock::State::Refused:
+        why = TStudyLock::RefusalText(lock.Why(), file);
+        return false;
+    case TStudyLock::State::Held:
+    case TStudyLock::State::Unlocked:
+        break;
+    }
+    return true;
+}
+
+bool TStudyFilesController::claimForCommand(TStudyLock& lock, const std::string& studyFile, const std::string& notDone)
+{
+    const std::string file = lockedStudyFile(studyFile);
+    if (file.empty() || file == m_studyLock.StudyFile())
+        return true; // the study open here: this program's own
+    std::string why;
+    if (claimStudy(lock, file, why))
+        return true;
+    const std::string name = ExtractFileName(ChangeFileExt(file, ""));
+    showError(why.empty()
+            ? "Исследование " + name + " открыто в другой копии программы: " + notDone + ". Закройте его там и повторите."
+            : "Исследование " + name + " нельзя изменить: " + why + "; " + notDone + ".");
+    return false;
+}
+
+std::string TStudyFilesController::readOnlyMessage() const
+{
+    if (m_readOnlyWhy.empty())
+        return "Исследование открыто в другой копии программы. Здесь оно открыто только для просмотра: изменения в "
+               "нем не будут сохранены.";
+    return "Исследование открыто только для просмотра: изменения в нем не будут сохранены. Причина: " + m_readOnlyWhy
+        + ", и нельзя узнать, не открыто ли оно в другой копии программы.";
+}
+
 bool TStudyFilesController::ReserveStudy(const std::string& fileName)
 {
     const std::string file = lockedStudyFile(fileName);
     m_comingHeldElsewhere.clear();
+    m_comingWhy.clear();
     // The study open here is held already: a second lock of this program's own would find it held.
     if (file.empty() || file == m_studyLock.StudyFile()) {
         m_comingLock.Release();
         return true;
     }
-    if (m_comingLock.Take(file) == TStudyLock::State::HeldElsewhere) {
+    if (!claimStudy(m_comingLock, file, m_comingWhy)) {
         m_comingHeldElsewhere = file;
         return false;
     }
@@ -122,27 +171,30 @@ void TStudyFilesController::SyncStudyLock()
     if (file.empty()) {
         m_studyLock.Release();
         m_readOnlyStudy.clear();
+        m_readOnlyWhy.clear();
     } else if (file == m_comingLock.StudyFile()) {
         m_studyLock = std::move(m_comingLock);
         m_readOnlyStudy.clear();
+        m_readOnlyWhy.clear();
     } else if (file == m_comingHeldElsewhere) {
         // Read while another program held it: saving it now would undo what that program saves.
         m_studyLock.Release();
         heldElsewhere = true;
         m_readOnlyStudy = file;
+        m_readOnlyWhy = m_comingWhy;
     } else if (file != m_studyLock.StudyFile() && file != m_readOnlyStudy) {
         m_readOnlyStudy.clear();
-        if (m_studyLock.Take(file) == TStudyLock::State::HeldElsewhere) {
+        m_readOnlyWhy.clear();
+        if (!claimStudy(m_studyLock, file, m_readOnlyWhy)) {
             heldElsewhere = true;
             m_readOnlyStudy = file;
         }
     }
     m_comingLock.Release();
     m_comingHeldElsewhere.clear();
+    m_comingWhy.clear();
     if (heldElsewhere)
-        m_host.ShowMessage(QStringLiteral("Исследование открыто в другой копии программы. Здесь оно открыто только "
-                                          "для просмотра: изменения в нем не будут сохранены."),
-            QStringLiteral("Предупреждение"), 2);
+        m_host.ShowMessage(QString::fromStdString(readOnlyMessage()), QStringLiteral("Предупреждение"), 2);
 }
 
 bool TStudyFilesController::SaveStudy()
@@ -151,17 +203,20 @@ bool TStudyFilesController::SaveStudy()
         return false;
     if (StudyReadOnly()) {
         // Saving would replace what the other program keeps of its own work.
-        showError("Исследование открыто в другой копии программы и не может быть сохранено");
+        showError(m_readOnlyWhy.empty() ? std::string("Исследование открыто в другой копии программы и не может быть сохранено")
+                                        : "Исследование открыто только для просмотра и не может быть сохранено: "
+                    + m_readOnlyWhy);
         return false;
     }
     // The file the save writes is held before anything is asked or written: a study never saved
     // goes under its default name, which may be a study another program has open.
     const std::string target
         = lockedStudyFile(m_study.FileName().empty() ? m_study.DefaultFileName() : m_study.FileName());
-    if (!target.empty() && target != m_studyLock.StudyFile()
-        && m_studyLock.Take(target) == TStudyLock::State::HeldElsewhere) {
-        showError("Исследование с таким именем открыто в другой копии программы. Закройте его там и сохраните "
-                  "исследование снова.");
+    std::string why;
+    if (!target.empty() && target != m_studyLock.StudyFile() && !claimStudy(m_studyLock, target, why)) {
+        showError(why.empty() ? std::string("Исследование с таким именем открыто в другой копии программы. Закройте "
+                                            "его там и сохраните исследование снова.")
+                              : "Исследование не сохранено: " + why + ".");
         return false;
     }
     const BusyMark busy(m_busy);
@@ -282,7 +337,11 @@ bool TStudyFilesController::OpenStudyFile(const QString& path)
     // Opened again, a study held elsewhere is looked at afresh: its other program may have ended.
     // The lock comes before the reading: what is read is what no other program saves over.
     const std::string file = path.toStdString();
-    ReserveStudy(file);
+    const std::string locked = lockedStudyFile(file);
+    // A save cut off is finished or undone only by the holder of the lock: in another program's
+    // hands the same files are a save under way.
+    if (ReserveStudy(file) && !locked.empty() && (locked == m_comingLock.StudyFile() || locked == m_studyLock.StudyFile()))
+        RecoverStudyFiles(StudyCompanionPath(file, ".rsh"), SystemStudyFileOps());
     TResearch& study = *m_research;
     bool needsSave = false;
     LoadFromFile(study, file, &needsSave);
@@ -350,8 +409,13 @@ void TStudyFilesController::DeleteFromList()
     list->CurrentFile = m_study.IsLoaded() ? m_study.FileName() : std::string();
     // The list deletes the files itself; the open study is let go first, without the question.
     list->OnDeleteCurrent = [this](TOpenRshWnd*) { CloseStudyQuietly(); };
+    // A study another program has open keeps its files: they are pulled from under nobody.
+    list->ClaimStudy = [this](const std::string& studyFile, TStudyLock& lock) {
+        return claimForCommand(lock, studyFile, "оно не удалено");
+    };
     m_host.ExecModal(*list);
     list->OnDeleteCurrent = {};
+    list->ClaimStudy = {};
     list->DeleteMode = false;
 }
 
@@ -400,9 +464,15 @@ void TStudyFilesController::SaveSelectedFragment()
     const std::vector<TSelectedInterval> selection = m_study.Selection();
     if (!FragmentLongEnough(FragmentSamples(selection)))
         return;
+    const TStudySaveEnv env = ProgramStudySaveEnv();
+    const std::string name = FragmentStudyName(*m_research, selection[0].Start, selection[0].End);
+    // The fragment's name may be a study another program has open: it is not saved over.
+    TStudyLock lock;
+    if (!claimForCommand(lock, FragmentStudyFile(name, env), "фрагмент под этим именем не сохранен"))
+        return;
     {
         TBusyCursor busy;
-        SaveFragment(*m_research, selection[0].Start, selection[0].End, ProgramStudySaveEnv());
+        SaveFragmentAsStudy(*m_research, name, selection[0].Start, selection[0].End, env);
         FinishProgress(m_host.ProgressSink());
     }
     if (m_research->LastError != 0)
@@ -423,9 +493,18 @@ void TStudyFilesController::SplitByDays()
     if (m_host.ShowMessage(QString::fromStdString(SplitQuestion(days)), QStringLiteral("Разделить по суткам"), 3)
         != kMrYes)
         return;
+    // Every day's name is held before the first is written: a split stopped half-way by a study
+    // another program has open would leave the days before it saved over what they replaced.
+    const TStudySaveEnv env = ProgramStudySaveEnv();
+    std::vector<TStudyLock> locks;
+    for (const TSplitPart& part : SplitStudyParts(*m_research)) {
+        locks.emplace_back();
+        if (!claimForCommand(locks.back(), FragmentStudyFile(part.Name, env), "исследование не разделено по суткам"))
+            return;
+    }
     {
         TBusyCursor busy;
-        SplitIntoStudies(*m_research, ProgramStudySaveEnv());
+        SplitIntoStudies(*m_research, env);
         FinishProgress(m_host.ProgressSink());
     }
     if (m_research->LastError != 0) {

@@ -52,20 +52,22 @@ public:
 
     // Modified, or the study's undo journal is not empty.
     bool IsStudyModified() const;
-    // The open study is held by another running program: it is open for reading only and nothing
-    // of it is written.
+    // The open study is held by another running program, or its lock cannot be had in a folder that
+    // can be written: it is open for reading only and nothing of it is written.
     bool StudyReadOnly() const { return !m_readOnlyStudy.empty(); }
     // Before a study is read or received into the study file `fileName` (its base or its ".rsh"):
     // takes that study's lock, so that no other program saves it from now on; false when another
-    // running program holds it (an opening then gives the study for reading only, a receive writes
-    // nothing). The lock passes to the study once it is open (SyncStudyLock).
+    // running program holds it or its lock cannot be had (an opening then gives the study for
+    // reading only, a receive writes nothing). The lock passes to the study once it is open
+    // (SyncStudyLock).
     bool ReserveStudy(const std::string& fileName);
     // Settles the lock on the study now open: the one its opening reserved, or taken now for a study
     // whose file no opening reserved (a never-saved study's default name); given up with the study.
     // A study another running program holds is said to be open for reading only, once.
     void SyncStudyLock();
     // "Текущее исследование не сохранено. Сохранить исследование?" (Да Нет Отмена): true for Нет and
-    // for Да once the study was saved; false for Отмена and for a failed or declined save.
+    // for Да once the study was saved; false for Отмена and for a failed or declined save. A study
+    // open for reading only asks whether its changes are given up instead (Да Нет): true for Да.
     bool QuerySaveStudy();
     // Saves under the study's own name; true when saved.
     bool SaveStudy();
@@ -99,6 +101,17 @@ public:
 private:
     TResearch* openResearch() const;
     void showError(const std::string& text);
+    // Takes `lock` on the study file `file` by the rule of every write: true when this program may
+    // write the study (held, or a folder nobody can write); false when another program holds it
+    // (`why` empty) or its lock cannot be had (`why` says why).
+    static bool claimStudy(TStudyLock& lock, const std::string& file, std::string& why);
+    // Before a command writes or deletes the study `studyFile` (its base or its ".rsh"): its lock
+    // taken into `lock` by the rule of the save, the study open here counting as this program's
+    // own; false, after a message that names the study and says `notDone`, when another program
+    // holds it or its lock cannot be had.
+    bool claimForCommand(TStudyLock& lock, const std::string& studyFile, const std::string& notDone);
+    // What a study open for reading only is said to be, once, as it opens.
+    std::string readOnlyMessage() const;
     // Saves, opens and imports under way (each pumps events); the auto-save waits for them.
     struct BusyMark
     {
@@ -118,7 +131,9 @@ private:
     IStudyFilesHost& m_host;
     int m_busy = 0;
     TStudyLock m_studyLock; // the open study's
-    std::string m_readOnlyStudy; // the file of a study another program holds
+    std::string m_readOnlyStudy; // the file of a study another program holds or whose lock cannot be had
+    std::string m_readOnlyWhy; // why its lock cannot be had; empty when another program holds it
     TStudyLock m_comingLock; // reserved before a study is read, until it is open
     std::string m_comingHeldElsewhere; // a study file found held elsewhere when it was to be read
+    std::string m_comingWhy; // why its lock could not be had, as m_readOnlyWhy
 };

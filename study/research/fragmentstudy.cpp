@@ -80,7 +80,7 @@ void SaveFragmentAsStudy(
     const TTimeBase timeBase = study.TimeBase();
     const TDateTime start = SampleToDateTime(timeBase, from);
     study.LastError = StudyErrorCreate;
-    const std::string rsh = env.DataPath + ChangeFileExt(name, ".rsh");
+    const std::string rsh = FragmentStudyFile(name, env);
     const std::string base = ChangeFileExt(rsh, "");
 
     study.ModifiedTime = core::Now();
@@ -137,13 +137,36 @@ void SaveFragmentAsStudy(
     study.LastError = copyError;
 }
 
-void SaveFragment(TResearch& study, std::int32_t from, std::int32_t to, const TStudySaveEnv& env)
+std::string FragmentStudyFile(const std::string& name, const TStudySaveEnv& env)
+{
+    return env.DataPath + ChangeFileExt(name, ".rsh");
+}
+
+std::string FragmentStudyName(const TResearch& study, std::int32_t from, std::int32_t to)
 {
     const TTimeBase timeBase = study.TimeBase();
-    const std::string name = MakeStudyName(*study.Patient, study.StartTime)
+    return MakeStudyName(*study.Patient, study.StartTime)
         + core::CFormat("-{%s-%s}", core::FormatDateTime("hhnn", SampleToDateTime(timeBase, from)).c_str(),
             core::FormatDateTime("hhnn", SampleToDateTime(timeBase, to)).c_str());
-    SaveFragmentAsStudy(study, name, from, to, env);
+}
+
+void SaveFragment(TResearch& study, std::int32_t from, std::int32_t to, const TStudySaveEnv& env)
+{
+    SaveFragmentAsStudy(study, FragmentStudyName(study, from, to), from, to, env);
+}
+
+std::vector<TSplitPart> SplitStudyParts(const TResearch& study)
+{
+    std::vector<TSplitPart> parts;
+    if (!study.Loaded)
+        return parts;
+    const TTimeBase timeBase = study.TimeBase();
+    int part = 1;
+    for (const auto& [first, last] : SplitParts(GetRecordedLength(&timeBase)))
+        parts.push_back({ MakeStudyName(*study.Patient, study.StartTime, SampleToDateTime(timeBase, first)) + "-"
+                + std::to_string(part++),
+            first, last });
+    return parts;
 }
 
 void SplitIntoStudies(TResearch& study, const TStudySaveEnv& env)
@@ -157,12 +180,9 @@ void SplitIntoStudies(TResearch& study, const TStudySaveEnv& env)
     const auto report
         = [&](std::int64_t done) { return progress != nullptr && progress->Report(FileOperationSave, done, length); };
     report(0);
-    int part = 1;
-    for (const auto& [first, last] : SplitParts(length)) {
-        const std::string name = MakeStudyName(*study.Patient, study.StartTime, SampleToDateTime(timeBase, first)) + "-"
-            + std::to_string(part++);
-        SaveFragmentAsStudy(study, name, first, last, env);
-        if (study.LastError != StudyOk || report(static_cast<std::int64_t>(last) + 1))
+    for (const TSplitPart& part : SplitStudyParts(study)) {
+        SaveFragmentAsStudy(study, part.Name, part.First, part.Last, env);
+        if (study.LastError != StudyOk || report(static_cast<std::int64_t>(part.Last) + 1))
             return;
     }
 }

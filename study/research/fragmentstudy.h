@@ -29,8 +29,13 @@ class TResearch;
 void SaveFragmentAsStudy(
     TResearch& study, const std::string& name, std::int32_t from, std::int32_t to, const TStudySaveEnv& env);
 
-// One new study named after the study's start and the stretch's times of day:
-// "<default name>-{hhnn-hhnn}".
+// The study file a fragment saved under `name` is written to.
+std::string FragmentStudyFile(const std::string& name, const TStudySaveEnv& env);
+
+// The name of the fragment from..to: "<default name>-{hhnn-hhnn}" (the stretch's times of day).
+std::string FragmentStudyName(const TResearch& study, std::int32_t from, std::int32_t to);
+
+// One new study named after the study's start and the stretch's times of day (FragmentStudyName).
 void SaveFragment(TResearch& study, std::int32_t from, std::int32_t to, const TStudySaveEnv& env);
 
 // A loaded study saved as one new study per 24 hours ("<default name of the part's start>-n",
@@ -40,6 +45,16 @@ void SaveFragment(TResearch& study, std::int32_t from, std::int32_t to, const TS
 // split (saved parts stay). The split ends at the first part that fails, with its LastError.
 // Without a loaded study: 0.
 void SplitIntoStudies(TResearch& study, const TStudySaveEnv& env);
+
+// One study the split makes: its name and its stretch.
+struct TSplitPart
+{
+    std::string Name;
+    std::int32_t First = 0;
+    std::int32_t Last = 0;
+};
+// The studies SplitIntoStudies makes of a loaded study, in order; none without one.
+std::vector<TSplitPart> SplitStudyParts(const TResearch& study);
 
 // The stretches (first, last) the split cuts a recording of `length` samples into.
 std::vector<std::pair<std::int32_t, std::int32_t>> SplitParts(std::int64_t length);

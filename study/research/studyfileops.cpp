@@ -149,6 +149,14 @@ bool TStudyFileOps::IsLink(const std::string& path)
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+bool TStudyFileOps::HasOtherNames(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
 bool TStudyFileOps::SameFile(const std::string& a, const std::string& b)
 {
     struct stat sa
@@ -205,7 +213,7 @@ bool TStudyFileOps::WriteHead(const std::string& path, std::span<const std::uint
     struct stat st
     {
     };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && core::WriteAll(fd, bytes);
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && core::WriteAll(fd, bytes);
     ok = ::close(fd) == 0 && ok;
     return ok;
 }

@@ -21,7 +21,8 @@
 //   bytes and `limit` (when not negative) bounds how many bytes of the source are copied.
 // - WriteFile replaces the file with the bytes through a temporary name and a rename.
 // - WriteHead writes bytes at offset 0 of an existing regular file, in place (never creating it,
-//   never through a symbolic link: a study file that is a link may lead into another study).
+//   never through a symbolic link, never into a file of more than one name: a study file that is
+//   a link, or a hard link, may lead into another study).
 // - Every replacement is a rename, which replaces a link itself and never writes where it leads.
 // - Link makes `alias` a second name of `existing` (a hard link), or a complete copy where the
 //   file system has no hard links; an older `alias` is replaced in one rename, so `existing`
@@ -35,6 +36,10 @@ public:
     virtual bool Exists(const std::string& path);
     // The name itself is a symbolic link (whatever it leads to).
     virtual bool IsLink(const std::string& path);
+    // The file has more names than this one (hard links, as an archive or a copy that keeps links
+    // leaves them): what is written into it in place shows under every name, perhaps in another
+    // study.
+    virtual bool HasOtherNames(const std::string& path);
     // Both names lead to one existing file (the same inode, whatever the letter case or links).
     virtual bool SameFile(const std::string& a, const std::string& b);
     virtual std::size_t ReadHead(const std::string& path, std::span<std::uint8_t> dest);

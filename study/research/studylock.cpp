@@ -17,6 +17,7 @@ TStudyLock::TStudyLock(TStudyLock&& other) noexcept
     : m_fd(other.m_fd)
     , m_studyFile(std::move(other.m_studyFile))
     , m_lockFile(std::move(other.m_lockFile))
+    , m_refusal(other.m_refusal)
 {
     other.m_fd = -1;
     other.m_studyFile.clear();
@@ -30,6 +31,7 @@ TStudyLock& TStudyLock::operator=(TStudyLock&& other) noexcept
         m_fd = other.m_fd;
         m_studyFile = std::move(other.m_studyFile);
         m_lockFile = std::move(other.m_lockFile);
+        m_refusal = other.m_refusal;
         other.m_fd = -1;
         other.m_studyFile.clear();
         other.m_lockFile.clear();
@@ -44,27 +46,63 @@ std::string TStudyLock::LockFileName(const std::string& studyFile)
     return studyFile.substr(0, start) + "." + studyFile.substr(start) + ".lock";
 }
 
+namespace {
+
+// The folder of the lock file can take new files: a lock that cannot be had there is no sign that
+// nothing can be saved.
+bool folderWritable(const std::string& lockFile)
+{
+    const std::size_t slash = lockFile.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : lockFile.substr(0, slash + 1);
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+} // namespace
+
 TStudyLock::State TStudyLock::Take(const std::string& studyFile)
 {
     if (m_fd >= 0 && studyFile == m_studyFile)
         return State::Held;
     Release();
+    m_refusal = Refusal::None;
     const std::string lockFile = LockFileName(studyFile);
+    const auto refuse = [this](Refusal why) {
+        m_refusal = why;
+        return State::Refused;
+    };
+    // Nothing to lock: a folder nobody can write here holds no lock and takes no save either.
+    const auto noLock = [&] { return folderWritable(lockFile) ? refuse(Refusal::NoAccess) : State::Unlocked; };
     // A holder removes the file on release while it still holds the lock: a lock taken on a file
     // that has since left its name is no lock, and the name is tried again.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // A name that is not a plain file is never opened: a link may lead into another study's
+        // lock or anywhere else, and opening a device or a pipe may itself do something.
+        struct stat named {};
+        if (::lstat(lockFile.c_str(), &named) == 0) {
+            if (S_ISLNK(named.st_mode))
+                return refuse(Refusal::Link);
+            if (!S_ISREG(named.st_mode))
+                return refuse(Refusal::NotRegular);
+        }
+        constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+        int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+        if (fd < 0 && errno != ELOOP) {
+            // Another user's lock file in a shared folder: flock works on a descriptor for reading.
+            fd = ::open(lockFile.c_str(), O_RDONLY | kFlags);
+        }
         if (fd < 0)
-            return State::Unlocked;
+            return errno == ELOOP ? refuse(Refusal::Link) : noLock();
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return refuse(Refusal::NotRegular);
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);
-            return error == EWOULDBLOCK ? State::HeldElsewhere : State::Unlocked;
+            return error == EWOULDBLOCK ? State::HeldElsewhere : noLock();
         }
-        struct stat opened {};
-        struct stat named {};
-        if (::fstat(fd, &opened) == 0 && ::stat(lockFile.c_str(), &named) == 0 && opened.st_dev == named.st_dev
-            && opened.st_ino == named.st_ino) {
+        if (::lstat(lockFile.c_str(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
             m_fd = fd;
             m_studyFile = studyFile;
             m_lockFile = lockFile;
@@ -72,7 +110,24 @@ TStudyLock::State TStudyLock::Take(const std::string& studyFile)
         }
         ::close(fd);
     }
-    return State::Unlocked;
+    return noLock();
+}
+
+std::string TStudyLock::RefusalText(Refusal refusal, const std::string& studyFile)
+{
+    std::string name = LockFileName(studyFile);
+    name.erase(0, name.find_last_of('/') + 1);
+    switch (refusal) {
+    case Refusal::Link:
+        return "файл блокировки " + name + " является символической ссылкой";
+    case Refusal::NotRegular:
+        return "файл блокировки " + name + " не является обычным файлом";
+    case Refusal::NoAccess:
+        return "нет доступа к файлу блокировки " + name;
+    case Refusal::None:
+        break;
+    }
+    return {};
 }
 
 void TStudyLock::Release()

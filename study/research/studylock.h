@@ -8,7 +8,9 @@
 // lock left by a gone owner is taken over at once. The file is removed when released.
 //
 // A second program that finds the study held opens it for reading only, so that neither saves
-// over the other's changes.
+// over the other's changes. A lock that cannot be had in a folder that can be written is never
+// taken for no lock: the study is then refused for writing as well (Refused), since another
+// program may hold it unseen.
 class TStudyLock
 {
 public:
@@ -16,7 +18,16 @@ public:
     {
         Held, // this program holds the study
         HeldElsewhere, // another running program holds it
+        Refused, // the lock cannot be had though the folder can be written (Why says what is wrong)
         Unlocked, // no lock could be made (a folder we cannot write: nothing can be saved there either)
+    };
+    // Why a lock was refused.
+    enum class Refusal
+    {
+        None,
+        Link, // the lock's name is a symbolic link
+        NotRegular, // the lock's name is a folder, a device, a pipe or a socket
+        NoAccess, // the lock file cannot be opened at all (another user's file we may not read)
     };
 
     TStudyLock() = default;
@@ -28,18 +39,24 @@ public:
     TStudyLock& operator=(TStudyLock&& other) noexcept;
 
     // Takes the lock of `studyFile`, giving up any other one held; the same file again keeps the
-    // lock held.
+    // lock held. A lock file this program may only read is locked through a read-only descriptor:
+    // flock tells held from free all the same.
     State Take(const std::string& studyFile);
     void Release();
 
     // The study file whose lock is held; empty when none is.
     const std::string& StudyFile() const { return m_studyFile; }
+    // Why the last Take answered Refused; None after any other answer.
+    Refusal Why() const { return m_refusal; }
 
     // The lock file of a study file.
     static std::string LockFileName(const std::string& studyFile);
+    // The refusal as the user reads it, naming the lock file.
+    static std::string RefusalText(Refusal refusal, const std::string& studyFile);
 
 private:
     int m_fd = -1;
     std::string m_studyFile;
     std::string m_lockFile;
+    Refusal m_refusal = Refusal::None;
 };

@@ -41,7 +41,6 @@ void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave, co
     study.LastFault = {};
 
     const std::string rsh = StudyCompanionPath(path, ".rsh");
-    RecoverStudyFiles(rsh, SystemStudyFileOps()); // a save that was cut off is finished or undone
     std::vector<std::uint8_t> bytes;
     if (!core::ReadWholeFile(rsh, kMaxStudyFileSize, bytes)) {
         study.LastError = StudyErrorOpen;

@@ -16,8 +16,10 @@ class TResearch;
 //   -1  the signal file cannot be mapped
 // A study that was loaded is cleared first. After any failure past the header the study is
 // cleared; a failure at the ".rsh" or its header leaves a study that was not loaded as it was.
-// Files are found also under another letter case of their names (files from other systems). A
-// save of the study that was cut off is first finished or undone (RecoverStudyFiles).
+// Files are found also under another letter case of their names (files from other systems).
+// Nothing is written: finishing or undoing a save that was cut off (RecoverStudyFiles) is for the
+// caller that holds the study's lock, since in another program's hands the same files are a save
+// under way.
 //
 // After a success the ST and QT results are current (the beats outside the signal dropped, stale
 // results rebuilt); re-running the rhythm analysis and replaying the stored edit journal is the

@@ -171,7 +171,9 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
     const std::string dst = StudyOwnFilePath(target, extension);
     if (!files.Exists(src))
         return false;
-    if (files.SameFile(src, dst)) {
+    // A file of more than one name is staged as a copy: its prefix rewritten in place would show
+    // in the file's other names too.
+    if (files.SameFile(src, dst) && !(rewritePrefix && files.HasOtherNames(dst))) {
         if (rewritePrefix)
             set.AfterCommit([&study, &files, dst, prefix] {
                 PrefixSignalValues values;
@@ -262,7 +264,9 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         const std::string source = storeSource(signal);
         ecg = StudyOwnFilePath(base, ".ecg");
         const PrefixSignalValues values = SignalPrefixValues(signal, source, files);
-        if (files.SameFile(source, ecg)) {
+        // The study's own signal is rewritten in place, unless it has other names (a hard link
+        // into another study): then it is staged as a copy, and the other names keep theirs.
+        if (files.SameFile(source, ecg) && !files.HasOtherNames(ecg)) {
             set.AfterCommit([&study, &files, ecg, values, prefix = env.Prefix] {
                 RewritePrefix(study, ecg, &values, prefix, files);
             });
@@ -290,7 +294,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         const std::string target = StudyOwnFilePath(base, ".ad");
         PrefixSignalValues values;
         ReadPrefixValues(source, values, files);
-        if (files.SameFile(source, target)) {
+        if (files.SameFile(source, target) && !files.HasOtherNames(target)) {
             set.AfterCommit([&study, &files, target, values, prefix = env.Prefix] {
                 RewritePrefix(study, target, &values, prefix, files);
             });

@@ -144,17 +144,22 @@ TEST_F(HisSending, AStudyWithoutEcgSendsNoEdf)
     EXPECT_TRUE(fs::exists(path("gdt/WS01HIS.GDT")));
 }
 
-TEST_F(HisSending, WithGdtTheReportLiesBesideTheResultElseInTheTempFolder)
+// The report is made once, in the temp folder, and each destination gets its copy: the GDT folder
+// under the result's name with ".PDF", the shared folder under the export name.
+TEST_F(HisSending, TheReportIsMadeOnceAndEachDestinationGetsItsCopy)
 {
     send(channels(true, false, true));
     ASSERT_EQ(exported.size(), 1u);
-    EXPECT_EQ(exported.back(), path("gdt") + "/WS01HIS.PDF");
+    EXPECT_EQ(fs::path(exported.back()).extension(), ".hl7");
+    EXPECT_EQ(exported.back().rfind(GetTempFolder(), 0), 0u) << exported.back();
+    EXPECT_EQ(readFile(path("gdt/WS01HIS.PDF")), readFile(exported.back()));
     EXPECT_TRUE(fs::exists(path("gdt/WS01HIS.GDT")));
-    EXPECT_TRUE(fs::exists(path("share/Иванов-ЭКГ-20240305-091500.pdf")));
+    EXPECT_EQ(readFile(path("share/Иванов-ЭКГ-20240305-091500.pdf")), readFile(exported.back()));
     EXPECT_EQ(edfs, std::vector<std::string> { path("share") + "/Иванов-ЭКГ-20240305-091500.edf" });
 
+    exported.clear();
     send(channels(false, false, true));
-    EXPECT_EQ(fs::path(exported.back()).extension(), ".hl7");
+    ASSERT_EQ(exported.size(), 1u);
     EXPECT_EQ(exported.back().rfind(GetTempFolder(), 0), 0u) << exported.back();
 }
 
@@ -200,14 +205,38 @@ TEST_F(HisSending, FailuresOfTheShareAreReportedNotHiddenBySuccess)
     EXPECT_EQ(outcome.Text.rfind(kHl7Failure + "\n" + shareFailure(".edf") + "\n", 0), 0u) << outcome.Text;
 }
 
-TEST_F(HisSending, AFailedExportEndsTheSendingSilently)
+// A report that cannot be made at all (the export told the user why) sends nothing anywhere.
+TEST_F(HisSending, AReportThatCannotBeMadeEndsTheSendingSilently)
 {
     exportWorks = false;
     const THisSendOutcome outcome = send(channels(true, true, true));
     EXPECT_EQ(outcome.Box, THisSendOutcome::NoBox);
     EXPECT_EQ(waits, 0);
     EXPECT_FALSE(fs::exists(path("gdt/WS01HIS.GDT"))) << "no result points to a report that failed";
+    EXPECT_TRUE(fs::is_empty(path("share")));
     EXPECT_TRUE(edfs.empty());
+}
+
+// A GDT folder that refuses the report keeps it from no other destination: the shared folder gets
+// its copy, no GDT result points at a report that is not there, and the message names what
+// reached each destination and what did not.
+TEST_F(HisSending, AGdtFolderThatRefusesTheReportLeavesTheShareItsCopy)
+{
+    fs::create_directories(path("gdt/WS01HIS.PDF")); // in the way of the report, as a folder nobody may write
+    const THisSendOutcome outcome = send(channels(true, false, true));
+    EXPECT_EQ(outcome.Box, THisSendOutcome::Error);
+    EXPECT_EQ(outcome.Text,
+        "Ошибка при записи отчета WS01HIS.PDF в папку интерфейса GDT " + path("gdt")
+            + ": проверьте, доступна ли папка для записи и есть ли место на диске\n" + sharedLine(true));
+    EXPECT_FALSE(fs::exists(path("gdt/WS01HIS.GDT")));
+    EXPECT_TRUE(fs::exists(path("share/" + kExportName + ".pdf")));
+    EXPECT_TRUE(fs::exists(path("share/" + kExportName + ".edf")));
+
+    // A blood-pressure study alike.
+    fs::remove(path("share/" + kExportName + ".pdf"));
+    steps.SaveEdf = nullptr;
+    EXPECT_EQ(send(channels(true, false, true)).Text.find(sharedLine(false)) != std::string::npos, true);
+    EXPECT_TRUE(fs::exists(path("share/" + kExportName + ".pdf")));
 }
 
 // A GDT folder whose name CP1251 cannot hold would make the result point at a file that does not

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include <fcntl.h>
@@ -24,7 +25,9 @@
 #include "foundation/checksum.h"
 #include "pages/rootframe.h"
 #include "study/recognize/beats/selector.h"
+#include "study/research/fragmentstudy.h"
 #include "study/research/rsheader.h"
+#include "study/research/studyfileops.h"
 #include "study/research/studylock.h"
 #include "study/research/studynames.h"
 #include "commandwindowkit.h"
@@ -111,8 +114,13 @@ TEST_F(StudyFileCommands, AStudyAnotherProgramHoldsOpensForReadingOnlyAndIsNotSa
             { QStringLiteral("Ошибка: Исследование открыто в другой копии программы и не может быть сохранено") }));
     EXPECT_EQ(fs::last_write_time(file), written);
     boxes.clear();
-    EXPECT_TRUE(wnd->QuerySaveStudy()) << "nothing to ask: the changes cannot be saved";
-    EXPECT_TRUE(boxes.empty());
+    reply = kMrYes;
+    EXPECT_TRUE(wnd->QuerySaveStudy()) << "the changes given up: nothing is written";
+    EXPECT_EQ(boxes,
+        std::vector<QString>({ QStringLiteral("Предупреждение: Исследование открыто только для просмотра, и изменения "
+                                              "в нем не могут быть сохранены. Отказаться от изменений?") }));
+    EXPECT_EQ(fs::last_write_time(file), written);
+    boxes.clear();
 
     other.Release();
     EXPECT_TRUE(wnd->OpenStudyFile(QString::fromStdString(file)));
@@ -262,8 +270,10 @@ TEST_F(StudyFileCommands, EveryWayInOpensAStudyAnotherProgramHoldsForReadingOnly
         wnd->MenuExportDataClick();
         EXPECT_EQ(boxes,
             std::vector<QString>(
-                { QStringLiteral("Ошибка: Исследование открыто в другой копии программы и не может быть сохранено") }))
-            << "only the refused save speaks; no question to write over it";
+                { QStringLiteral("Ошибка: Исследование открыто в другой копии программы и не может быть сохранено"),
+                    QStringLiteral("Предупреждение: Исследование открыто только для просмотра, и изменения в нем не "
+                                   "могут быть сохранены. Отказаться от изменений?") }))
+            << "the refused save and the question whose answers write nothing";
         EXPECT_EQ(FolderState(path("data")), before);
         wnd.reset();
         other.End();
@@ -280,6 +290,219 @@ TEST_F(StudyFileCommands, EveryWayInOpensAStudyAnotherProgramHoldsForReadingOnly
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(study.FileName, base) << "a saved study given on the command line keeps its name";
     EXPECT_EQ(OtherProgram(file).Holds(), false) << "held by the program that opened it";
+}
+
+// A lock name that another program planted as a symbolic link: this program cannot tell whether
+// another holds the study (nor can the other, which is refused as well), so the study opens for
+// reading only with the reason said, the status line says so for as long as it is open, no save
+// or auto-save writes it, and what was typed is given up only when the user says so.
+TEST_F(StudyFileCommands, AStudyWhoseLockCannotBeHadOpensForReadingOnlyAndSaysWhy)
+{
+    const std::string base = SaveStudy("data", "linked");
+    const std::string file = base + ".rsh";
+    const std::string lockFile = TStudyLock::LockFileName(file);
+    study.Clear();
+    std::ofstream(path("elsewhere.lock")) << "another study's lock";
+    fs::create_symlink(path("elsewhere.lock"), lockFile);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        TStudyLock lock;
+        ::_exit(lock.Take(file) == TStudyLock::State::Refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program is refused the study too";
+    const auto before = FolderState(path("data"));
+    const auto elsewhere = FolderState(path(""));
+
+    auto wnd = MakeWindow();
+    EXPECT_TRUE(wnd->OpenStudyFile(QString::fromStdString(file)));
+    EXPECT_TRUE(wnd->StudyReadOnly());
+    EXPECT_EQ(boxes,
+        std::vector<QString>({ QStringLiteral("Предупреждение: Исследование открыто только для просмотра: изменения в "
+                                              "нем не будут сохранены. Причина: файл блокировки .linked.rsh.lock "
+                                              "является символической ссылкой, и нельзя узнать, не открыто ли оно в "
+                                              "другой копии программы.") }));
+    wnd->ApplicationEventsIdle();
+    EXPECT_EQ(wnd->StatusText(2), QStringLiteral("Открыто только для просмотра"));
+
+    boxes.clear();
+    wnd->Modified = true; // the conclusion was typed into
+    wnd->ApplicationEventsIdle();
+    EXPECT_EQ(wnd->StatusText(2), QStringLiteral("Открыто только для просмотра"));
+    wnd->TimerSaveTimer();
+    EXPECT_TRUE(boxes.empty()) << "the auto-save neither saves nor speaks";
+    EXPECT_FALSE(wnd->SaveStudy());
+    const QString question = QStringLiteral("Предупреждение: Исследование открыто только для просмотра, и изменения в "
+                                            "нем не могут быть сохранены. Отказаться от изменений?");
+    EXPECT_EQ(boxes,
+        std::vector<QString>({ QStringLiteral("Ошибка: Исследование открыто только для просмотра и не может быть "
+                                              "сохранено: файл блокировки .linked.rsh.lock является символической "
+                                              "ссылкой") }));
+    boxes.clear();
+    reply = kMrNo;
+    wnd->MenuCloseDataClick();
+    EXPECT_TRUE(study.Loaded) << "Нет keeps the study with what was typed";
+    reply = kMrYes;
+    wnd->MenuCloseDataClick();
+    EXPECT_FALSE(study.Loaded);
+    EXPECT_EQ(boxes, std::vector<QString>({ question, question }));
+    EXPECT_EQ(FolderState(path("data")), before);
+    EXPECT_EQ(FolderState(path("")), elsewhere);
+}
+
+// A save under way in the program that holds the study: its staged signal, and in the middle of
+// its commit the list of changes and the undo name of the file it replaces. A second program that
+// opens the study without holding its lock (another program holds it, or its lock name is a link)
+// reads it and leaves every file as it is: finishing or undoing the save is the holder's alone.
+// The program that holds the lock does finish it.
+TEST_F(StudyFileCommands, AnOpeningThatDoesNotHoldTheLockLeavesASaveUnderWayAlone)
+{
+    const std::string base = SaveStudy("data", "busy");
+    const std::string file = base + ".rsh";
+    const std::string ecg = base + ".ecg";
+    const std::string staged = TStudyFileSet::StagingName(ecg);
+    const std::string undo = path("data/.busy.ecg.undo");
+    const std::string list = TStudyFileSet::CommitListName(file);
+    const std::string lockFile = TStudyLock::LockFileName(file);
+    study.Clear();
+    const auto stage = [&](bool committing) {
+        for (const std::string& name : { staged, undo, list, lockFile })
+            fs::remove(name);
+        fs::copy_file(ecg, staged);
+        if (committing) {
+            fs::create_hard_link(ecg, undo);
+            std::ofstream(list) << "P busy.ecg\n";
+        }
+    };
+    for (const bool linked : { false, true }) {
+        for (const bool committing : { false, true }) {
+            SCOPED_TRACE(std::string(linked ? "lock name planted as a link" : "held by another program")
+                + (committing ? ", in the commit" : ", staging"));
+            stage(committing);
+            std::optional<OtherProgram> holder;
+            if (linked)
+                fs::create_symlink(path("elsewhere.lock"), lockFile);
+            else
+                ASSERT_TRUE(holder.emplace(file).Holds());
+            const auto before = FolderState(path("data"));
+            boxes.clear();
+            auto wnd = MakeWindow();
+            EXPECT_TRUE(wnd->OpenStudyFile(QString::fromStdString(file)));
+            EXPECT_TRUE(wnd->StudyReadOnly());
+            wnd.reset();
+            study.Clear();
+            EXPECT_EQ(FolderState(path("data")), before);
+        }
+    }
+
+    // The holder's own opening finishes the commit.
+    stage(true);
+    auto wnd = MakeWindow();
+    EXPECT_TRUE(wnd->OpenStudyFile(QString::fromStdString(file)));
+    EXPECT_FALSE(wnd->StudyReadOnly());
+    for (const std::string& name : { staged, undo, list })
+        EXPECT_FALSE(fs::exists(name)) << name;
+}
+
+// Deleting a study from the list, saving a fragment under its name and splitting a study by days
+// over it each take the study's lock first: a study another program has open (or whose lock name
+// is a link) is refused with its name said, and none of its files changes.
+TEST_F(StudyFileCommands, NoDeletionFragmentOrSplitWritesAStudyAnotherProgramHolds)
+{
+    // A study of 26 hours: its signal a sparse file, so that it costs no disk.
+    const std::string base = SaveStudy("data", "long");
+    study.Clear();
+    fs::resize_file(base + ".ecg", 1024 + std::uintmax_t(26) * 900'000 * 3 * 2);
+    study.LoadFromFile(base + ".rsh");
+    ASSERT_EQ(study.LastError, 0);
+    study.Results->StLibrary = &stApi;
+    study.Results->QtLibrary = &qtApi;
+
+    // A study of its own under `name`, with the same files.
+    const auto studyNamed = [&](const std::string& name) {
+        const std::string other = path("data/" + name);
+        fs::copy_file(base + ".rsh", other + ".rsh", fs::copy_options::overwrite_existing);
+        std::ofstream(other + ".ecg") << "another study's signal";
+        return other + ".rsh";
+    };
+    const std::string fragment = FragmentStudyName(study, 0, 14'999);
+    ASSERT_EQ(SplitStudyParts(study).size(), 2u);
+    // The second day: a split that wrote the first before it met the second would change the folder.
+    const std::string secondDay = SplitStudyParts(study)[1].Name;
+
+    struct Command
+    {
+        const char* what;
+        std::string target; // the study held
+        std::function<void(TAppMainWnd&)> run;
+        QString refusal;
+    };
+    const std::vector<Command> commands = {
+        { "delete", studyNamed("held"),
+            [&](TAppMainWnd& wnd) {
+                answer = [&](QDialog& dialog) {
+                    auto* rsh = dynamic_cast<TOpenRshWnd*>(&dialog);
+                    if (rsh == nullptr)
+                        return 2;
+                    rsh->show();
+                    const auto heldRow = [&] {
+                        for (int row = 0; row < int(rsh->Rows().size()); ++row)
+                            if (rsh->Rows()[std::size_t(row)].Path == path("data/held.rsh"))
+                                return row;
+                        return -1;
+                    };
+                    EXPECT_GE(heldRow(), 0);
+                    rsh->SelectRow(heldRow());
+                    rsh->ButtonOpenClick();
+                    EXPECT_GE(heldRow(), 0) << "the study held keeps its row";
+                    rsh->hide();
+                    return 2;
+                };
+                wnd.MenuDeleteDataClick();
+            },
+            QStringLiteral("Исследование held открыто в другой копии программы: оно не удалено. Закройте его там и "
+                           "повторите.") },
+        { "fragment", studyNamed(fragment),
+            [&](TAppMainWnd& wnd) {
+                study.Selection->SelectInterval(0, 14'999);
+                wnd.MenuSaveSelectedClick();
+            },
+            QString::fromStdString("Исследование " + fragment
+                + " открыто в другой копии программы: фрагмент под этим именем не сохранен. Закройте его там и "
+                  "повторите.") },
+        { "split", studyNamed(secondDay), [&](TAppMainWnd& wnd) { wnd.MenuSplitDataClick(); },
+            QString::fromStdString("Исследование " + secondDay
+                + " открыто в другой копии программы: исследование не разделено по суткам. Закройте его там и "
+                  "повторите.") },
+    };
+    for (const Command& command : commands) {
+        for (const bool linked : { false, true }) {
+            SCOPED_TRACE(std::string(command.what) + (linked ? ", lock name planted as a link" : ""));
+            const std::string lockFile = TStudyLock::LockFileName(command.target);
+            std::optional<OtherProgram> holder;
+            if (linked)
+                fs::create_symlink(path("elsewhere.lock"), lockFile);
+            else
+                ASSERT_TRUE(holder.emplace(command.target).Holds());
+            const auto before = FolderState(path("data"));
+            boxes.clear();
+            reply = kMrYes;
+            auto wnd = MakeWindow();
+            command.run(*wnd);
+            ASSERT_FALSE(boxes.empty());
+            if (linked)
+                EXPECT_TRUE(boxes.back().contains(QStringLiteral("является символической ссылкой"))) << boxes.back().toStdString();
+            else
+                EXPECT_EQ(boxes.back(), QStringLiteral("Ошибка: ") + command.refusal);
+            EXPECT_EQ(FolderState(path("data")), before);
+            EXPECT_TRUE(study.Loaded);
+            wnd.reset();
+            holder.reset();
+            fs::remove(lockFile);
+        }
+    }
 }
 
 TEST_F(StudyFileCommands, OpenGoesThroughTheStudyListAfterTheSaveQuestion)

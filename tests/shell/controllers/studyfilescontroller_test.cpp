@@ -1,5 +1,11 @@
 #include "shell/controllers/studyfilescontroller.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "widgets/kit/messagewnd.h"
@@ -7,6 +13,7 @@
 #include "study/research/research.h"
 #include "study/research/studylock.h"
 #include "support/scratchfolder.h"
+#include "support/unprivileged.h"
 #include "../fakestudy.h"
 #include "fakehost.h"
 
@@ -266,6 +273,50 @@ TEST_F(StudyFilesLockTest, AReservedStudyPassesToTheStudyOpenedAndANotOpenedOneI
     study.loaded = false;
     files.SyncStudyLock();
     EXPECT_EQ(probe.Take(path("first.rsh")), TStudyLock::State::Held);
+}
+
+// Two users on a study of a folder they share (folder 0777, files 0666): the first one's program
+// holds the study, its lock file 0644. The second one's program cannot open that file for writing,
+// and still learns that the study is held: it opens the study for reading only, says so, and
+// neither saves nor auto-saves it.
+TEST(StudyFilesOtherUser, AStudyAnotherUsersProgramHoldsOpensForReadingOnly)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to run the second program as another user";
+    char name[] = "/tmp/holter-shared-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::string folder = name;
+    ::chmod(name, 0777);
+    const std::string base = folder + "/study";
+    for (const char* extension : { ".rsh", ".ecg" }) {
+        std::ofstream(base + extension) << "study";
+        ::chmod((base + extension).c_str(), 0666);
+    }
+    TStudyLock first;
+    ASSERT_EQ(first.Take(base + ".rsh"), TStudyLock::State::Held);
+    ::chmod(TStudyLock::LockFileName(base + ".rsh").c_str(), 0644);
+
+    const int second = testsupport::RunWithoutPrivileges([&] {
+        FakeStudy study;
+        FilesHost host;
+        TStudyFilesController files(study, nullptr, host);
+        if (files.ReserveStudy(base + ".rsh"))
+            return 1; // taken for free
+        study.LoadEcg(250 * 60);
+        study.fileName = base;
+        files.SyncStudyLock();
+        if (!files.StudyReadOnly())
+            return 2;
+        if (host.boxes.size() != 1 || !host.boxes[0].contains(QStringLiteral("в другой копии программы")))
+            return 3;
+        files.Modified = true;
+        files.AutoSave();
+        if (files.SaveStudy() || study.saves != 0)
+            return 4;
+        return 0;
+    });
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(second, 0) << "1 taken, 2 writable, 3 not told, 4 saved";
 }
 
 } // namespace

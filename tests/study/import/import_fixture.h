@@ -21,6 +21,7 @@
 #include "core/tempfolder.h"
 #include "study/research/research.h"
 #include "support/scratchfolder.h"
+#include "support/storedzip.h"
 
 namespace importtest {
 
@@ -144,72 +145,7 @@ inline Bytes ScreeningBytes(const std::vector<ScreeningEntry>& entries)
     return bytes;
 }
 
-inline std::uint32_t Crc32(const Bytes& data)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const std::uint8_t byte : data) {
-        crc ^= byte;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A zip archive of stored items with the names exactly as given.
-inline Bytes StoredZip(const std::vector<std::pair<std::string, Bytes>>& items)
-{
-    Bytes out;
-    Bytes central;
-    for (const auto& [name, data] : items) {
-        const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
-        const std::uint32_t crc = Crc32(data);
-        const auto header = [&](Bytes& b, bool centralEntry) {
-            const std::size_t at = b.size();
-            PutU32(b, at, centralEntry ? 0x02014b50u : 0x04034b50u);
-            std::size_t p = at + 4;
-            if (centralEntry) {
-                PutU16(b, p, 20);
-                p += 2;
-            }
-            PutU16(b, p, 20); // version needed
-            PutU16(b, p + 2, 0); // flags
-            PutU16(b, p + 4, 0); // stored
-            PutU16(b, p + 6, 0);
-            PutU16(b, p + 8, 0x21);
-            PutU32(b, p + 10, crc);
-            PutU32(b, p + 14, static_cast<std::uint32_t>(data.size()));
-            PutU32(b, p + 18, static_cast<std::uint32_t>(data.size()));
-            PutU16(b, p + 22, static_cast<std::uint16_t>(name.size()));
-            PutU16(b, p + 24, 0);
-            p += 26;
-            if (centralEntry) {
-                PutU16(b, p, 0); // comment
-                PutU16(b, p + 2, 0); // disk
-                PutU16(b, p + 4, 0); // internal attributes
-                PutU32(b, p + 6, 0); // external attributes
-                PutU32(b, p + 10, offset);
-                p += 14;
-            }
-            b.resize(p);
-            b.insert(b.end(), name.begin(), name.end());
-        };
-        header(out, false);
-        out.insert(out.end(), data.begin(), data.end());
-        header(central, true);
-    }
-    const std::uint32_t centralOffset = static_cast<std::uint32_t>(out.size());
-    out.insert(out.end(), central.begin(), central.end());
-    const std::size_t at = out.size();
-    PutU32(out, at, 0x06054b50u);
-    PutU16(out, at + 4, 0);
-    PutU16(out, at + 6, 0);
-    PutU16(out, at + 8, static_cast<std::uint16_t>(items.size()));
-    PutU16(out, at + 10, static_cast<std::uint16_t>(items.size()));
-    PutU32(out, at + 12, static_cast<std::uint32_t>(central.size()));
-    PutU32(out, at + 16, centralOffset);
-    PutU16(out, at + 20, 0);
-    return out;
-}
+using testsupport::StoredZip;
 
 // The names of the temporary signal files (and their companions) in the process's private
 // temporary folder, to see that an import leaves none behind.

@@ -455,6 +455,8 @@ TEST_F(StudyOverStudyTest, AKillAtAnyStepLeavesOneWholeStudyAfterRecovery)
                 TStudySaveEnv killing = saveEnv;
                 killing.BackupCopy = backups;
                 Save(b, true, true, killing);
+                // What the next holder of the study's lock does before it reads.
+                RecoverStudyFiles(rsh, SystemStudyFileOps());
                 TResearch& reader = fresh();
                 LoadFromFile(reader, rsh, nullptr, "");
                 EXPECT_EQ(reader.LastError, 0);
@@ -556,6 +558,53 @@ TEST_F(StudySaveTest, ASaveRefusesAStudyFileThatIsALink)
     EXPECT_EQ(ReadAll(other), otherBefore);
     EXPECT_EQ(Snapshot(path("data")), folderBefore);
     EXPECT_TRUE(std::filesystem::is_symlink(s.FileName + ".ecg"));
+}
+
+// A study whose files are hard links of another study's (an archive or a copy that keeps links
+// leaves them) is saved without writing into the other study: each file whose prefix the save
+// rewrites (the signal, the rheogram) is staged as a copy and takes its name by a rename, and
+// the other study keeps its files byte for byte, under the same inodes.
+TEST_F(StudySaveTest, AHardLinkedStudyFileIsReplacedByACopyNotWrittenThrough)
+{
+    TResearch& s = importedStudy();
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    const std::string original = s.FileName;
+    std::filesystem::create_directories(path("copied"));
+    const std::string copied = path("copied/") + ExtractFileName(original);
+    std::filesystem::copy_file(original + ".rsh", copied + ".rsh");
+    for (const char* extension : { ".ecg", ".reo", ".wav" })
+        std::filesystem::create_hard_link(original + extension, copied + extension);
+    const auto originalBefore = Snapshot(path("data"));
+    std::map<std::string, ino_t> inodes;
+    for (const char* extension : { ".ecg", ".reo", ".wav" })
+        inodes[extension] = inodeOf(original + extension);
+
+    TResearch& opened = fresh();
+    LoadFromFile(opened, copied + ".rsh", nullptr, "");
+    ASSERT_EQ(opened.LastError, 0);
+    opened.Patient->SetName("Сидоров Пётр Ильич");
+    Save(opened, true, false, saveEnv);
+    ASSERT_EQ(opened.LastError, 0);
+
+    EXPECT_EQ(Snapshot(path("data")), originalBefore) << "the other study is not written through its links";
+    for (const char* extension : { ".ecg", ".reo", ".wav" })
+        EXPECT_EQ(inodeOf(original + extension), inodes[extension]) << extension;
+    EXPECT_EQ(prefixOf(original + ".ecg").Text(formats::prefixfield::Surname), "Петров");
+    EXPECT_EQ(prefixOf(copied + ".ecg").Text(formats::prefixfield::Surname), "Сидоров");
+    EXPECT_EQ(prefixOf(copied + ".reo").Text(formats::prefixfield::Surname), "Сидоров");
+    EXPECT_NE(inodeOf(copied + ".ecg"), inodes[".ecg"]);
+    EXPECT_EQ(opened.Signal->FileName, copied + ".ecg") << "the study works on its own copy";
+    expectOpens(copied + ".rsh", "Сидоров");
+
+    // Its own now, the signal is rewritten in place at the next save.
+    const ino_t own = inodeOf(copied + ".ecg");
+    opened.Patient->SetName("Кузнецов Пётр Ильич");
+    Save(opened, true, false, saveEnv);
+    ASSERT_EQ(opened.LastError, 0);
+    EXPECT_EQ(inodeOf(copied + ".ecg"), own);
+    EXPECT_EQ(prefixOf(copied + ".ecg").Text(formats::prefixfield::Surname), "Кузнецов");
+    EXPECT_EQ(Snapshot(path("data")), originalBefore);
 }
 
 // The temporary files of an import go after the save also when the signal store works on a
