@@ -138,8 +138,9 @@ protected:
             reaped = false;
             const pid_t pid = start(file);
             ASSERT_GT(pid, 0);
-            if (point.afterTemporaryFiles)
+            if (point.afterTemporaryFiles) {
                 EXPECT_FALSE(waitForTemporaryFiles(pid).empty()) << "the open put nothing into the temporary folder";
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(point.delayMs));
             if (!reaped)
                 ::kill(pid, point.signal);

@@ -256,10 +256,12 @@ TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(ParsePreparedReport(c.file, pages, &fault));
         EXPECT_EQ(fault.What, c.what);
-        if (c.page)
+        if (c.page) {
             EXPECT_EQ(fault.Page, *c.page);
-        if (c.over)
+        }
+        if (c.over) {
             EXPECT_EQ(fault.Over, *c.over);
+        }
         EXPECT_EQ(PreparedReportFaultText(fault), c.text);
         EXPECT_EQ(pages.PageCount(), 1);
     }

@@ -57,10 +57,12 @@ TEST_F(ScantPeriodsTest, TheNightShowsItsCountAndShareButNoFigure)
     periods.ChooseRow(vpWholeStudy);
     view.FillLegacyView(false, 600);
     const auto& day = view.Values();
-    for (int row : kFigureRows)
-        if (row != 5) // SDANN: the day's five-minute means do not differ
+    for (int row : kFigureRows) {
+        if (row != 5) { // SDANN: the day's five-minute means do not differ
             EXPECT_NE(day[static_cast<std::size_t>(row)], kDash)
                 << TLegacyView::RowTitles()[static_cast<std::size_t>(row)];
+        }
+    }
     EXPECT_EQ(day[19], "17%");
 }
 

@@ -18,7 +18,7 @@ struct Record
     Record(int beats, std::int64_t rr)
     {
         for (int k = 0; k < beats; ++k)
-            List.push_back({ 250 + k * rr, wfdb::Normal });
+            List.push_back({ .Time = 250 + k * rr, .Type = wfdb::Normal, .Aux = {} });
     }
     Record& add(std::int64_t time, int type, int subtype = 0, const char* aux = "")
     {
@@ -140,7 +140,7 @@ TEST(HrvReference, TheAnnotatorsHfIsTheLibrarysFigureOverTheSameBeats)
     const hrveval::Series series = hrveval::BuildSeries(plan);
     std::vector<wfdb::Annotation> list;
     for (const TComplex& c : series.Beats)
-        list.push_back({ c.Position, wfdb::Normal });
+        list.push_back({ .Time = c.Position, .Type = wfdb::Normal, .Aux = {} });
     const std::vector<double> library = hrveval::StretchHf(series, hrveval::ShortTermStretch, 1200 * 250);
     const std::vector<double> annotated = hrveval::AnnotatedStretchHf(hrveval::AnnotatedNnSeries(list, 250), 300, 1200);
     ASSERT_EQ(annotated.size(), library.size());
