@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStringList>
 
+#include "gui/paint/textrecorder.h"
+
 namespace gui::testing {
 
 // The metrics of a recording device of `size` x `size` pixels at 300 dpi: the test devices that
@@ -34,31 +36,19 @@ inline int RecordingMetric(const QPaintDevice& device, QPaintDevice::PaintDevice
     }
 }
 
-// A paint device that keeps the texts drawn on it, with their positions: what a page says,
-// read back without a PDF tool.
-class TextRecorder : public QPaintDevice
+// The recording device of the tests: a page of 10,000 pixels square at 300 dpi, large enough for
+// every report page the tests paint.
+class TextRecorder : public gui::TextRecorder
 {
 public:
-    struct Text
-    {
-        QString text;
-        QPointF at;
-    };
-
     TextRecorder()
-        : m_engine(this)
+        : gui::TextRecorder(QSize(10000, 10000), 300)
     {
     }
 
-    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
-    const std::vector<Text>& texts() const { return m_texts; }
     static std::vector<Text> Read(const QPicture& picture)
     {
-        TextRecorder recorder;
-        QPainter painter(&recorder);
-        painter.drawPicture(0, 0, picture);
-        painter.end();
-        return recorder.m_texts;
+        return gui::TextRecorder::Read(picture, QSize(10000, 10000), 300);
     }
 
     static QStringList Strings(const QPicture& picture)
@@ -68,43 +58,6 @@ public:
             out.append(t.text);
         return out;
     }
-
-protected:
-    int metric(PaintDeviceMetric m) const override { return RecordingMetric(*this, m, 10000); }
-
-private:
-    class Engine : public QPaintEngine
-    {
-    public:
-        explicit Engine(TextRecorder* owner)
-            : QPaintEngine(AllFeatures)
-            , m_owner(owner)
-        {
-        }
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override { }
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
-        // Shapes are not kept; the base class's fallbacks would call each other forever.
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
-        void drawPath(const QPainterPath&) override { }
-        void drawLines(const QLineF*, int) override { }
-        void drawRects(const QRectF*, int) override { }
-        void drawEllipse(const QRectF&) override { }
-        void drawPoints(const QPointF*, int) override { }
-        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
-        void drawTextItem(const QPointF& p, const QTextItem& item) override
-        {
-            m_owner->m_texts.push_back({ item.text(), state->transform().map(p) });
-        }
-        Type type() const override { return User; }
-
-    private:
-        TextRecorder* m_owner;
-    };
-
-    Engine m_engine;
-    std::vector<Text> m_texts;
 };
 
 } // namespace gui::testing

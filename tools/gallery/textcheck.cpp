@@ -13,8 +13,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPicture>
 #include <QPushButton>
@@ -25,6 +23,8 @@
 #include <QStyleOptionHeader>
 #include <QTextDocument>
 #include <QToolButton>
+
+#include "gui/paint/textrecorder.h"
 
 namespace gallery {
 
@@ -47,78 +47,6 @@ bool Intended(const QString& text)
     });
 }
 
-// The texts a widget paints itself (its children left out), as a paint device receives them.
-class PaintedTexts : public QPaintDevice
-{
-public:
-    explicit PaintedTexts(QSize size)
-        : m_engine(m_texts)
-        , m_size(size)
-    {
-    }
-
-    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
-    const QStringList& Texts() const { return m_texts; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return 0x7fffffff;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(devicePixelRatioFScale());
-        default:
-            return 0;
-        }
-    }
-
-private:
-    class Engine : public QPaintEngine
-    {
-    public:
-        explicit Engine(QStringList& texts)
-            : QPaintEngine(AllFeatures)
-            , m_texts(texts)
-        {
-        }
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override { }
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
-        // Shapes are not kept; the base class's fallbacks would call each other forever.
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
-        void drawPath(const QPainterPath&) override { }
-        void drawLines(const QLineF*, int) override { }
-        void drawRects(const QRectF*, int) override { }
-        void drawEllipse(const QRectF&) override { }
-        void drawPoints(const QPointF*, int) override { }
-        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
-        void drawTextItem(const QPointF&, const QTextItem& item) override { m_texts.append(item.text()); }
-        Type type() const override { return User; }
-
-    private:
-        QStringList& m_texts;
-    };
-
-    QStringList m_texts;
-    Engine m_engine;
-    QSize m_size;
-};
-
 // What `widget` draws of itself, read back from a recording of its painting.
 QStringList TextsPainted(const QWidget& widget)
 {
@@ -126,11 +54,10 @@ QStringList TextsPainted(const QWidget& widget)
         return {};
     QPicture picture;
     const_cast<QWidget&>(widget).render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
-    PaintedTexts texts(widget.size());
-    QPainter painter(&texts);
-    painter.drawPicture(0, 0, picture);
-    painter.end();
-    return texts.Texts();
+    QStringList texts;
+    for (const gui::TextRecorder::Text& text : gui::TextRecorder::Read(picture, widget.size(), 96))
+        texts.append(text.text);
+    return texts;
 }
 
 // A line a pixel or two taller than its box loses nothing the eye reads (the font's leading); more
