@@ -31,19 +31,9 @@ inline constexpr std::int32_t kProgressImport = 4; // the import's progress kind
 
 inline const TDateTime kStart = core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0);
 
-inline void PutU16(Bytes& b, std::size_t at, std::uint16_t v)
-{
-    if (b.size() < at + 2)
-        b.resize(at + 2, 0);
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-inline void PutU32(Bytes& b, std::size_t at, std::uint32_t v)
-{
-    PutU16(b, at, static_cast<std::uint16_t>(v));
-    PutU16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
+// Little-endian fields laid into a byte buffer, as the zip builder lays them.
+inline constexpr auto PutU16 = testsupport::PutZipU16;
+inline constexpr auto PutU32 = testsupport::PutZipU32;
 
 // A prefix of a signal file of `channels` channels (`aux` of them auxiliary) at 250 per second.
 inline formats::StudyPrefixContent SignalPrefix(int channels = 3, int aux = 0)
