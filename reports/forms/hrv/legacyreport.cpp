@@ -24,7 +24,11 @@ namespace {
 constexpr double kLegacyLeft = 11; // design pixels
 constexpr double kLegacyWidth = 696;
 constexpr std::array<double, 4> kLegacyColumns { 198, 166, 166, 166 };
+// The least height of a row; a row is as tall as its font's line and a little room where the
+// line is taller at the pass's resolution.
 constexpr double kLegacyRow = 17;
+// Room over and under a row's line, inside its rules.
+constexpr double kRowRoom = 2;
 // Two lines of the period titles.
 constexpr double kLegacyHead = 40;
 constexpr double kTrendTop = 28;
@@ -32,15 +36,19 @@ constexpr double kTrendHeight = 120;
 constexpr double kScaleHeight = 22;
 constexpr double kTableTitleTop = kTrendTop + kTrendHeight + kScaleHeight + 8;
 constexpr double kTableTop = kTableTitleTop + 22;
-constexpr double kTableBottom = kTableTop + kLegacyHead + (LegacyCellRows + 2) * kLegacyRow;
-constexpr double kBarsTitleTop = kTableBottom + 10;
-constexpr double kVkrTop = kBarsTitleTop + 22;
 constexpr double kVkrHeight = 150;
 constexpr double kPrsHeight = 104;
-constexpr double kCriteriaTop = kVkrTop + kVkrHeight + kPrsHeight + 8;
 constexpr int kVkrColor = 32;
 constexpr int kLimitColor = 34;
 constexpr int kPrsColor = 33;
+
+// Where the table's rows put a place on the band: the table's bottom lies `Rows` rows below
+// `Fixed` design pixels.
+constexpr TLegacyPlace kTableBottom { kTableTop + kLegacyHead, LegacyCellRows + 2 };
+constexpr TLegacyPlace kDivider { kTableTop + kLegacyHead, LegacyCellRows };
+constexpr TLegacyPlace kBarsTitleTop { kTableBottom.Fixed + 10, kTableBottom.Rows };
+constexpr TLegacyPlace kVkrTop { kBarsTitleTop.Fixed + 22, kBarsTitleTop.Rows };
+constexpr TLegacyPlace kCriteriaTop { kVkrTop.Fixed + kVkrHeight + kPrsHeight + 8, kVkrTop.Rows };
 
 // A period column's title on two lines: the period's name, then its hours whole.
 QString periodTitle(const std::string& title)
@@ -105,7 +113,6 @@ TLegacyReport::TLegacyReport(const TReportEnvironment& environment)
     , m_model(*environment.Vrs)
 {
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
-    DataBand->Height = FromDesign(kCriteriaTop + 30);
     legacyHeading(*DataBand, 4, QStringLiteral("Характеристики вариабельности ритма"), true);
 
     TrendImage = &DataBand->Add<gui::ReportImage>();
@@ -118,7 +125,7 @@ TLegacyReport::TLegacyReport(const TReportEnvironment& environment)
     legacyHeading(*DataBand, kTableTitleTop, QStringLiteral("Традиционные параметры вариабельности ритма"), false);
     buildTable(*DataBand, kTableTop);
 
-    legacyHeading(*DataBand, kBarsTitleTop, QStringLiteral("Вариация коротких участков ритмограммы"), false);
+    place(legacyHeading(*DataBand, 0, QStringLiteral("Вариация коротких участков ритмограммы"), false), kBarsTitleTop);
     setUpBarChart(VkrChart);
     VkrSeries = &barSeries(VkrChart, QStringLiteral("ВКРМ"), false);
     VkrSeries->Color = RgbColor(255, 0, 0);
@@ -139,41 +146,45 @@ TLegacyReport::TLegacyReport(const TReportEnvironment& environment)
     PrsChart.BottomAxis().TitleFont = PrsChart.BottomAxis().LabelsFont;
     PrsChart.OnAfterDraw = [this](gui::TChartCanvas& canvas, const QRect& plot) { paintPrsLabels(canvas, plot); };
 
-    AddBandChart(*DataBand, VkrChart)
-        .SetBounds(FromDesign(kLegacyLeft), FromDesign(kVkrTop), FromDesign(kLegacyWidth), FromDesign(kVkrHeight));
-    AddBandChart(*DataBand, PrsChart)
-        .SetBounds(FromDesign(kLegacyLeft), FromDesign(kVkrTop + kVkrHeight), FromDesign(kLegacyWidth),
-            FromDesign(kPrsHeight));
+    gui::ReportChart& vkr = AddBandChart(*DataBand, VkrChart);
+    vkr.SetBounds(FromDesign(kLegacyLeft), 0, FromDesign(kLegacyWidth), FromDesign(kVkrHeight));
+    place(vkr, kVkrTop);
+    gui::ReportChart& prs = AddBandChart(*DataBand, PrsChart);
+    prs.SetBounds(FromDesign(kLegacyLeft), 0, FromDesign(kLegacyWidth), FromDesign(kPrsHeight));
+    place(prs, kVkrTop + kVkrHeight);
 
-    gui::ReportLabel& criteria = AddBandLabel(*DataBand, kLegacyLeft, kCriteriaTop, 0);
+    gui::ReportLabel& criteria = AddBandLabel(*DataBand, kLegacyLeft, 0, 0);
     criteria.Text = QStringLiteral("Выполнено критериев снижения ВРС:");
-    CriteryLabel = &AddBandLabel(*DataBand, kLegacyLeft + 300, kCriteriaTop, 0);
+    place(criteria, kCriteriaTop);
+    CriteryLabel = &AddBandLabel(*DataBand, kLegacyLeft + 300, 0, 0);
     CriteryLabel->Font.Bold = true;
+    place(*CriteryLabel, kCriteriaTop);
+    layOut(kLegacyRow);
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 }
 
 void TLegacyReport::buildTable(gui::ReportBand& band, double top)
 {
-    const double height = kLegacyHead + (LegacyCellRows + 2) * kLegacyRow;
+    const TLegacyPlace height { kLegacyHead, LegacyCellRows + 2 };
     // Every second row on grey, under the lines and texts; with an odd row count the last grey row
     // would lie under the table.
     for (int row = 0; row + 1 < LegacyCellRows + 2; row += 2) {
-        gui::ReportShape& fill = AddBandShape(band, gui::ShapeKind::Rectangle, kLegacyLeft + 1,
-            top + kLegacyHead + (row + 1) * kLegacyRow, kLegacyWidth - 2, kLegacyRow);
+        gui::ReportShape& fill = AddBandShape(band, gui::ShapeKind::Rectangle, kLegacyLeft + 1, 0, kLegacyWidth - 2, 0);
+        place(fill, { top + kLegacyHead, row + 1 }, TLegacyPlace { 0, 1 });
         fill.Tag = 1;
         fill.PenWidth = 0;
         m_fills.push_back(&fill);
     }
-    gui::ReportShape& frame = AddBandShape(band, gui::ShapeKind::Rectangle, kLegacyLeft, top, kLegacyWidth, height);
+    gui::ReportShape& frame = AddBandShape(band, gui::ShapeKind::Rectangle, kLegacyLeft, top, kLegacyWidth, 0);
+    place(frame, { top, 0 }, height);
     frame.BrushStyle = Qt::NoBrush;
     AddBandShape(band, gui::ShapeKind::HorizontalLine, kLegacyLeft, top + kLegacyHead - 2, kLegacyWidth, 4);
-    const double divider = top + kLegacyHead + LegacyCellRows * kLegacyRow;
-    AddBandShape(band, gui::ShapeKind::HorizontalLine, kLegacyLeft, divider - 2, kLegacyWidth, 4);
+    place(AddBandShape(band, gui::ShapeKind::HorizontalLine, kLegacyLeft, 0, kLegacyWidth, 4), kDivider + -2);
     double x = kLegacyLeft;
     for (std::size_t c = 0; c < kLegacyColumns.size(); ++c) {
         if (c > 0) {
-            const double lineHeight = (c == 1 ? height : divider - top);
-            AddBandShape(band, gui::ShapeKind::VerticalLine, x - 2, top, 4, lineHeight);
+            gui::ReportShape& line = AddBandShape(band, gui::ShapeKind::VerticalLine, x - 2, top, 4, 0);
+            place(line, { top, 0 }, c == 1 ? height : TLegacyPlace { kLegacyHead, LegacyCellRows });
         }
         x += kLegacyColumns[c];
     }
@@ -188,30 +199,61 @@ void TLegacyReport::buildTable(gui::ReportBand& band, double top)
         PeriodTitles[p] = &title;
         x += kLegacyColumns[p + 1];
     }
+    // A row's texts stand in the middle of the room the row leaves over their line.
+    const auto rowText = [&](gui::ReportLabel& label, TLegacyPlace rowTop) { place(label, rowTop + kRowRoom / 2); };
     for (int row = 0; row < LegacyCellRows; ++row) {
-        const double rowTop = top + kLegacyHead + row * kLegacyRow + 1;
-        gui::ReportLabel& name = AddBandLabel(band, kLegacyLeft + 5, rowTop, kLegacyColumns[0] - 6);
+        const TLegacyPlace rowTop { top + kLegacyHead, row };
+        gui::ReportLabel& name = AddBandLabel(band, kLegacyLeft + 5, 0, kLegacyColumns[0] - 6);
         name.Text = QString::fromUtf8(LegacyRowTitles[static_cast<std::size_t>(row)]);
+        rowText(name, rowTop);
         x = kLegacyLeft + kLegacyColumns[0];
         for (std::size_t p = 0; p < LegacyPeriodCount; ++p) {
-            Cells[static_cast<std::size_t>(row)][p]
-                = &AddBandLabel(band, x + 1, rowTop, kLegacyColumns[p + 1] - 2, Qt::AlignHCenter);
+            gui::ReportLabel& cell = AddBandLabel(band, x + 1, 0, kLegacyColumns[p + 1] - 2, Qt::AlignHCenter);
+            Cells[static_cast<std::size_t>(row)][p] = &cell;
+            rowText(cell, rowTop);
             x += kLegacyColumns[p + 1];
         }
     }
-    const double rateTop = divider + 1;
+    const TLegacyPlace indexTop { kDivider.Fixed, kDivider.Rows + 1 };
     const double spanLeft = kLegacyLeft + kLegacyColumns[0];
-    gui::ReportLabel& rates = AddBandLabel(band, kLegacyLeft + 5, rateTop, kLegacyColumns[0] - 6);
+    gui::ReportLabel& rates = AddBandLabel(band, kLegacyLeft + 5, 0, kLegacyColumns[0] - 6);
     rates.Text = QStringLiteral("Средняя ЧСС днем/ночью");
-    HrtDayNightLabel = &AddBandLabel(band, spanLeft + 5, rateTop, 0);
-    SleepTimeLabel = &AddBandLabel(band, spanLeft + 250, rateTop, 0);
-    gui::ReportLabel& index = AddBandLabel(band, kLegacyLeft + 5, rateTop + kLegacyRow, kLegacyColumns[0] - 6);
+    rowText(rates, kDivider);
+    HrtDayNightLabel = &AddBandLabel(band, spanLeft + 5, 0, 0);
+    rowText(*HrtDayNightLabel, kDivider);
+    SleepTimeLabel = &AddBandLabel(band, spanLeft + 250, 0, 0);
+    rowText(*SleepTimeLabel, kDivider);
+    gui::ReportLabel& index = AddBandLabel(band, kLegacyLeft + 5, 0, kLegacyColumns[0] - 6);
     index.Text = QStringLiteral("Циркадный индекс");
-    CircadeIndexLabel = &AddBandLabel(band, spanLeft + 5, rateTop + kLegacyRow, 0);
+    rowText(index, indexTop);
+    CircadeIndexLabel = &AddBandLabel(band, spanLeft + 5, 0, 0);
+    rowText(*CircadeIndexLabel, indexTop);
+}
+
+void TLegacyReport::place(gui::ReportComponent& item, TLegacyPlace top, std::optional<TLegacyPlace> height)
+{
+    m_placed.push_back(TPlaced { &item, top, height });
+}
+
+double TLegacyReport::rowHeight() const
+{
+    const double line = Measure().LineHeight(gui::MakeReportFont(Cells[0][0]->Font, Dpi()));
+    return std::max(kLegacyRow, line * gui::kDesignDpi / Dpi() + kRowRoom);
+}
+
+void TLegacyReport::layOut(double row)
+{
+    for (const TPlaced& placed : m_placed) {
+        placed.Item->Top = FromDesign(placed.Top.At(row));
+        if (placed.Height)
+            placed.Item->Height = FromDesign(placed.Height->At(row));
+    }
+    DataBand->Height = FromDesign((kCriteriaTop + 30).At(row));
 }
 
 void TLegacyReport::PreparePass()
 {
+    layOut(rowHeight());
     for (gui::ReportShape* fill : m_fills) {
         fill->BrushColor = kRowGrey;
         fill->PenColor = kRowGrey;

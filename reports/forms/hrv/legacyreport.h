@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "foundation/profile.h"
@@ -12,6 +13,7 @@
 class IVrsLibrary;
 
 namespace gui {
+class ReportComponent;
 class TChartCanvas;
 class ReportImage;
 class ReportShape;
@@ -26,6 +28,17 @@ inline constexpr TColor kVrsBarGrey = 0x808080;
 // colour, else black. The box's top corner on `side` (left or right) stands at `corner`. The
 // canvas keeps its pen and brush.
 void PaintChartCaption(gui::TChartCanvas& canvas, const QString& text, QPoint corner, Qt::Alignment side, bool colored);
+
+// A height on the form's band, in design pixels: `Fixed` and `Rows` rows of the table, whose
+// height is known at each pass.
+struct TLegacyPlace
+{
+    double Fixed = 0;
+    int Rows = 0;
+
+    constexpr double At(double row) const { return Fixed + Rows * row; }
+    constexpr TLegacyPlace operator+(double more) const { return { Fixed + more, Rows }; }
+};
 
 // "Характеристики вариабельности ритма", one page: the NN trend, the time-domain table of the
 // whole study, the night and the morning, the short-segment variation bars of the three periods
@@ -63,7 +76,20 @@ public:
     const TLegacyReportModel& Model() const { return m_model; }
 
 private:
+    // A component whose top (and height) follow the table's row height.
+    struct TPlaced
+    {
+        gui::ReportComponent* Item = nullptr;
+        TLegacyPlace Top;
+        std::optional<TLegacyPlace> Height;
+    };
+
     void buildTable(gui::ReportBand& band, double top);
+    void place(gui::ReportComponent& item, TLegacyPlace top, std::optional<TLegacyPlace> height = std::nullopt);
+    // The table's row height at this pass, design pixels: the line of its texts' font, as the
+    // pass's resolution rounds the font, with room inside the rules.
+    double rowHeight() const;
+    void layOut(double row);
     void fillCharts();
     void paintPrsLabels(gui::TChartCanvas& canvas, const QRect& plot);
     // The boxed period captions over the first bar of each group of VkrChart, drawn after the
@@ -73,6 +99,7 @@ private:
     IVrsLibrary& m_vrs;
     TLegacyReportModel m_model;
     std::vector<gui::ReportShape*> m_fills; // every second row's background
+    std::vector<TPlaced> m_placed;
     TTimeBase m_time;
     TProfileV27 m_profile {};
 };

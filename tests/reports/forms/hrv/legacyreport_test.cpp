@@ -12,6 +12,9 @@
 
 #include "core/datetime.h"
 #include "foundation/profile.h"
+#include "gui/report/reportcomponents.h"
+#include "gui/report/reporttext.h"
+#include "gui/report/reportunits.h"
 #include "render/trend/trendpicture.h"
 #include "reports/forms/hrv/legacyreportmodel.h"
 #include "tests/reports/rhythmformkit.h"
@@ -401,6 +404,45 @@ TEST(LegacyReport, EveryTextFitsAndTheBarCaptionsStayReadable)
         ASSERT_EQ(run.pages.size(), 1u);
         EXPECT_TRUE(run.onPage(0, QStringLiteral("01:00:00 - 05:00:00"))) << dpi;
         EXPECT_EQ(picturetest::Misfits(run.printed), "") << dpi;
+    }
+}
+
+// The last rows of the table and the two lines under it hold texts whose brackets reach below
+// the letters ("30% (ФП/ТП 25%)", the circadian index): every row is as tall as the line of its
+// font at the pass's resolution, so that no rule of the table runs through them.
+TEST(LegacyReport, TheLastRowsAndTheRatesStayInsideTheirRules)
+{
+    LegacyRun run;
+    run.research().SleepStart = 23.0 / 24;
+    run.research().SleepEnd = 7.0 / 24;
+    run.vrs.Script = [](std::size_t, const _vrs_init_struct&) {
+        _vrs_responce_struct r {};
+        r.NnCountWord = 100000;
+        r.Sdnn = 30;
+        r.MeanNn = 200;
+        r.IntervalTime = 900000;
+        r.NnTime = 630000;
+        r.EpisodeTime = 225000;
+        return r;
+    };
+    for (double dpi : { 96.0, 100.0, 110.0, 150.0, 200.0, 300.0, 600.0 }) {
+        run.prepare(dpi);
+        ASSERT_EQ(run.pages.size(), 1u) << dpi;
+        for (const char* text : { "30% (ФП/ТП 25%)", "Исключено из периода", "Средняя ЧСС днем/ночью",
+                 "Циркадный индекс", "1,00 (0%)" })
+            EXPECT_TRUE(run.inText(0, QString::fromUtf8(text))) << text << " " << dpi;
+        EXPECT_EQ(picturetest::Misfits(run.printed), "") << dpi;
+        // Each line of the table, down to the circadian index, ends before the next begins.
+        std::vector<const gui::ReportLabel*> lines;
+        for (const auto& row : run.form->Cells)
+            lines.push_back(row[0]);
+        lines.push_back(run.form->HrtDayNightLabel);
+        lines.push_back(run.form->CircadeIndexLabel);
+        const gui::TextMeasure measure(dpi);
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            const double line = gui::FromDevice(measure.LineHeight(gui::MakeReportFont(lines[i]->Font, dpi)), dpi);
+            EXPECT_LE(lines[i]->Top + line, lines[i + 1]->Top) << "line " << i << " at " << dpi << " dpi";
+        }
     }
 }
 
