@@ -20,6 +20,13 @@ inline bool IsNnInterval(char previousClass, char cls, std::int32_t rr, bool eve
         && rr <= VrsMaxNn && !eventMet;
 }
 
+// The entry of SinusIntervals for the interval `rr` that ends at a beat: its length when it is a
+// normal-to-normal interval, 0 for another stretch within the limit, -1 for a loss of signal.
+inline std::int32_t SinusIntervalEntry(bool normalToNormal, std::int32_t rr)
+{
+    return normalToNormal ? rr : (rr > 0 && rr <= VrsMaxNn ? 0 : -1);
+}
+
 // An interval after an early beat that is (this - 1) / this of the sinus cycle or more is the
 // pause that makes up for the beat.
 inline constexpr std::int32_t VrsPauseDivisor = 20;
@@ -176,9 +183,8 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
             const std::int64_t length = std::max<std::int64_t>(0, std::int64_t { c->Position } - previous->Position);
             const bool event = cover.eventMeets(previous->Position, c->Position);
             const bool episode = cover.episodeMeets(previous->Position, c->Position);
-            intervals[static_cast<std::size_t>(i)] = IsNnInterval(previous->Class, c->Class, c->Rr, event || episode)
-                ? c->Rr
-                : (c->Rr > 0 && c->Rr <= VrsMaxNn ? 0 : -1);
+            intervals[static_cast<std::size_t>(i)]
+                = SinusIntervalEntry(IsNnInterval(previous->Class, c->Class, c->Rr, event || episode), c->Rr);
             times.Interval += length;
             times.Episode += episode ? length : 0;
         }

@@ -98,8 +98,7 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
         const bool met = cover.eventMeets(a.Position, b.Position) || cover.episodeMeets(a.Position, b.Position);
         // A null entry breaks the intervals around it.
         if (a.Class != 0 && b.Class != 0)
-            intervals[static_cast<std::size_t>(n - first)]
-                = IsNnInterval(a.Class, b.Class, b.Rr, met) ? b.Rr : (b.Rr > 0 && b.Rr <= VrsMaxNn ? 0 : -1);
+            intervals[static_cast<std::size_t>(n - first)] = SinusIntervalEntry(IsNnInterval(a.Class, b.Class, b.Rr, met), b.Rr);
     }
     const std::vector<bool> keep = SinusIntervals(intervals);
     int nn = 0;
