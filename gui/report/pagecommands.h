@@ -39,8 +39,8 @@ class QPicture;
 // - PageMaxPathPoints allows two million points, ten times the most a page draws (32 MB of
 //   commands);
 // - PageMaxPaintWork bounds the weighed painting of a page: its units are about a nanosecond of
-//   painting each (a page at the bound paints in about half a second), and the busiest page of
-//   the day weighs 97 million, a sixth of it.
+//   painting each (a page at the bound paints in about a second); the busiest page of the bench's
+//   day weighs 97 million, and the busiest of a full 24-hour day's report set 600 million.
 //
 // Layout, little-endian: a sequence of commands, each a one-byte code and its fields (see the
 // source). Pens, brushes, fonts, transforms, clips, hints, composition and opacity are state
@@ -51,7 +51,7 @@ inline constexpr std::size_t PageCommandsMaxBytes = 64u << 20;
 
 inline constexpr int64_t PageMaxImagePixels = 2481ll * 3508; // A4 at 300 dpi
 inline constexpr int64_t PageMaxPathPoints = 2ll << 20;
-inline constexpr int64_t PageMaxPaintWork = 600'000'000;
+inline constexpr int64_t PageMaxPaintWork = 1'000'000'000;
 
 // The device a page's painting is weighed on: the page at the preview's resolution at 100 %.
 struct PageDevice

@@ -303,7 +303,7 @@ TEST(PreparedReport, FilesTooLongToPaintAreRefusedNamingThePage)
         EXPECT_GT(fault.Amount, PageMaxPaintWork);
         EXPECT_EQ(PreparedReportFaultText(fault),
             "рисование страницы 2 требует не менее " + core::IntToText(fault.Amount) + " единиц работы (больше всего — "
-                + c.heaviest + "), а страница отчета может требовать не более 600000000 единиц" + notOurs);
+                + c.heaviest + "), а страница отчета может требовать не более 1000000000 единиц" + notOurs);
         EXPECT_EQ(pages.PageCount(), 1);
     }
 
@@ -329,7 +329,7 @@ TEST(PreparedReport, FilesTooLongToPaintAreRefusedNamingThePage)
     EXPECT_EQ(fault.Page, fit + 1);
     EXPECT_EQ(PreparedReportFaultText(fault),
         "рисование страниц 1-" + std::to_string(fit + 1) + " требует не менее " + core::IntToText(work * (fit + 1))
-            + " единиц работы, а весь отчет может требовать не более 12000000000 единиц" + notOurs);
+            + " единиц работы, а весь отчет может требовать не более 20000000000 единиц" + notOurs);
     EXPECT_EQ(pages.PageCount(), fit);
 }
 
