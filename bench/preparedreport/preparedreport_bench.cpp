@@ -7,8 +7,9 @@
 //   preparedreport.h exceed by a wide margin.
 // - AtTheBounds: a file whose pages each ask about what a page may at most, one family each: a
 //   page's worth of image pixels (a PNG of zeros), a filled zigzag across the page, page-wide
-//   strokes under a clip, a pixel stretched over the page, letters of 3,000 pixels, and lines
-//   zigzagging across the page. Each page must open and paint in under a second.
+//   strokes under a clip, a pixel stretched over the page, letters of 3,000 pixels, lines of a
+//   pen wider than a pixel slanting across the page one by one, and lines zigzagging across
+//   the page. Each page must open and paint in under a second.
 // - Refused: the hostile files of ten PNGs of zeros and of a clip path of 20,000 points, and every
 //   input that once froze the preview (FrozePreviewFiles), which are refused before anything is
 //   decoded or painted.
@@ -115,6 +116,8 @@ const std::vector<uint8_t>& AtTheBounds()
             1 << 14));
         pages.push_back(
             LargestSound([](int n) { return LargeLetterPage(static_cast<std::size_t>(n) * 22, 3000); }, 1 << 16));
+        pages.push_back(LargestSound(
+            [](int n) { return SlantingWideLinesPage(static_cast<std::size_t>(n) * 64); }, 1 << 14));
         pages.push_back(LargestSound(
             [](int n) {
                 std::vector<uint8_t> lines;

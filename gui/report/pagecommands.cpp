@@ -418,17 +418,25 @@ double ReferenceDpi()
 //   area, its cells, the squares of the crossings of its rows, and the band walks: a zigzag of
 //   64 points filled across an A4 page takes a third of a second, one of 1,024 points twenty, a
 //   curve reaching a kilometre off the page a quarter of a second;
-// - a pen wider than a device pixel is stroked into an outline that is filled so (but for a
-//   single solid line, rasterised as one); a thinner pen is drawn pixel by pixel along the part
-//   of the line on the device;
+// - a pen wider than a device pixel is stroked into an outline that is filled so, but for a
+//   single solid line, rasterised as one over every pixel of its box; a thinner pen is drawn
+//   pixel by pixel along the part of the line on the device, about twice as fast under a
+//   rectangular clip;
 // - a curve is flattened within its control points: it costs what its control polygon would;
 // - a clip is filled into spans once, and every drawing under it is cut against the clip's
-//   crossings on each row the drawing covers;
+//   crossings on each row the drawing covers, but for a rectangle on the device, which the
+//   engine cuts drawings against at once;
 // - images and tiles cost their area on the device, glyphs their size squared.
 namespace weight {
-constexpr double Drawing = 1000; // a drawing command's passage through the painter
+constexpr double Drawing = 1500; // a text's or image's passage through the painter
+constexpr double Shape = 300; // a path's or polygon's
+constexpr double ShapeFill = 600; // and the setting up of its fill
+constexpr double Curve = 150; // a curve flattened
 constexpr double Segment = 10; // a line or curve piece handed to the engine
 constexpr double ThinPixel = 20; // a pixel of a line one device pixel wide or thinner
+constexpr double ThinPixelInRect = 10; // the same under a rectangular clip, which the engine cuts at once
+constexpr double WideLinePixel = 50; // a pixel along a single line of a wide pen
+constexpr double WideLineBoxPixel = 3; // and a pixel of its box
 constexpr double FillPixel = 2; // a pixel filled with a plain colour
 constexpr double PatternPixel = 6; // with a hatching
 constexpr double GradientPixel = 4;
@@ -513,6 +521,9 @@ public:
         m_length = 0;
         m_cells = 0;
         m_segments = 0;
+        m_curves = 0;
+        m_subpaths = 0;
+        m_axisAligned = true;
         m_open = false;
         m_top = m_left = std::numeric_limits<double>::infinity();
         m_bottom = m_right = -std::numeric_limits<double>::infinity();
@@ -522,6 +533,7 @@ public:
         closeSubpath();
         m_start = m_at = m_device.map(p);
         m_open = true;
+        ++m_subpaths;
         include(m_at);
     }
     void lineTo(const QPointF& p)
@@ -539,6 +551,7 @@ public:
         const QPointF p3 = m_device.map(end);
         const double size = L1(p1 - p0) + L1(p2 - p1) + L1(p3 - p2);
         const int pieces = static_cast<int>(std::clamp(std::ceil(std::sqrt(size / 4)), 1.0, 64.0));
+        m_curves += 1;
         for (int i = 1; i <= pieces; ++i) {
             const double t = static_cast<double>(i) / pieces;
             const double u = 1 - t;
@@ -552,12 +565,14 @@ public:
     void draw()
     {
         closeSubpath();
-        if (m_shaped)
+        if (m_shaped) {
             fill(PaintPart::Fills, m_fillPixel, m_shape, boxArea(0));
+            add(PaintPart::Fills, weight::ShapeFill);
+        }
         if (m_stroked)
             stroke();
         clipped(m_top, m_bottom, m_stroked ? m_penWidth / 2 : 0);
-        add(PaintPart::Lines, weight::Drawing + weight::Segment * m_segments);
+        add(PaintPart::Lines, weight::Shape + weight::Segment * m_segments + weight::Curve * m_curves);
     }
 
     // The outline set as the clip, or cut from the clip in force.
@@ -687,6 +702,7 @@ private:
     {
         m_segments += 1;
         m_length += L1(b - a);
+        m_axisAligned = m_axisAligned && (a.x() == b.x() || a.y() == b.y());
         const double ax = std::clamp(a.x(), 0.0, m_width);
         const double bx = std::clamp(b.x(), 0.0, m_width);
         const double ay = std::clamp(a.y(), 0.0, m_height);
@@ -781,7 +797,7 @@ private:
             return;
         }
         add(part,
-            weight::Drawing + pixel * area + weight::FillRow * walked + weight::BandStep * bandSteps
+            pixel * area + weight::FillRow * walked + weight::BandStep * bandSteps
                 + weight::BandEdge * bands * count + weight::RowCrossing * squares + rowsReached
                 + weight::Segment * m_cells);
     }
@@ -791,16 +807,19 @@ private:
     {
         const double dashes = m_dashPeriod > 0 ? m_length / m_dashPeriod * m_dashes : 0;
         if (!m_penWide) {
-            add(PaintPart::Lines, weight::ThinPixel * m_cells + weight::Segment * dashes);
+            const double pixel = m_clipOn && m_clipRect ? weight::ThinPixelInRect : weight::ThinPixel;
+            add(PaintPart::Lines, pixel * m_cells + weight::Segment * dashes);
+            return;
+        }
+        if (m_segments == 1 && dashes == 0) {
+            // A single solid line is rasterised as one, however wide, and the engine walks every
+            // pixel of its box: a thin slanting line across the page costs as much as filling
+            // the page.
+            m_wide.clear();
+            add(PaintPart::Fills, weight::WideLineBoxPixel * boxArea(m_penWidth / 2) + weight::WideLinePixel * m_cells);
             return;
         }
         const double area = std::min(boxArea(m_penWidth / 2), 2 * m_length * m_penWidth + 1);
-        if (m_segments == 1 && dashes == 0) {
-            // A single solid line is rasterised as one, however wide.
-            m_wide.clear();
-            add(PaintPart::Fills, weight::Drawing + weight::FillPixel * area);
-            return;
-        }
         // Filled as an outline along both sides of the line, with the ends of each dash.
         add(PaintPart::Fills, dashes * (weight::Dash + 4 * (m_penWidth + 1) * weight::Segment));
         fill(PaintPart::Fills, weight::FillPixel, m_wide, area);
@@ -813,21 +832,27 @@ private:
             m_shape.clear();
             m_clip.clear();
             m_clipOn = false;
+            m_clipRect = false;
             return;
         }
         if (operation != Qt::IntersectClip || m_clip.empty())
             m_clip.assign(m_rows + 1, 0);
         // The crossings of each row, summed from the top, so that a drawing finds those of its
         // rows at once.
+        // A rectangle on the device, alone or cut from another, stays a rectangle the engine cuts
+        // every drawing against at once.
+        const bool rectangle
+            = m_axisAligned && m_subpaths == 1 && m_segments <= 4 && m_device.type() <= QTransform::TxScale;
+        m_clipRect = rectangle && (operation == Qt::ReplaceClip || !m_clipOn || m_clipRect);
         fill(PaintPart::Clips, 0, m_shape, 0, &m_clip, filled);
-        add(PaintPart::Clips, weight::ClipRow * static_cast<double>(m_rows));
+        add(PaintPart::Clips, weight::Drawing + weight::ClipRow * static_cast<double>(m_rows));
         m_clipOn = true;
     }
 
     // A drawing over the rows from `top` to `bottom` (grown by `margin`) is cut against the clip.
     void clipped(double top, double bottom, double margin)
     {
-        if (!m_clipOn || !(top <= bottom))
+        if (!m_clipOn || m_clipRect || !(top <= bottom))
             return;
         const auto [from, to] = rows(top - margin, bottom + margin);
         add(PaintPart::Clips, weight::ClippedCrossing * (m_clip[to] - m_clip[from]) + static_cast<double>(to - from));
@@ -851,6 +876,7 @@ private:
     double m_fontPixels = 12;
     std::vector<double> m_clip; // the crossings of the clip in force, summed from the top row
     bool m_clipOn = false;
+    bool m_clipRect = false; // the clip in force is a rectangle on the device
     std::array<double, PaintPartCount> m_work {};
     // The outline being weighed.
     bool m_closed = false;
@@ -861,6 +887,9 @@ private:
     double m_length = 0; // along its edges, on and off the device
     double m_cells = 0; // the pixels its edges pass on the device
     double m_segments = 0;
+    double m_curves = 0;
+    int m_subpaths = 0;
+    bool m_axisAligned = true; // every edge runs along a row or a column of the device
     bool m_open = false;
     QPointF m_start;
     QPointF m_at;

@@ -40,7 +40,8 @@ class QPicture;
 //   commands);
 // - PageMaxPaintWork bounds the weighed painting of a page: its units are about a nanosecond of
 //   painting each (a page at the bound paints in about a second); the busiest page of the bench's
-//   day weighs 97 million, and the busiest of a full 24-hour day's report set 600 million.
+//   day weighs 66 million, and the busiest of a full 24-hour day's report set (its scattergram
+//   and chaosgram of every beat, painted in a sixth of a second) 368 million.
 //
 // Layout, little-endian: a sequence of commands, each a one-byte code and its fields (see the
 // source). Pens, brushes, fonts, transforms, clips, hints, composition and opacity are state

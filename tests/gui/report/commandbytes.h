@@ -255,6 +255,25 @@ inline std::vector<std::uint8_t> ClippedWideStrokesPage(int clipPoints, int stro
     return bytes;
 }
 
+// Lines slanting across the page, each drawn alone with a pen a little wider than a device
+// pixel: the engine walks every pixel of each line's box, a page's worth, as many times as the
+// page of `bytes` holds lines.
+inline std::vector<std::uint8_t> SlantingWideLinesPage(std::size_t bytes)
+{
+    std::vector<std::uint8_t> out;
+    core::ByteWriter w(out);
+    w.u8(1); // pen
+    PenFields(w, Qt::SolidLine, 4, {});
+    for (int i = 0; out.size() + 64 <= bytes; ++i) {
+        w.u8(21); // polygon
+        w.u8(QPaintEngine::PolylineMode);
+        w.u32(2);
+        Point(w, i % 2480, 0);
+        Point(w, 2480 - i % 2480, 3500);
+    }
+    return out;
+}
+
 // The inputs that froze the preview for seconds to minutes, one page file each, named as their
 // fuzz regressions are.
 struct FrozePreview
@@ -278,6 +297,7 @@ inline std::vector<FrozePreview> FrozePreviewFiles()
         { "pixel-tile-over-the-page-repeated", PreparedFileOf({ StretchedPixelPage(FrozenPageBytes, true) }) },
         { "letter-of-3000-pixels-repeated", PreparedFileOf({ LargeLetterPage(FrozenPageBytes, 3000) }) },
         { "wide-strokes-under-a-clip", PreparedFileOf({ ClippedWideStrokesPage(255, 1000) }) },
+        { "slanting-wide-lines-across-the-page", PreparedFileOf({ SlantingWideLinesPage(FrozenPageBytes) }) },
     };
 }
 

@@ -290,6 +290,8 @@ TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
                     ImageCommand(w, pixel, { 2480, 3500 }, { 1, 1 });
             },
             PaintPart::Images },
+        { "slanting lines across the page, each alone, of a pen wider than a pixel", PageLimit::PaintWork,
+            [](auto& w) { w.bytes(SlantingWideLinesPage(64u << 10)); }, PaintPart::Fills },
         { "letters as large as the page", PageLimit::PaintWork,
             [](auto& w) {
                 w.u8(Font);
@@ -367,6 +369,13 @@ TEST(PageCommands, DrawingsUnderAClipAreBoundedByTheClipInForce)
                 ClipCommand(w, Qt::ReplaceClip, 32);
                 ClipSwitch(w, false);
                 ClipSwitch(w, true);
+            } },
+        { "under a clip of 32 points cut by a rectangle", PageLimit::PaintWork,
+            [](auto& w) {
+                ClipCommand(w, Qt::ReplaceClip, 32);
+                w.u8(ClipPath);
+                w.u8(Qt::IntersectClip);
+                PathFields(w, { { 0, 0 }, { 2480, 0 }, { 2480, 3500 }, { 0, 3500 } });
             } },
         { "with no clip", PageLimit::None, [](auto&) {} },
         { "after the clip is turned off", PageLimit::None,
