@@ -31,6 +31,11 @@ constexpr std::size_t NoiseLead = 2; // beats by which the judgement of noise la
 // when it is this alike one of them, and clearly more alike it than the normal template.
 constexpr float NoisyLikeness = 0.8f;
 constexpr float NoisyLikenessLead = 0.1f;
+// A beat on time (sinusTimed) comes no earlier than this share of the interval before it and of
+// the normal one, and the next beat no later than this multiple of its own interval.
+constexpr double SinusStep = 0.9;
+constexpr double SinusLow = 0.8;
+constexpr double NoPause = 1.3;
 // Amid noise a beat at least this alike the normal template has its shape.
 constexpr float NoisyNormal = 0.8f;
 // A family at least this share of the normal one (1 / n) whose beats come no earlier than the
@@ -622,6 +627,12 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
         return label;
     if (label == 'V' && inRun(beats, index))
         return 'V';
+    // A beat on time in the running rhythm, with no pause after it, of a shape not proven by many
+    // beats and neither wide nor turned against the normal one, is the rhythm's own: where the
+    // complex is small, breathing and noise change its parts' sizes from beat to beat, so that
+    // it drifts away from the normal template into families of a few beats each.
+    if (!f.Wide && f.Count < EstablishedFamily && b.NormalCorrelation >= 0 && sinusTimed(beats, index, rrAt(b)))
+        return 'N';
     // A beat in noise, or one of a family made mostly of beats in noise, proves nothing by its
     // shape: noise makes complexes look wider and unlike the normal ones.
     const bool noisy = b.InNoise || noiseMade(f);
@@ -687,6 +698,20 @@ bool Classifier::splitsInterval(const std::vector<Beat>& beats, std::size_t inde
     const bool fastRun = after.Rr > 0 && after.Rr < PrematureRatio * rr && next.Noise <= NoisyBeat
         && after.Noise <= NoisyBeat && beats[index].Noise <= NoisyBeat;
     return !fastRun;
+}
+
+// The beat comes on time after a normal one (no earlier than nine tenths of the interval before
+// it, which follows the rate as it moves, and not far within the normal interval either) and the
+// next beat comes without a compensating pause. An irregular rhythm has no time to keep.
+bool Classifier::sinusTimed(const std::vector<Beat>& beats, std::size_t index, double rr) const
+{
+    if (!Regular() || index == 0 || index + 1 >= beats.size())
+        return false;
+    const Beat& b = beats[index];
+    const Beat& prev = beats[index - 1];
+    const Beat& next = beats[index + 1];
+    return prev.Class == 'N' && prev.Rr > 0 && b.Rr >= SinusStep * prev.Rr && b.Rr >= SinusLow * rr && next.Rr > 0
+        && next.Rr <= NoPause * b.Rr;
 }
 
 // Ventricular beats in a row at a rate above the normal one are a run (or couplet): each beat

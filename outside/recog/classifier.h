@@ -133,6 +133,7 @@ private:
     static double prematureShare(const Family& f);
     double rrAt(const Beat& b) const;
     static bool splitsInterval(const std::vector<Beat>& beats, std::size_t index, double rr);
+    bool sinusTimed(const std::vector<Beat>& beats, std::size_t index, double rr) const;
     bool inRun(const std::vector<Beat>& beats, std::size_t index) const;
     bool inNoise(std::int32_t noise) const;
     // The beat's family, or null when its place was taken over by another family since.

@@ -887,6 +887,7 @@ enum class Form
     Wide, // sinus through a bundle branch block: rsR', wide, T opposite
     Ectopic, // ventricular: wide, of another axis, no P wave
     EctopicLate, // the same focus with a slightly different outline, as run beats differ
+    Drifted, // sinus, narrow, its R wave shrunk and its S wave deepened (the axis swung by breathing)
 };
 
 struct Drawn
@@ -927,6 +928,11 @@ SyntheticEcg formsFixture(const std::vector<Drawn>& beats)
                     v = gain[l]
                         * (0.15 * gauss(t, -0.16, 0.022) + 0.8 * gauss(t, -0.01, 0.012) - 0.35 * gauss(t, 0.03, 0.010)
                             + 0.7 * gauss(t, 0.07, 0.016) - 0.25 * gauss(t, 0.30, 0.05));
+                    break;
+                case Form::Drifted:
+                    v = gain[l]
+                        * (0.15 * gauss(t, -0.16, 0.022) - 0.1 * gauss(t, -0.025, 0.008) + 0.8 * gauss(t, 0.0, 0.010)
+                            - 1.6 * gauss(t, 0.03, 0.014) + 0.3 * gauss(t, 0.26, 0.045));
                     break;
                 case Form::Ectopic:
                 case Form::EctopicLate: {
@@ -981,6 +987,26 @@ TEST(Recog, TheDominantRhythmIsNormalWhateverItsWidth)
         const SyntheticEcg e = formsFixture(beats);
         expectClasses(e, run(e, 3), 30);
     }
+}
+
+// A sinus beat whose complex drifts to another shape of the same width (a small R wave gone
+// smaller, the S wave deeper), on time and with no pause after it, stays normal though its few
+// beats make a family unlike the normal one; the early beats with a pause after them are still
+// ventricular.
+TEST(Recog, ADriftedSinusComplexOnTimeIsNormal)
+{
+    std::vector<Drawn> beats;
+    for (int k = 0; k < 260; ++k) {
+        if (k % 37 == 36 && k > 40) {
+            beats.push_back({ 130, Form::Ectopic });
+            beats.push_back({ 270, Form::Narrow });
+            ++k;
+        } else {
+            beats.push_back({ 200, k % 23 == 5 && k > 40 ? Form::Drifted : Form::Narrow });
+        }
+    }
+    const SyntheticEcg e = formsFixture(beats);
+    expectClasses(e, run(e, 3), 30);
 }
 
 // Consecutive ventricular beats at a tachycardic rate are one run: all its beats stay V even
