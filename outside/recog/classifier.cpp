@@ -33,7 +33,7 @@ constexpr float NoisyLikeness = 0.8f;
 constexpr float NoisyLikenessLead = 0.1f;
 // A beat on time (sinusTimed) comes no earlier than this share of the interval before it and of
 // the normal one, and the next beat no later than this multiple of its own interval.
-constexpr double SinusStep = 0.9;
+constexpr double SinusStep = 0.88;
 constexpr double SinusLow = 0.8;
 constexpr double NoPause = 1.3;
 // Amid noise a beat at least this alike the normal template has its shape.
@@ -627,11 +627,13 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
         return label;
     if (label == 'V' && inRun(beats, index))
         return 'V';
-    // A beat on time in the running rhythm, with no pause after it, of a shape not proven by many
-    // beats and neither wide nor turned against the normal one, is the rhythm's own: where the
-    // complex is small, breathing and noise change its parts' sizes from beat to beat, so that
-    // it drifts away from the normal template into families of a few beats each.
-    if (!f.Wide && f.Count < EstablishedFamily && b.NormalCorrelation >= 0 && sinusTimed(beats, index, rrAt(b)))
+    // A beat on time in the running rhythm, with no pause after it and a shape not turned against
+    // the normal one, is the rhythm's own unless its family is ventricular and wide or proven by
+    // many beats: where the complex is small, breathing and noise change its parts' sizes from
+    // beat to beat, so that it drifts away from the normal template into families of a few beats
+    // each (and the normal interval learnt before the drift says nothing of the rate now).
+    if ((label != 'V' || (!f.Wide && f.Count < EstablishedFamily)) && b.NormalCorrelation >= 0
+        && sinusTimed(beats, index, rrAt(b)))
         return 'N';
     // A beat in noise, or one of a family made mostly of beats in noise, proves nothing by its
     // shape: noise makes complexes look wider and unlike the normal ones.
@@ -639,9 +641,12 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
     if (!noisy && !rare && b.Noise <= NoisyBeat) {
         // Even an established shape is an artefact when, in a regular rhythm, it comes within
         // half a normal interval and the next beat keeps the normal time (no ectopic beat
-        // falls that early without a pause after it).
+        // falls that early without a pause after it). A shape of a few beats that splits the
+        // interval amid the energy of the beats about it is a recurring artefact too, however
+        // early its members came.
         const double rr = rrAt(b);
-        if (Regular() && b.Rr > 0 && b.Rr < 0.5 * rr && b.NormalCorrelation < 0.8f && splitsInterval(beats, index, rr))
+        if (Regular() && b.Rr > 0 && (b.Rr < 0.5 * rr || (f.Count < EstablishedFamily && 2 * b.Noise > NoisyBeat))
+            && b.NormalCorrelation < 0.8f && splitsInterval(beats, index, rr))
             return 'A';
         return label;
     }

@@ -32,6 +32,12 @@ namespace recog {
 // intervals are those between beats of any of these forms. A new family is judged at once; a
 // small family's place may later go to another, its beats keeping the class they had.
 //
+// A beat that comes on time after a normal one, with no pause after it and a shape not turned
+// against the normal one, is normal unless its family is ventricular and wide or of sixteen beats
+// or more: a small complex whose parts change size with breathing drifts into such families. In
+// a regular rhythm a beat of a family of fewer than sixteen beats that splits one normal interval
+// in two amid the energy of the beats about it is an artefact.
+//
 // A beat of a rare shape, or one amid noise, must show its own evidence: in a regular rhythm
 // a beat that splits one normal interval in two (a peak of noise or artefact) is an artefact,
 // and a ventricular beat must come early with a pause after it (else it is undetermined). In

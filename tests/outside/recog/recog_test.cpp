@@ -888,6 +888,7 @@ enum class Form
     Ectopic, // ventricular: wide, of another axis, no P wave
     EctopicLate, // the same focus with a slightly different outline, as run beats differ
     Drifted, // sinus, narrow, its R wave shrunk and its S wave deepened (the axis swung by breathing)
+    Spike, // no beat: a short artefact of the same outline each time (a loose electrode's tap)
 };
 
 struct Drawn
@@ -913,7 +914,8 @@ SyntheticEcg formsFixture(const std::vector<Drawn>& beats)
     for (const Drawn& d : beats) {
         at += d.rr;
         const bool ectopic = d.form == Form::Ectopic || d.form == Form::EctopicLate;
-        e.Beats.push_back({ at, ectopic ? 'V' : 'N', -1, -1 });
+        if (d.form != Form::Spike)
+            e.Beats.push_back({ at, ectopic ? 'V' : 'N', -1, -1 });
         for (std::int64_t n = at - 100; n < at + 150; ++n) {
             const double t = static_cast<double>(n - at) / 250.0;
             for (int l = 0; l < 3; ++l) {
@@ -933,6 +935,9 @@ SyntheticEcg formsFixture(const std::vector<Drawn>& beats)
                     v = gain[l]
                         * (0.15 * gauss(t, -0.16, 0.022) - 0.1 * gauss(t, -0.025, 0.008) + 0.8 * gauss(t, 0.0, 0.010)
                             - 1.6 * gauss(t, 0.03, 0.014) + 0.3 * gauss(t, 0.26, 0.045));
+                    break;
+                case Form::Spike:
+                    v = (l == 0 ? 0.7 : -0.3) * (gauss(t, -0.008, 0.006) - 0.9 * gauss(t, 0.01, 0.007));
                     break;
                 case Form::Ectopic:
                 case Form::EctopicLate: {
@@ -1007,6 +1012,41 @@ TEST(Recog, ADriftedSinusComplexOnTimeIsNormal)
     }
     const SyntheticEcg e = formsFixture(beats);
     expectClasses(e, run(e, 3), 30);
+}
+
+// A recurring artefact of a few occurrences that splits one normal interval in two, amid the
+// energy of the beats about it, is no ventricular beat, however often it came early.
+TEST(Recog, AnArtefactSplittingANormalIntervalIsNoVentricularBeat)
+{
+    std::vector<Drawn> beats;
+    std::vector<std::size_t> spikes;
+    for (int k = 0; k < 240; ++k) {
+        if (k % 29 == 28 && k > 40) {
+            spikes.push_back(beats.size());
+            beats.push_back({ 125, Form::Spike });
+            beats.push_back({ 75, Form::Narrow });
+        } else {
+            beats.push_back({ 200, Form::Narrow });
+        }
+    }
+    const SyntheticEcg e = formsFixture(beats);
+    const Outcome r = run(e, 3);
+    ASSERT_EQ(r.result, 0);
+    std::int64_t at = 250;
+    std::size_t next = 0;
+    int seen = 0;
+    for (std::size_t k = 0; k < beats.size(); ++k) {
+        at += beats[k].rr;
+        if (next >= spikes.size() || spikes[next] != k)
+            continue;
+        ++next;
+        for (const TComplex& b : r.beats)
+            if (std::llabs(b.Position - at) <= 10) {
+                ++seen;
+                EXPECT_NE(b.Class, 'V') << "artefact at " << at;
+            }
+    }
+    EXPECT_GT(seen, 0); // the detector takes the artefacts for complexes
 }
 
 // Consecutive ventricular beats at a tachycardic rate are one run: all its beats stay V even
