@@ -1189,3 +1189,28 @@ TEST(Recog, NoiseMakesNoVentricularBeats)
         EXPECT_GE(markedInNoise * 5, deepInBurst * 4);
     }
 }
+
+// When the rate rises at once amid noise, the beats that keep the new rate are normal, though
+// the normal interval learnt before the rise would call them early, and noise deforms their shape.
+TEST(Recog, BeatsKeepingARisenRateAmidNoiseAreNormal)
+{
+    std::vector<Drawn> beats;
+    for (int k = 0; k < 200; ++k)
+        beats.push_back({ k < 120 ? 250 : 205, Form::Narrow });
+    SyntheticEcg e = formsFixture(beats);
+    const std::int64_t from = e.Beats[118].Position + 100;
+    const std::int64_t to = e.Beats[160].Position - 100;
+    addNoiseBurst(e, from, to, 0.18, 7);
+    const Outcome r = run(e, 3);
+    ASSERT_EQ(r.result, 0);
+    // The first beat at the new rate is early against the one before it: only the rest keep time.
+    int found = 0, normal = 0;
+    for (std::size_t k = 121; k < 135; ++k)
+        for (const TComplex& b : r.beats)
+            if (std::llabs(b.Position - e.Beats[k].Position) <= 10) {
+                ++found;
+                normal += b.Class == 'N' ? 1 : 0;
+                EXPECT_NE(b.Class, 'V') << "beat " << k;
+            }
+    EXPECT_GE(normal * 5, found * 4) << normal << " of " << found;
+}
