@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include "widgets/controls/paintbox.h"
 #include "widgets/controls/tabbedset.h"
 #include "widgets/kit/cursors.h"
+#include "widgets/kit/textfit.h"
 
 using sttest::StStudy;
 
@@ -104,6 +106,27 @@ protected:
 };
 
 } // namespace
+
+// The quantum's table shows every name whole at its font, again once the font grows (as a page's
+// controls take the window's font); the group rows span both columns and do not count.
+TEST_F(QtQuantTabTest, TheNamesColumnShowsEveryNameWholeAtTheFontInUse)
+{
+    StStudy s(81);
+    auto frame = make(s);
+    QTableWidget* grid = frame->QuantumTab().QuantGrid;
+    const auto namesWhole = [grid](const char* when) {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->columnSpan(row, 0) == 1 && grid->item(row, 0) != nullptr)
+                EXPECT_LE(CellWidthNeeded(grid, grid->item(row, 0)->text()), grid->columnWidth(0))
+                    << when << ": " << grid->item(row, 0)->text().toStdString();
+    };
+    namesWhole("as built");
+    QFont larger = grid->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.25);
+    grid->setFont(larger);
+    QApplication::processEvents();
+    namesWhole("at a larger font");
+}
 
 TEST_F(QtQuantTabTest, TheGridAndMarksShowTheQuantumAndTheScreenshotShowsTheTab)
 {
