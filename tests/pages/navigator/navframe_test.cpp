@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -124,13 +125,21 @@ TEST_F(NavFrameTest, ShowsTheStudyAndPaintsWithoutRebuilding)
     SettledSnapshot(*frame, "navframe-empty");
 }
 
-// The statistics show every name and value whole at the font in use: the console column widens
-// where they need more than its designed width.
+// The statistics show every name and value whole at the font in use, here a 120 dpi screen's:
+// the console column widens where they need more than its designed width.
 TEST_F(NavFrameTest, TheStatisticsShowEveryNameAndValueWhole)
 {
-    auto frame = Make();
-    QApplication::processEvents();
-    const QStringList texts = gui::testing::WidgetTexts(*frame->StatisticGrid);
+    const QFont saved = QApplication::font();
+    QFont larger = saved;
+    larger.setPointSizeF(saved.pointSizeF() * 120 / 96);
+    QApplication::setFont(larger);
+    QStringList texts;
+    {
+        auto frame = Make();
+        QApplication::processEvents();
+        texts = gui::testing::WidgetTexts(*frame->StatisticGrid);
+    }
+    QApplication::setFont(saved);
     for (const std::string_view name : NavStatNames)
         EXPECT_TRUE(texts.contains(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))))
             << name << " in " << texts.join(QStringLiteral(" / ")).toStdString();

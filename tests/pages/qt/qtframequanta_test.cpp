@@ -9,9 +9,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -108,16 +110,19 @@ protected:
 } // namespace
 
 // The quantum's table shows every name whole at its font, again once the font grows (as a page's
-// controls take the window's font); the group rows span both columns and do not count.
+// controls take the window's font); the group rows span both columns and do not count. A cell
+// elides its text when it is wider than its room by any fraction of a pixel.
 TEST_F(QtQuantTabTest, TheNamesColumnShowsEveryNameWholeAtTheFontInUse)
 {
     StStudy s(81);
     auto frame = make(s);
     QTableWidget* grid = frame->QuantumTab().QuantGrid;
     const auto namesWhole = [grid](const char* when) {
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const QFontMetricsF metrics(grid->font());
         for (int row = 0; row < grid->rowCount(); ++row)
             if (grid->columnSpan(row, 0) == 1 && grid->item(row, 0) != nullptr)
-                EXPECT_LE(CellWidthNeeded(grid, grid->item(row, 0)->text()), grid->columnWidth(0))
+                EXPECT_LE(metrics.horizontalAdvance(grid->item(row, 0)->text()) + 2 * margin + 1, grid->columnWidth(0))
                     << when << ": " << grid->item(row, 0)->text().toStdString();
     };
     namesWhole("as built");

@@ -67,12 +67,15 @@ protected:
     }
 };
 
-// The episodes' table scaled to the view's width keeps every column as wide as its title needs.
+// The episodes' table scaled to the view's width keeps every column as wide as its title needs,
+// in a view narrower than the columns were designed for.
 TEST_F(StEpisodeTabTest, TheTableScaledToTheViewKeepsEveryTitleWhole)
 {
     StStudy s(64);
     s.AddStQuanta();
     auto frame = make(s);
+    frame->resize(1100, frame->height());
+    QApplication::processEvents();
     const QTableWidget* grid = frame->EpisodeGrid;
     for (int column = 0; column < grid->columnCount(); ++column)
         EXPECT_GE(grid->columnWidth(column),
