@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +44,7 @@
 #include "widgets/controls/slider.h"
 #include "widgets/controls/tabbedset.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/kit/textfit.h"
 #include "widgets/pagepieces/quantpages.h"
 #include "widgets/pagepieces/quantplayer.h"
 
@@ -102,6 +104,7 @@ void TQuantFrame::buildViews(
 
     buildEpisodeView();
     m_quantumTab.Build([this] { return buildQuantPicture(); }, [this] { buildPlayControls(); });
+    m_quantumTab.QuantGrid->installEventFilter(this);
     m_correlationTab.BuildView();
 
     // The four tabs' views share the view area's height; the scroll bar goes under them.
@@ -458,7 +461,14 @@ void TQuantFrame::ViewPanelResize()
 {
     m_trendsTab.FitColumn();
     const QScreen* screen = QGuiApplication::primaryScreen();
-    ScaleGridColumns(EpisodeGrid, screen != nullptr ? screen->geometry().width() / 2 : 0);
+    // No column narrower than its title.
+    std::vector<int> least;
+    for (int column = 0; column < EpisodeGrid->columnCount(); ++column) {
+        const QTableWidgetItem* title = EpisodeGrid->horizontalHeaderItem(column);
+        least.push_back(
+            HeaderSectionWidthNeeded(EpisodeGrid->horizontalHeader(), title != nullptr ? title->text() : QString()));
+    }
+    ScaleGridColumns(EpisodeGrid, screen != nullptr ? screen->geometry().width() / 2 : 0, least);
     LayoutHeader();
 }
 
@@ -476,6 +486,10 @@ void TQuantFrame::resizeConsole(QObject* watched)
 
 bool TQuantFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The quantum's table sizes its names' column at its font: again when the font changes (as the
+    // page takes the window's).
+    if (event->type() == QEvent::FontChange && watched == m_quantumTab.QuantGrid)
+        PlayPanelResize();
     if (event->type() == QEvent::Resize) {
         if (watched == m_trendsTab.ScrollPanel)
             m_trendsTab.ScrollPanelResize();

@@ -273,6 +273,7 @@ void TInitEcgWnd::LayOut(int height)
     ButtonCancel->setGeometry(m_width - 83, buttonsTop, 75, 25);
     ToolBar->resize(m_width, initToolBarHeight);
     Lookup->LabelPath->resize(std::max(40, m_width - Lookup->LabelPath->x() - 4), Lookup->LabelPath->height());
+    Lookup->UpdatePathLabel(); // the folder shortened to the label's new width
     setFixedSize(m_width, height);
     StatusBar->setGeometry(0, height - initStatusHeight, m_width, initStatusHeight);
 }

@@ -207,10 +207,13 @@ void TPatientLookup::FillPatientList()
 
 void TPatientLookup::UpdatePathLabel()
 {
+    // Brackets around no folder, or around a folder shortened to nothing in a narrow label, read as
+    // an empty box beside the buttons: the label then shows nothing.
     const QFontMetrics metrics = LabelPath->fontMetrics();
     const int room = LabelPath->width() - metrics.horizontalAdvance(QStringLiteral(" []"));
-    LabelPath->setText(QStringLiteral(" [")
-        + metrics.elidedText(gui::Qs(m_settings.DataPath), Qt::ElideLeft, std::max(0, room)) + "]");
+    const QString folder = metrics.elidedText(gui::Qs(m_settings.DataPath), Qt::ElideLeft, std::max(0, room));
+    const bool shown = !folder.isEmpty() && folder != QString(QChar(0x2026));
+    LabelPath->setText(shown ? QStringLiteral(" [") + folder + QLatin1Char(']') : QString());
 }
 
 void TPatientLookup::ComboSearchChange()

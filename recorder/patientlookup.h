@@ -97,7 +97,8 @@ public:
 
     // The patient list anew from the data folder, the prompt selected, and the path label.
     void FillPatientList();
-    // The label's text: the data folder shortened to the label's width, in brackets.
+    // The label's text: the data folder shortened to the label's width, in brackets; nothing
+    // without a data folder or where the label has no room for any of it.
     void UpdatePathLabel();
 
     void ComboSearchChange();

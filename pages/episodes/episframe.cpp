@@ -112,6 +112,8 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
     small.setBold(false);
     StatGrid->setFont(small);
     StatGrid->setGeometry(8, 26, 180, 263);
+    // The console column as wide as the table's captions need at its font.
+    FitControlColumn(16 + EpisStatGridWidthNeeded(StatGrid->fontMetrics()));
     ReportCheck = new QCheckBox(QStringLiteral("Добавить в отчет"), EpisodePanel);
     ReportCheck->setObjectName(QStringLiteral("ReportCheck"));
     ReportCheck->setFont(plain);

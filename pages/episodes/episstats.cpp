@@ -1,5 +1,8 @@
 #include "pages/episodes/episstats.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -28,6 +31,15 @@ int EpisStatRowAt(int y)
         return -1;
     const int row = y / (kRowHeight + 1);
     return row < kRows ? row : -1;
+}
+
+int EpisStatGridWidthNeeded(const QFontMetrics& metrics)
+{
+    int captions = 0;
+    for (const TEpisodeStatName& name : EpisodeStatNames)
+        captions = std::max(captions, metrics.horizontalAdvance(QString::fromUtf8(name.Caption)));
+    // A caption stands a pixel into its cell and is drawn whole while it is narrower than the cell.
+    return captions + 2 + 2 * (kCountWidth + 1);
 }
 
 void DrawEpisStatGrid(QPainter& painter, const QSize& size, const TEpisModel& model, const QPalette& palette)

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QFontMetrics;
 class QPainter;
 class TEpisModel;
 
@@ -16,6 +17,8 @@ class TEpisModel;
 void DrawEpisStatGrid(QPainter& painter, const QSize& size, const TEpisModel& model, const QPalette& palette);
 // The table row under y (0-19), -1 below the last row.
 int EpisStatRowAt(int y);
+// The width the table needs to show every kind's caption whole at `metrics`.
+int EpisStatGridWidthNeeded(const QFontMetrics& metrics);
 
 // The widget over DrawEpisStatGrid: a press of any button reports its row (the page steps
 // through that kind); a mouse move reports the row under the mouse (-1 outside the rows).

@@ -18,6 +18,7 @@
 #include "study/research/research.h"
 #include "study/signal/timebase.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/kit/textfit.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ void ApplyHourlyColumnWidths(
     for (int c = 0; c < grid->columnCount() && c < static_cast<int>(columns.size()); ++c)
         grid->setColumnWidth(c, columns[static_cast<std::size_t>(c)]);
     grid->resize(viewClientWidth, grid->height());
-    ScaleGridColumns(grid, screenWidth / 2);
+    // The hours' column no narrower than an hour's span.
+    ScaleGridColumns(grid, screenWidth / 2, { CellWidthNeeded(grid, QStringLiteral("00:00:00 - 00:00:00")) });
 }
 
 THourlyTable::THourlyTable(

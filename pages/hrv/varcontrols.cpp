@@ -1,6 +1,10 @@
 #include "pages/hrv/varcontrols.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
@@ -13,6 +17,7 @@
 #include "widgets/controls/classicpaint.h"
 #include "widgets/controls/collapsepanel.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/kit/textfit.h"
 
 QLabel* VarLabel(QWidget* parent, const char* text, const char* name)
 {
@@ -72,7 +77,19 @@ void VarFitTableToScreen(QTableWidget* grid, bool shown)
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (shown && screen == nullptr)
         return;
-    ScaleGridColumns(grid, screen != nullptr ? screen->size().width() / 2 : 0);
+    // No column narrower than its title, nor the first one than the rows' names (the periods and
+    // hours) in it.
+    std::vector<int> least;
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        const QTableWidgetItem* title = grid->horizontalHeaderItem(column);
+        least.push_back(grid->horizontalHeader()->isHidden()
+                ? 0
+                : HeaderSectionWidthNeeded(grid->horizontalHeader(), title != nullptr ? title->text() : QString()));
+    }
+    for (int row = 0; row < grid->rowCount() && !least.empty(); ++row)
+        if (const QTableWidgetItem* name = grid->item(row, 0); name != nullptr)
+            least[0] = std::max(least[0], CellWidthNeeded(grid, name->text()));
+    ScaleGridColumns(grid, screen != nullptr ? screen->size().width() / 2 : 0, least);
 }
 
 void VarPlainConsoleControls(TCollapsePanel* console, const QFont& plain)

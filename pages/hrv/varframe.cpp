@@ -235,6 +235,7 @@ void TVarFrame::buildViews()
     // The rhythmogram's sub-page comes first: its view is the splitter's upper part, the others
     // share the lower one.
     m_pages[vsRhythm] = VarSubPages()[vsRhythm].Make(*this);
+    FitControlColumn(Rhythm().ConsoleWidthNeeded());
     FunctionPanel = new QWidget(FunctionSplit);
     FunctionPanel->setObjectName(QStringLiteral("FunctionPanel"));
     auto* functions = new QVBoxLayout(FunctionPanel);

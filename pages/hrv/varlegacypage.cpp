@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -23,11 +24,13 @@
 #include "pages/hrv/varcontrols.h"
 #include "pages/hrv/varframe.h"
 #include "pages/hrv/varlegacypage.h"
+#include "pages/hrv/varperiods.h"
 #include "render/trend/trendpicture.h"
 #include "render/trend/trendview.h"
 #include "study/research/research.h"
 #include "widgets/controls/classicpaint.h"
 #include "widgets/controls/paintbox.h"
+#include "widgets/kit/gridviewport.h"
 
 namespace {
 
@@ -161,7 +164,19 @@ void TVarLegacyPage::buildView()
     LegacyGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     LegacyGrid->setRowHeight(LegacySectionRow, kLegacyRowHeight + 2);
     LegacyGrid->setSpan(LegacySectionRow, 0, 1, 2);
-    LegacyGrid->setColumnWidth(0, 150);
+    // The titles and the values whole at the grid's font (a title stands two pixels into its cell,
+    // a value is centred, each drawn whole while narrower than its cell; the widest value is the
+    // period's name and times): the table is wider than designed where they need it.
+    const QFontMetrics metrics(LegacyGrid->font());
+    int titles = 150;
+    for (const std::string& title : TLegacyView::RowTitles())
+        titles = std::max(titles, metrics.horizontalAdvance(QString::fromStdString(title)) + 3);
+    int values = 0;
+    for (const std::string& form : TVarPeriods::PeriodCellForms())
+        values = std::max(values, metrics.horizontalAdvance(QString::fromStdString(form)) + 2);
+    LegacyGrid->setColumnWidth(0, titles);
+    LegGridPanel->setFixedWidth(std::max(kLegacyGridWidth,
+        1 + titles + values + 1 + LegacyGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, LegacyGrid)));
     LegacyGrid->setMouseTracking(true);
     LegacyGrid->viewport()->setMouseTracking(true);
     LegacyGrid->viewport()->installEventFilter(this);
@@ -211,7 +226,7 @@ void TVarLegacyPage::Recompute(bool clear)
 void TVarLegacyPage::fillLegacyGrid()
 {
     // Column 1 takes what column 0 leaves of the client width.
-    LegacyGrid->setColumnWidth(1, std::max(LegacyGrid->viewport()->width() - LegacyGrid->columnWidth(0) - 1, 0));
+    LegacyGrid->setColumnWidth(1, std::max(GridViewportSize(LegacyGrid).width() - LegacyGrid->columnWidth(0) - 1, 0));
     LegacyGrid->viewport()->update();
 }
 

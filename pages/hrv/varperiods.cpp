@@ -143,21 +143,40 @@ void TVarPeriods::CriteriaPeriodSpan(int kind, TAnalysisSpan& span) const
     }
 }
 
+namespace {
+
+// The periods' names in the grid cell, before their times.
+constexpr const char* kIntervalName = "Интервал";
+constexpr const char* kNightName = "Ночные часы";
+constexpr const char* kMorningName = "Утренние часы";
+constexpr const char* kFragmentName = "Ритмограмма";
+constexpr const char* kStudyName = "Исследование";
+
+} // namespace
+
+std::vector<std::string> TVarPeriods::PeriodCellForms()
+{
+    std::vector<std::string> forms;
+    for (const char* name : { kIntervalName, kNightName, kMorningName, kFragmentName, kStudyName })
+        forms.push_back(std::string(name) + ": 00:00:00 - 00:00:00");
+    return forms;
+}
+
 std::string TVarPeriods::PeriodText(int kind) const
 {
     const std::string separator = kind == 0 ? ": " : "|";
     if (ExtraIntervalChosen() && SubPageIndex <= vsDiffDistribution) {
         const TInterval& interval = m_study.Journal->Intervals[static_cast<std::size_t>(ExtraIntervalIndex)];
-        return "Интервал" + separator + PeriodTimes(interval.Begin, interval.End);
+        return kIntervalName + separator + PeriodTimes(interval.Begin, interval.End);
     }
     const TVarPeriod row = SubPageIndex == vsSpectra || SubPageIndex == vsSummary ? vpFragment : Period;
     switch (row) {
     case vpNight:
-        return "Ночные часы" + separator + PeriodTimes(NightBegin, NightEnd);
+        return kNightName + separator + PeriodTimes(NightBegin, NightEnd);
     case vpMorning:
-        return "Утренние часы" + separator + PeriodTimes(MorningBegin, MorningEnd);
+        return kMorningName + separator + PeriodTimes(MorningBegin, MorningEnd);
     case vpFragment: {
-        std::string text = "Ритмограмма";
+        std::string text = kFragmentName;
         if (HasSelection()) {
             const TComplexList& beats = m_study.Results->Complexes;
             const TTimeBase base = m_study.TimeBase();
@@ -169,7 +188,7 @@ std::string TVarPeriods::PeriodText(int kind) const
     }
     case vpWholeStudy:
     default:
-        return (kind == 1 ? "Все исследование" : "Исследование") + separator
+        return (kind == 1 ? "Все исследование" : kStudyName) + separator
             + PeriodTimes(m_study.StartTime, m_study.GetEndTime());
     }
 }

@@ -73,6 +73,9 @@ public:
     // Kind 0 the grid cell ("Ночные часы: 01:00:00 - 05:00:00"), kind 1 the header ("|" between the
     // name and the times).
     std::string PeriodText(int kind) const;
+    // Every grid cell PeriodText can give, its times "00:00:00 - 00:00:00": what a cell that shows
+    // the period must hold.
+    static std::vector<std::string> PeriodCellForms();
     // The header's two texts: the name with ": " and the times; both empty without beats.
     TPeriodHeader UpdatePeriodHeader() const;
 

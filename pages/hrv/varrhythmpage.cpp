@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -47,6 +48,7 @@
 #include "widgets/controls/controltimer.h"
 #include "widgets/controls/paintbox.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/kit/gridviewport.h"
 #include "widgets/pagepieces/menuitem.h"
 
 namespace {
@@ -169,6 +171,30 @@ void TVarRhythmPage::PositionChanged()
     BaseNvPaint->update();
 }
 
+namespace {
+
+// The room the values of the console's tables take: " 000 00/000 " of the grid's font.
+int statValuesWidth(const QTableWidget* grid)
+{
+    return grid->fontMetrics().horizontalAdvance(QStringLiteral(" 000 00/000 "));
+}
+
+} // namespace
+
+int TVarRhythmPage::ConsoleWidthNeeded() const
+{
+    const QFontMetrics metrics = RhythmGrid->fontMetrics();
+    // DrawStatCell puts a caption a pixel into its cell, after the colour box on the rhythms'
+    // rows, and draws it whole while it is narrower than its room.
+    int captions = 0;
+    for (int kind = 0; kind <= UndefinedRhythmKind; ++kind)
+        captions = std::max(captions, 14 + metrics.horizontalAdvance(gui::Qs(RhythmName(kind))) + 2);
+    for (const THrvStatRow& row : ::UpdateSelectionStats(m_study.Results->Complexes, -1, -1, 0))
+        captions = std::max(captions, 1 + metrics.horizontalAdvance(gui::Qs(row.Caption)) + 2);
+    const int scrollBar = RhythmGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, RhythmGrid);
+    return 16 + 2 * RhythmGrid->frameWidth() + captions + statValuesWidth(RhythmGrid) + scrollBar;
+}
+
 void TVarRhythmPage::ConsoleResized(TCollapsePanel* console)
 {
     if (console != m_frame.RhythmConsole)
@@ -177,7 +203,7 @@ void TVarRhythmPage::ConsoleResized(TCollapsePanel* console)
     RhythmGrid->resize(inner, RhythmGrid->height());
     SelectGrid->resize(inner, SelectGrid->height());
     // The values take " 000 00/000 " of the grid's font, the captions the rest.
-    const int values = SelectGrid->fontMetrics().horizontalAdvance(QStringLiteral(" 000 00/000 "));
+    const int values = statValuesWidth(SelectGrid);
     for (QTableWidget* grid : { RhythmGrid, SelectGrid }) {
         grid->setColumnWidth(1, values);
         StretchGridColumn(grid, 0);
@@ -733,7 +759,7 @@ void TVarRhythmPage::UpdateBaseRhythmStats()
 void TVarRhythmPage::fillRhythmGrid()
 {
     const int visible
-        = std::max(RhythmGrid->viewport()->height() / (RhythmGrid->verticalHeader()->defaultSectionSize()), 1);
+        = std::max(GridViewportSize(RhythmGrid).height() / (RhythmGrid->verticalHeader()->defaultSectionSize()), 1);
     const TTimeBase base = m_study.TimeBase();
     m_baseTable = ::UpdateBaseRhythmStats(
         m_study.Results->Violates.BaseRhythms, complexCount(), GetStudyLength(&base), visible);

@@ -39,6 +39,10 @@ public:
     void ApplyColors() override;
     void PositionChanged() override;
     void ConsoleResized(TCollapsePanel* console) override;
+    // The width the rhythmogram's console needs to show every rhythm's name (after its colour box)
+    // and the selection's captions whole beside their values, the base-rhythm table's scroll bar
+    // shown.
+    int ConsoleWidthNeeded() const;
 
     // The console's tables.
     QTableWidget* RhythmGrid = nullptr;

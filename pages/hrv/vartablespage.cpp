@@ -126,6 +126,12 @@ void TVarTablesPage::Recompute(bool clear)
             }
             item->setText(text);
         }
+    // The rows' names (the periods and hours) whole: their column no narrower than they need.
+    int names = TablesGrid->columnWidth(0);
+    for (int row = 0; row < TablesGrid->rowCount(); ++row)
+        if (const QTableWidgetItem* name = TablesGrid->item(row, 0); name != nullptr)
+            names = std::max(names, CellWidthNeeded(TablesGrid, name->text()));
+    TablesGrid->setColumnWidth(0, names);
     m_filling = false;
     m_frame.UpdatePeriodHeader();
 }

@@ -216,8 +216,16 @@ void TNavFrame::createStatisticPanel(QWidget* box)
     StatisticGrid->setFrameShape(QFrame::Box);
     for (int row = 0; row < 8; ++row)
         StatisticGrid->setRowHeight(row, 13);
-    StatisticGrid->setColumnWidth(1, 61);
-    StatisticGrid->setColumnWidth(0, StatisticGrid->ClientWidth() - 61);
+    // The names and the values whole at the font in use (a value at most "000000 (100%)"): a text
+    // stands a pixel into its cell and is drawn whole while it is narrower than the cell. The
+    // console column widens where they need more than its designed width.
+    const QFontMetrics metrics(StatisticGrid->font());
+    int names = 0;
+    for (const std::string_view name : NavStatNames)
+        names = std::max(names, metrics.horizontalAdvance(Qs(name)) + 2);
+    StatisticGrid->setColumnWidth(1, std::max(61, metrics.horizontalAdvance(QStringLiteral("000000 (100%)")) + 2));
+    FitControlColumn(16 + 2 * StatisticGrid->frameWidth() + names + StatisticGrid->columnWidth(1));
+    StatisticGrid->setColumnWidth(0, StatisticGrid->ClientWidth() - StatisticGrid->columnWidth(1));
     StatisticGrid->OnDrawCell = [this](QPainter& painter, int row, int column, const QRect& rect, bool) {
         drawStatisticCell(painter, row, column, rect);
     };

@@ -29,6 +29,7 @@
 #include "widgets/controls/paintbox.h"
 #include "widgets/controls/slider.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/kit/gridviewport.h"
 #include "widgets/kit/textfit.h"
 #include "widgets/pagepieces/quantplayer.h"
 
@@ -104,14 +105,8 @@ void TQtFrame::PlayPanelResize()
     quantum.QuantGrid->setGeometry(8, kQtQuantGridTop, std::max(quantum.PlayPanel->width() - 16, 0), height);
     // The names' column as wide as its longest name at the font in use, the values get the rest:
     // the group rows span both columns and do not count.
-    int names = HeaderSectionWidthNeeded(
-        quantum.QuantGrid->horizontalHeader(), quantum.QuantGrid->horizontalHeaderItem(0)->text());
-    for (int row = 0; row < quantum.QuantGrid->rowCount(); ++row)
-        if (std::find(std::begin(kQtGroupRows), std::end(kQtGroupRows), row) == std::end(kQtGroupRows)
-            && quantum.QuantGrid->item(row, 0) != nullptr)
-            names = std::max(names, CellWidthNeeded(quantum.QuantGrid, quantum.QuantGrid->item(row, 0)->text()));
-    quantum.QuantGrid->setColumnWidth(0, names);
-    const int client = quantum.QuantGrid->viewport()->width();
+    FitQuantNamesColumn(quantum.QuantGrid, { std::begin(kQtGroupRows), std::end(kQtGroupRows) });
+    const int client = GridViewportSize(quantum.QuantGrid).width();
     quantum.QuantGrid->setColumnWidth(1, std::max(client - quantum.QuantGrid->columnWidth(0) - 1, 1));
     quantum.QuantGrid->setVisible(height > quantum.QuantGrid->horizontalHeader()->height() + kQtGridRowHeight + 1);
 }

@@ -138,6 +138,8 @@ void TStFrame::PlayPanelResize()
     const int rows = std::max(tabsTop - 2 - kStQuantGridTop - heading, 0) / kStGridRowHeight;
     const int gridHeight = heading + rows * kStGridRowHeight;
     quantum.QuantGrid->setGeometry(8, kStQuantGridTop, width, gridHeight);
+    // The names' column as wide as its longest name at the font in use, the values get the rest.
+    FitQuantNamesColumn(quantum.QuantGrid);
     QuantTabset->setGeometry(8, kStQuantGridTop + gridHeight + 2, width, 17);
     // A grid that cannot show a row under its heading goes, with its tabs.
     const bool gridShown = rows >= 1;

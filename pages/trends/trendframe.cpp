@@ -1,7 +1,9 @@
 #include "pages/trends/trendframe.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include <QAction>
@@ -141,6 +143,17 @@ void TTrendFrame::buildControls()
     connect(Params.FixHrtCheck, &QCheckBox::clicked, this, [this] { FixHrtCheckClick(); });
 
     SetConsoleFonts({ TrendsPanel, ParamsPanel }, plain);
+    // The console as wide as its captions need whole at the font in use: the check boxes' texts,
+    // and the range count's caption before its field at the panel's right edge.
+    const std::array<QString, 3> whole = TrendPanelCaptions(std::numeric_limits<int>::max());
+    int consoleWidth = 16 + 180; // the width below which the captions take their short forms
+    for (const auto& [check, text] : { std::pair { HystoCheck, whole[0] }, std::pair { MarkCheck, whole[2] } }) {
+        check->setText(text);
+        consoleWidth = std::max(consoleWidth, 16 + check->sizeHint().width());
+    }
+    consoleWidth
+        = std::max(consoleWidth, HystoLabel->x() + HystoLabel->fontMetrics().horizontalAdvance(whole[1]) + 2 + 49);
+    FitControlColumn(consoleWidth);
     ArrangeOnResize(TrendsPanel, [this] { TrendsPanelResize(); });
     ArrangeOnResize(ParamsPanel, [this] { ParamsPanelResize(); });
 }

@@ -154,6 +154,23 @@ TEST_F(PatientLookupBlock, OnePatientPerNameLoadsTheFirstStudyTheFolderLists)
     EXPECT_TRUE(filled.empty());
 }
 
+// The path label shows the data folder in brackets, shortened to the label's width; without a
+// folder, or with no room for any of it, it shows nothing rather than brackets around nothing.
+TEST_F(PatientLookupBlock, ThePathLabelShowsTheFolderOrNothing)
+{
+    lookup->UpdatePathLabel();
+    EXPECT_TRUE(lookup->LabelPath->text().startsWith(QStringLiteral(" [")));
+    EXPECT_TRUE(lookup->LabelPath->text().endsWith(QStringLiteral("base/]"))) << lookup->LabelPath->text().toStdString();
+    kit.Settings.DataPath.clear();
+    lookup->UpdatePathLabel();
+    EXPECT_EQ(lookup->LabelPath->text(), QString());
+    kit.Settings.DataPath = base;
+    lookup->LabelPath->resize(lookup->LabelPath->fontMetrics().horizontalAdvance(QStringLiteral(" []")) + 2,
+        lookup->LabelPath->height());
+    lookup->UpdatePathLabel();
+    EXPECT_EQ(lookup->LabelPath->text(), QString());
+}
+
 TEST_F(PatientLookupBlock, ThePromptLeavesTheOpenListAndReturnsWhenNothingIsChosen)
 {
     writeStudy("a.rsh", "Яковлев", "");

@@ -5,6 +5,7 @@
 #include <QPicture>
 #include <QPainter>
 #include <QStringList>
+#include <QWidget>
 
 #include "gui/paint/textrecorder.h"
 
@@ -59,5 +60,17 @@ public:
         return out;
     }
 };
+
+// The texts `widget` and its children paint at the screen's 96 dpi, read back from a recording of
+// their painting: as the reader sees them, shortened ones with their ellipsis.
+inline QStringList WidgetTexts(QWidget& widget)
+{
+    QPicture picture;
+    widget.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    QStringList out;
+    for (const gui::TextRecorder::Text& text : gui::TextRecorder::Read(picture, widget.size(), 96))
+        out.append(text.text);
+    return out;
+}
 
 } // namespace gui::testing

@@ -12,8 +12,9 @@ std::string GalleryUsage()
 {
     return "usage: gallery [--out DIR] [--duration N[h|m|s]] [--study NAME ...] [--check]\n"
            "Renders the program offscreen at 1366 x 768 on each study: every upper and lower page (a\n"
-           "beat, an event and an episode selected) with each of its sub-pages, every dialog and\n"
-           "window its menu commands open\n"
+           "beat, an event and an episode selected) with each of its sub-pages, every upper page\n"
+           "again with its pane expanded over the window, every dialog and window its menu\n"
+           "commands open\n"
            "(default state, answered Отмена), and the preview of each report form (pages 1 and 2),\n"
            "as PNG files with an index.html that shows them in a grid by study.\n"
            "  --out DIR        where the pictures and index.html go (default build/gallery)\n"
@@ -31,7 +32,9 @@ std::string GalleryUsage()
            "                                time, link order, oximeter segments, extra signals, patient\n"
            "                                look-up) over an emulated recorder, no study open\n"
            "  --check          exit 1 when a page, sub-page or report form of an ECG study renders\n"
-           "                   blank, when a window cuts one of its texts, or when a text printed\n"
+           "                   blank, when a window cuts one of its texts or draws one shortened\n"
+           "                   with an ellipsis (but the short forms the program means), or when\n"
+           "                   a text printed\n"
            "                   on a report page does not fit where it prints\n";
 }
 

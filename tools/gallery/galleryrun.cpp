@@ -296,91 +296,94 @@ void TGalleryRun::NoteMissingQuantum(TRootFrame& frame)
 
 void TGalleryRun::RenderPages(bool checked)
 {
-    struct Target
-    {
-        TPageControl* Control;
-        int Index;
-        TAppMainWnd::TPage Page;
-    };
-    std::vector<Target> targets;
+    std::vector<PageTarget> targets;
     for (int i = 0; i < m_window->UpperPage->count(); ++i)
         targets.push_back({ m_window->UpperPage, i, static_cast<TAppMainWnd::TPage>(i) });
+    const std::size_t upperCount = targets.size();
     for (int i = 0; i < m_window->DownPage->count(); ++i)
         targets.push_back({ m_window->DownPage, i, static_cast<TAppMainWnd::TPage>(TAppMainWnd::EcgPage + i) });
 
     // Something to show on the pages that show a selection: an event, a beat of an ectopic
     // class where there is one, an episode.
-    std::int32_t eventAt = -1;
-    int eventType = 0;
-    int beat = -1;
-    std::int32_t episodeAt = -1;
-    // The quantum pages are shown where a quantum of their kind holds beats.
-    std::int32_t stQuantumAt = -1;
-    std::int32_t qtQuantumAt = -1;
+    m_marks = PageMarks {};
     if (m_research != nullptr && m_research->Loaded) {
         const TRecognize& r = *m_research->Results;
         for (const auto* list : { &r.Violates.Single, &r.Violates.Group, &r.Violates.TachyBrady })
-            if (eventAt < 0 && !list->empty()) {
-                eventAt = list->front().Start;
-                eventType = list->front().Type;
+            if (m_marks.EventAt < 0 && !list->empty()) {
+                m_marks.EventAt = list->front().Start;
+                m_marks.EventType = list->front().Type;
             }
-        for (std::int32_t i = 0; i < r.Complexes.Count() && beat < 0; ++i)
+        for (std::int32_t i = 0; i < r.Complexes.Count() && m_marks.Beat < 0; ++i)
             if (r.Complexes[i]->Class == formats::ComplexClassVentricular)
-                beat = i;
-        if (beat < 0 && r.Complexes.Count() > 0)
-            beat = 0;
+                m_marks.Beat = i;
+        if (m_marks.Beat < 0 && r.Complexes.Count() > 0)
+            m_marks.Beat = 0;
         if (!r.Episodes.Items.empty())
-            episodeAt = r.Episodes.Items.front().Position;
-        stQuantumAt = FirstFilledQuantum(r.StQuants);
-        qtQuantumAt = FirstFilledQuantum(r.QtQuants);
+            m_marks.EpisodeAt = r.Episodes.Items.front().Position;
+        m_marks.StQuantumAt = FirstFilledQuantum(r.StQuants);
+        m_marks.QtQuantumAt = FirstFilledQuantum(r.QtQuants);
     }
 
-    for (const Target& target : targets) {
-        TRootFrame* frame = m_window->Frame(target.Page);
-        std::int32_t at = eventAt;
-        if (target.Page == TAppMainWnd::EpisPage)
-            at = episodeAt;
-        else if (target.Page == TAppMainWnd::StPage && stQuantumAt >= 0)
-            at = stQuantumAt;
-        else if (target.Page == TAppMainWnd::QtPage && qtQuantumAt >= 0)
-            at = qtQuantumAt;
-        if (at >= 0)
-            m_window->SetPosition(at);
-        if (target.Page == TAppMainWnd::VioPage && eventAt >= 0)
-            m_window->ShowViolationRequested(frame, eventType, eventAt);
-        else if (target.Page == TAppMainWnd::CompPage && beat >= 0)
-            m_window->ShowComplexClassRequested(frame, beat);
-        else
-            target.Control->setCurrentIndex(target.Index);
+    // The upper pages first with their pane expanded over the whole window, as a physician who
+    // expands it right after the analysis first sees them; then every page in the panes' usual
+    // split.
+    m_window->UpExpButtonClick();
+    Settle(m_window);
+    for (std::size_t i = 0; i < upperCount; ++i)
+        RenderPage(targets[i], checked, QStringLiteral(", развернута"));
+    m_window->UpExpButtonClick();
+    Settle(m_window);
+    for (const PageTarget& target : targets)
+        RenderPage(target, checked, QString());
+}
+
+void TGalleryRun::RenderPage(const PageTarget& target, bool checked, const QString& suffix)
+{
+    TRootFrame* frame = m_window->Frame(target.Page);
+    std::int32_t at = m_marks.EventAt;
+    if (target.Page == TAppMainWnd::EpisPage)
+        at = m_marks.EpisodeAt;
+    else if (target.Page == TAppMainWnd::StPage && m_marks.StQuantumAt >= 0)
+        at = m_marks.StQuantumAt;
+    else if (target.Page == TAppMainWnd::QtPage && m_marks.QtQuantumAt >= 0)
+        at = m_marks.QtQuantumAt;
+    if (at >= 0)
+        m_window->SetPosition(at);
+    if (target.Page == TAppMainWnd::VioPage && m_marks.EventAt >= 0)
+        m_window->ShowViolationRequested(frame, m_marks.EventType, m_marks.EventAt);
+    else if (target.Page == TAppMainWnd::CompPage && m_marks.Beat >= 0)
+        m_window->ShowComplexClassRequested(frame, m_marks.Beat);
+    else
+        target.Control->setCurrentIndex(target.Index);
+    Settle(m_window);
+    // The trends page shows the trends ticked in its tree, none in a fresh set-up: the first
+    // group is ticked as the user ticks it, where it is not ticked yet.
+    if (auto* trends = qobject_cast<TTrendFrame*>(frame); trends != nullptr && trends->TreeView != nullptr
+        && trends->TreeView->topLevelItemCount() > 0 && trends->TreeView->OnToggle
+        && TCheckTree::ItemImage(trends->TreeView->topLevelItem(0)) != ciChecked) {
+        QTreeWidgetItem* first = trends->TreeView->topLevelItem(0);
+        trends->TreeView->OnToggle(first);
+        trends->TreeView->setCurrentItem(first);
         Settle(m_window);
-        // The trends page shows the trends ticked in its tree, none in a fresh set-up: the
-        // first group is ticked as the user ticks it.
-        if (auto* trends = qobject_cast<TTrendFrame*>(frame); trends != nullptr && trends->TreeView != nullptr
-            && trends->TreeView->topLevelItemCount() > 0 && trends->TreeView->OnToggle) {
-            QTreeWidgetItem* first = trends->TreeView->topLevelItem(0);
-            trends->TreeView->OnToggle(first);
-            trends->TreeView->setCurrentItem(first);
-            Settle(m_window);
-        }
-        // A sheet the study has nothing for stays closed to the user too.
-        if (target.Control->currentIndex() != target.Index)
-            continue;
-        const QImage picture = m_window->grab().toImage();
-        // The episodes page shows an episode only when there is one to choose.
-        const bool empty = target.Page == TAppMainWnd::EpisPage && episodeAt < 0;
-        std::optional<PictureContent> content;
-        if (checked && IsBuiltPage(frame) && !empty)
-            content = MeasurePicture(picture, ViewRegion(*frame, *m_window));
-        else if (checked)
-            NoteStandIn(target.Control->tabText(target.Index).trimmed());
-        const QString pageName
-            = QStringLiteral("Страница «") + target.Control->tabText(target.Index).trimmed() + QStringLiteral("»");
-        Keep(picture, pageName, ShotKind::Page, content, m_window);
-        if (checked && IsBuiltPage(frame))
-            NoteMissingQuantum(*frame);
-        if (IsBuiltPage(frame))
-            RenderSubPages(*frame, pageName, checked);
     }
+    // A sheet the study has nothing for stays closed to the user too.
+    if (target.Control->currentIndex() != target.Index)
+        return;
+    const QImage picture = m_window->grab().toImage();
+    // The episodes page shows an episode only when there is one to choose.
+    const bool empty = target.Page == TAppMainWnd::EpisPage && m_marks.EpisodeAt < 0;
+    std::optional<PictureContent> content;
+    if (checked && IsBuiltPage(frame) && !empty)
+        content = MeasurePicture(picture, ViewRegion(*frame, *m_window));
+    else if (checked)
+        NoteStandIn(target.Control->tabText(target.Index).trimmed());
+    const QString pageName
+        = QStringLiteral("Страница «") + target.Control->tabText(target.Index).trimmed() + QStringLiteral("»") + suffix;
+    Keep(picture, pageName, ShotKind::Page, content, m_window);
+    if (checked && IsBuiltPage(frame))
+        NoteMissingQuantum(*frame);
+    if (IsBuiltPage(frame))
+        RenderSubPages(*frame, pageName, checked);
 }
 
 void TGalleryRun::RenderSubPages(TRootFrame& frame, const QString& pageName, bool checked)
@@ -569,9 +572,12 @@ void TGalleryRun::Keep(const QImage& picture, const QString& name, ShotKind kind
                     .arg(++m_serial, 3, 10, QLatin1Char('0'));
     shot.Checked = content.has_value();
     shot.Blank = shot.Checked && IsBlank(*content);
-    if (shown != nullptr)
+    if (shown != nullptr) {
         for (const ClippedText& clipped : FindClippedTexts(*shown))
             shot.Clipped.push_back(DescribeClippedText(clipped));
+        for (const ClippedText& elided : FindElidedTexts(*shown))
+            shot.Clipped.push_back(DescribeClippedText(elided));
+    }
     picture.save(m_folder + QLatin1Char('/') + shot.File);
     m_shots.push_back(shot);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@ class QImage;
 class QRect;
 class QWidget;
 class ScopedMessageScript;
+class TPageControl;
 class TPreviewWnd;
 class TResearch;
 class TRootFrame;
@@ -87,7 +89,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A sheet of the window's upper or lower pane.
+    struct PageTarget
+    {
+        TPageControl* Control;
+        int Index;
+        TAppMainWnd::TPage Page;
+    };
+    // Where the pages that show a selection are shown: an event and its type, a beat of an ectopic
+    // class where there is one, an episode, a quantum of each kind that holds beats (-1: none).
+    struct PageMarks
+    {
+        std::int32_t EventAt = -1;
+        int EventType = 0;
+        int Beat = -1;
+        std::int32_t EpisodeAt = -1;
+        std::int32_t StQuantumAt = -1;
+        std::int32_t QtQuantumAt = -1;
+    };
     void RenderPages(bool checked);
+    // Shows `target` at its mark and pictures it with its sub-pages, `suffix` added to its name.
+    void RenderPage(const PageTarget& target, bool checked, const QString& suffix);
     void RenderSubPages(TRootFrame& frame, const QString& pageName, bool checked);
     void RenderCommands();
     void RenderPreview(TPreviewWnd& preview);
@@ -115,6 +137,7 @@ private:
     std::set<const QWidget*> m_answered; // the windows pictured through a seam
     int m_serial = 0;
     std::vector<QString> m_standIns;
+    PageMarks m_marks;
 };
 
 } // namespace gallery

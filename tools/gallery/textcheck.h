@@ -40,9 +40,7 @@ std::vector<ClippedText> FindClippedTexts(const QWidget& root);
 
 // The texts `root` and its descendants that show draw shortened with an ellipsis, whoever
 // shortened them (the style, or the program to the room it gives), but kIntendedShortForms. A
-// text cut to its first letter alone carries no ellipsis and is not found. The gallery's check
-// does not run it yet: the pages still shorten texts it finds (the episodes panel's names, the
-// HRV period lists, the QT statistics and quantum table, the navigator's table).
+// text cut to its first letter alone carries no ellipsis and is not found.
 std::vector<ClippedText> FindElidedTexts(const QWidget& root);
 
 // "class 'name': «text» needs N px, has M" for a report line.

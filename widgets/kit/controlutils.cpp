@@ -23,6 +23,7 @@
 #include <QToolTip>
 
 #include "widgets/controls/valuecontrol.h"
+#include "widgets/kit/gridviewport.h"
 #include "core/codepage.h"
 #include "core/format.h"
 
@@ -290,12 +291,28 @@ void SelectGridCell(QTableWidget* grid, int column, int row, bool noAsk)
         grid->setCurrentCell(previousRow, previousColumn);
 }
 
+QSize GridViewportSize(const QTableWidget* grid)
+{
+    if (!grid->testAttribute(Qt::WA_PendingResizeEvent))
+        return grid->viewport()->size();
+    // As the grid will lay it out: its size less its frame and the scroll bars it keeps on (the
+    // ones it shows as needed are taken as they stand).
+    QSize size = grid->maximumViewportSize();
+    const QScrollBar* across = grid->verticalScrollBar();
+    if (grid->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !across->isHidden())
+        size.rwidth() -= across->sizeHint().width();
+    const QScrollBar* along = grid->horizontalScrollBar();
+    if (grid->horizontalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !along->isHidden())
+        size.rheight() -= along->sizeHint().height();
+    return size.expandedTo(QSize(0, 0));
+}
+
 void StretchGridColumn(QTableWidget* grid, int column)
 {
     if (grid == nullptr || column < 0 || column >= grid->columnCount())
         return;
     // Qt draws the grid lines inside the cells, so the other columns take their widths only.
-    int width = grid->viewport()->width();
+    int width = GridViewportSize(grid).width();
     for (int c = 0; c < grid->columnCount(); ++c) {
         if (c != column)
             width -= grid->columnWidth(c);
@@ -363,7 +380,7 @@ void ScaleGridColumns(QTableWidget* grid, int minimumWidth, const std::vector<in
     std::vector<int> widths;
     for (int c = 0; c < grid->columnCount(); ++c)
         widths.push_back(grid->columnWidth(c));
-    const int client = grid->viewport()->width();
+    const int client = GridViewportSize(grid).width();
     if (client < minimumWidth) {
         for (std::size_t c = 0; c < widths.size() && c < least.size(); ++c)
             if (widths[c] < least[c])

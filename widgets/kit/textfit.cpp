@@ -1,12 +1,14 @@
 #include "widgets/kit/textfit.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QEvent>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
@@ -63,7 +65,10 @@ int CellWidthNeeded(const QAbstractItemView* view, const QString& text)
     // A table's grid line takes the last pixel of each column.
     const auto* table = qobject_cast<const QTableView*>(view);
     const int grid = table != nullptr && table->showGrid() ? 1 : 0;
-    return QFontMetrics(view->font()).horizontalAdvance(text) + 2 * margin + grid;
+    // The item's text is laid out at fractional widths and elided when it is wider than its room
+    // by any fraction of a pixel.
+    const auto width = static_cast<int>(std::ceil(QFontMetricsF(view->font()).horizontalAdvance(text)));
+    return width + 2 * margin + grid;
 }
 
 int TableWidthNeeded(const QTableView* table, const QStringList& texts)

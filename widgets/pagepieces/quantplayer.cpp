@@ -1,6 +1,9 @@
 #include "widgets/pagepieces/quantplayer.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -10,6 +13,7 @@
 #include "widgets/controls/slider.h"
 #include "widgets/kit/controlutils.h"
 #include "widgets/kit/cursors.h"
+#include "widgets/kit/textfit.h"
 #include "widgets/pagepieces/quantstepping.h"
 
 namespace {
@@ -145,4 +149,14 @@ void StyleQuantGrid(QTableWidget* grid, int valueColumn, const std::vector<bool>
             item->setTextAlignment(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::Alignment(Qt::AlignCenter));
         }
     }
+}
+
+void FitQuantNamesColumn(QTableWidget* grid, const std::vector<int>& spanning)
+{
+    const QTableWidgetItem* title = grid->horizontalHeaderItem(0);
+    int names = HeaderSectionWidthNeeded(grid->horizontalHeader(), title != nullptr ? title->text() : QString());
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (std::find(spanning.begin(), spanning.end(), row) == spanning.end() && grid->item(row, 0) != nullptr)
+            names = std::max(names, CellWidthNeeded(grid, grid->item(row, 0)->text()));
+    grid->setColumnWidth(0, names);
 }

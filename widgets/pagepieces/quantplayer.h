@@ -65,3 +65,6 @@ void QuantMeterKey(TQuantView* view, QWidget* box, int key, bool pressed);
 // `shaded` on `shade`, the others on the window colour; column 0 left-aligned, the other cells
 // centred. Cells with texts wider than themselves end in an ellipsis (the grid's own elision).
 void StyleQuantGrid(QTableWidget* grid, int valueColumn, const std::vector<bool>& shaded, const QColor& shade);
+// Makes column 0 of a quantum's table as wide as its title and its cells' texts need at the grid's
+// font, the rows of `spanning` (whose cells span the columns) left out.
+void FitQuantNamesColumn(QTableWidget* grid, const std::vector<int>& spanning = {});

@@ -1,7 +1,10 @@
 #include "dialogs/analysis/profiles/profilewnd.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +124,32 @@ void TProfileWnd::makeFrame()
     PlaceButtons(531, 603);
 }
 
+int TProfileWnd::fitQtGrid()
+{
+    // A caption stands a pixel into its cell, left of the grid line, and is drawn whole while it is
+    // narrower than its room.
+    const QFontMetrics metrics(GridQt->font());
+    const TProfileGrid& cells = GridQt->Cells();
+    int captions = 0;
+    for (int row = 1; row < cells.RowCount(); ++row)
+        captions = std::max(captions, metrics.horizontalAdvance(QString::fromStdString(cells.Text(0, row))) + 3);
+    const int grow = std::max(0, 2 * GridQt->frameWidth() + captions + GridQt->columnWidth(1) - GridQt->width());
+    if (grow == 0)
+        return 0;
+    // What stands right of the pages moves over; the pages, the QT box and the rhythm box above it
+    // widen.
+    const int pagesRight = PageControl->geometry().right();
+    for (QObject* child : children())
+        if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr && !widget->isWindow()
+            && widget->x() > pagesRight)
+            widget->move(widget->x() + grow, widget->y());
+    for (QWidget* widget : { static_cast<QWidget*>(EditTitle), static_cast<QWidget*>(PageControl),
+             GridQt->parentWidget(), static_cast<QWidget*>(GridQt), GridEcg->parentWidget(),
+             static_cast<QWidget*>(GridEcg) })
+        widget->resize(widget->width() + grow, widget->height());
+    return grow;
+}
+
 void TProfileWnd::FormCreate()
 {
     prepareGrids();
@@ -132,8 +161,9 @@ void TProfileWnd::FormCreate()
         ListExists->setCurrentRow(0);
     }
     ListExistsClick();
+    const int grown = fitQtGrid();
     restorePlacement();
-    setFixedSize(kProfileWndWidth, kProfileWndHeight);
+    setFixedSize(kProfileWndWidth + grown, kProfileWndHeight);
     PageControl->setTabVisible(PageControl->indexOf(TabBp), false);
     setWindowTitle(QStringLiteral("Профили анализа ЭКГ"));
 }

@@ -131,6 +131,9 @@ private:
     void makeVarPage();
     void makeBpPage();
     void prepareGrids();
+    // Widens the QT table to show its captions whole beside its values at the font in use, and the
+    // boxes, pages and dialog around it with it; the pixels it grew.
+    int fitQtGrid();
     TProfileGridView* makeGrid(TProfileGrid& cells, QWidget* parent, const QRect& geometry);
 
     // Page controls from and to the editor's state.

@@ -34,6 +34,7 @@
 #include "core/tempfolder.h"
 #include "render/small/smallview.h"
 #include "support/pagecontextkit.h"
+#include "support/textrecorder.h"
 #include "support/widgetevents.h"
 
 using episodetest::EpisodeStudy;
@@ -368,6 +369,19 @@ TEST_F(EpisFrameTest, WithoutEpisodesTheHeaderSaysEpisodesAndTheControlsAreDisab
     testsupport::MoveMouseTo(frame->StatGrid, QPoint(20, 13 * 3 + 5));
     EXPECT_EQ(frame->StatHint(), "") << "no row is active";
     Snapshot(*frame, "episframe-empty");
+}
+
+// The statistics table shows every kind's caption whole at its font: the console column is as
+// wide as the longest caption needs beside the two count columns.
+TEST_F(EpisFrameTest, TheStatisticsTableShowsEveryCaptionWhole)
+{
+    EpisodeStudy study({ 256, 261, 263, 272 });
+    auto frame = make(study);
+    QApplication::processEvents();
+    const QStringList texts = gui::testing::WidgetTexts(*frame->StatGrid);
+    for (const TEpisodeStatName& name : EpisodeStatNames)
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(name.Caption.data(), static_cast<qsizetype>(name.Caption.size()))))
+            << name.Caption << " in " << texts.join(QStringLiteral(" / ")).toStdString();
 }
 
 TEST(EpisStatGrid, CaptionsOfRowsWithoutEpisodesAreGrey)

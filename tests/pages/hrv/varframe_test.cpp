@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -323,6 +324,47 @@ TEST_F(VarFrameTest, BaseRhythmEditsFromBothPopupsChangeTheSegmentsAndRerunTheAn
     f.Rhythm().BaseNvPopupPopup();
     for (QAction* item : f.Rhythm().BaseNvPopup->actions())
         EXPECT_FALSE(!item->isSeparator() && item->isEnabled()) << item->text().toStdString();
+}
+
+// The window lays its pages out before it shows them, and a page first shown in a larger pane
+// than it was laid out for (the upper pane expanded right after the analysis) lays its consoles
+// out again as they show, before their tables take their new sizes: the tables' columns still
+// fill the tables as shown, and the rhythmogram's legend shows every rhythm's name whole.
+TEST_F(VarFrameTest, TheConsoleTablesLaidOutWhileHiddenFitTheSizeTheyShowAt)
+{
+    SpanStudy& s = day(4);
+    m_kit.Vrs = &m_vrs;
+    m_kit.Defaults.CurrentProfile = s.Profile;
+    s.Study().Loaded = true;
+    TVarFrame::TOptions options;
+    options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
+    TVarFrame f(m_kit.Context(s.Study()), nullptr, options);
+    f.Initialize();
+    f.resize(1366, 300);
+    f.RestoreLayout();
+    f.resize(1366, 700);
+    f.show();
+    QApplication::processEvents();
+    f.SetActive(true);
+    f.Update();
+    QApplication::processEvents();
+
+    for (QTableWidget* grid : { f.Rhythm().RhythmGrid, f.Rhythm().SelectGrid, f.TimesGrid }) {
+        int columns = 0;
+        for (int column = 0; column < grid->columnCount(); ++column)
+            columns += grid->columnWidth(column);
+        EXPECT_EQ(columns, grid->viewport()->width()) << grid->objectName().toStdString();
+    }
+    const TBaseRhythmTable& legend = f.Rhythm().BaseRhythmTable();
+    ASSERT_GE(legend.Rows.size(), 3u);
+    const QFontMetrics metrics(f.Rhythm().RhythmGrid->font());
+    for (const THrvStatRow& row : legend.Rows) {
+        if (!row.Caption.empty()) {
+            EXPECT_LE(14 + metrics.horizontalAdvance(QString::fromStdString(row.Caption)) + 2,
+                f.Rhythm().RhythmGrid->columnWidth(0))
+                << row.Caption;
+        }
+    }
 }
 
 TEST_F(VarFrameTest, TheBaseRhythmAndSelectionTablesMoveThePage)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -17,7 +18,9 @@
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "pages/navigator/navgrid.h"
+#include "pages/navigator/navrows.h"
 #include "study/research/research.h"
+#include "support/textrecorder.h"
 #include "support/pagecontextkit.h"
 #include "support/showpage.h"
 #include "support/studybuilder.h"
@@ -120,6 +123,28 @@ TEST_F(NavFrameTest, ShowsTheStudyAndPaintsWithoutRebuilding)
     for (int row = 0; row < NavRowCount; ++row)
         EXPECT_EQ(frame->Strips().CountText(row), "") << row;
     SettledSnapshot(*frame, "navframe-empty");
+}
+
+// The statistics show every name and value whole at the font in use, here a 120 dpi screen's:
+// the console column widens where they need more than its designed width.
+TEST_F(NavFrameTest, TheStatisticsShowEveryNameAndValueWhole)
+{
+    const QFont saved = QApplication::font();
+    QFont larger = saved;
+    larger.setPointSizeF(saved.pointSizeF() * 120 / 96);
+    QApplication::setFont(larger);
+    QStringList texts;
+    {
+        auto frame = Make();
+        QApplication::processEvents();
+        texts = gui::testing::WidgetTexts(*frame->StatisticGrid);
+    }
+    QApplication::setFont(saved);
+    for (const std::string_view name : NavStatNames)
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))))
+            << name << " in " << texts.join(QStringLiteral(" / ")).toStdString();
+    for (const QString& text : texts)
+        EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
 }
 
 TEST_F(NavFrameTest, LeadBoxesKeepOneLeadAndSetLeadChecksFiresOnce)

@@ -8,9 +8,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -25,6 +28,7 @@
 #include "widgets/controls/paintbox.h"
 #include "widgets/controls/tabbedset.h"
 #include "widgets/kit/cursors.h"
+#include "widgets/kit/textfit.h"
 
 using sttest::StStudy;
 
@@ -104,6 +108,30 @@ protected:
 };
 
 } // namespace
+
+// The quantum's table shows every name whole at its font, again once the font grows (as a page's
+// controls take the window's font); the group rows span both columns and do not count. A cell
+// elides its text when it is wider than its room by any fraction of a pixel.
+TEST_F(QtQuantTabTest, TheNamesColumnShowsEveryNameWholeAtTheFontInUse)
+{
+    StStudy s(81);
+    auto frame = make(s);
+    QTableWidget* grid = frame->QuantumTab().QuantGrid;
+    const auto namesWhole = [grid](const char* when) {
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const QFontMetricsF metrics(grid->font());
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->columnSpan(row, 0) == 1 && grid->item(row, 0) != nullptr)
+                EXPECT_LE(metrics.horizontalAdvance(grid->item(row, 0)->text()) + 2 * margin + 1, grid->columnWidth(0))
+                    << when << ": " << grid->item(row, 0)->text().toStdString();
+    };
+    namesWhole("as built");
+    QFont larger = grid->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.25);
+    grid->setFont(larger);
+    QApplication::processEvents();
+    namesWhole("at a larger font");
+}
 
 TEST_F(QtQuantTabTest, TheGridAndMarksShowTheQuantumAndTheScreenshotShowsTheTab)
 {

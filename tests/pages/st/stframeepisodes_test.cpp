@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -22,6 +23,7 @@
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/tabbedset.h"
+#include "widgets/kit/textfit.h"
 #include "widgets/pagepieces/episodegrid.h"
 
 using sttest::StStudy;
@@ -64,6 +66,22 @@ protected:
         return grid->visualRect(grid->model()->index(row, column)).center();
     }
 };
+
+// The episodes' table scaled to the view's width keeps every column as wide as its title needs,
+// in a view narrower than the columns were designed for.
+TEST_F(StEpisodeTabTest, TheTableScaledToTheViewKeepsEveryTitleWhole)
+{
+    StStudy s(64);
+    s.AddStQuanta();
+    auto frame = make(s);
+    frame->resize(1100, frame->height());
+    QApplication::processEvents();
+    const QTableWidget* grid = frame->EpisodeGrid;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        EXPECT_GE(grid->columnWidth(column),
+            HeaderSectionWidthNeeded(grid->horizontalHeader(), grid->horizontalHeaderItem(column)->text()))
+            << grid->horizontalHeaderItem(column)->text().toStdString();
+}
 
 TEST_F(StEpisodeTabTest, WithoutEpisodesBothListsShowEmptyRowsAndNothingCanBeChosen)
 {

@@ -210,6 +210,19 @@ TEST_F(TrendFrameTest, NarrowControlColumnShortensTheCaptions)
         frame->HystoIntvs->x());
 }
 
+// The control column is as wide as the trends console's captions need whole at the font in use.
+TEST_F(TrendFrameTest, TheControlColumnShowsTheCaptionsWhole)
+{
+    TrendStudy s;
+    auto frame = make(*s.Built.Study, s.Profile);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->HystoCheck->text(), "Гистограмма распределения");
+    EXPECT_EQ(frame->HystoLabel->text(), "Диапазонов гистограммы");
+    EXPECT_EQ(frame->MarkCheck->text(), "Показать числовые значения");
+    EXPECT_LT(frame->HystoLabel->x() + frame->HystoLabel->fontMetrics().horizontalAdvance(frame->HystoLabel->text()),
+        frame->HystoIntvs->x());
+}
+
 TEST_F(TrendFrameTest, CustomAveragingShowsItsSecondsAndAutomaticSpreadsADayOverThePlot)
 {
     TrendStudy s;

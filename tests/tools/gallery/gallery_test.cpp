@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryDir>
@@ -181,6 +182,18 @@ public:
     using TRootFrame::TRootFrame;
 };
 
+// A page that shows a caption the program has shortened with an ellipsis.
+class ShortenedPage : public TRootFrame
+{
+public:
+    explicit ShortenedPage(QWidget* parent)
+        : TRootFrame(parent)
+    {
+        auto* caption = new QLabel(QStringLiteral("Наджел. экстра…"), ViewPanel);
+        caption->setGeometry(8, 8, 300, 20);
+    }
+};
+
 } // namespace
 
 TEST(GalleryRun, APageThatDrawsNothingIsTheOneFoundBlank)
@@ -197,6 +210,8 @@ TEST(GalleryRun, APageThatDrawsNothingIsTheOneFoundBlank)
         command, [program](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
             if (page == TAppMainWnd::TrendPage)
                 return new SilentPage(parent);
+            if (page == TAppMainWnd::QtPage)
+                return new ShortenedPage(parent);
             if (page == TAppMainWnd::NotePage)
                 return new TRootFrame(parent); // a page the program would not build
             return program(page, context, parent);
@@ -219,10 +234,23 @@ TEST(GalleryRun, APageThatDrawsNothingIsTheOneFoundBlank)
     EXPECT_GE(checkedPages.size(), 6u);
     EXPECT_EQ(result.StandIns, (std::vector<QString> { QStringLiteral("Заключение") }));
     EXPECT_GE(reports.size(), 1u);
-    ASSERT_EQ(result.Blank.size(), 1u);
-    EXPECT_EQ(result.Blank.front().Kind, gallery::ShotKind::Page);
-    EXPECT_TRUE(result.Blank.front().Name.contains(QStringLiteral("Тренды")))
-        << result.Blank.front().Name.toStdString();
+    // The trends page is pictured twice, the second time with the upper pane expanded over the
+    // window, and found blank both times.
+    ASSERT_EQ(result.Blank.size(), 2u);
+    for (const gallery::Shot& blank : result.Blank) {
+        EXPECT_EQ(blank.Kind, gallery::ShotKind::Page);
+        EXPECT_TRUE(blank.Name.contains(QStringLiteral("Тренды"))) << blank.Name.toStdString();
+    }
+    EXPECT_EQ(result.Blank[0].Name.contains(QStringLiteral("развернута")),
+        !result.Blank[1].Name.contains(QStringLiteral("развернута")));
+
+    // The caption drawn shortened is a cut text of the page, in either pane's size.
+    int shortened = 0;
+    for (const gallery::Shot& shot : result.Clipped)
+        for (const QString& cut : shot.Clipped)
+            if (cut.contains(QStringLiteral("«Наджел. экстра…» is drawn shortened")))
+                ++shortened;
+    EXPECT_EQ(shortened, 2);
 
     // The tool ends with a failure for it only when asked to check.
     EXPECT_EQ(gallery::GalleryExitStatus(command, result), 0);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -75,13 +76,30 @@ protected:
     TPercentiles m_tables;
 };
 
+// The QT table shows every caption whole beside its values at the font in use: the dialog grows
+// where the designed width is too narrow, and what stands right of its pages stays clear of them.
+TEST_F(ProfileWindow, TheQtTableShowsEveryCaptionWhole)
+{
+    auto wnd = open();
+    QApplication::processEvents();
+    TProfileGridView* grid = wnd->GridQt;
+    const QFontMetrics metrics(grid->font());
+    for (int row = 1; row < grid->Cells().RowCount(); ++row)
+        EXPECT_LT(metrics.horizontalAdvance(QString::fromStdString(cell(grid, 0, row))) + 2, grid->columnWidth(0))
+            << cell(grid, 0, row);
+    EXPECT_GT(wnd->ListExists->x(), wnd->PageControl->geometry().right());
+    EXPECT_GE(wnd->width(), wnd->ListExists->geometry().right());
+}
+
 TEST_F(ProfileWindow, OpensTheEditorOfEachKindOfCellWithItsBoundsOverTheCell)
 {
     writeProfiles({ "Взрослые" });
     auto wnd = open(0);
     ASSERT_EQ(wnd->ListExists->currentRow(), 1);
     EXPECT_EQ(wnd->windowTitle(), QStringLiteral("Профили анализа ЭКГ"));
-    EXPECT_EQ(wnd->size(), QSize(695, 636));
+    // The designed size, wider where the QT table's captions need it.
+    EXPECT_GE(wnd->width(), 695);
+    EXPECT_EQ(wnd->height(), 636);
     EXPECT_FALSE(wnd->PageControl->isTabVisible(2));
 
     using E = TCellEditor;
