@@ -1286,9 +1286,12 @@ TEST(RhythmBase, NoPrematureBeatsAtTheBordersOfFibrillationOrFlutter)
     {
         Fibrillation,
         FibrillationWithWaves, // the sinus beats with the usual wave, the fibrillating ones without
+        // no beat with the usual wave: the recognition's template fits the recording's P waves badly
+        FibrillationWithoutTheWaves,
         Flutter, // 2:1 for 20 beats, then a block that varies from 2:1 to 4:1 (waves 220 ms apart)
     };
-    for (const Arrhythmia a : { Arrhythmia::Fibrillation, Arrhythmia::FibrillationWithWaves, Arrhythmia::Flutter }) {
+    for (const Arrhythmia a : { Arrhythmia::Fibrillation, Arrhythmia::FibrillationWithWaves,
+             Arrhythmia::FibrillationWithoutTheWaves, Arrhythmia::Flutter }) {
         SCOPED_TRACE(static_cast<int>(a));
         Beats b;
         b.repeat(100, 200).then(150).then(220).repeat(12, 200); // an extrasystole 13 beats before
@@ -1316,6 +1319,9 @@ TEST(RhythmBase, NoPrematureBeatsAtTheBordersOfFibrillationOrFlutter)
                     = fibrillating ? random.Next(-60, 60) : (ectopic ? random.Next(0, 30) : random.Next(85, 98));
                 b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
             }
+        if (a == Arrhythmia::FibrillationWithoutTheWaves)
+            for (TComplex& beat : b.list())
+                beat.Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + random.Next(0, 40));
         const Reports run = analyse(b);
         const std::vector<TComplex>& beats = b.list();
         const int kind = run.KindAt(beats[(first + last) / 2].Position);
