@@ -104,9 +104,9 @@
 // wave read in noise is no sinus node taking over, and an interval in noise across the
 // recognition's artefact marks (the noise's own peaks) still times the beat. A beat in noise is
 // early only below 80 % of the cycle; the width of a beat in noise is judged against the beats in
-// noise that come on time; a run that starts in noise is premature only by a cycle after it, within
-// the noise, longer than its last interval by a fifth of the cycle (a quick rhythm whose waves the
-// noise hides may as well be the sinus node at a new rate). A beat whose
+// noise that come on time; a run that starts in noise is premature only by the cycle after it,
+// longer than its last interval by a fifth of the cycle, not by its quick rate alone (a quick
+// rhythm whose waves the noise hides may as well be the sinus node at a new rate). A beat whose
 // wave is told neither way (in a quick phase its P wave rides on the T wave before it) is not early
 // when its interval is at least 75 % of the one before and above 75 % of the cycle, and either the
 // beat after it carries a wave at 0.7 or more at an interval within 10 % of its own (an atrial

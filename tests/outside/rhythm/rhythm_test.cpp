@@ -503,6 +503,42 @@ TEST(RhythmEvents, TheCleanSinusCycleJudgesBeatsThroughLongNoise)
     }
 }
 
+// A couplet of atrial beats at the end of a stretch of noise is told by the pause after it, though
+// that pause ends on the first beat of the clean signal; where no pause follows, a quick stretch
+// that starts in noise stays the sinus rhythm's.
+TEST(RhythmEvents, ARunInNoiseIsToldByThePauseAfterItInCleanSignal)
+{
+    constexpr int Sinus = 95;
+    constexpr int Blurred = 20;
+    for (const bool pause : { true, false }) {
+        SCOPED_TRACE(pause ? "a pause after the couplet" : "the quicker rate goes on");
+        Beats b;
+        b.repeat(30, 200);
+        const std::size_t noiseFrom = b.list().size();
+        b.repeat(10, 200).then(140);
+        const std::size_t first = b.list().size() - 1;
+        b.then(140);
+        const std::size_t noiseTo = b.list().size();
+        if (pause)
+            b.then(300).repeat(20, 200);
+        else
+            b.repeat(20, 140);
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const bool noisy = k >= noiseFrom && k < noiseTo;
+            b.list()[k].Reserved80[RecogAtrialLikenessByte]
+                = static_cast<std::uint8_t>(101 + (noisy ? Blurred : Sinus));
+            b.list()[k].Reserved80[RecogNoiseByte] = noisy ? 1 : 0;
+        }
+        const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularCouplet);
+        if (!pause) {
+            EXPECT_TRUE(s.empty());
+            continue;
+        }
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].Start, b.list()[first].Position + Onset);
+    }
+}
+
 // A slow breathing sinus arrhythmia (about 50 per minute, intervals 250 to 340) with a narrow
 // beat whose atrial wave is not the sinus one, coupled at 93 % of the sinus cycle (too little for
 // the timing alone) and followed by about the sinus interval of that phase (the sinus node reset,
