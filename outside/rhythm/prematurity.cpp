@@ -389,7 +389,11 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         const bool resumes = i == resume && beats[i].Class == 'N' && beats[i].Timed
             && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9;
         if (!resumes && !early(beats, i, cycle, atrial, limits)) {
-            if (beats[i].Class == 'N' && beats[i].AtrialKnown && !sinusWave(beats[i]))
+            // A beat in noise early enough to be premature in clean signal is no beat of a rhythm
+            // without the sinus wave that the sinus node would take over from.
+            const bool spared
+                = beats[i].InNoise && cycle > 0 && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9;
+            if (beats[i].Class == 'N' && beats[i].AtrialKnown && !sinusWave(beats[i]) && !spared)
                 ++foreignRhythm;
             if (beats[i].Class == 'N' && beats[i].InNoise && beats[i].Timed && beats[i].QrsWidth > 0)
                 onTimeInNoise.Add(beats[i].QrsWidth);

@@ -539,6 +539,41 @@ TEST(RhythmEvents, ARunInNoiseIsToldByThePauseAfterItInCleanSignal)
     }
 }
 
+// In noise a beat 15 % early is not called premature, but it is no beat of a rhythm without the
+// sinus wave either: seven blurred waves on time and that one make no such rhythm, so the first
+// clean sinus wave after the noise is no sinus node taking over, the cycle learnt before stays,
+// and an atrial extrasystole three beats later is told by it. Eight blurred waves on time are
+// such a rhythm (a junctional one whose missing P waves the noise cannot be told from).
+TEST(RhythmEvents, ABeatNoiseSparesFromPrematurityIsNoBeatOfAForeignRhythm)
+{
+    constexpr int Sinus = 95;
+    constexpr int Blurred = 20;
+    for (const bool early : { true, false }) {
+        SCOPED_TRACE(early ? "one of the eight 15 % early" : "all eight on time");
+        Beats b;
+        b.repeat(30, 200);
+        const std::size_t noiseFrom = b.list().size();
+        b.repeat(4, 200).then(early ? 170 : 200).then(early ? 230 : 200).repeat(2, 200);
+        const std::size_t noiseTo = b.list().size();
+        b.repeat(3, 200).then(140);
+        const std::size_t beat = b.list().size() - 1;
+        b.then(260).repeat(20, 200);
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const bool noisy = k >= noiseFrom && k < noiseTo;
+            b.list()[k].Reserved80[RecogAtrialLikenessByte]
+                = static_cast<std::uint8_t>(101 + (noisy || k == beat ? Blurred : Sinus));
+            b.list()[k].Reserved80[RecogNoiseByte] = noisy ? 1 : 0;
+        }
+        const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularExtrasystole);
+        if (!early) {
+            EXPECT_TRUE(s.empty());
+            continue;
+        }
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0], overBeat(b.list()[beat], ViolateSupraventricularExtrasystole));
+    }
+}
+
 // A slow breathing sinus arrhythmia (about 50 per minute, intervals 250 to 340) with a narrow
 // beat whose atrial wave is not the sinus one, coupled at 93 % of the sinus cycle (too little for
 // the timing alone) and followed by about the sinus interval of that phase (the sinus node reset,
