@@ -12,9 +12,12 @@ constexpr std::int32_t NoiseOnly = 580; // median energy around them at 58 % of 
 constexpr float GapLikeness = 0.9f; // correlation with the normal template of a beat found in a gap
 constexpr std::int32_t RealignNoise = 300; // a beat amid this much noise may be moved (see realign)
 constexpr float NearLikeness = 0.8f; // correlation with the normal template of a moved fiducial point
-// Amid noise: a candidate this alike the normal template (and by this much more than a candidate
-// before it) within this share of a normal interval from where a beat is due is the beat.
+// Amid noise: a candidate this alike the normal template within this share of a normal interval
+// from where a beat is due is the beat; a candidate before it is a peak of the noise when the beat
+// due is at least this alike the normal template and by this much more than that candidate (a
+// wave of ventricular flutter comes on time now and then, about as alike as a blurred beat).
 constexpr float DueLikeness = 0.6f;
+constexpr float OutshineLikeness = 0.7f;
 constexpr float OutshoneBy = 0.3f;
 constexpr double DueSpread = 0.15;
 
@@ -237,7 +240,7 @@ bool BeatRun::outshone(const Held& held) const
         if (here < -1)
             here = normalLikeness(normal, b.Position);
         const float there = normalLikeness(normal, next.beat.Position);
-        if (there >= DueLikeness && there >= here + OutshoneBy)
+        if (there >= OutshineLikeness && there >= here + OutshoneBy)
             return true;
     }
     return false;

@@ -675,8 +675,10 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
     if (b.NormalCorrelation < 0.8f && splitsInterval(beats, index, rr))
         return 'A';
     // Amid noise a beat unlike the normal ones that comes early is proven neither normal by its
-    // shape nor by its timing: an ectopic beat that noise deforms, or noise itself.
-    if (noisy && label == 'N' && b.NormalCorrelation < NoisyNormal && b.Rr < PrematureRatio * rr)
+    // shape nor by its timing: an ectopic beat that noise deforms, or noise itself. One of a row of
+    // early beats of the normal family is a beat of a quick run that the noise deforms.
+    if (noisy && label == 'N' && b.NormalCorrelation < NoisyNormal && b.Rr < PrematureRatio * rr
+        && !amongEarlyBeats(beats, index, rr))
         return 'U';
     if (label != 'V')
         return label;
@@ -687,6 +689,13 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
     if (!(f.Wide && f.Count >= EstablishedFamily) && !(b.Rr < PrematureRatio * rr && (!known || split >= 1.6)))
         return 'U';
     return label;
+}
+
+// The interval before the beat or the one after it is early too.
+bool Classifier::amongEarlyBeats(const std::vector<Beat>& beats, std::size_t index, double rr)
+{
+    const auto early = [&](std::size_t k) { return beats[k].Rr > 0 && beats[k].Rr < PrematureRatio * rr; };
+    return (index > 0 && early(index - 1)) || (index + 1 < beats.size() && early(index + 1));
 }
 
 // The beat and the next one share one normal interval: a peak between two beats. The first

@@ -57,7 +57,8 @@ namespace recog {
 // otherwise, in a regular rhythm, it is normal when it comes on time and undetermined when not,
 // and a rare shape very unlike the normal one is an artefact. A beat in noise of a family labelled
 // normal that is unlike the normal template (correlation below 0.8) and comes early is undetermined
-// too: neither its shape nor its timing shows it normal.
+// too: neither its shape nor its timing shows it normal, unless the interval before or after it is
+// early as well (a beat of a quick run).
 class Classifier
 {
 public:
@@ -138,6 +139,7 @@ private:
     bool conducted(const Family& f) const;
     static double prematureShare(const Family& f);
     double rrAt(const Beat& b) const;
+    static bool amongEarlyBeats(const std::vector<Beat>& beats, std::size_t index, double rr);
     static bool splitsInterval(const std::vector<Beat>& beats, std::size_t index, double rr);
     bool sinusTimed(const std::vector<Beat>& beats, std::size_t index, double rr) const;
     bool inRun(const std::vector<Beat>& beats, std::size_t index) const;

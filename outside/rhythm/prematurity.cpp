@@ -389,7 +389,11 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         const bool resumes = i == resume && beats[i].Class == 'N' && beats[i].Timed
             && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9;
         if (!resumes && !early(beats, i, cycle, atrial, limits)) {
-            if (beats[i].Class == 'N' && beats[i].AtrialKnown && !sinusWave(beats[i]))
+            // A beat in noise early enough to be premature in clean signal is no beat of a rhythm
+            // without the sinus wave that the sinus node would take over from.
+            const bool spared
+                = beats[i].InNoise && cycle > 0 && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9;
+            if (beats[i].Class == 'N' && beats[i].AtrialKnown && !sinusWave(beats[i]) && !spared)
                 ++foreignRhythm;
             if (beats[i].Class == 'N' && beats[i].InNoise && beats[i].Timed && beats[i].QrsWidth > 0)
                 onTimeInNoise.Add(beats[i].QrsWidth);
@@ -422,10 +426,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         // An ectopic atrial wave at the first beat needs only half the proof of the timing.
         const bool ectopic = atrial == Atrial::Differs;
         bool premature = false;
-        // A run that starts in noise and outlasts it may be the sinus node at a new rate, its waves
-        // hidden until the noise ends: only a pause within the noise tells a premature run there.
-        const bool noisyRun = beats[i].InNoise;
-        if (last + 1 < n && beats[last + 1].Timed && (!noisyRun || beats[last + 1].InNoise)) {
+        if (last + 1 < n && beats[last + 1].Timed) {
             const Beat& after = beats[last + 1];
             if (supraventricular(after.Class))
                 premature = std::int64_t { after.Rr - beats[last].Rr } * (ectopic ? 10 : 5) >= cycle;
@@ -435,6 +436,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         }
         // A quick run that starts in noise may as well be the sinus node taking over from a slower
         // rhythm, its waves hidden: there only the pause after the run tells.
+        const bool noisyRun = beats[i].InNoise;
         premature = premature || resumes || (!noisyRun && ownRun(beats, i, last, cycle));
         // Where the sinus intervals wander widely, a run is told only when it comes a tenth sooner
         // than the quickest of them: a slow sinus node keeps well apart from the atrial runs,

@@ -655,6 +655,18 @@ void WidenFibrillation(const std::vector<Beat>& beats, const std::vector<TViolat
             cycle[i - 1] = Skipped;
         }
     }
+    // The waves tell a sinus rhythm only in a recording whose supraventricular beats outside the
+    // fibrillation carry the wave the recognition learnt as a rule: where they seldom do (its
+    // template fits the recording's P waves badly), a wave unlike it is no sign of fibrillation.
+    if (byWaves) {
+        std::size_t known = 0, sinusWaves = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (beats[i].Class == 'N' && beats[i].AtrialKnown && !beats[i].InNoise && supraventricularKind(kinds[i])) {
+                ++known;
+                sinusWaves += beats[i].AtrialLikeness >= SinusAtrialLikeness ? 1 : 0;
+            }
+        byWaves = sinusWaves * 2 >= known;
+    }
     // Whether the sinus cycles from the beat `from` on, by `step` (+1 or -1), are a steady rhythm.
     // `onFlutter`, when not 0, is the atrial cycle of the flutter, whose conduction at one ratio
     // (2:1 to 4:1) is as steady: cycles all on its multiples are no sinus rhythm.

@@ -50,7 +50,9 @@ bool FindBaseRhythm(const std::vector<Beat>& beats, Pacer& pacer, std::vector<st
 // the user's corrections keeps the kind the user gave. With `byWaves`, four cycles within 15 % are
 // a steady sinus rhythm only when at least half of the beats that end them, where their atrial
 // waves are told, carry the sinus wave: a slow fibrillation's intervals fall that close now and
-// then, and the beats among them would read as premature ones.
+// then, and the beats among them would read as premature ones. The waves tell this only in a
+// recording where at least half of the supraventricular beats outside fibrillation and flutter,
+// where told, carry the sinus wave (elsewhere the recognition's template fits its P waves badly).
 void WidenFibrillation(const std::vector<Beat>& beats, const std::vector<TViolate>& corrections,
     std::vector<std::int16_t>& kinds, std::size_t reach = 40, bool byWaves = false);
 

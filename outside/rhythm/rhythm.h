@@ -103,10 +103,11 @@
 // signal, the waves of beats in noise neither tell nor deny that the waves tell the sinus beats, a
 // wave read in noise is no sinus node taking over, and an interval in noise across the
 // recognition's artefact marks (the noise's own peaks) still times the beat. A beat in noise is
-// early only below 80 % of the cycle; the width of a beat in noise is judged against the beats in
-// noise that come on time; a run that starts in noise is premature only by a cycle after it, within
-// the noise, longer than its last interval by a fifth of the cycle (a quick rhythm whose waves the
-// noise hides may as well be the sinus node at a new rate). A beat whose
+// early only below 80 % of the cycle, and one below 90 % is no beat of a rhythm without the sinus
+// wave (whose end the sinus node's return would be); the width of a beat in noise is judged
+// against the beats in noise that come on time; a run that starts in noise is premature only by the cycle after it,
+// longer than its last interval by a fifth of the cycle, not by its quick rate alone (a quick
+// rhythm whose waves the noise hides may as well be the sinus node at a new rate). A beat whose
 // wave is told neither way (in a quick phase its P wave rides on the T wave before it) is not early
 // when its interval is at least 75 % of the one before and above 75 % of the cycle, and either the
 // beat after it carries a wave at 0.7 or more at an interval within 10 % of its own (an atrial

@@ -503,6 +503,77 @@ TEST(RhythmEvents, TheCleanSinusCycleJudgesBeatsThroughLongNoise)
     }
 }
 
+// A couplet of atrial beats at the end of a stretch of noise is told by the pause after it, though
+// that pause ends on the first beat of the clean signal; where no pause follows, a quick stretch
+// that starts in noise stays the sinus rhythm's.
+TEST(RhythmEvents, ARunInNoiseIsToldByThePauseAfterItInCleanSignal)
+{
+    constexpr int Sinus = 95;
+    constexpr int Blurred = 20;
+    for (const bool pause : { true, false }) {
+        SCOPED_TRACE(pause ? "a pause after the couplet" : "the quicker rate goes on");
+        Beats b;
+        b.repeat(30, 200);
+        const std::size_t noiseFrom = b.list().size();
+        b.repeat(10, 200).then(140);
+        const std::size_t first = b.list().size() - 1;
+        b.then(140);
+        const std::size_t noiseTo = b.list().size();
+        if (pause)
+            b.then(300).repeat(20, 200);
+        else
+            b.repeat(20, 140);
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const bool noisy = k >= noiseFrom && k < noiseTo;
+            b.list()[k].Reserved80[RecogAtrialLikenessByte]
+                = static_cast<std::uint8_t>(101 + (noisy ? Blurred : Sinus));
+            b.list()[k].Reserved80[RecogNoiseByte] = noisy ? 1 : 0;
+        }
+        const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularCouplet);
+        if (!pause) {
+            EXPECT_TRUE(s.empty());
+            continue;
+        }
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].Start, b.list()[first].Position + Onset);
+    }
+}
+
+// In noise a beat 15 % early is not called premature, but it is no beat of a rhythm without the
+// sinus wave either: seven blurred waves on time and that one make no such rhythm, so the first
+// clean sinus wave after the noise is no sinus node taking over, the cycle learnt before stays,
+// and an atrial extrasystole three beats later is told by it. Eight blurred waves on time are
+// such a rhythm (a junctional one whose missing P waves the noise cannot be told from).
+TEST(RhythmEvents, ABeatNoiseSparesFromPrematurityIsNoBeatOfAForeignRhythm)
+{
+    constexpr int Sinus = 95;
+    constexpr int Blurred = 20;
+    for (const bool early : { true, false }) {
+        SCOPED_TRACE(early ? "one of the eight 15 % early" : "all eight on time");
+        Beats b;
+        b.repeat(30, 200);
+        const std::size_t noiseFrom = b.list().size();
+        b.repeat(4, 200).then(early ? 170 : 200).then(early ? 230 : 200).repeat(2, 200);
+        const std::size_t noiseTo = b.list().size();
+        b.repeat(3, 200).then(140);
+        const std::size_t beat = b.list().size() - 1;
+        b.then(260).repeat(20, 200);
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const bool noisy = k >= noiseFrom && k < noiseTo;
+            b.list()[k].Reserved80[RecogAtrialLikenessByte]
+                = static_cast<std::uint8_t>(101 + (noisy || k == beat ? Blurred : Sinus));
+            b.list()[k].Reserved80[RecogNoiseByte] = noisy ? 1 : 0;
+        }
+        const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularExtrasystole);
+        if (!early) {
+            EXPECT_TRUE(s.empty());
+            continue;
+        }
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0], overBeat(b.list()[beat], ViolateSupraventricularExtrasystole));
+    }
+}
+
 // A slow breathing sinus arrhythmia (about 50 per minute, intervals 250 to 340) with a narrow
 // beat whose atrial wave is not the sinus one, coupled at 93 % of the sinus cycle (too little for
 // the timing alone) and followed by about the sinus interval of that phase (the sinus node reset,
@@ -1286,9 +1357,12 @@ TEST(RhythmBase, NoPrematureBeatsAtTheBordersOfFibrillationOrFlutter)
     {
         Fibrillation,
         FibrillationWithWaves, // the sinus beats with the usual wave, the fibrillating ones without
+        // no beat with the usual wave: the recognition's template fits the recording's P waves badly
+        FibrillationWithoutTheWaves,
         Flutter, // 2:1 for 20 beats, then a block that varies from 2:1 to 4:1 (waves 220 ms apart)
     };
-    for (const Arrhythmia a : { Arrhythmia::Fibrillation, Arrhythmia::FibrillationWithWaves, Arrhythmia::Flutter }) {
+    for (const Arrhythmia a : { Arrhythmia::Fibrillation, Arrhythmia::FibrillationWithWaves,
+             Arrhythmia::FibrillationWithoutTheWaves, Arrhythmia::Flutter }) {
         SCOPED_TRACE(static_cast<int>(a));
         Beats b;
         b.repeat(100, 200).then(150).then(220).repeat(12, 200); // an extrasystole 13 beats before
@@ -1316,6 +1390,9 @@ TEST(RhythmBase, NoPrematureBeatsAtTheBordersOfFibrillationOrFlutter)
                     = fibrillating ? random.Next(-60, 60) : (ectopic ? random.Next(0, 30) : random.Next(85, 98));
                 b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
             }
+        if (a == Arrhythmia::FibrillationWithoutTheWaves)
+            for (TComplex& beat : b.list())
+                beat.Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + random.Next(0, 40));
         const Reports run = analyse(b);
         const std::vector<TComplex>& beats = b.list();
         const int kind = run.KindAt(beats[(first + last) / 2].Position);
