@@ -135,7 +135,9 @@ TTableRow AddTableRow(gui::ReportBand& band, double left, double height, std::sp
     double x = left;
     for (std::size_t i = 0; i < widths.size(); ++i) {
         const Qt::Alignment alignment = i == 0 ? Qt::AlignLeft : Qt::AlignHCenter;
-        row.Cells.push_back(&AddBandLabel(band, x + (i == 0 ? 5 : 1), 2, widths[i] - (i == 0 ? 6 : 2), alignment));
+        // A pixel under the row's top: the rule closing the table under its last row reaches a
+        // pixel into it, as far as a descender of the row's line.
+        row.Cells.push_back(&AddBandLabel(band, x + (i == 0 ? 5 : 1), 1, widths[i] - (i == 0 ? 6 : 2), alignment));
         x += widths[i];
     }
     return row;

@@ -180,6 +180,7 @@ TEST(SpectrReport, EveryTextStandsClearOfTheTablesRules)
         run.prepare(dpi);
         ASSERT_EQ(run.pages.size(), 1u) << dpi;
         EXPECT_EQ(picturetest::Misfits(run.printed), "") << dpi;
+        EXPECT_EQ(picturetest::Misfits(run.previewed), "") << "preview " << dpi;
     }
 }
 
