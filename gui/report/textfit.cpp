@@ -23,8 +23,8 @@ namespace gui {
 
 namespace {
 
-// How far in from its tight outline a text's ink is taken, as a share of the outline's height:
-// a line that only grazes an accent, a descender or a letter's side bearing hides nothing.
+// How far in from its tight outline a text's ink is taken, as a share of the outline's height,
+// when texts are laid against each other: lines of a paragraph may share an accent's height.
 constexpr double kInkInset = 0.15;
 
 struct PaintedText
@@ -32,7 +32,14 @@ struct PaintedText
     QString Text;
     QRectF Ink; // device pixels, drawn in by kInkInset
     QRectF Outline; // device pixels, the glyphs' tight outline
-    std::optional<QRectF> AboveBaseline; // the ink above the baseline, for upright text
+    QPainterPath Glyphs; // device pixels, the glyphs themselves
+    // The heights (device pixels) at which the font's underline, overline or strike-out would
+    // run, how far either side of them, and their lines' width: upright text only.
+    std::vector<double> Decorations;
+    double DecorationReach = 0;
+    double DecorationWidth = 0;
+    double Start = 0; // device x where the text's advance begins and ends, upright text only
+    double End = 0;
     std::optional<QRectF> Clip; // device pixels
     int Order = 0;
 };
@@ -42,6 +49,7 @@ struct PaintedLine
     QLineF Line; // device pixels
     double HalfWidth = 0.5;
     int Order = 0;
+    bool AfterText = false; // drawn straight after texts, as their decorations are
 };
 
 struct PaintedFill
@@ -81,9 +89,12 @@ public:
             m_brush = state.brush();
     }
 
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
-    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override { }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { m_afterText = false; }
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+    {
+        m_afterText = false;
+    }
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override { m_afterText = false; }
 
     void drawLines(const QLineF* lines, int count) override
     {
@@ -96,7 +107,8 @@ public:
         for (int i = 0; i < count; ++i) {
             const QPolygonF area(rects[i]);
             Fill(area);
-            Stroke(area, true);
+            if (!OutlinedInItsFill())
+                Stroke(area, true);
         }
     }
 
@@ -105,7 +117,8 @@ public:
         const QPolygonF polygon(QList<QPointF>(points, points + count));
         if (mode != QPaintEngine::PolylineMode)
             Fill(polygon);
-        Stroke(polygon, mode != QPaintEngine::PolylineMode);
+        if (mode == QPaintEngine::PolylineMode || !OutlinedInItsFill())
+            Stroke(polygon, mode != QPaintEngine::PolylineMode);
     }
 
     void drawPath(const QPainterPath& path) override
@@ -114,7 +127,8 @@ public:
         // finding them here.
         for (const QPolygonF& polygon : path.toSubpathPolygons()) {
             Fill(polygon);
-            Stroke(polygon, false);
+            if (!OutlinedInItsFill())
+                Stroke(polygon, false);
         }
     }
 
@@ -123,7 +137,8 @@ public:
         const QString text = item.text();
         if (text.trimmed().isEmpty())
             return;
-        const QFontMetricsF metrics(item.font(), paintDevice());
+        const QFont font(item.font(), paintDevice());
+        const QFontMetricsF metrics(font, paintDevice());
         const QRectF tight = metrics.tightBoundingRect(text).translated(origin);
         const QTransform transform = painter()->combinedTransform();
         // Drawn in along the text's own height, whichever way it is turned.
@@ -132,24 +147,54 @@ public:
         painted.Text = text;
         painted.Outline = transform.mapRect(tight);
         painted.Ink = transform.mapRect(tight.adjusted(inset, inset, -inset, -inset));
+        QPainterPath glyphs;
+        glyphs.addText(origin, font, text);
+        painted.Glyphs = transform.map(glyphs);
+        if (painted.Glyphs.isEmpty())
+            painted.Glyphs.addRect(painted.Ink);
         if (painter()->hasClipping())
             painted.Clip = transform.mapRect(painter()->clipBoundingRect());
         painted.Order = m_recording.Next++;
-        // Level lines are checked against the letters above the baseline only: the text's own
-        // underline stands below it, and a rule that only touches a "р" hides nothing.
-        if (transform.isAffine() && std::abs(transform.m12()) < 1e-9 && std::abs(transform.m21()) < 1e-9
-            && transform.m22() > 0)
-            painted.AboveBaseline = transform.mapRect(QRectF(QPointF(tight.left() + inset, tight.top() + inset),
-                QPointF(tight.right() - inset, origin.y() - 0.08 * tight.height())));
+        // A font's decorations reach the engine as lines drawn after the glyphs (a prepared page
+        // keeps them so, and not in the font), those of a line's runs of text maybe as one line
+        // across them all: known by where they run and how wide they are.
+        if (transform.type() <= QTransform::TxScale && transform.m22() > 0) {
+            for (const double y : { origin.y() + metrics.underlinePos(), origin.y() - metrics.overlinePos(),
+                     origin.y() - metrics.strikeOutPos() })
+                painted.Decorations.push_back(transform.map(QPointF(0, y)).y());
+            painted.DecorationReach = (metrics.lineWidth() + 1.5) * transform.m22();
+            painted.DecorationWidth = metrics.lineWidth() * transform.m22();
+            painted.Start = transform.map(origin).x();
+            painted.End = transform.map(origin + QPointF(item.width(), 0)).x();
+        }
         m_recording.Texts.push_back(std::move(painted));
+        m_afterText = true;
     }
 
 private:
+    // An area outlined in its own colour (a table's shaded row) shows no line at its edge.
+    bool OutlinedInItsFill() const
+    {
+        return m_brush.style() == Qt::SolidPattern && m_pen.style() != Qt::NoPen
+            && m_pen.brush().style() == Qt::SolidPattern && m_pen.color() == m_brush.color();
+    }
+
     void Fill(const QPolygonF& polygon)
     {
+        m_afterText = false;
         if (m_brush.style() == Qt::NoBrush || polygon.size() < 3)
             return;
-        const QPolygonF area = painter()->combinedTransform().map(polygon);
+        const QTransform transform = painter()->combinedTransform();
+        QPolygonF area = transform.map(polygon);
+        if (painter()->hasClipping()) {
+            const QRectF clip = transform.mapRect(painter()->clipBoundingRect());
+            if (!clip.contains(area.boundingRect()))
+                area = area.intersected(QPolygonF(clip));
+            if (area.size() < 3) {
+                ++m_recording.Next;
+                return;
+            }
+        }
         m_recording.Fills.push_back({ area, area.boundingRect(), m_recording.Next++ });
     }
 
@@ -163,15 +208,53 @@ private:
         if (!m_pen.isCosmetic() && m_pen.widthF() > 0)
             half = std::max(0.5, m_pen.widthF() * std::sqrt(std::abs(transform.determinant())) / 2);
         const int order = m_recording.Next++;
+        // Only what the clip lets onto the paper is drawn: a strip's trace or grid running past
+        // its cell hides nothing beyond it.
+        std::optional<QRectF> clip;
+        if (painter()->hasClipping())
+            clip = transform.mapRect(painter()->clipBoundingRect());
+        const auto keep = [&](QLineF line) {
+            if (clip && !ClipLine(line, clip->adjusted(-half, -half, half, half)))
+                return;
+            m_recording.Lines.push_back({ line, half, order, m_afterText });
+        };
         for (qsizetype i = 1; i < mapped.size(); ++i)
-            m_recording.Lines.push_back({ QLineF(mapped[i - 1], mapped[i]), half, order });
+            keep(QLineF(mapped[i - 1], mapped[i]));
         if (closed && mapped.size() > 2)
-            m_recording.Lines.push_back({ QLineF(mapped.back(), mapped.front()), half, order });
+            keep(QLineF(mapped.back(), mapped.front()));
+    }
+
+    // Cuts the line to the box (Liang-Barsky); false when nothing of it lies inside.
+    static bool ClipLine(QLineF& line, const QRectF& box)
+    {
+        double t0 = 0, t1 = 1;
+        const double dx = line.dx(), dy = line.dy();
+        const double p[] = { -dx, dx, -dy, dy };
+        const double q[]
+            = { line.x1() - box.left(), box.right() - line.x1(), line.y1() - box.top(), box.bottom() - line.y1() };
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0)
+                    return false;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+            if (t0 > t1)
+                return false;
+        }
+        const QPointF start = line.pointAt(t0), end = line.pointAt(t1);
+        line = QLineF(start, end);
+        return true;
     }
 
     Recording& m_recording;
     QPen m_pen;
     QBrush m_brush;
+    bool m_afterText = false;
 };
 
 class RecordingDevice : public QPaintDevice
@@ -199,48 +282,6 @@ private:
     double m_dpi;
 };
 
-bool Level(const QLineF& line)
-{
-    return std::abs(line.dy()) <= 0.02 * std::abs(line.dx());
-}
-
-bool LineCrosses(const PaintedLine& line, const QRectF& ink)
-{
-    const QRectF box = ink.adjusted(-line.HalfWidth, -line.HalfWidth, line.HalfWidth, line.HalfWidth);
-    if (box.isEmpty())
-        return false;
-    const QLineF& l = line.Line;
-    if (std::max(l.x1(), l.x2()) < box.left() || std::min(l.x1(), l.x2()) > box.right()
-        || std::max(l.y1(), l.y2()) < box.top() || std::min(l.y1(), l.y2()) > box.bottom())
-        return false;
-    if (box.contains(line.Line.p1()) || box.contains(line.Line.p2()))
-        return true;
-    const QLineF edges[] = { { box.topLeft(), box.topRight() }, { box.topRight(), box.bottomRight() },
-        { box.bottomRight(), box.bottomLeft() }, { box.bottomLeft(), box.topLeft() } };
-    for (const QLineF& edge : edges)
-        if (line.Line.intersects(edge, nullptr) == QLineF::BoundedIntersection)
-            return true;
-    return false;
-}
-
-// Whether the area and the box share some of their insides.
-bool Meets(const PaintedFill& fill, const QRectF& box)
-{
-    if (!fill.Bounds.intersects(box))
-        return false;
-    for (const QPointF& point : fill.Area)
-        if (box.contains(point))
-            return true;
-    const QPointF corners[] = { box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight() };
-    for (const QPointF& corner : corners)
-        if (fill.Area.containsPoint(corner, Qt::OddEvenFill))
-            return true;
-    for (qsizetype i = 0; i < fill.Area.size(); ++i)
-        if (LineCrosses({ QLineF(fill.Area[i], fill.Area[(i + 1) % fill.Area.size()]), 0, 0 }, box))
-            return true;
-    return false;
-}
-
 bool Covers(const PaintedFill& fill, const QRectF& box)
 {
     if (!fill.Bounds.contains(box))
@@ -248,6 +289,65 @@ bool Covers(const PaintedFill& fill, const QRectF& box)
     const QPointF corners[] = { box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight() };
     return std::all_of(std::begin(corners), std::end(corners),
         [&](const QPointF& corner) { return fill.Area.containsPoint(corner, Qt::OddEvenFill); });
+}
+
+// Whether the line's stroke lies on some of the text's glyphs. Their real outlines are asked, not
+// their box: a rule that touches a descender or a bracket is seen, one that passes between two
+// letters' boxes without touching either is not.
+bool LineOnGlyphs(const PaintedLine& line, const PaintedText& text)
+{
+    const double h = line.HalfWidth;
+    const QLineF& l = line.Line;
+    const QRectF reach = QRectF(l.p1(), l.p2()).normalized().adjusted(-h, -h, h, h);
+    if (!reach.intersects(text.Outline))
+        return false;
+    QPainterPath stroke;
+    if (l.length() <= 0) {
+        stroke.addRect(reach);
+    } else {
+        const QPointF n = QPointF(-l.dy(), l.dx()) * (h / l.length());
+        stroke.addPolygon(QPolygonF({ l.p1() + n, l.p2() + n, l.p2() - n, l.p1() - n, l.p1() + n }));
+    }
+    return text.Glyphs.intersects(stroke);
+}
+
+// Whether the line is the text's own underline, overline or strike-out: drawn after it among
+// texts, level, as wide as its font's decorations and where they run, from where a text of its
+// line starts to where one ends (a line's runs of text may share one).
+bool Decorates(const Recording& recording, const PaintedLine& line, const PaintedText& text)
+{
+    const QLineF& l = line.Line;
+    if (!line.AfterText || line.Order < text.Order || text.Decorations.empty()
+        || std::abs(l.dy()) > 0.02 * std::abs(l.dx())
+        || std::abs(2 * line.HalfWidth - text.DecorationWidth) > std::max(1.0, 0.5 * text.DecorationWidth))
+        return false;
+    const double y = (l.y1() + l.y2()) / 2;
+    const auto runsAt = [&](const PaintedText& t) {
+        return std::any_of(t.Decorations.begin(), t.Decorations.end(),
+            [&](double at) { return std::abs(y - at) <= t.DecorationReach + line.HalfWidth; });
+    };
+    const double left = std::min(l.x1(), l.x2()), right = std::max(l.x1(), l.x2());
+    constexpr double kSlack = 1.5;
+    if (!runsAt(text) || text.Start < left - kSlack || text.End > right + kSlack)
+        return false;
+    const auto& texts = recording.Texts;
+    const auto ends = [&](auto at) {
+        return std::any_of(texts.begin(), texts.end(), [&](const PaintedText& t) {
+            return t.Order <= line.Order && !t.Decorations.empty() && runsAt(t) && std::abs(at(t)) <= kSlack;
+        });
+    };
+    return ends([&](const PaintedText& t) { return t.Start - left; })
+        && ends([&](const PaintedText& t) { return t.End - right; });
+}
+
+bool FillOnGlyphs(const PaintedFill& fill, const PaintedText& text)
+{
+    if (!fill.Bounds.intersects(text.Outline))
+        return false;
+    QPainterPath area;
+    area.addPolygon(fill.Area);
+    area.closeSubpath();
+    return text.Glyphs.intersects(area);
 }
 
 // Whether what was painted at `before` under `box` is hidden by an area painted over all of it
@@ -287,13 +387,13 @@ std::vector<TextMisfit> Check(const Recording& recording, const QRectF& page)
                 break;
             }
         for (const PaintedLine& line : recording.Lines)
-            if (LineCrosses(line, Level(line.Line) && text.AboveBaseline ? *text.AboveBaseline : text.Ink)
-                && !HiddenBetween(recording, line.Order, text.Order, text.Ink)) {
+            if (LineOnGlyphs(line, text) && !Decorates(recording, line, text)
+                && !HiddenBetween(recording, line.Order, text.Order, text.Outline)) {
                 note(TextMisfit::Kind::CrossedByLine, text);
                 break;
             }
         for (const PaintedFill& fill : recording.Fills)
-            if (fill.Order > text.Order && Meets(fill, text.Ink)) {
+            if (fill.Order > text.Order && FillOnGlyphs(fill, text)) {
                 note(TextMisfit::Kind::Covered, text);
                 break;
             }

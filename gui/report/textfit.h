@@ -34,8 +34,10 @@ struct TextMisfit
 // The misfit texts of what `paint` draws on a page of `pixels` device pixels at `dpi`: the painter
 // given to `paint` records the texts, lines and filled areas as a printer would receive them
 // (every transform, clip and nested picture applied) and the texts are then checked against each
-// other, the lines and areas, their clips and the page. A text's ink is its glyphs' tight outline,
-// drawn in a little so that a line touching an accent or a descender does not count.
+// other, the lines and areas, their clips and the page. Lines and areas are only what their clips
+// let onto the paper, and they count where they touch a glyph itself, a descender or a bracket as
+// much as a capital (the text's own underline excepted); texts run into each other where their tight
+// outlines, drawn in a little, overlap.
 std::vector<TextMisfit> FindTextMisfits(QSize pixels, double dpi, const std::function<void(QPainter&)>& paint);
 
 // The misfit texts of a prepared page played at `dpi`.

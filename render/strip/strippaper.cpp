@@ -351,6 +351,24 @@ void TStripPainter::paintPaperLetters(QPainter& p, const std::vector<std::int32_
     const int top = wholeCm(s.PixelsPerCmY) - h / 2;
     const QColor textColor = paperTextColor(style.Colored);
     const TComplexList& list = *m_study.Complexes;
+    // A beat's letter stands over its own complex: a tall R wave would run into it, so the letter
+    // rises above the traces beneath it, as far as the strip's top.
+    const TSignalFrames& signal = m_signal;
+    const int reach = 2 * style.Pen;
+    const auto clearOfTraces = [&](int left, int width, int y, int height) {
+        const std::int64_t from = std::max<std::int64_t>(0, s.PaperXToSample(left - reach));
+        const std::int64_t to = std::min<std::int64_t>(signal.Count - 1, s.PaperXToSample(left + width + reach));
+        for (int k = 0; k < 3; ++k) {
+            if (!shown(k) || !signal.HasLead(k))
+                continue;
+            for (std::int64_t i = from; i <= to; ++i) {
+                const int trace = s.ValueToY(signal.Value(i, k), s.Baselines[static_cast<std::size_t>(k)]);
+                if (trace - reach < y + height)
+                    y = trace - reach - height;
+            }
+        }
+        return std::max(0, y);
+    };
     int previousX = 0;
     for (std::size_t n = 0; n < beats.size(); ++n) {
         if (beats[n] < 0 || beats[n] >= list.Count())
@@ -361,7 +379,7 @@ void TStripPainter::paintPaperLetters(QPainter& p, const std::vector<std::int32_
         const int w = PaperTextWidth(small, letter);
         if (x - w / 2 >= 0 && x - w / 2 + w <= s.Width) {
             const TSampleMark mark = GetSampleMark(&list, m_study.Violates, beat.Position, false);
-            DrawPaperText(p, x - w / 2, top, letter, paperColor(mark.ColorEntry));
+            DrawPaperText(p, x - w / 2, clearOfTraces(x - w / 2, w, top, h), letter, paperColor(mark.ColorEntry));
         }
         if (n > 0) {
             bool raised = false;

@@ -98,7 +98,9 @@ TTableHeader AddTableHeader(gui::ReportBand& band, double left, double top, doub
     for (std::size_t i = 0; i < widths.size(); ++i) {
         if (i > 0)
             AddBandShape(band, gui::ShapeKind::VerticalLine, x - 2, top, 4, height);
-        gui::ReportLabel& title = AddBandLabel(band, x + 1, top, widths[i] - 2, Qt::AlignHCenter);
+        // A title as wide as its column would touch the column's rules, which stand 2 pixels
+        // either side of its edges: it keeps a pixel clear of them, breaking where it must.
+        gui::ReportLabel& title = AddBandLabel(band, x + 3, top, widths[i] - 6, Qt::AlignHCenter);
         title.WordWrap = true;
         title.Text = i < static_cast<std::size_t>(titles.size()) ? titles[static_cast<qsizetype>(i)] : QString();
         title.Height = FromDesign(height);
@@ -133,7 +135,9 @@ TTableRow AddTableRow(gui::ReportBand& band, double left, double height, std::sp
     double x = left;
     for (std::size_t i = 0; i < widths.size(); ++i) {
         const Qt::Alignment alignment = i == 0 ? Qt::AlignLeft : Qt::AlignHCenter;
-        row.Cells.push_back(&AddBandLabel(band, x + (i == 0 ? 5 : 1), 2, widths[i] - (i == 0 ? 6 : 2), alignment));
+        // A pixel under the row's top: the rule closing the table under its last row reaches a
+        // pixel into it, as far as a descender of the row's line.
+        row.Cells.push_back(&AddBandLabel(band, x + (i == 0 ? 5 : 1), 1, widths[i] - (i == 0 ? 6 : 2), alignment));
         x += widths[i];
     }
     return row;

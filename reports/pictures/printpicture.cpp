@@ -152,6 +152,15 @@ void TPrintPicture::DrawCaptions(int plotLeft, int plotTop, int plotRight)
     }
 }
 
+int TPrintPicture::CaptionsBottom(int plotTop) const
+{
+    int bottom = plotTop;
+    for (const QString& text : m_texts)
+        if (!text.isEmpty())
+            bottom = std::max(bottom, plotTop + 5 * Pen + TextHeight(text) + Pen);
+    return bottom;
+}
+
 void TPrintPicture::DrawTextAt(int x, int y, const QString& text, const QColor& color)
 {
     render::DrawPaperText(*Canvas, x, y, text, color);

@@ -103,6 +103,8 @@ protected:
     // Captions 0 and 1 at the top left and right of the plot (left, top, right); nothing for an
     // empty text.
     void DrawCaptions(int plotLeft, int plotTop, int plotRight);
+    // The lowest edge of those caption boxes under a plot's top; the top itself without a caption.
+    int CaptionsBottom(int plotTop) const;
     // Text whose cell's top-left corner is (x, y), in the colour and the canvas's font.
     void DrawTextAt(int x, int y, const QString& text, const QColor& color);
     // Upward-reading text in the rotated font at x = 0 centred on y, drawn only when it stays

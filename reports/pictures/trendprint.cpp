@@ -88,7 +88,10 @@ void TTrendPrint::Paint(render::TTrendCanvas& canvas)
     if (!render::HasTrendValues(Series))
         return;
     PlotRect = PlotRect.Deflated(3 * Pen);
-    m_scale = render::TrendSeriesScale(PlotRect, *Series, false);
+    ValuesRect = PlotRect;
+    if (const int captions = CaptionsBottom(PlotRect.top); captions > PlotRect.top)
+        ValuesRect.top = std::min(captions + 2 * Pen, PlotRect.bottom - 1);
+    m_scale = render::TrendSeriesScale(ValuesRect, *Series, false);
     if (!m_scale.Valid)
         return; // a curve without any value: the frame alone
 
@@ -97,7 +100,7 @@ void TTrendPrint::Paint(render::TTrendCanvas& canvas)
     else
         PaintIntegerLabels(canvas);
     WalkHours([&](int x, int) { GridLine(canvas, x, 0, x, PlotRect.bottom); });
-    render::PaintPaperColumns(canvas, PlotRect, m_scale, *Series, ColumnWidth, Pen, Colored);
+    render::PaintPaperColumns(canvas, ValuesRect, m_scale, *Series, ColumnWidth, Pen, Colored);
 
     const QColor grey(110, 110, 110);
     const std::pair<int, QColor> references[] = {
@@ -139,9 +142,14 @@ void TTrendPrint::PaintDecimalLabels(render::TTrendCanvas& canvas)
 
 void TTrendPrint::PaintIntegerLabels(render::TTrendCanvas& canvas)
 {
-    const int room
-        = std::max(1, TextWidth(QString::number(m_scale.RangeMax) + QStringLiteral("    ")) * 100 / m_scale.YScale);
-    const std::int64_t step = LabelStepOf(room, LabelStep);
+    const int roomPx = TextWidth(QString::number(m_scale.RangeMax) + QStringLiteral("    "));
+    const int room = std::max(1, roomPx * 100 / m_scale.YScale);
+    std::int64_t step = LabelStepOf(room, LabelStep);
+    // The label step's rounding may bring the labels closer than their length: each upright
+    // label then runs into the next.
+    const std::int64_t grow = LabelStep != 0 ? std::abs(LabelStep) : 1;
+    while (step * m_scale.YScale < static_cast<std::int64_t>(roomPx) * 100)
+        step += grow;
     const std::int64_t start = m_scale.RangeMin != 0 ? m_scale.RangeMin - step / 2 : 0;
     for (std::int64_t v = start; v <= m_scale.RangeMax; v += step) {
         const int y = ValueToY(v);

@@ -21,6 +21,7 @@ class TTrendDesc;
 // - Columns: the value count rounded up to a multiple of 708 (TrendColumns); ColumnWidth =
 //   WidthPx / columns, at least 1. A column of kinds 1 and 2 over its range band shows the
 //   not-xor of the two colours where they overlap (render::PaintPaperColumns).
+// - Value labels stand at least their own length and a gap apart: the step grows until they do.
 // - Hours: a grid line at every whole hour of the study; the scale picture labels the hours of
 //   day divisible by the label period (render::HourLabelStep), none when an hour is narrower
 //   than a pixel.
@@ -34,6 +35,9 @@ public:
 
     // Working fields of Render.
     render::TPlotRect PlotRect;
+    // The part of the plot the values are scaled to: below the caption boxes, so that no value
+    // is drawn under them (a fixed range's values beyond it are held at its edge).
+    render::TPlotRect ValuesRect;
     int ColumnWidth = 1;
     int TextHeightPx = 0;
     int HourLabelWidth = 0;

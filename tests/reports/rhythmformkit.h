@@ -97,6 +97,9 @@ template <class Form> struct FormRun : DayStudyRun
     std::unique_ptr<Form> form;
     std::vector<QStringList> pages; // the texts of every page of the printing pass
     gui::PageStore printed;
+    // The counting pass's pages, which the preview window shows: their rules are drawn with the
+    // screen's wider pen.
+    gui::PageStore previewed;
     std::function<void()> betweenPasses; // e.g. clears what a watch of the counting pass logged
 
     explicit FormRun(std::int64_t samples = 21600000, const std::vector<std::int32_t>& centres = {})
@@ -112,19 +115,19 @@ template <class Form> struct FormRun : DayStudyRun
     // counting pass found.
     void prepare(double dpi = 300)
     {
-        gui::PageStore counted;
+        previewed = gui::PageStore {};
         run = TReportRunState {};
         run.CountingPass = true;
         run.Resolution = dpi;
-        form->Prepare(dpi, counted);
-        run.TotalPages = counted.PageCount();
+        form->Prepare(dpi, previewed);
+        run.TotalPages = previewed.PageCount();
         if (betweenPasses)
             betweenPasses();
         run.CountingPass = false;
         run.CurrentPage = 0;
         printed = gui::PageStore {};
         form->Prepare(dpi, printed);
-        EXPECT_EQ(printed.PageCount(), counted.PageCount());
+        EXPECT_EQ(printed.PageCount(), previewed.PageCount());
         pages.clear();
         for (int i = 0; i < printed.PageCount(); ++i) {
             pages.push_back(picturetest::Texts(printed.Page(i).Picture));

@@ -501,12 +501,8 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
                 QStringLiteral("Отчет «") + title + QStringLiteral("», страница ") + QString::number(page + 1),
                 ShotKind::Report, content);
             // What the page prints is checked on the page itself, not on the preview's picture of it.
-            // On the episodes form the check finds lines across the heading and the strips'
-            // captions at their left edges that the printed page does not show (its strips keep to
-            // their cells): its pages are left out until that is understood.
-            if (episodes == nullptr)
-                for (QString& misfit : PageMisfits(pages->Page(page)))
-                    m_shots.back().Clipped.push_back(std::move(misfit));
+            for (QString& misfit : PageMisfits(pages->Page(page)))
+                m_shots.back().Clipped.push_back(std::move(misfit));
         }
     }
     composite->AddReports = addReports;

@@ -178,6 +178,7 @@ void TLegacyReport::buildTable(gui::ReportBand& band, double top)
     gui::ReportShape& frame = AddBandShape(band, gui::ShapeKind::Rectangle, kLegacyLeft, top, kLegacyWidth, 0);
     place(frame, { top, 0 }, height);
     frame.BrushStyle = Qt::NoBrush;
+    m_frame = &frame;
     AddBandShape(band, gui::ShapeKind::HorizontalLine, kLegacyLeft, top + kLegacyHead - 2, kLegacyWidth, 4);
     place(AddBandShape(band, gui::ShapeKind::HorizontalLine, kLegacyLeft, 0, kLegacyWidth, 4), kDivider + -2);
     double x = kLegacyLeft;
@@ -238,7 +239,10 @@ void TLegacyReport::place(gui::ReportComponent& item, TLegacyPlace top, std::opt
 double TLegacyReport::rowHeight() const
 {
     const double line = Measure().LineHeight(gui::MakeReportFont(Cells[0][0]->Font, Dpi()));
-    return std::max(kLegacyRow, line * gui::kDesignDpi / Dpi() + kRowRoom);
+    // The frame's bottom rule is drawn inside the last row, a pen of device pixels wide: at a
+    // draft printer's resolution it would reach the brackets under the circadian index.
+    const double rule = std::max(1, m_frame->PenWidth) * gui::kDesignDpi / Dpi();
+    return std::max(kLegacyRow, line * gui::kDesignDpi / Dpi() + kRowRoom + rule);
 }
 
 void TLegacyReport::layOut(double row)

@@ -99,6 +99,7 @@ private:
     IVrsLibrary& m_vrs;
     TLegacyReportModel m_model;
     std::vector<gui::ReportShape*> m_fills; // every second row's background
+    const gui::ReportShape* m_frame = nullptr; // the table's frame, whose bottom rule is inside it
     std::vector<TPlaced> m_placed;
     TTimeBase m_time;
     TProfileV27 m_profile {};

@@ -131,7 +131,9 @@ void TSpectrReport::buildTable(double left, double top)
             QStringLiteral("Отношение НЧ/ВЧ (LF/HF)"));
         RatioCells[kind] = cell(lefts[3], totals + kSpectrRow, kSpectrColumns[3], Qt::AlignHCenter);
     }
-    const double height = 13 * kSpectrRow;
+    // The frame's bottom rule is drawn inside it: a little room under the last row keeps it clear
+    // of the ratio's brackets.
+    const double height = 13 * kSpectrRow + 3;
     gui::ReportShape& frame = AddBandShape(*DataBand, gui::ShapeKind::Rectangle, left, top, width, height);
     frame.BrushStyle = Qt::NoBrush;
     for (std::size_t c = 1; c < 4; ++c)

@@ -130,6 +130,53 @@ TEST(TextFit, FindsEachKindOfMisfitAndNothingInTextsThatFit)
                 text(p, QPointF(110, 150), wide);
             },
             {} },
+        { "a rule through the descenders under a text",
+            [&](QPainter& p) {
+                const QFontMetricsF metrics(TestFont(), p.device());
+                const double below = 150 + metrics.tightBoundingRect(wide).bottom() * 0.5;
+                text(p, QPointF(110, 150), wide);
+                p.setPen(QPen(Qt::black, 3));
+                p.drawLine(QPointF(90, below), QPointF(1000, below));
+                // A rule clear of the descenders is no misfit.
+                text(p, QPointF(110, 350), fits);
+                const double clear = 350 + QFontMetricsF(TestFont(), p.device()).tightBoundingRect(fits).bottom() + 3;
+                p.drawLine(QPointF(90, clear), QPointF(1000, clear));
+            },
+            { Kind::CrossedByLine } },
+        { "a curve drawn over the tops of a text's letters",
+            [&](QPainter& p) {
+                const QRectF ink = QFontMetricsF(TestFont(), p.device()).tightBoundingRect(wide).translated(110, 150);
+                text(p, QPointF(110, 150), wide);
+                p.setPen(QPen(Qt::red, 0));
+                p.drawPolyline(QPolygonF({ QPointF(60, ink.top() + 0.1 * ink.height()),
+                    QPointF(ink.right() + 40, ink.top() + 0.08 * ink.height()) }));
+            },
+            { Kind::CrossedByLine } },
+        { "a bar drawn over the foot of a text",
+            [&](QPainter& p) {
+                const QRectF ink = QFontMetricsF(TestFont(), p.device()).tightBoundingRect(wide).translated(110, 150);
+                text(p, QPointF(110, 150), wide);
+                p.fillRect(QRectF(ink.left() - 20, ink.bottom() - 0.08 * ink.height(), 400, 60), Qt::blue);
+            },
+            { Kind::Covered } },
+        { "shaded rows outlined in their own colour under a text's descenders",
+            [&](QPainter& p) {
+                const QRectF ink = QFontMetricsF(TestFont(), p.device()).tightBoundingRect(wide).translated(110, 150);
+                p.setPen(QPen(QColor(230, 230, 230), 3));
+                p.setBrush(QColor(230, 230, 230));
+                p.drawRect(QRectF(100, ink.bottom() - 4, 800, 60));
+                text(p, QPointF(110, 150), wide);
+            },
+            {} },
+        { "a trace clipped to its cell, running on past it under a caption",
+            [&](QPainter& p) {
+                text(p, QPointF(110, 150), wide);
+                p.setClipRect(QRectF(100, 200, 800, 400));
+                p.setPen(QPen(Qt::black, 3));
+                p.drawLine(QPointF(50, 100), QPointF(1200, 700));
+                p.fillRect(QRectF(50, 100, 1000, 120), Qt::blue);
+            },
+            {} },
     };
     for (const Case& c : cases) {
         const std::vector<TextMisfit> misfits = FindTextMisfits(kPage, kDpi, c.Paint);

@@ -301,6 +301,7 @@ template <class Form> void ExpectTitlesBrokenAtTheirHyphensAndTextsFitting(FormR
         EXPECT_TRUE(r.onPage(0, QStringLiteral("Продолжи-"))) << dpi << r.pages[0].join(u'|').toStdString();
         EXPECT_TRUE(r.onPage(0, QStringLiteral("тельность"))) << dpi;
         EXPECT_EQ(picturetest::Misfits(r.printed), "") << dpi;
+        EXPECT_EQ(picturetest::Misfits(r.previewed), "") << "preview " << dpi;
     }
 }
 
@@ -318,6 +319,13 @@ TEST(QtEpisReport, HeaderTitlesBreakAtTheirHyphensAndEveryTextFits)
     AddQt(r.results(), 600 * kMinute, 10 * kMinute, 1);
     AddQt(r.results(), 700 * kMinute, 30 * 250, 0);
     ExpectTitlesBrokenAtTheirHyphensAndTextsFitting(r);
+    // The rate's title is about as wide as its column: on one line it would touch the column's
+    // rules on both sides, so it breaks after its comma.
+    for (double dpi : { 110.0, 300.0, 600.0 }) {
+        r.prepare(dpi);
+        EXPECT_TRUE(r.onPage(0, QStringLiteral("ЧСС,"))) << dpi << r.pages[0].join(u'|').toStdString();
+        EXPECT_TRUE(r.onPage(0, QStringLiteral("уд/мин"))) << dpi;
+    }
 }
 
 } // namespace

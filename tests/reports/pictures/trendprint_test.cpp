@@ -196,7 +196,8 @@ TEST(TrendPrint, AVariabilityCurveLeavesAStretchWithoutValueBlank)
         TTrendPrint picture;
         render(picture, desc);
         const QImage image = Play(picture.Metafile, picture.WidthPx, picture.HeightPx, Qt::white);
-        const auto column = [&](int j) { return picture.PlotRect.left + picture.ColumnWidth / 2 + j * picture.ColumnWidth; };
+        const auto column
+            = [&](int j) { return picture.PlotRect.left + picture.ColumnWidth / 2 + j * picture.ColumnWidth; };
         const int y = picture.Scale().ZeroY - 100 * picture.Scale().YScale / 100;
         // Any of the rows the curve's pen covers around its value.
         const auto drawn = [&](int x) {
@@ -209,6 +210,64 @@ TEST(TrendPrint, AVariabilityCurveLeavesAStretchWithoutValueBlank)
         EXPECT_TRUE(drawn(column(500)));
         EXPECT_EQ(drawn(column(300)), !gaps);
     }
+}
+
+// A value is drawn within its plot and never under the caption boxes at its top: an automatic
+// range holds the highest value below them, a fixed one holds a value beyond it at its edge there.
+TEST(TrendPrint, NoValueIsDrawnUnderTheCaptionBoxes)
+{
+    std::vector<int> values(708, 80);
+    std::fill(values.begin() + 60, values.begin() + 90, 150); // clear of the short left caption
+    for (const bool fixed : { false, true }) {
+        SCOPED_TRACE(fixed);
+        TTrendDesc desc = series(0, values);
+        desc.Color = RgbColor(0, 160, 0); // apart from the blue of the texts
+        if (fixed) {
+            desc.FixedMin = 40;
+            desc.FixedMax = 120;
+        }
+        TTrendPrint picture;
+        picture.SetText(0, QStringLiteral("ЧСС"));
+        picture.SetText(1, QStringLiteral("Средняя ЧСС: 81 уд/мин"));
+        render(picture, desc);
+        const QImage image = Play(picture.Metafile, picture.WidthPx, picture.HeightPx, Qt::white);
+        const int captionsBottom = picture.PlotRect.top + 6 * picture.Pen + picture.TextHeight(QStringLiteral("ЧСС"));
+        int highest = picture.HeightPx;
+        for (int y = 0; y < picture.HeightPx; ++y)
+            for (int x = picture.PlotRect.left; x < picture.PlotRect.right; ++x)
+                if (image.pixelColor(x, y) == QColor(0, 160, 0))
+                    highest = std::min(highest, y);
+        EXPECT_GT(highest, captionsBottom);
+        EXPECT_LT(highest, picture.PlotRect.bottom);
+    }
+}
+
+// The upright value labels stand at least their own length and a gap apart, whatever the plot's height and
+// the printer's resolution: a narrow range of a steady rate ("74 75 76 77 78") is thinned.
+TEST(TrendPrint, ValueLabelsNeverRunTogether)
+{
+    std::vector<int> values(708, 0);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = 74 + static_cast<int>(i % 5);
+    const TTrendDesc desc = series(0, values);
+    std::size_t pairs = 0;
+    for (const double dpi : { 110.0, 300.0 })
+        for (double heightMm = 15; heightMm <= 45; heightMm += 2.5) {
+            SCOPED_TRACE(testing::Message() << dpi << " dpi, " << heightMm << " mm");
+            TTrendPrint picture;
+            picture.Resolution = dpi;
+            render(picture, desc, 180, heightMm);
+            std::vector<std::pair<double, QString>> labels;
+            for (const auto& text : gui::TextRecorder::Read(picture.Metafile, QSize(10000, 10000), dpi))
+                labels.emplace_back(text.at.y(), text.text);
+            std::sort(labels.begin(), labels.end());
+            pairs += labels.size() > 1 ? labels.size() - 1 : 0;
+            for (std::size_t i = 1; i < labels.size(); ++i)
+                EXPECT_GE(
+                    labels[i].first - labels[i - 1].first, picture.TextWidth(labels[i].second + QStringLiteral("  ")))
+                    << labels[i - 1].second.toStdString() << " " << labels[i].second.toStdString();
+        }
+    EXPECT_GT(pairs, 10u);
 }
 
 } // namespace

@@ -404,6 +404,7 @@ TEST(LegacyReport, EveryTextFitsAndTheBarCaptionsStayReadable)
         ASSERT_EQ(run.pages.size(), 1u);
         EXPECT_TRUE(run.onPage(0, QStringLiteral("01:00:00 - 05:00:00"))) << dpi;
         EXPECT_EQ(picturetest::Misfits(run.printed), "") << dpi;
+        EXPECT_EQ(picturetest::Misfits(run.previewed), "") << "preview " << dpi;
     }
 }
 
@@ -432,6 +433,7 @@ TEST(LegacyReport, TheLastRowsAndTheRatesStayInsideTheirRules)
                  "Циркадный индекс", "1,00 (0%)" })
             EXPECT_TRUE(run.inText(0, QString::fromUtf8(text))) << text << " " << dpi;
         EXPECT_EQ(picturetest::Misfits(run.printed), "") << dpi;
+        EXPECT_EQ(picturetest::Misfits(run.previewed), "") << "preview " << dpi;
         // Each line of the table, down to the circadian index, ends before the next begins.
         std::vector<const gui::ReportLabel*> lines;
         for (const auto& row : run.form->Cells)

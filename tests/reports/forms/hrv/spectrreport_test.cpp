@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/paint/colormath.h"
+#include "tests/reports/picturetestkit.h"
 #include "tests/reports/rhythmformkit.h"
 #include "study/reportitems/reportitems.h"
 #include "tests/pages/trends/trendstudy.h"
@@ -166,6 +167,21 @@ TEST(SpectrReport, TwoSegmentsAPageClosedDownToTheFooter)
     }
     EXPECT_EQ(closes, (std::vector<rhythmform::Printed> { { 2, 2 } }));
     run.savePages("spectrum-report");
+}
+
+// The band tables' last row, the ratio with its brackets ("Отношение НЧ/ВЧ (LF/HF)"), stands clear
+// of the frame's bottom rule, as every other text of the page stands clear of its rules, at a
+// draft printer's resolution as at the usual ones.
+TEST(SpectrReport, EveryTextStandsClearOfTheTablesRules)
+{
+    SpectrRun run;
+    run.research().Report->Spectr.AddItem(TSpectrPair { 100, 1000, 80, 3, "первый" });
+    for (double dpi : { 110.0, 300.0, 600.0 }) {
+        run.prepare(dpi);
+        ASSERT_EQ(run.pages.size(), 1u) << dpi;
+        EXPECT_EQ(picturetest::Misfits(run.printed), "") << dpi;
+        EXPECT_EQ(picturetest::Misfits(run.previewed), "") << "preview " << dpi;
+    }
 }
 
 } // namespace

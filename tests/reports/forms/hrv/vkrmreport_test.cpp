@@ -130,6 +130,7 @@ TEST(VkrmReport, EveryTextFitsItsCell)
     for (double dpi : { 110.0, 300.0, 600.0 }) {
         run.prepare(dpi);
         EXPECT_EQ(picturetest::Misfits(run.printed), "") << dpi;
+        EXPECT_EQ(picturetest::Misfits(run.previewed), "") << "preview " << dpi;
     }
 }
 

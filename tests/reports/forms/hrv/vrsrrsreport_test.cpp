@@ -269,6 +269,7 @@ TEST(VrsRRsReport, TheChartCaptionsStandOverTheSeries)
     for (double dpi : { 110.0, 300.0, 600.0 }) {
         s.prepare(dpi);
         EXPECT_EQ(picturetest::Misfits(s.printed), "") << dpi;
+        EXPECT_EQ(picturetest::Misfits(s.previewed), "") << "preview " << dpi;
     }
 }
 

@@ -195,6 +195,16 @@ TEST(BRStatReport, EveryTextFitsItsCell)
     for (double dpi : { 110.0, 300.0, 600.0 }) {
         r.prepare(dpi);
         EXPECT_EQ(picturetest::Misfits(r.printed), "") << dpi;
+        EXPECT_EQ(picturetest::Misfits(r.previewed), "") << "preview " << dpi;
+    }
+    // A half-hour of sinus rhythm: its one row stands right over the rule that closes each table.
+    FormRun<TBRStatReport> one(kBrStatHour / 2);
+    segment(one.results(), 0, kBrStatHour / 2 - 1, 0);
+    for (double dpi : { 110.0, 300.0, 600.0 }) {
+        one.prepare(dpi);
+        EXPECT_TRUE(one.onPage(0, QStringLiteral("Нормальный синусовый ритм"))) << dpi;
+        EXPECT_EQ(picturetest::Misfits(one.printed), "") << dpi;
+        EXPECT_EQ(picturetest::Misfits(one.previewed), "") << "preview " << dpi;
     }
 }
 

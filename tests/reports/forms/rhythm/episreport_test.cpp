@@ -4,6 +4,7 @@
 
 #include "reports/pictures/ecgprint.h"
 #include "tests/reports/environmentkit.h"
+#include "tests/reports/picturetestkit.h"
 #include "tests/reports/rhythmformkit.h"
 #include "study/signal/ecgsource.h"
 #include "support/studybuilder.h"
@@ -66,6 +67,25 @@ TEST(EpisReport, NineEpisodesFillPageOneAndOneStripOfPageTwo)
     EXPECT_FALSE(right.Shown);
     EXPECT_FALSE(r.form->Model().Strip(r.research(), 5, 0).Shown);
     r.savePages("episodes-report");
+}
+
+// Each strip is drawn clipped to its cell: its trace and grid, which run on past the cell, leave
+// the captions under the strips and the heading over them clear on paper, so every text of the
+// form passes the printed-text check, on the printed pages as on the preview's.
+TEST(EpisReport, EveryTextStandsClearOfTheStrips)
+{
+    std::vector<std::int32_t> centres;
+    for (int i = 0; i < 4; ++i)
+        centres.push_back(200000 + 300000 * i);
+    FormRun<TEpisReport> r(21600000, centres);
+    addEpisodes(r.results(), 4);
+    for (double dpi : { 110.0, 300.0, 600.0 }) {
+        r.prepare(dpi);
+        ASSERT_EQ(r.pages.size(), 1u) << dpi;
+        EXPECT_EQ(r.count(0, QStringLiteral("ЧСС: 75")), 4) << dpi;
+        EXPECT_EQ(picturetest::Misfits(r.printed), "") << dpi;
+        EXPECT_EQ(picturetest::Misfits(r.previewed), "") << "preview " << dpi;
+    }
 }
 
 TEST(EpisReport, TheTitleGivesTheStripsScale)
