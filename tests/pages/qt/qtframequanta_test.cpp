@@ -120,10 +120,12 @@ TEST_F(QtQuantTabTest, TheNamesColumnShowsEveryNameWholeAtTheFontInUse)
     const auto namesWhole = [grid](const char* when) {
         const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
         const QFontMetricsF metrics(grid->font());
-        for (int row = 0; row < grid->rowCount(); ++row)
-            if (grid->columnSpan(row, 0) == 1 && grid->item(row, 0) != nullptr)
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (grid->columnSpan(row, 0) == 1 && grid->item(row, 0) != nullptr) {
                 EXPECT_LE(metrics.horizontalAdvance(grid->item(row, 0)->text()) + 2 * margin + 1, grid->columnWidth(0))
                     << when << ": " << grid->item(row, 0)->text().toStdString();
+            }
+        }
     };
     namesWhole("as built");
     QFont larger = grid->font();
