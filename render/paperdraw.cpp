@@ -37,6 +37,11 @@ void DrawPaperText(QPainter& p, int x, int y, const QString& text, const QColor&
     p.drawText(QPointF(x, y + paperMeasure().Metrics(p.font()).ascent()), text);
 }
 
+void ClearPaperCell(QPainter& p, int x, int y, const QString& text)
+{
+    p.fillRect(QRect(x, y, PaperTextWidth(p.font(), text), PaperTextHeight(p.font())), Qt::white);
+}
+
 void DrawPaperDots(QPainter& p, int x1, int y1, int x2, int y2, int step, int pen)
 {
     if (pen < 2) {

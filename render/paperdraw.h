@@ -23,6 +23,10 @@ int PaperTextWidth(const QFont& font, const QString& text);
 int PaperTextHeight(const QFont& font);
 // Text in the painter's font whose cell's top-left corner is (x, y).
 void DrawPaperText(QPainter& p, int x, int y, const QString& text, const QColor& color);
+// The paper's white over the cell of a text in the painter's font whose cell's top-left corner is
+// (x, y): a label printed on the grid is painted there before the traces, so that the grid stops
+// at its edges and a trace still shows over it.
+void ClearPaperCell(QPainter& p, int x, int y, const QString& text);
 
 // A dotted black line of the paper: dots one pen wide every `step` pixels from its start. Wide
 // pens go out as one dashed line (a record per line on a vector device, not one per dot).

@@ -494,14 +494,17 @@ void TQuantPainter::PaperPulse(int baseline, const QString& label)
     const int b = baseline;
     const int pen = m_paper != nullptr ? m_paper->Pen : 1;
     const QColor color = m_paper != nullptr ? m_paper->Text() : Entry(color::Marks);
+    // The lead's number stands inside the pulse, where the half-centimetre line of the grid runs.
+    const int textHeight = PaperTextHeight(m_painter.font());
+    if (textHeight < h) {
+        const int x = (a + e - PaperTextWidth(m_painter.font(), label)) / 2;
+        ClearPaperCell(m_painter, x, b - textHeight, label);
+        DrawPaperText(m_painter, x, b - textHeight, label, color);
+    }
     m_painter.setPen(QPen(color, pen, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     m_painter.setBrush(Qt::NoBrush);
     const QPoint pulse[] = { { 3, b }, { a, b }, { a, b - h }, { e, b - h }, { e, b }, { cm - 3, b } };
     m_painter.drawPolyline(pulse, 6);
-    const int textHeight = PaperTextHeight(m_painter.font());
-    if (textHeight < h)
-        DrawPaperText(
-            m_painter, (a + e - PaperTextWidth(m_painter.font(), label)) / 2, b - textHeight, label, color);
 }
 
 void TQuantPainter::Caliper()

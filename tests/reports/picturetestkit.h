@@ -128,6 +128,20 @@ inline std::string Misfits(const gui::PageStore& pages, double fromMm = 0)
     return found.join(QLatin1Char('\n')).toStdString();
 }
 
+// The misfit texts of a picture played on a `width` x `height` pixel cell at `dpi`, one a line.
+inline std::string PictureMisfits(const QPicture& picture, int width, int height, double dpi)
+{
+    QStringList found;
+    const auto paint = [&](QPainter& painter) {
+        const double scale = static_cast<double>(picture.logicalDpiX()) / painter.device()->logicalDpiX();
+        painter.scale(scale, scale);
+        painter.drawPicture(0, 0, picture);
+    };
+    for (const gui::TextMisfit& misfit : gui::FindTextMisfits(QSize(width, height), dpi, paint))
+        found << gui::DescribeTextMisfit(misfit, dpi);
+    return found.join(QLatin1Char('\n')).toStdString();
+}
+
 // The page drawn on A4 at 150 dpi, written as PNG under `name`.
 inline bool SavePage(const gui::StoredPage& stored, const std::string& name)
 {

@@ -176,6 +176,22 @@ TEST(EcgPrint, WithoutASignalThePaperAndThePulsesOnly)
     EXPECT_TRUE(empty.Render().isNull());
 }
 
+TEST(EcgPrint, LeadNumbersInTheirPulsesStandClearOfTheGrid)
+{
+    // The number is centred in the pulse, on the half-centimetre line of the paper.
+    render::TStripStudy nothing;
+    for (const double dpi : { 150.0, 300.0, 600.0 }) {
+        TEcgPrint picture;
+        picture.Strip = &nothing;
+        picture.Resolution = dpi;
+        picture.WidthMm = 150;
+        picture.HeightMm = 100;
+        picture.Render();
+        ASSERT_EQ(Texts(picture.Metafile).size(), 4);
+        EXPECT_EQ(picturetest::PictureMisfits(picture.Metafile, picture.WidthPx, picture.HeightPx, dpi), "") << dpi;
+    }
+}
+
 TEST(EcgPrint, NothingLandsOutsideThePictureCell)
 {
     // Beats thirty times their size at 20 mm/mV, every third ventricular, on three leads 10 mm
