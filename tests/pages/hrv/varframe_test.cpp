@@ -333,14 +333,8 @@ TEST_F(VarFrameTest, BaseRhythmEditsFromBothPopupsChangeTheSegmentsAndRerunTheAn
 // fill the tables as shown, and the rhythmogram's legend shows every rhythm's name whole.
 TEST_F(VarFrameTest, TheConsoleTablesLaidOutWhileHiddenFitTheSizeTheyShowAt)
 {
-    SpanStudy& s = day(4);
-    m_kit.Vrs = &m_vrs;
-    m_kit.Defaults.CurrentProfile = s.Profile;
-    s.Study().Loaded = true;
-    TVarFrame::TOptions options;
-    options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
-    TVarFrame f(m_kit.Context(s.Study()), nullptr, options);
-    f.Initialize();
+    day(4);
+    TVarFrame& f = initialised();
     f.resize(1366, 300);
     f.RestoreLayout();
     f.resize(1366, 700);
@@ -372,14 +366,8 @@ TEST_F(VarFrameTest, TheConsoleTablesLaidOutWhileHiddenFitTheSizeTheyShowAt)
 // upper page is expanded or split with the lower.
 TEST_F(VarFrameTest, TheSelectionTableShowsEveryRowWhole)
 {
-    SpanStudy& s = day(4);
-    m_kit.Vrs = &m_vrs;
-    m_kit.Defaults.CurrentProfile = s.Profile;
-    s.Study().Loaded = true;
-    TVarFrame::TOptions options;
-    options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
-    TVarFrame f(m_kit.Context(s.Study()), nullptr, options);
-    f.Initialize();
+    day(4);
+    TVarFrame& f = initialised();
     for (const int height : { 700, 360 }) {
         f.resize(1366, height);
         f.RestoreLayout();

@@ -121,6 +121,20 @@ protected:
         return *m_frame;
     }
 
+    // The page over the day of day(), initialised but neither laid out nor shown, as the window
+    // builds its pages before it shows one.
+    TVarFrame& initialised()
+    {
+        m_kit.Vrs = &m_vrs;
+        m_kit.Defaults.CurrentProfile = m_day->Profile;
+        m_day->Study().Loaded = true;
+        TVarFrame::TOptions options;
+        options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
+        m_frame = std::make_unique<TVarFrame>(m_kit.Context(m_day->Study()), nullptr, options);
+        m_frame->Initialize();
+        return *m_frame;
+    }
+
     static void showTab(TVarFrame& frame, int tab)
     {
         frame.TabSet->SetTabIndex(tab);
