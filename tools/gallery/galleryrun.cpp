@@ -58,6 +58,8 @@ constexpr int kGalleryTickedTrends[] = { 0, 1, 2, 20, 22, 24, 27, 28, 30, 34, 39
 
 // Long enough for the pages' one-shot timers (selection, first drawing) to have fired.
 constexpr int kSettleMs = 150;
+// How many more settling times a window with a cut text is given before the text counts as cut.
+constexpr int kResettleRounds = 10;
 
 // A menu item's text as the user reads it: no accelerator mark, no trailing ellipsis.
 QString CommandText(const QAction& action)
@@ -569,10 +571,19 @@ void TGalleryRun::Keep(const QImage& picture, const QString& name, ShotKind kind
     shot.Checked = content.has_value();
     shot.Blank = shot.Checked && IsBlank(*content);
     if (shown != nullptr) {
-        for (const ClippedText& clipped : FindClippedTexts(*shown))
-            shot.Clipped.push_back(DescribeClippedText(clipped));
-        for (const ClippedText& elided : FindElidedTexts(*shown))
-            shot.Clipped.push_back(DescribeClippedText(elided));
+        // What the user reads is the settled window: on a slow machine a table may still be taking
+        // its size when the settling time is up, so a finding is judged again once the window has
+        // had longer to settle, and only one that stays is a fault.
+        for (int round = 0; round < kResettleRounds; ++round) {
+            shot.Clipped.clear();
+            for (const ClippedText& clipped : FindClippedTexts(*shown))
+                shot.Clipped.push_back(DescribeClippedText(clipped));
+            for (const ClippedText& elided : FindElidedTexts(*shown))
+                shot.Clipped.push_back(DescribeClippedText(elided));
+            if (shot.Clipped.empty())
+                break;
+            Settle(m_window);
+        }
     }
     picture.save(m_folder + QLatin1Char('/') + shot.File);
     m_shots.push_back(shot);
