@@ -15,8 +15,7 @@ TextRecorder::Engine::Engine(std::vector<Text>& texts)
 
 void TextRecorder::Engine::drawTextItem(const QPointF& origin, const QTextItem& item)
 {
-    const QRectF line(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
-    m_texts.push_back({ item.text(), state->transform().map(origin), state->transform().mapRect(line) });
+    m_texts.push_back({ item.text(), state->transform().map(origin) });
 }
 
 TextRecorder::TextRecorder(QSize pixels, double dpi)

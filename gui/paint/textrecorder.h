@@ -5,7 +5,6 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPointF>
-#include <QRectF>
 #include <QSize>
 #include <QString>
 
@@ -22,8 +21,6 @@ public:
     {
         QString text;
         QPointF at;
-        // The text's line, from its ascent to its descent, where it falls on the device.
-        QRectF box;
     };
 
     TextRecorder(QSize pixels, double dpi);

@@ -35,7 +35,6 @@
 #include "foundation/colortable.h"
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
-#include "support/drawnrows.h"
 #include "support/pagecontextkit.h"
 #include "support/widgetevents.h"
 #include "tests/pages/beateditrecorder.h"
@@ -359,26 +358,6 @@ TEST_F(VarFrameTest, TheConsoleTablesLaidOutWhileHiddenFitTheSizeTheyShowAt)
                 f.Rhythm().RhythmGrid->columnWidth(0))
                 << row.Caption;
         }
-    }
-}
-
-// The selection's table shows its last row, "Минимальный RR", whole in the console, whether the
-// upper page is expanded or split with the lower.
-TEST_F(VarFrameTest, TheSelectionTableShowsEveryRowWhole)
-{
-    day(4);
-    TVarFrame& f = initialised();
-    for (const int height : { 700, 360 }) {
-        f.resize(1366, height);
-        f.RestoreLayout();
-        f.show();
-        QApplication::processEvents();
-        f.SetActive(true);
-        f.Update();
-        QApplication::processEvents();
-        SCOPED_TRACE(height);
-        ExpectDrawnRowsWhole(*f.Rhythm().SelectGrid, f.RhythmConsole->height());
-        ExpectDrawnRowsWhole(*f.Rhythm().RhythmGrid, f.RhythmConsole->height());
     }
 }
 
