@@ -39,7 +39,13 @@ void DrawPaperText(QPainter& p, int x, int y, const QString& text, const QColor&
 
 void ClearPaperCell(QPainter& p, int x, int y, const QString& text)
 {
-    p.fillRect(QRect(x, y, PaperTextWidth(p.font(), text), PaperTextHeight(p.font())), Qt::white);
+    // The glyphs as a device of another resolution hints them can stand out of the cell measured
+    // here by a pixel or so: a tenth of the line around it keeps a grid line from touching them.
+    const QFontMetricsF metrics = paperMeasure().Metrics(p.font());
+    QRectF cell(x, y, metrics.horizontalAdvance(text), metrics.height());
+    cell |= metrics.tightBoundingRect(text).translated(x, y + metrics.ascent());
+    const double pad = metrics.height() / 10;
+    p.fillRect(cell.adjusted(-pad, -pad, pad, pad), Qt::white);
 }
 
 void DrawPaperDots(QPainter& p, int x1, int y1, int x2, int y2, int step, int pen)

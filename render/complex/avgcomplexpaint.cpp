@@ -494,17 +494,28 @@ void TQuantPainter::PaperPulse(int baseline, const QString& label)
     const int b = baseline;
     const int pen = m_paper != nullptr ? m_paper->Pen : 1;
     const QColor color = m_paper != nullptr ? m_paper->Text() : Entry(color::Marks);
-    // The lead's number stands inside the pulse, where the half-centimetre line of the grid runs.
-    const int textHeight = PaperTextHeight(m_painter.font());
-    if (textHeight < h) {
-        const int x = (a + e - PaperTextWidth(m_painter.font(), label)) / 2;
-        ClearPaperCell(m_painter, x, b - textHeight, label);
-        DrawPaperText(m_painter, x, b - textHeight, label, color);
-    }
+    PaperPulseLabel(baseline, label);
     m_painter.setPen(QPen(color, pen, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     m_painter.setBrush(Qt::NoBrush);
     const QPoint pulse[] = { { 3, b }, { a, b }, { a, b - h }, { e, b - h }, { e, b }, { cm - 3, b } };
     m_painter.drawPolyline(pulse, 6);
+}
+
+void TQuantPainter::PaperPulseLabel(int baseline, const QString& label)
+{
+    const int h = m_geometry.CmY() / 10 * m_geometry.Amplitude;
+    const int textHeight = PaperTextHeight(m_painter.font());
+    if (label.isEmpty() || h >= m_geometry.LeadSpacing || textHeight >= h)
+        return;
+    const int cm = m_geometry.CmX();
+    const int a = cm / 3;
+    const int e = cm - a;
+    const QColor color = m_paper != nullptr ? m_paper->Text() : Entry(color::Marks);
+    // The number stands inside the pulse, on a white cell of its own: the grid's half-centimetre
+    // line runs there, and so does a strip's trace when the label is painted after it.
+    const int x = (a + e - PaperTextWidth(m_painter.font(), label)) / 2;
+    ClearPaperCell(m_painter, x, baseline - textHeight, label);
+    DrawPaperText(m_painter, x, baseline - textHeight, label, color);
 }
 
 void TQuantPainter::Caliper()

@@ -250,6 +250,9 @@ public:
     // A calibration pulse of 1 mV at a baseline, a centimetre wide, labelled over its top when
     // the label is lower than the pulse; nothing when 1 mV is not less than the lead spacing.
     void PaperPulse(int baseline, const QString& label);
+    // The pulse's label alone, on a white cell inside the pulse: what PaperPulse writes, for a
+    // picture whose traces cross the pulse and are painted after it.
+    void PaperPulseLabel(int baseline, const QString& label);
 
 private:
     QPainter& m_painter;

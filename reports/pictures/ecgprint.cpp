@@ -170,15 +170,20 @@ const QPicture& TEcgPrint::Render()
     const render::TStripPainter painter(Strip != nullptr ? *Strip : none, surface, PaperScale(), PaperOptions());
     const QRect target(0, 0, WidthPx, HeightPx);
     render::PaintMillimetrePaper(*Canvas, target, PaperScale(), painter.PaperAnchor(), Pen, ScreenMode);
-    if (!Disclosure && !Compact) {
-        const QString labels[4]
-            = { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("P") };
+    const bool pulses = !Disclosure && !Compact;
+    const QString labels[4] = { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("P") };
+    if (pulses)
         for (std::size_t channel = 0; channel < 4; ++channel)
             if (Shown[channel])
-                PaintPulse(Baselines[channel], labels[channel]);
-    }
+                PaintPulse(Baselines[channel], QString());
+    const render::TStripWalk walk = painter.HasSignal() ? painter.PaintTraces(*Canvas, target) : render::TStripWalk {};
+    // The traces run through the pulses from the picture's left edge: the pulses' numbers are
+    // painted over them, so that a lead's own trace never crosses out which lead it is.
+    if (pulses)
+        for (std::size_t channel = 0; channel < 4; ++channel)
+            if (Shown[channel])
+                PaintPulseLabel(Baselines[channel], labels[channel]);
     if (painter.HasSignal()) {
-        const render::TStripWalk walk = painter.PaintTraces(*Canvas, target);
         if (!Disclosure) {
             StripFirst = walk.FirstVisible;
             StripLast = walk.LastVisible;

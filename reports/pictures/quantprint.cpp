@@ -11,6 +11,7 @@
 #include "gui/paint/drawutils.h"
 #include "core/format.h"
 #include "render/complex/pairpaint.h"
+#include "render/paperdraw.h"
 #include "render/strip/stripstudy.h"
 #include "study/signal/timebase.h"
 
@@ -107,6 +108,11 @@ void TQuantPaper::PaintPulse(int baseline, const QString& label)
     PaintOnPaper([&](render::TQuantPainter& parts) { parts.PaperPulse(baseline, label); });
 }
 
+void TQuantPaper::PaintPulseLabel(int baseline, const QString& label)
+{
+    PaintOnPaper([&](render::TQuantPainter& parts) { parts.PaperPulseLabel(baseline, label); });
+}
+
 int TQuantPaper::SampleX(int i, int centre) const
 {
     return PaperGeometry().SampleToX(i, TQuantPicture::ReferenceSample) + (centre - WidthPx / 2);
@@ -127,7 +133,13 @@ void TQuantPaper::DrawBottomText(int centre, const QString& text)
     if (text.isEmpty())
         return;
     const int h = TextHeight(text);
-    DrawTextAt(SampleX(0, centre), HeightPx - h - h / 2, text, TextColor());
+    PaintPaperLabel(SampleX(0, centre), HeightPx - h - h / 2, text);
+}
+
+void TQuantPaper::PaintPaperLabel(int x, int y, const QString& text)
+{
+    render::ClearPaperCell(*Canvas, x, y, text);
+    DrawTextAt(x, y, text, TextColor());
 }
 
 void TQuantPaper::DrawPaperBox(int x, int y, const QString& text)
@@ -150,8 +162,8 @@ bool TQuantPaper::DrawQuantum(const TQuantPicture* image, int centre, TColor col
         DrawBottomText(centre, noQuantumText(*this, limit));
         return false;
     }
-    DrawCurve(*image, centre, ToQColor(color));
     DrawBottomText(centre, FitTimeText(*this, QStringLiteral("Квант: "), PositionTime(position), limit));
+    DrawCurve(*image, centre, ToQColor(color));
     return true;
 }
 
@@ -173,8 +185,10 @@ const QPicture& TQuantPrint::Render()
         return Metafile;
     if (Image != nullptr) {
         const int centre = WidthPx * 17 / 40;
-        if (DrawQuantum(Image, centre, ImageColor, Position, centre))
-            PaintMarks(centre);
+        // The marks go down before the curve, each on its own white cell: the grid stops at their
+        // edges, and a curve that still crossed one would show over it.
+        PaintMarks(centre);
+        DrawQuantum(Image, centre, ImageColor, Position, centre);
         if (!Caption.isEmpty())
             DrawPaperBox(PixelsPerCmX / 2, PixelsPerCmY / 2, Caption);
     }
@@ -207,9 +221,37 @@ void TQuantPrint::PaintMarks(int centre)
             const int top = below ? lowest + 2 * Pen : highest - 2 * Pen - h;
             if (top < 0 || top > HeightPx - 5 * h / 2)
                 continue;
-            DrawTextAt(x, top, text, TextColor());
+            // Beside a tall wave the mark can meet the lead above or below: crossed out it would
+            // only mislead, and the other leads keep it.
+            if (CurveCrosses(geometry, centre, k, x, x + w, top, top + h))
+                continue;
+            PaintPaperLabel(x, top, text);
         }
     }
+}
+
+bool TQuantPrint::CurveCrosses(
+    const render::TQuantGeometry& geometry, int centre, int own, int left, int right, int top, int bottom) const
+{
+    const int count = SampleCount(*Image);
+    for (int k = 0; k < LeadCount(); ++k) {
+        if (k == own)
+            continue;
+        const std::int16_t* samples = Image->Samples[k];
+        const int baseline = Baselines[static_cast<std::size_t>(k)];
+        for (int i = 1; i < count; ++i) {
+            // The segment from sample i - 1 to i, widened by the curve's pen.
+            const int x0 = SampleX(i - 1, centre);
+            const int x1 = SampleX(i, centre);
+            if (x1 + Pen < left || x0 - Pen > right)
+                continue;
+            const int y0 = geometry.ValueToY(samples[i - 1], baseline);
+            const int y1 = geometry.ValueToY(samples[i], baseline);
+            if (std::max(y0, y1) + Pen >= top && std::min(y0, y1) - Pen <= bottom)
+                return true;
+        }
+    }
+    return false;
 }
 
 const QPicture& TPairPrint::Render()
@@ -223,8 +265,8 @@ const QPicture& TPairPrint::Render()
     const int limit = WidthPx / 3;
     const int first = WidthPx / 3 - WidthPx / 16;
     if (Etalon != nullptr) {
-        DrawCurve(*Etalon, first, ToQColor(EtalonColor));
         DrawBottomText(first, FitTimeText(*this, QStringLiteral("Эталон: "), PositionTime(EtalonPosition), limit));
+        DrawCurve(*Etalon, first, ToQColor(EtalonColor));
     } else {
         // No reference yet: its place shows the zero line over the length of the current complex.
         DrawBottomText(first, FitTimeText(*this, QStringLiteral("Эталон: "), QStringLiteral("Нулевой"), limit));

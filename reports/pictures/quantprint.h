@@ -60,9 +60,14 @@ protected:
     void FinishPaper();
     // A calibration pulse of 1 mV at a baseline, labelled, when 1 mV is less than LeadSpacing.
     void PaintPulse(int baseline, const QString& label);
+    // The label of that pulse alone, over whatever has been painted there since.
+    void PaintPulseLabel(int baseline, const QString& label);
     // A caption box at (x, y), text width plus 5 mm wide and 5 mm high; a negative coordinate
     // anchors the box that far from the right or bottom edge.
     void DrawPaperBox(int x, int y, const QString& text);
+    // A text on the paper with its top-left corner at (x, y), on a white cell of its own so that
+    // the grid stops at its edges; painted before the curves, so that none is hidden under it.
+    void PaintPaperLabel(int x, int y, const QString& text);
     // x of image sample i of a complex centred on c.
     int SampleX(int i, int centre) const;
     // The curves of the image's leads centred on c, 2 pens wide, black when not Colored.
@@ -97,6 +102,10 @@ public:
 
 private:
     void PaintMarks(int centre);
+    // Whether the curve of a lead other than `own` runs through the box [left, right] x
+    // [top, bottom] of the picture: a mark there could not be read.
+    bool CurveCrosses(
+        const render::TQuantGeometry& geometry, int centre, int own, int left, int right, int top, int bottom) const;
 };
 
 // A reference complex ("Эталон") beside the current one ("Квант") on millimetre paper.

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -176,19 +177,39 @@ TEST(EcgPrint, WithoutASignalThePaperAndThePulsesOnly)
     EXPECT_TRUE(empty.Render().isNull());
 }
 
-TEST(EcgPrint, LeadNumbersInTheirPulsesStandClearOfTheGrid)
+TEST(EcgPrint, LeadNumbersInTheirPulsesStandClearOfTheGridAndTheTraces)
 {
-    // The number is centred in the pulse, on the half-centimetre line of the paper.
-    render::TStripStudy nothing;
-    for (const double dpi : { 150.0, 300.0, 600.0 }) {
-        TEcgPrint picture;
-        picture.Strip = &nothing;
-        picture.Resolution = dpi;
-        picture.WidthMm = 150;
-        picture.HeightMm = 100;
-        picture.Render();
-        ASSERT_EQ(Texts(picture.Metafile).size(), 4);
-        EXPECT_EQ(picturetest::PictureMisfits(picture.Metafile, picture.WidthPx, picture.HeightPx, dpi), "") << dpi;
+    // The number is centred in the pulse, on the half-centimetre line of the paper, and the
+    // traces start at the picture's left edge, through the pulses.
+    testsupport::SyntheticOptions beats;
+    beats.Frames = 250 * 20;
+    striptest::Study study(beats);
+    const render::TStripStudy signal = study.View();
+    const render::TStripStudy nothing;
+    for (const render::TStripStudy* strip : { &nothing, &signal }) {
+        for (const double dpi : { 150.0, 300.0, 600.0 }) {
+            for (const std::int32_t centre : { 250 * 5, 250 * 5 + 60, 250 * 5 + 130 }) {
+                SCOPED_TRACE(testing::Message() << (strip == &signal ? "signal" : "none") << ", " << dpi
+                                                << " dpi, centre " << centre);
+                TEcgPrint picture;
+                picture.Strip = strip;
+                picture.Resolution = dpi;
+                picture.WidthMm = 150;
+                picture.HeightMm = 100;
+                picture.CenterSample = centre;
+                picture.Render();
+                const QStringList texts = Texts(picture.Metafile);
+                for (const char* lead : { "1", "2", "3" })
+                    EXPECT_TRUE(texts.contains(QString::fromLatin1(lead))) << lead;
+                // Only the numbers are judged: this strip is taller than any form's, so its
+                // beat letters and time ticks meet traces that a form's strip keeps clear of.
+                const QString misfits = QString::fromStdString(
+                    picturetest::PictureMisfits(picture.Metafile, picture.WidthPx, picture.HeightPx, dpi));
+                for (const QString& misfit : misfits.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                    EXPECT_FALSE(QRegularExpression(QStringLiteral("^«[123]»")).match(misfit).hasMatch())
+                        << misfit.toStdString();
+            }
+        }
     }
 }
 

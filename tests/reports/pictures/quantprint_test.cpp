@@ -124,6 +124,40 @@ TEST(QuantPrint, MarksStandByTheirCurveAndStayInsideThePicture)
     EXPECT_GT(mark->at.y(), automatic.Baselines[0]);
 }
 
+TEST(QuantPrint, AMarkThatAnotherCurveWouldCrossIsLeftOut)
+{
+    // Lead 2's R wave rises towards lead 1's flat curve: a mark above it meets that curve from
+    // some height on, and is then left out on lead 2 while lead 1 keeps it.
+    bool crowded = false;
+    for (int height = -20; height >= -180; height -= 10) { // 1 mV is 100 units, the leads 2 mV apart
+        SCOPED_TRACE(height);
+        auto image = std::make_unique<TQuantPicture>();
+        image->Origin = TQuantPicture::ReferenceSample;
+        image->Count = 200;
+        for (int i = 0; i < TQuantPicture::Slots; ++i) {
+            image->Samples[0][i] = 0;
+            image->Samples[1][i] = static_cast<std::int16_t>(height * std::exp(-std::pow((i - 40) / 3.0, 2)));
+        }
+        TQuantPrint picture;
+        picture.Study.LeadCount = 2;
+        picture.WidthMm = 60;
+        picture.HeightMm = 40;
+        picture.Image = image.get();
+        picture.AddMark(40, "R", 1);
+        picture.Render();
+        const QStringList misfits
+            = QString::fromStdString(
+                picturetest::PictureMisfits(picture.Metafile, picture.WidthPx, picture.HeightPx, picture.Resolution))
+                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_TRUE(misfits.filter(QStringLiteral("«R»")).isEmpty()) << misfits.join(' ').toStdString();
+        const qsizetype marks = Texts(picture.Metafile).count(QStringLiteral("R"));
+
+        EXPECT_GE(marks, 1);
+        crowded = crowded || marks == 1;
+    }
+    EXPECT_TRUE(crowded);
+}
+
 TEST(QuantPrint, TimeTextsFallBackAsThePictureNarrows)
 {
     const TTimeBase study = picturetest::Study22h();
