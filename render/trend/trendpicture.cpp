@@ -147,7 +147,8 @@ void TTrendPainter::PaintHours()
     TDateTime hour = core::ComposeDateTime(std::floor(study.Start), core::EncodeTime(h, 0, 0, 0));
     if (hour < study.Start)
         hour += 1.0 / 24;
-    const int labelStep = HourLabelStep(m_period, m_canvas.TextWidth(QStringLiteral("00:00")));
+    // A label's room holds a space after it, so that two neighbours never read as one number.
+    const int labelStep = HourLabelStep(m_period, m_canvas.TextWidth(QStringLiteral("00:00 ")));
     const QColor pen = m_canvas.Entry(color::Divider);
     for (std::int64_t sample = DateTimeToSample(study, hour); sample < length; sample += kSamplesPerHour) {
         const std::int64_t x = m_plot.left + sample / m_period - m_options.Scroll;

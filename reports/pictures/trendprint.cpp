@@ -34,7 +34,8 @@ const QPicture& TTrendPrint::Render()
     const int columns = TrendColumns(render::HasTrendValues(Series) ? Series->Count() : 0);
     ColumnWidth = std::max(1, WidthPx / columns);
     TextHeightPx = TextHeight();
-    HourLabelWidth = TextWidth(QStringLiteral("00:00"));
+    // A label's room holds a space after it, so that two neighbours never read as one number.
+    HourLabelWidth = TextWidth(QStringLiteral("00:00 "));
     const std::int64_t perColumn = (static_cast<std::int64_t>(GetStudyLength(Study.TimeBase)) / 10800000 + 1) * 15250;
     SamplesPerPixel = static_cast<int>(std::max<std::int64_t>(1, perColumn / ColumnWidth));
     if (ScaleOnly) {

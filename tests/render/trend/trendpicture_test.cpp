@@ -6,7 +6,13 @@
 #include <optional>
 #include <utility>
 
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include "gui/paint/textrecorder.h"
 
 #include "tests/render/devicetestkit.h"
 #include "tests/render/graph/graphtestkit.h"
@@ -81,6 +87,26 @@ TEST_F(TrendPictureTest, ColumnsScaleWithTheDevice)
         // The bar of 50 reaches half as high.
         EXPECT_EQ(image.pixelColor(deviceX(20), deviceY(30)), red);
     });
+}
+
+TEST_F(TrendPictureTest, HourLabelsStandASpaceApart)
+{
+    // Hours 30 pixels apart are about the width of "00:00": a label on every hour would read as
+    // one long number, so they go on every other hour.
+    gui::TextRecorder device(QSize(432, 192), 96);
+    {
+        QPainter painter(&device);
+        render::PaintTrend(painter, QRect(16, 16, 400, 160), render::TSurface::OfDpi(96, &colors), options);
+    }
+    std::vector<gui::TextRecorder::Text> hours;
+    for (const gui::TextRecorder::Text& text : device.texts())
+        if (QRegularExpression(QStringLiteral("^\\d\\d:00$")).match(text.text).hasMatch())
+            hours.push_back(text);
+    ASSERT_GE(hours.size(), 2U);
+    const double room = QFontMetricsF(render::TrendFont(), &device).horizontalAdvance(QStringLiteral("00:00 "));
+    for (std::size_t i = 1; i < hours.size(); ++i)
+        EXPECT_GE(hours[i].at.x() - hours[i - 1].at.x(), room)
+            << hours[i - 1].text.toStdString() << " " << hours[i].text.toStdString();
 }
 
 TEST_F(TrendPictureTest, EmptySeriesDrawsTheFrameOnly)
