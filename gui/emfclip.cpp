@@ -6,37 +6,6 @@ namespace gui {
 
 namespace {
 
-// Liang-Barsky: the segment a-b cut to the rectangle; false when nothing of it is inside.
-bool ClipSegment(QPointF& a, QPointF& b, const QRectF& clip)
-{
-    const double dx = b.x() - a.x();
-    const double dy = b.y() - a.y();
-    double t0 = 0.0;
-    double t1 = 1.0;
-    const double p[4] = { -dx, dx, -dy, dy };
-    const double q[4] = { a.x() - clip.left(), clip.right() - a.x(), a.y() - clip.top(), clip.bottom() - a.y() };
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    const QPointF start = a;
-    if (t1 < 1.0)
-        b = start + QPointF(dx, dy) * t1;
-    if (t0 > 0.0)
-        a = start + QPointF(dx, dy) * t0;
-    return true;
-}
-
 enum class Edge
 {
     Left,
@@ -72,6 +41,36 @@ QPointF Crossing(const QPointF& a, const QPointF& b, Edge edge, const QRectF& cl
 }
 
 } // namespace
+
+bool ClipSegment(QPointF& a, QPointF& b, const QRectF& clip)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double p[4] = { -dx, dx, -dy, dy };
+    const double q[4] = { a.x() - clip.left(), clip.right() - a.x(), a.y() - clip.top(), clip.bottom() - a.y() };
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const QPointF start = a;
+    if (t1 < 1.0)
+        b = start + QPointF(dx, dy) * t1;
+    if (t0 > 0.0)
+        a = start + QPointF(dx, dy) * t0;
+    return true;
+}
 
 std::vector<QPolygonF> ClipPolyline(const QPolygonF& polyline, const QRectF& clip)
 {

@@ -15,6 +15,7 @@
 #include <QPolygonF>
 #include <QTextItem>
 
+#include "gui/emfclip.h"
 #include "gui/paint/pagemetric.h"
 #include "gui/report/pagestore.h"
 #include "gui/report/reportunits.h"
@@ -227,26 +228,9 @@ private:
     // Cuts the line to the box (Liang-Barsky); false when nothing of it lies inside.
     static bool ClipLine(QLineF& line, const QRectF& box)
     {
-        double t0 = 0, t1 = 1;
-        const double dx = line.dx(), dy = line.dy();
-        const double p[] = { -dx, dx, -dy, dy };
-        const double q[]
-            = { line.x1() - box.left(), box.right() - line.x1(), line.y1() - box.top(), box.bottom() - line.y1() };
-        for (int i = 0; i < 4; ++i) {
-            if (p[i] == 0) {
-                if (q[i] < 0)
-                    return false;
-                continue;
-            }
-            const double t = q[i] / p[i];
-            if (p[i] < 0)
-                t0 = std::max(t0, t);
-            else
-                t1 = std::min(t1, t);
-            if (t0 > t1)
-                return false;
-        }
-        const QPointF start = line.pointAt(t0), end = line.pointAt(t1);
+        QPointF start = line.p1(), end = line.p2();
+        if (!ClipSegment(start, end, box))
+            return false;
         line = QLineF(start, end);
         return true;
     }
