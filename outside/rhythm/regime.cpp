@@ -259,15 +259,19 @@ bool twoMultiplesApart(const std::vector<std::int32_t>& seq)
 // regular as the sinus rhythm; a bigeminy keeps the rhythm judged. In fibrillation the beat
 // after the extrasystole comes whenever the next wave gets through: the spans are as irregular
 // as the intervals. A span shorter than one and a half times the interval before it holds an
-// interpolated extrasystole, not a compensated one (0: no interval).
-std::int32_t compensatedCycle(const std::vector<Beat>& beats, std::size_t i)
+// interpolated extrasystole, not a compensated one (0: no interval). With `noisyUndetermined` an
+// undetermined beat in noise counts as the extrasystole too: noise deforms the extrasystoles of a
+// bigeminy until the recognition leaves them undetermined, and without their spans a window
+// keeps only the few irregular intervals between them.
+std::int32_t compensatedCycle(const std::vector<Beat>& beats, std::size_t i, bool noisyUndetermined = false)
 {
     if (i < 3)
         return 0;
     const Beat& after = beats[i];
     const Beat& ectopic = beats[i - 1];
     const Beat& before = beats[i - 2];
-    if (after.Class != 'N' || ectopic.Class != 'V' || before.Class != 'N' || !after.Measured || !ectopic.Measured)
+    const bool extrasystole = ectopic.Class == 'V' || (noisyUndetermined && ectopic.Class == 'U' && ectopic.InNoise);
+    if (after.Class != 'N' || !extrasystole || before.Class != 'N' || !after.Measured || !ectopic.Measured)
         return 0;
     const std::int64_t span = static_cast<std::int64_t>(after.Position) - before.Position;
     const Beat& first = beats[i - 3];
@@ -347,7 +351,7 @@ public:
                 continue;
             const Beat& a = m_beats[i - 1];
             const bool conducted = b.Measured && b.Class == 'N' && a.Class == 'N';
-            const std::int32_t cycle = conducted ? b.Rr : compensatedCycle(m_beats, i);
+            const std::int32_t cycle = conducted ? b.Rr : compensatedCycle(m_beats, i, true);
             m_conducted.push_back(cycle);
             m_any.push_back(b.Measured ? b.Rr : 0);
             if (conducted)

@@ -148,7 +148,8 @@
 //                                     ventricular tachycardia)
 //   10 regular, 11 irregular rhythm   half the beats of undetermined origin ('U', 'F')
 //   7 atrial fibrillation             the intervals between supraventricular beats (with half
-//                                     the span across an isolated ventricular extrasystole)
+//                                     the span across an isolated ventricular extrasystole, or
+//                                     across an undetermined beat in noise)
 //                                     irregular (the smallest, over lags of 1 to 3 beats, of
 //                                     their median difference above 7 % of their mean), turning
 //                                     as often as a random sequence and uncorrelated at lags 1 to
