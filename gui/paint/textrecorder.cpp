@@ -15,7 +15,8 @@ TextRecorder::Engine::Engine(std::vector<Text>& texts)
 
 void TextRecorder::Engine::drawTextItem(const QPointF& origin, const QTextItem& item)
 {
-    m_texts.push_back({ item.text(), state->transform().map(origin) });
+    const QRectF line(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+    m_texts.push_back({ item.text(), state->transform().map(origin), state->transform().mapRect(line) });
 }
 
 TextRecorder::TextRecorder(QSize pixels, double dpi)

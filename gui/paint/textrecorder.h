@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPointF>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
@@ -21,6 +22,8 @@ public:
     {
         QString text;
         QPointF at;
+        // The text's line, from its ascent to its descent, where it falls on the device.
+        QRectF box;
     };
 
     TextRecorder(QSize pixels, double dpi);

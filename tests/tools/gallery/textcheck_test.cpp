@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -174,6 +175,62 @@ TEST(TextCheck, FindsTheTextsDrawnShortenedButNotTheIntendedShortForms)
     for (const QString& text : elided)
         EXPECT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
     EXPECT_EQ(CutTexts(form), std::vector<QString> { QStringLiteral("Эпизоды длительностью") });
+}
+
+// A panel that draws a caption with its baseline at `baseline`, as an owner-drawn table draws a
+// row.
+class CaptionAt : public QWidget
+{
+public:
+    CaptionAt(QString text, int baseline)
+        : m_text(std::move(text))
+        , m_baseline(baseline)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawText(4, m_baseline, m_text);
+    }
+
+private:
+    QString m_text;
+    int m_baseline;
+};
+
+// A text drawn half below its widget's bottom edge is cut, and so is one drawn past its right
+// edge, and one its widget draws inside itself where the widget stands half below its parent's
+// edge; the same texts inside, or in a scroll area that brings them into view, are whole.
+TEST(TextCheck, FindsATextDrawnPartlyOutsideWhatShowsOfItsWidget)
+{
+    QWidget form;
+    form.resize(400, 300);
+    const int line = form.fontMetrics().height();
+    const int ascent = form.fontMetrics().ascent();
+    auto place = [&](QWidget* widget, QWidget* parent, QRect rect) {
+        widget->setParent(parent);
+        widget->setGeometry(rect);
+        return widget;
+    };
+    place(new CaptionAt(QStringLiteral("Минимальный RR"), line / 2 + ascent), &form, QRect(0, 0, 200, line));
+    place(new CaptionAt(QStringLiteral("Максимальный RR"), ascent), &form, QRect(0, 2 * line, 200, line));
+    QWidget* pane = place(new QWidget, &form, QRect(0, 4 * line, 200, line));
+    place(new CaptionAt(QStringLiteral("Средний RR"), ascent), pane, QRect(0, line / 2, 200, line));
+    place(new CaptionAt(QStringLiteral("Продолжительность"), ascent), &form, QRect(0, 6 * line, 40, line));
+    auto* scroll = new QScrollArea;
+    place(scroll, &form, QRect(220, 0, 160, 2 * line + 2 * scroll->frameWidth()));
+    auto* content = new CaptionAt(QStringLiteral("Станд отклонение"), 3 * line / 2 + ascent);
+    content->resize(140, 4 * line);
+    scroll->setWidget(content);
+    form.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(CutTexts(form),
+        (std::vector<QString> {
+            QStringLiteral("Минимальный RR"), QStringLiteral("Средний RR"), QStringLiteral("Продолжительность") }))
+        << Describe(gallery::FindClippedTexts(form));
 }
 
 // A list that cannot scroll cuts what lies beyond its viewport, though its cells are wide and tall
