@@ -115,6 +115,9 @@ void TQuantFrame::buildViews(
         layout->addWidget(shown, 1);
     layout->addWidget(m_trendsTab.ScrollPanel);
     ViewPanel->installEventFilter(this);
+    // The table takes its width from the view's layout only once shown, after the view's own
+    // resize (a hidden table is not laid out): its columns follow what it shows them in.
+    EpisodeGrid->viewport()->installEventFilter(this);
 }
 
 void TQuantFrame::buildPopups()
@@ -460,6 +463,12 @@ void TQuantFrame::TrendsPanelResize()
 void TQuantFrame::ViewPanelResize()
 {
     m_trendsTab.FitColumn();
+    fitEpisodeColumns();
+    LayoutHeader();
+}
+
+void TQuantFrame::fitEpisodeColumns()
+{
     const QScreen* screen = QGuiApplication::primaryScreen();
     // No column narrower than its title.
     std::vector<int> least;
@@ -469,7 +478,6 @@ void TQuantFrame::ViewPanelResize()
             HeaderSectionWidthNeeded(EpisodeGrid->horizontalHeader(), title != nullptr ? title->text() : QString()));
     }
     ScaleGridColumns(EpisodeGrid, screen != nullptr ? screen->geometry().width() / 2 : 0, least);
-    LayoutHeader();
 }
 
 void TQuantFrame::resizeConsole(QObject* watched)
@@ -495,6 +503,8 @@ bool TQuantFrame::eventFilter(QObject* watched, QEvent* event)
             m_trendsTab.ScrollPanelResize();
         else if (watched == ViewPanel)
             ViewPanelResize();
+        else if (watched == EpisodeGrid->viewport())
+            fitEpisodeColumns();
         else if (watched == HeaderPanel)
             LayoutHeader();
         else if (watched == m_quantumTab.PlayPanel)
