@@ -36,6 +36,7 @@
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
 #include "support/drawnrows.h"
+#include "widgets/controls/slider.h"
 #include "support/pagecontextkit.h"
 #include "support/widgetevents.h"
 #include "tests/pages/beateditrecorder.h"
@@ -363,7 +364,7 @@ TEST_F(VarFrameTest, TheConsoleTablesLaidOutWhileHiddenFitTheSizeTheyShowAt)
 }
 
 // The selection's table shows its last row, "Минимальный RR", whole in the console, whether the
-// upper page is expanded or split with the lower.
+// upper page is expanded or split with the lower; so does the spectral page's.
 TEST_F(VarFrameTest, TheSelectionTableShowsEveryRowWhole)
 {
     SpanStudy& s = day(4);
@@ -386,6 +387,11 @@ TEST_F(VarFrameTest, TheSelectionTableShowsEveryRowWhole)
         ExpectDrawnRowsWhole(*f.Rhythm().SelectGrid, f.RhythmConsole->height());
         ExpectDrawnRowsWhole(*f.Rhythm().RhythmGrid, f.RhythmConsole->height());
     }
+    // The spectral page's copy of the table, and the controls below it moved clear of it.
+    const TVarSpectraPage& spectra = SpectraOf(f);
+    ExpectDrawnRowsWhole(*spectra.FragmentGrid, f.SpectrConsole->ExpandedHeight());
+    EXPECT_GE(spectra.StationaryGrid->y(), spectra.FragmentGrid->y() + spectra.FragmentGrid->height());
+    EXPECT_GE(f.SpectrConsole->ExpandedHeight(), spectra.View3DSlider->y() + spectra.View3DSlider->height());
 }
 
 TEST_F(VarFrameTest, TheBaseRhythmAndSelectionTablesMoveThePage)
