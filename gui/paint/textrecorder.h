@@ -24,6 +24,8 @@ public:
         QPointF at;
         // The text's line, from its ascent to its descent, where it falls on the device.
         QRectF box;
+        // The bounds of the painter's clip where the text was drawn, on the device; empty without one.
+        QRectF clip;
     };
 
     TextRecorder(QSize pixels, double dpi);

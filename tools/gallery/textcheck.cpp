@@ -51,7 +51,7 @@ bool Intended(const QString& text)
 }
 
 // What `widget` draws of itself, each text where it falls, read back from a recording of its
-// painting: the recording keeps what the painter's clip would hide.
+// painting: the recording keeps what the painter's clip hides, and the clip.
 std::vector<gui::TextRecorder::Text> TextsDrawn(const QWidget& widget)
 {
     if (widget.size().isEmpty())
@@ -118,22 +118,59 @@ QRectF VisibleArea(const QWidget& widget)
 }
 
 // The texts as the widget drew them: the runs of one line that the painter split (by script, by
-// font) joined again.
+// font) joined again, then a line drawn again in the same place under another clip taken once.
 std::vector<gui::TextRecorder::Text> JoinedRuns(const std::vector<gui::TextRecorder::Text>& runs)
 {
-    std::vector<gui::TextRecorder::Text> lines;
+    std::vector<gui::TextRecorder::Text> joined;
     for (const gui::TextRecorder::Text& run : runs) {
-        if (!lines.empty()) {
-            gui::TextRecorder::Text& last = lines.back();
+        if (!joined.empty()) {
+            gui::TextRecorder::Text& last = joined.back();
             if (std::abs(last.at.y() - run.at.y()) < 0.5 && std::abs(last.box.right() - run.box.left()) < 1.0) {
                 last.text += run.text;
                 last.box |= run.box;
+                last.clip |= run.clip;
                 continue;
             }
         }
-        lines.push_back(run);
+        joined.push_back(run);
+    }
+    // A heading over joined cells, drawn whole in each cell's clip: what shows of it is what shows
+    // in any. Only whole lines compare: a heading's runs fall in the same places in every cell.
+    std::vector<gui::TextRecorder::Text> lines;
+    for (const gui::TextRecorder::Text& line : joined) {
+        const auto again = std::find_if(lines.begin(), lines.end(), [&](const gui::TextRecorder::Text& earlier) {
+            return earlier.text == line.text && earlier.at == line.at && !earlier.clip.isNull() && !line.clip.isNull();
+        });
+        if (again != lines.end())
+            again->clip |= line.clip;
+        else
+            lines.push_back(line);
     }
     return lines;
+}
+
+// The painter's clip of a text `widget` drew, but for the edges of a scroll area's viewport the
+// way it scrolls: those edges hide only what scrolling brings into view.
+QRectF ClipBeyondScrolling(const QWidget& widget, QRectF clip)
+{
+    const QAbstractScrollArea* area = ScrollingAreaOf(widget);
+    if (area == nullptr || clip.isNull())
+        return clip;
+    constexpr double far = 1e7;
+    const QRectF edges(widget.rect());
+    if (Scrolls(*area, Qt::Horizontal)) {
+        if (clip.left() <= edges.left() + 0.5)
+            clip.setLeft(-far);
+        if (clip.right() >= edges.right() - 0.5)
+            clip.setRight(far);
+    }
+    if (Scrolls(*area, Qt::Vertical)) {
+        if (clip.top() <= edges.top() + 0.5)
+            clip.setTop(-far);
+        if (clip.bottom() >= edges.bottom() - 0.5)
+            clip.setBottom(far);
+    }
+    return clip;
 }
 
 // A line a pixel or two taller than its box loses nothing the eye reads (the font's leading); more
@@ -197,19 +234,17 @@ public:
         for (const gui::TextRecorder::Text& text : JoinedRuns(TextsDrawn(widget))) {
             if (text.text.trimmed().isEmpty() || text.box.isEmpty())
                 continue;
-            const QRectF seen = text.box & shown;
+            const QRectF clip = ClipBeyondScrolling(widget, text.clip);
+            const QRectF seen = text.box & (clip.isNull() ? shown : shown & clip);
             if (seen.isEmpty())
                 continue;
             // A pixel of the advance (the last letter's bearing) or of the line (its leading) lost
-            // shows nothing missing.
-            const int wide = static_cast<int>(std::floor(text.box.width()));
-            const int tall = static_cast<int>(std::floor(text.box.height()));
-            const int seenWide = static_cast<int>(std::ceil(seen.width()));
-            const int seenTall = static_cast<int>(std::ceil(seen.height()));
-            if (wide - 1 > seenWide)
-                Found.push_back({ name, text.text, wide, seenWide });
-            else if (tall - kHeightSlack > seenTall)
-                Found.push_back({ name, text.text, tall, seenTall });
+            // shows nothing missing; more takes the feet of the letters or their descenders.
+            const auto pixels = [](double length) { return static_cast<int>(std::lround(length)); };
+            if (text.box.width() - seen.width() > 1.0)
+                Found.push_back({ name, text.text, pixels(text.box.width()), pixels(seen.width()) });
+            else if (text.box.height() - seen.height() > 1.0)
+                Found.push_back({ name, text.text, pixels(text.box.height()), pixels(seen.height()) });
         }
     }
 
