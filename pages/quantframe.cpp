@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -503,8 +504,13 @@ bool TQuantFrame::eventFilter(QObject* watched, QEvent* event)
             m_trendsTab.ScrollPanelResize();
         else if (watched == ViewPanel)
             ViewPanelResize();
-        else if (watched == EpisodeGrid->viewport())
-            fitEpisodeColumns();
+        else if (watched == EpisodeGrid->viewport()) {
+            // Only a new width: a scroll bar across, which a column widened by hand brings, leaves
+            // the user's widths alone.
+            const auto* resize = static_cast<const QResizeEvent*>(event);
+            if (resize->size().width() != resize->oldSize().width())
+                fitEpisodeColumns();
+        }
         else if (watched == HeaderPanel)
             LayoutHeader();
         else if (watched == m_quantumTab.PlayPanel)

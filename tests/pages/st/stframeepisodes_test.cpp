@@ -115,6 +115,23 @@ TEST_F(StEpisodeTabTest, TheTableShownAfterTheViewTookItsSizeFitsTheView)
     }
 }
 
+// A column the user widens past the view's width keeps its width: the scroll bar across that
+// it brings does not scale the columns back.
+TEST_F(StEpisodeTabTest, AColumnWidenedByHandKeepsItsWidth)
+{
+    StStudy s(64);
+    s.AddStQuanta();
+    auto frame = make(s);
+    QTableWidget* grid = frame->EpisodeGrid;
+    const int widened = grid->viewport()->width();
+    grid->horizontalHeader()->resizeSection(1, widened);
+    // The view lays its scroll bars out as it lays out its items.
+    grid->doItemsLayout();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->columnWidth(1), widened);
+    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
+}
+
 TEST_F(StEpisodeTabTest, WithoutEpisodesBothListsShowEmptyRowsAndNothingCanBeChosen)
 {
     StStudy s(64);
