@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -115,6 +116,9 @@ void TQuantFrame::buildViews(
         layout->addWidget(shown, 1);
     layout->addWidget(m_trendsTab.ScrollPanel);
     ViewPanel->installEventFilter(this);
+    // The table takes its width from the view's layout only once shown, after the view's own
+    // resize (a hidden table is not laid out): its columns follow what it shows them in.
+    EpisodeGrid->viewport()->installEventFilter(this);
 }
 
 void TQuantFrame::buildPopups()
@@ -460,6 +464,12 @@ void TQuantFrame::TrendsPanelResize()
 void TQuantFrame::ViewPanelResize()
 {
     m_trendsTab.FitColumn();
+    fitEpisodeColumns();
+    LayoutHeader();
+}
+
+void TQuantFrame::fitEpisodeColumns()
+{
     const QScreen* screen = QGuiApplication::primaryScreen();
     // No column narrower than its title.
     std::vector<int> least;
@@ -469,7 +479,6 @@ void TQuantFrame::ViewPanelResize()
             HeaderSectionWidthNeeded(EpisodeGrid->horizontalHeader(), title != nullptr ? title->text() : QString()));
     }
     ScaleGridColumns(EpisodeGrid, screen != nullptr ? screen->geometry().width() / 2 : 0, least);
-    LayoutHeader();
 }
 
 void TQuantFrame::resizeConsole(QObject* watched)
@@ -495,6 +504,13 @@ bool TQuantFrame::eventFilter(QObject* watched, QEvent* event)
             m_trendsTab.ScrollPanelResize();
         else if (watched == ViewPanel)
             ViewPanelResize();
+        else if (watched == EpisodeGrid->viewport()) {
+            // Only a new width: a scroll bar across, which a column widened by hand brings, leaves
+            // the user's widths alone.
+            const auto* resize = static_cast<const QResizeEvent*>(event);
+            if (resize->size().width() != resize->oldSize().width())
+                fitEpisodeColumns();
+        }
         else if (watched == HeaderPanel)
             LayoutHeader();
         else if (watched == m_quantumTab.PlayPanel)

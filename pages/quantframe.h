@@ -254,6 +254,8 @@ private:
     void analyze();
     void showSubPage(int tab);
     void resizeConsole(QObject* watched);
+    // The episodes' columns scaled to the table's width, none narrower than its title.
+    void fitEpisodeColumns();
 
     TQuantTrendsTab m_trendsTab { *this };
     TQuantQuantumTab m_quantumTab { *this };

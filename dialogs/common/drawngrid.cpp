@@ -1,5 +1,7 @@
 #include "dialogs/common/drawngrid.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QPalette>
@@ -44,6 +46,16 @@ void SetUpDrawnGrid(QTableWidget* grid, int rowHeight, TDrawGridCell draw)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setTabKeyNavigation(false);
     grid->setItemDelegate(new TCellPainter(std::move(draw), grid));
+}
+
+int FitDrawnGridRows(QTableWidget* grid, int rowHeight)
+{
+    const int pitch = std::max(rowHeight, grid->fontMetrics().height()) + kDrawnGridLine;
+    grid->verticalHeader()->setDefaultSectionSize(pitch);
+    for (int row = 0; row < grid->rowCount(); ++row)
+        grid->setRowHeight(row, pitch);
+    grid->resize(grid->width(), grid->rowCount() * pitch + 2 * grid->frameWidth());
+    return grid->height();
 }
 
 void DrawGridHeading(QPainter& painter, const QRect& section, const QString& text, const QPalette& colors)

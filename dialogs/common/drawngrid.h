@@ -29,6 +29,11 @@ using TDrawGridCell = std::function<void(QPainter& painter, const QRect& section
 // cell selected at a time, no editing, no tab navigation; `draw` paints every cell.
 void SetUpDrawnGrid(QTableWidget* grid, int rowHeight, TDrawGridCell draw);
 
+// The rows of `grid` as tall as the design's `rowHeight` or, where the grid's font needs more, as
+// its line, each with its grid line below; then the grid as tall as its rows and its frame, so
+// that every row shows its text whole. Call it once the grid has its font; returns its height.
+int FitDrawnGridRows(QTableWidget* grid, int rowHeight);
+
 // A cell of the heading row: raised over the button face, its text centred.
 void DrawGridHeading(QPainter& painter, const QRect& section, const QString& text, const QPalette& colors);
 

@@ -50,7 +50,7 @@ void PaintLegendLine(
         painter.drawLine(frame.bottomLeft(), frame.bottomRight());
         painter.drawLine(frame.topRight(), frame.bottomRight());
         painter.setPen(palette.color(QPalette::Text));
-        painter.drawText(frame.adjusted(1, -1, -1, -1), Qt::AlignCenter, text);
+        painter.drawText(frame.adjusted(1, 0, -1, 0), Qt::AlignCenter, text);
         return;
     }
     DrawColorListLine(painter, r, ToQColor(colors.Color(mark)), text, palette.color(QPalette::Text));

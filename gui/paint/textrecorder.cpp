@@ -15,7 +15,12 @@ TextRecorder::Engine::Engine(std::vector<Text>& texts)
 
 void TextRecorder::Engine::drawTextItem(const QPointF& origin, const QTextItem& item)
 {
-    m_texts.push_back({ item.text(), state->transform().map(origin) });
+    const QRectF line(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+    const QPainter* drawing = painter();
+    const QRectF clip = drawing != nullptr && drawing->hasClipping()
+        ? drawing->transform().mapRect(drawing->clipBoundingRect())
+        : QRectF();
+    m_texts.push_back({ item.text(), state->transform().map(origin), state->transform().mapRect(line), clip });
 }
 
 TextRecorder::TextRecorder(QSize pixels, double dpi)

@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPointF>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
@@ -21,6 +22,10 @@ public:
     {
         QString text;
         QPointF at;
+        // The text's line, from its ascent to its descent, where it falls on the device.
+        QRectF box;
+        // The bounds of the painter's clip where the text was drawn, on the device; empty without one.
+        QRectF clip;
     };
 
     TextRecorder(QSize pixels, double dpi);

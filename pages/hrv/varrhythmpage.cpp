@@ -102,6 +102,12 @@ void TVarRhythmPage::buildConsole()
     SelectGrid->viewport()->installEventFilter(this);
     connect(SelectGrid, &QTableWidget::cellPressed, this, [this](int row, int) { SelectGridClick(row); });
     VarPlainConsoleControls(console, m_frame.ControlPanel->font());
+    // Both tables' rows as tall as the console's font needs; the selection's table grows to hold
+    // its rows, and the console, which scrolls in the control column, to hold the table.
+    const int below = console->ExpandedHeight() - (SelectGrid->y() + SelectGrid->height());
+    FitDrawnGridRows(SelectGrid, VarGridRow);
+    RhythmGrid->verticalHeader()->setDefaultSectionSize(SelectGrid->rowHeight(0));
+    console->SetExpandedHeight(SelectGrid->y() + SelectGrid->height() + below);
 }
 
 void TVarRhythmPage::buildView()

@@ -128,7 +128,9 @@ void TStFrame::PlayPanelResize()
 {
     auto& quantum = QuantumTab();
     const int width = std::max(quantum.PlayPanel->width() - 16, 0);
-    const int depthHeight = DepthGrid->horizontalHeader()->height() + 3 * kStGridRowHeight + 2;
+    // The table as tall as its heading, its three rows and its frame, whatever the style's frame.
+    const int depthHeight
+        = DepthGrid->horizontalHeader()->height() + 3 * kStGridRowHeight + 2 * DepthGrid->frameWidth();
     const int depthTop = quantum.PlayPanel->height() - 8 - depthHeight;
     DepthGrid->setGeometry(8, depthTop, width, depthHeight);
     DepthGrid->setVisible(depthTop > 7);

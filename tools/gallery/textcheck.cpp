@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QPicture>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -47,17 +50,127 @@ bool Intended(const QString& text)
     });
 }
 
-// What `widget` draws of itself, read back from a recording of its painting.
-QStringList TextsPainted(const QWidget& widget)
+// What `widget` draws of itself, each text where it falls, read back from a recording of its
+// painting: the recording keeps what the painter's clip hides, and the clip.
+std::vector<gui::TextRecorder::Text> TextsDrawn(const QWidget& widget)
 {
     if (widget.size().isEmpty())
         return {};
     QPicture picture;
     const_cast<QWidget&>(widget).render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+    return gui::TextRecorder::Read(picture, widget.size(), 96);
+}
+
+QStringList TextsPainted(const QWidget& widget)
+{
     QStringList texts;
-    for (const gui::TextRecorder::Text& text : gui::TextRecorder::Read(picture, widget.size(), 96))
+    for (const gui::TextRecorder::Text& text : TextsDrawn(widget))
         texts.append(text.text);
     return texts;
+}
+
+// The scroll area whose viewport `widget` is, if it is one.
+const QAbstractScrollArea* ScrollingAreaOf(const QWidget& widget)
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget());
+    return area != nullptr && area->viewport() == &widget ? area : nullptr;
+}
+
+// The user can scroll `area` that way: what it draws past its viewport's edge comes into view.
+bool Scrolls(const QAbstractScrollArea& area, Qt::Orientation way)
+{
+    const QScrollBar* bar = way == Qt::Horizontal ? area.horizontalScrollBar() : area.verticalScrollBar();
+    const Qt::ScrollBarPolicy policy
+        = way == Qt::Horizontal ? area.horizontalScrollBarPolicy() : area.verticalScrollBarPolicy();
+    return policy != Qt::ScrollBarAlwaysOff && bar->maximum() > bar->minimum();
+}
+
+// The part of `widget` that shows, in its own coordinates: its rectangle as its ancestors up to its
+// window clip it. Past a scroll area's viewport the ways it scrolls are left open: what lies
+// beyond the viewport that way comes into view.
+QRectF VisibleArea(const QWidget& widget)
+{
+    constexpr double far = 1e7;
+    QRectF area(-far, -far, 2 * far, 2 * far);
+    bool across = false; // a scroll area on the way scrolls across
+    bool down = false; // or down
+    QPoint offset; // where `widget` stands in the level's coordinates
+    for (const QWidget* level = &widget; level != nullptr; level = level->parentWidget()) {
+        if (const QAbstractScrollArea* scrolling = ScrollingAreaOf(*level)) {
+            across = across || Scrolls(*scrolling, Qt::Horizontal);
+            down = down || Scrolls(*scrolling, Qt::Vertical);
+        }
+        QRectF clip = QRectF(level->rect()).translated(-offset);
+        if (across) {
+            clip.setLeft(-far);
+            clip.setRight(far);
+        }
+        if (down) {
+            clip.setTop(-far);
+            clip.setBottom(far);
+        }
+        area &= clip;
+        if (level->isWindow())
+            break;
+        offset += level->pos();
+    }
+    return area;
+}
+
+// The texts as the widget drew them: the runs of one line that the painter split (by script, by
+// font) joined again, then a line drawn again in the same place under another clip taken once.
+std::vector<gui::TextRecorder::Text> JoinedRuns(const std::vector<gui::TextRecorder::Text>& runs)
+{
+    std::vector<gui::TextRecorder::Text> joined;
+    for (const gui::TextRecorder::Text& run : runs) {
+        if (!joined.empty()) {
+            gui::TextRecorder::Text& last = joined.back();
+            if (std::abs(last.at.y() - run.at.y()) < 0.5 && std::abs(last.box.right() - run.box.left()) < 1.0) {
+                last.text += run.text;
+                last.box |= run.box;
+                last.clip |= run.clip;
+                continue;
+            }
+        }
+        joined.push_back(run);
+    }
+    // A heading over joined cells, drawn whole in each cell's clip: what shows of it is what shows
+    // in any. Only whole lines compare: a heading's runs fall in the same places in every cell.
+    std::vector<gui::TextRecorder::Text> lines;
+    for (const gui::TextRecorder::Text& line : joined) {
+        const auto again = std::find_if(lines.begin(), lines.end(), [&](const gui::TextRecorder::Text& earlier) {
+            return earlier.text == line.text && earlier.at == line.at && !earlier.clip.isNull() && !line.clip.isNull();
+        });
+        if (again != lines.end())
+            again->clip |= line.clip;
+        else
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// The painter's clip of a text `widget` drew, but for the edges of a scroll area's viewport the
+// way it scrolls: those edges hide only what scrolling brings into view.
+QRectF ClipBeyondScrolling(const QWidget& widget, QRectF clip)
+{
+    const QAbstractScrollArea* area = ScrollingAreaOf(widget);
+    if (area == nullptr || clip.isNull())
+        return clip;
+    constexpr double far = 1e7;
+    const QRectF edges(widget.rect());
+    if (Scrolls(*area, Qt::Horizontal)) {
+        if (clip.left() <= edges.left() + 0.5)
+            clip.setLeft(-far);
+        if (clip.right() >= edges.right() - 0.5)
+            clip.setRight(far);
+    }
+    if (Scrolls(*area, Qt::Vertical)) {
+        if (clip.top() <= edges.top() + 0.5)
+            clip.setTop(-far);
+        if (clip.bottom() >= edges.bottom() - 0.5)
+            clip.setBottom(far);
+    }
+    return clip;
 }
 
 // A line a pixel or two taller than its box loses nothing the eye reads (the font's leading); more
@@ -96,8 +209,43 @@ public:
 
     void Note(const QWidget& widget, const QString& text, int needed, int room)
     {
-        if (needed > room)
+        if (needed > room) {
             Found.push_back({ WidgetName(widget), text, needed, room });
+            m_cutting.insert(&widget);
+        }
+    }
+
+    // The texts `widget` draws partly past the edge of what shows of it: past its own edge, or
+    // past an ancestor's that holds it in too small a room. A text wholly out of sight is no cut
+    // text (a chart draws its whole axis and lets the clip keep the part in view), nor what a
+    // scroll area brings into view. A widget another check has found cutting is told once.
+    void Outside(const QWidget& widget)
+    {
+        if (qobject_cast<const QLineEdit*>(&widget) != nullptr)
+            return; // a typed text scrolls within its box
+        const QRectF shown = VisibleArea(widget);
+        if (shown.isEmpty())
+            return;
+        const QAbstractScrollArea* owner = ScrollingAreaOf(widget);
+        const QWidget& told = owner != nullptr ? *owner : widget;
+        if (m_cutting.count(&told) != 0)
+            return;
+        const QString name = WidgetName(told);
+        for (const gui::TextRecorder::Text& text : JoinedRuns(TextsDrawn(widget))) {
+            if (text.text.trimmed().isEmpty() || text.box.isEmpty())
+                continue;
+            const QRectF clip = ClipBeyondScrolling(widget, text.clip);
+            const QRectF seen = text.box & (clip.isNull() ? shown : shown & clip);
+            if (seen.isEmpty())
+                continue;
+            // A pixel of the advance (the last letter's bearing) or of the line (its leading) lost
+            // shows nothing missing; more takes the feet of the letters or their descenders.
+            const auto pixels = [](double length) { return static_cast<int>(std::lround(length)); };
+            if (text.box.width() - seen.width() > 1.0)
+                Found.push_back({ name, text.text, pixels(text.box.width()), pixels(seen.width()) });
+            else if (text.box.height() - seen.height() > 1.0)
+                Found.push_back({ name, text.text, pixels(text.box.height()), pixels(seen.height()) });
+        }
     }
 
     // A text is cut as well where a control stacked above it (a later sibling) covers part of
@@ -122,6 +270,7 @@ public:
                                                            : 0;
             Found.push_back({ WidgetName(widget) + QStringLiteral(" (under ") + WidgetName(*above) + QLatin1Char(')'),
                 text, span.width(), room });
+            m_cutting.insert(&widget);
             return;
         }
     }
@@ -375,10 +524,14 @@ public:
             Header(*header);
         else if (const auto* view = qobject_cast<const QAbstractItemView*>(&widget))
             ItemView(*view);
+        Outside(widget);
         for (const QObject* child : widget.children())
             if (const auto* inner = qobject_cast<const QWidget*>(child); inner != nullptr && !inner->isWindow())
                 Walk(*inner);
     }
+
+private:
+    std::set<const QWidget*> m_cutting; // the widgets found cutting a text
 };
 
 } // namespace

@@ -34,8 +34,10 @@ extern const std::vector<IntendedShortForm> kIntendedShortForms;
 // The cut texts of `root` and of its descendants that show: labels, push and tool buttons, check
 // boxes and radio buttons (also where a control stacked above covers part of them), group box
 // titles, the current text of drop-down lists, the sections of header views and the visible cells
-// of item views (also those beyond the edge of a view that cannot scroll there). Text a user types (line edits,
-// editable lists) is left out: its length is the user's. Measured with each widget's own font and style.
+// of item views (also those beyond the edge of a view that cannot scroll there), and any text a
+// widget paints partly past the edge of what shows of it (its own, or an ancestor's that clips it,
+// but for a way a scroll area scrolls). Text a user types (line edits, editable lists) is left out:
+// its length is the user's. Measured with each widget's own font and style.
 std::vector<ClippedText> FindClippedTexts(const QWidget& root);
 
 // The texts `root` and its descendants that show draw shortened with an ellipsis, whoever

@@ -34,7 +34,10 @@ int ComboWidthForText(const QComboBox* combo, const QString& text)
     option.editable = combo->isEditable();
     const QRect field
         = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-    return combo->width() - field.width() + QFontMetrics(combo->font()).horizontalAdvance(text);
+    // The style draws the current text a pixel in from the field's left edge, clipped to the
+    // field, at its fractional width.
+    const auto advance = static_cast<int>(std::ceil(QFontMetricsF(combo->font()).horizontalAdvance(text)));
+    return combo->width() - field.width() + advance + 1;
 }
 
 int SpinWidthNeeded(const QAbstractSpinBox* spin, const QString& text)

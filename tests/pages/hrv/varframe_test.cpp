@@ -35,6 +35,8 @@
 #include "foundation/colortable.h"
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
+#include "support/drawnrows.h"
+#include "widgets/controls/slider.h"
 #include "support/pagecontextkit.h"
 #include "support/widgetevents.h"
 #include "tests/pages/beateditrecorder.h"
@@ -359,6 +361,37 @@ TEST_F(VarFrameTest, TheConsoleTablesLaidOutWhileHiddenFitTheSizeTheyShowAt)
                 << row.Caption;
         }
     }
+}
+
+// The selection's table shows its last row, "Минимальный RR", whole in the console, whether the
+// upper page is expanded or split with the lower; so does the spectral page's.
+TEST_F(VarFrameTest, TheSelectionTableShowsEveryRowWhole)
+{
+    SpanStudy& s = day(4);
+    m_kit.Vrs = &m_vrs;
+    m_kit.Defaults.CurrentProfile = s.Profile;
+    s.Study().Loaded = true;
+    TVarFrame::TOptions options;
+    options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
+    TVarFrame f(m_kit.Context(s.Study()), nullptr, options);
+    f.Initialize();
+    for (const int height : { 700, 360 }) {
+        f.resize(1366, height);
+        f.RestoreLayout();
+        f.show();
+        QApplication::processEvents();
+        f.SetActive(true);
+        f.Update();
+        QApplication::processEvents();
+        SCOPED_TRACE(height);
+        ExpectDrawnRowsWhole(*f.Rhythm().SelectGrid, f.RhythmConsole->height());
+        ExpectDrawnRowsWhole(*f.Rhythm().RhythmGrid, f.RhythmConsole->height());
+    }
+    // The spectral page's copy of the table, and the controls below it moved clear of it.
+    const TVarSpectraPage& spectra = SpectraOf(f);
+    ExpectDrawnRowsWhole(*spectra.FragmentGrid, f.SpectrConsole->ExpandedHeight());
+    EXPECT_GE(spectra.StationaryGrid->y(), spectra.FragmentGrid->y() + spectra.FragmentGrid->height());
+    EXPECT_GE(f.SpectrConsole->ExpandedHeight(), spectra.View3DSlider->y() + spectra.View3DSlider->height());
 }
 
 TEST_F(VarFrameTest, TheBaseRhythmAndSelectionTablesMoveThePage)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/drawnrows.h"
 #include "support/pagecontextkit.h"
 #include "tests/pages/quantpagetest.h"
 #include "tests/pages/st/ststudy.h"
@@ -131,6 +132,15 @@ TEST_F(QtEpisodeTabTest, StatisticsStepThroughTheIncludedEpisodesOfAKind)
         QStringLiteral("Щелкните мышью в таблице для перебора эпизодов динамики интервала QT"));
     EXPECT_EQ(f.EpisodesTab().DetailsGrid->viewport()->toolTip(), "");
     componenttest::SaveScreenshot(f, QStringLiteral("qtframe-episodes"));
+}
+
+// The statistics' table shows its last row, "Минимальный QTc", whole in its console.
+TEST_F(QtEpisodeTabTest, StatisticsShowEveryRowWhole)
+{
+    StStudy s(64);
+    s.AddQtQuanta(7);
+    auto f = make(s);
+    ExpectDrawnRowsWhole(*f->EpisodesTab().DetailsGrid, f->DetailsPanel->height());
 }
 
 TEST_F(QtEpisodeTabTest, ReportFlagsChangeTheStatisticsAtOnce)

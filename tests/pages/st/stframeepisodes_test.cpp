@@ -83,6 +83,55 @@ TEST_F(StEpisodeTabTest, TheTableScaledToTheViewKeepsEveryTitleWhole)
             << grid->horizontalHeaderItem(column)->text().toStdString();
 }
 
+// The view takes its size while the table is hidden behind another sub-page, as when the page is
+// first shown or its pane expanded: the table shown afterwards still fits its columns to the view,
+// with no column scrolled out of sight, whether it is shown before or after the view's resize is
+// handled.
+TEST_F(StEpisodeTabTest, TheTableShownAfterTheViewTookItsSizeFitsTheView)
+{
+    for (const bool resizedFirst : { true, false }) {
+        SCOPED_TRACE(resizedFirst ? "resized, then shown" : "shown as the view is resized");
+        StStudy s(64);
+        s.AddStQuanta();
+        auto frame = buildPage<TStFrame>(s.Study(), s.Profile);
+        testsupport::ShowPage(*frame);
+        ASSERT_FALSE(frame->EpisodeGrid->isVisible());
+        frame->resize(1200, 600);
+        if (resizedFirst)
+            QApplication::processEvents();
+        frame->TabSet->SetTabIndex(1);
+        QApplication::processEvents();
+        const QTableWidget* grid = frame->EpisodeGrid;
+        ASSERT_TRUE(grid->isVisible());
+        int total = 0;
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            total += grid->columnWidth(column);
+            EXPECT_GE(grid->columnWidth(column),
+                HeaderSectionWidthNeeded(grid->horizontalHeader(), grid->horizontalHeaderItem(column)->text()))
+                << grid->horizontalHeaderItem(column)->text().toStdString();
+        }
+        EXPECT_LE(total, grid->viewport()->width());
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+    }
+}
+
+// A column the user widens past the view's width keeps its width: the scroll bar across that
+// it brings does not scale the columns back.
+TEST_F(StEpisodeTabTest, AColumnWidenedByHandKeepsItsWidth)
+{
+    StStudy s(64);
+    s.AddStQuanta();
+    auto frame = make(s);
+    QTableWidget* grid = frame->EpisodeGrid;
+    const int widened = grid->viewport()->width();
+    grid->horizontalHeader()->resizeSection(1, widened);
+    // The view lays its scroll bars out as it lays out its items.
+    grid->doItemsLayout();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->columnWidth(1), widened);
+    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
+}
+
 TEST_F(StEpisodeTabTest, WithoutEpisodesBothListsShowEmptyRowsAndNothingCanBeChosen)
 {
     StStudy s(64);

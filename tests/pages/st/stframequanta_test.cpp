@@ -19,6 +19,7 @@
 #include "pages/st/stquanta.h"
 #include "render/complex/pairview.h"
 #include "study/recognize/beats/selector.h"
+#include "support/drawnrows.h"
 #include "tests/pages/quantpagetest.h"
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
@@ -156,6 +157,17 @@ TEST_F(StQuantTabTest, TheGridsShowTheQuantumAndTheScreenshotShowsThePair)
     QApplication::processEvents();
     EXPECT_FALSE(f.PairView()->Images.empty());
     componenttest::SaveScreenshot(f, QStringLiteral("st-quantum-tab"));
+}
+
+// The depth table under the player shows its three leads' rows whole at the page's font, each a
+// line of the font tall beside its grid line, the last inside the table.
+TEST_F(StQuantTabTest, TheDepthTableShowsEveryRowWhole)
+{
+    StStudy s(160);
+    s.AddStQuanta();
+    auto frame = make(s);
+    ASSERT_TRUE(frame->DepthGrid->isVisible());
+    ExpectDrawnRowsWhole(*frame->DepthGrid, frame->QuantumTab().PlayPanel->height());
 }
 
 TEST_F(StQuantTabTest, TheEtalonAndTheCurrentQuantumShowTheirClockTimes)

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/setup/hissetupwnd.h"
+#include "dialogs/setup/legendwnd.h"
 #include "dialogs/studybase/databasewnd.h"
 #include "gui/paint/drawutils.h"
 #include "recorder/deviceconnector.h"
@@ -176,6 +179,144 @@ TEST(TextCheck, FindsTheTextsDrawnShortenedButNotTheIntendedShortForms)
     EXPECT_EQ(CutTexts(form), std::vector<QString> { QStringLiteral("Эпизоды длительностью") });
 }
 
+// A panel that draws a caption with its baseline at `baseline`, as an owner-drawn table draws a
+// row.
+class CaptionAt : public QWidget
+{
+public:
+    CaptionAt(QString text, int baseline)
+        : m_text(std::move(text))
+        , m_baseline(baseline)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawText(4, m_baseline, m_text);
+    }
+
+private:
+    QString m_text;
+    int m_baseline;
+};
+
+// A text drawn half below its widget's bottom edge is cut, and so is one drawn past its right
+// edge, and one its widget draws inside itself where the widget stands half below its parent's
+// edge; the same texts inside, or in a scroll area that brings them into view, are whole.
+TEST(TextCheck, FindsATextDrawnPartlyOutsideWhatShowsOfItsWidget)
+{
+    QWidget form;
+    form.resize(400, 300);
+    const int line = form.fontMetrics().height();
+    const int ascent = form.fontMetrics().ascent();
+    auto place = [&](QWidget* widget, QWidget* parent, QRect rect) {
+        widget->setParent(parent);
+        widget->setGeometry(rect);
+        return widget;
+    };
+    place(new CaptionAt(QStringLiteral("Минимальный RR"), line / 2 + ascent), &form, QRect(0, 0, 200, line));
+    place(new CaptionAt(QStringLiteral("Максимальный RR"), ascent), &form, QRect(0, 2 * line, 200, line));
+    QWidget* pane = place(new QWidget, &form, QRect(0, 4 * line, 200, line));
+    place(new CaptionAt(QStringLiteral("Средний RR"), ascent), pane, QRect(0, line / 2, 200, line));
+    place(new CaptionAt(QStringLiteral("Продолжительность"), ascent), &form, QRect(0, 6 * line, 40, line));
+    auto* scroll = new QScrollArea;
+    place(scroll, &form, QRect(220, 0, 160, 2 * line + 2 * scroll->frameWidth()));
+    auto* content = new CaptionAt(QStringLiteral("Станд отклонение"), 3 * line / 2 + ascent);
+    content->resize(140, 4 * line);
+    scroll->setWidget(content);
+    form.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(CutTexts(form),
+        (std::vector<QString> {
+            QStringLiteral("Минимальный RR"), QStringLiteral("Средний RR"), QStringLiteral("Продолжительность") }))
+        << Describe(gallery::FindClippedTexts(form));
+}
+
+// A panel that draws a caption with its baseline at `baseline` under a clip `clip`, as a cell
+// painter clips its text to its cell.
+class ClippedCaption : public QWidget
+{
+public:
+    ClippedCaption(QString text, int baseline, QRect clip)
+        : m_text(std::move(text))
+        , m_baseline(baseline)
+        , m_clip(clip)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setClipRect(m_clip);
+        painter.drawText(4, m_baseline, m_text);
+    }
+
+private:
+    QString m_text;
+    int m_baseline;
+    QRect m_clip;
+};
+
+// A heading over two joined cells, drawn whole in each cell's clip, as a table paints a grouped
+// title: each copy shows only its cell's part, together the whole.
+class HeadingOverTwoCells : public QWidget
+{
+public:
+    explicit HeadingOverTwoCells(QString text)
+        : m_text(std::move(text))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int half = width() / 2;
+        for (const QRect& cell : { QRect(0, 0, half, height()), QRect(half, 0, width() - half, height()) }) {
+            painter.setClipRect(cell);
+            painter.drawText(rect(), Qt::AlignCenter, m_text);
+        }
+    }
+
+private:
+    QString m_text;
+};
+
+// The painter's own clip cuts a text inside its widget: two pixels of its descenders, or of its
+// last letter, are cut; a pixel is not, nor a heading drawn in parts under its cells' clips. A
+// combo box as wide as its text needs shows it whole.
+TEST(TextCheck, FindsATextCutByThePaintersClip)
+{
+    QWidget form;
+    form.resize(400, 300);
+    const QFontMetrics metrics = form.fontMetrics();
+    const int line = metrics.height();
+    const int ascent = metrics.ascent();
+    const int wide = metrics.horizontalAdvance(QStringLiteral("Средний RR"));
+    auto place = [&](QWidget* widget, int top) {
+        widget->setParent(&form);
+        widget->setGeometry(0, top, 200, 2 * line);
+    };
+    place(new ClippedCaption(QStringLiteral("Минимальный RR"), ascent, QRect(0, 0, 200, line - 2)), 0);
+    place(new ClippedCaption(QStringLiteral("Средний RR"), ascent, QRect(0, 0, 4 + wide - 2, line)), 2 * line);
+    place(new ClippedCaption(QStringLiteral("Максимальный RR"), ascent, QRect(0, 0, 200, line - 1)), 4 * line);
+    place(new HeadingOverTwoCells(QStringLiteral("Интервал RR, мс")), 8 * line);
+    auto* combo = new QComboBox(&form);
+    combo->addItem(QStringLiteral("Уточните тип отведений..."));
+    combo->move(0, 6 * line);
+    combo->resize(ComboWidthForText(combo, combo->itemText(0)), combo->sizeHint().height());
+    form.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(CutTexts(form),
+        (std::vector<QString> { QStringLiteral("Минимальный RR"), QStringLiteral("Средний RR") }))
+        << Describe(gallery::FindClippedTexts(form));
+}
+
 // A list that cannot scroll cuts what lies beyond its viewport, though its cells are wide and tall
 // enough: a column pushed under the edge by a scroll bar, a row below the bottom. The same list
 // that scrolls there cuts nothing.
@@ -210,6 +351,30 @@ TEST(TextCheck, FindsWhatAListThatCannotScrollHidesBeyondItsEdge)
             EXPECT_EQ(cut, (std::vector<QString> { kind, time, time })) << Describe(gallery::FindClippedTexts(list));
         }
     }
+}
+
+// A table with joined cells clips its painting to its viewport: a row half under the bottom edge
+// of a table that scrolls down to it is no cut text.
+TEST(TextCheck, LeavesTheRowHalfUnderTheEdgeOfATableThatScrollsThere)
+{
+    QTableWidget table(6, 2);
+    table.horizontalHeader()->hide();
+    table.verticalHeader()->hide();
+    table.verticalHeader()->setDefaultSectionSize(16);
+    table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("Интервалы QT")));
+    table.setSpan(0, 0, 1, 2);
+    for (int row = 1; row < 6; ++row) {
+        table.setItem(row, 0, new QTableWidgetItem(QStringLiteral("Интервал JT")));
+        table.setItem(row, 1, new QTableWidgetItem(QStringLiteral("288 мс")));
+    }
+    table.setColumnWidth(0, 120);
+    table.setColumnWidth(1, 80);
+    // Room for two and a half rows beside the scroll bar.
+    table.resize(2 * table.frameWidth() + 240, 2 * table.frameWidth() + 40);
+    table.show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(table.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(Describe(gallery::FindClippedTexts(table)), "");
 }
 
 // A recorder online from the start with a pacemaker detector and extra channels, so that every
@@ -296,7 +461,8 @@ TEST_P(RecorderWindowTexts, ShowEveryTextWhole)
 }
 
 // The settings windows whose sentences once ran past their labels: the study base's age field
-// stands inside its sentence, the hospital set-up's note spans its box.
+// stands inside its sentence, the hospital set-up's note spans its box; and the legend, whose
+// headings once rose a pixel out of their lines.
 TEST(SettingsWindowTexts, ShowEveryTextWhole)
 {
     testsupport::PageContextKit kit;
@@ -310,6 +476,17 @@ TEST(SettingsWindowTexts, ShowEveryTextWhole)
         TGdtSettings gdt;
         THISSetupWnd wnd(gdt, kit.Settings, kit.Store);
         wnd.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Describe(gallery::FindClippedTexts(wnd)), "");
+    }
+    {
+        // The legend's heading lines, the first one at its list's top edge, short and full.
+        TLegendWnd wnd(kit.Settings, kit.Colors, kit.Store);
+        wnd.StudyHasEcg = true;
+        wnd.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Describe(gallery::FindClippedTexts(wnd)), "");
+        wnd.ButtonView->click();
         QCoreApplication::processEvents();
         EXPECT_EQ(Describe(gallery::FindClippedTexts(wnd)), "");
     }
