@@ -1405,9 +1405,13 @@ TEST(RhythmBase, NoPrematureBeatsAtTheBordersOfFibrillationOrFlutter)
     }
 }
 
-TEST(RhythmBase, CompensatoryPausesKeepABigeminyFromLookingLikeFibrillation)
+// A bigeminy whose extrasystoles (of class `extrasystole`, in noise when `noisy`) keep their
+// compensatory pauses, and a fibrillation whose beats around such an extrasystole are as irregular
+// as the rest: the first is no fibrillation, the second stays one.
+void ExpectBigeminyApartFromFibrillation(char extrasystole, bool noisy)
 {
     for (const bool fibrillating : { false, true }) {
+        SCOPED_TRACE(fibrillating ? "fibrillation" : "bigeminy");
         Beats b;
         b.repeat(60, 180);
         const std::size_t from = b.list().size();
@@ -1415,13 +1419,16 @@ TEST(RhythmBase, CompensatoryPausesKeepABigeminyFromLookingLikeFibrillation)
         for (int stretch = 0; stretch < 20; ++stretch) {
             for (int k = 0; k < 8; ++k) {
                 const std::int32_t coupling = random.Next(115, 125);
-                b.then(coupling, 'V').then(fibrillating ? random.Next(150, 330) : 360 - coupling);
+                b.then(coupling, extrasystole).then(fibrillating ? random.Next(150, 330) : 360 - coupling);
             }
             for (int k = 0; k < 6; ++k)
                 b.then(random.Next(130, 230));
         }
         const std::size_t to = b.list().size();
         b.repeat(60, 180);
+        if (noisy)
+            for (std::size_t k = from; k < to; ++k)
+                b.list()[k].Reserved80[RecogNoiseByte] = 1;
         const Reports run = analyse(b);
         for (std::size_t i = from + 40; i + 40 < to; i += 40) {
             const int kind = run.KindAt(b.list()[i].Position);
@@ -1435,40 +1442,17 @@ TEST(RhythmBase, CompensatoryPausesKeepABigeminyFromLookingLikeFibrillation)
     }
 }
 
+TEST(RhythmBase, CompensatoryPausesKeepABigeminyFromLookingLikeFibrillation)
+{
+    ExpectBigeminyApartFromFibrillation('V', false);
+}
+
 // Amid noise the recognition may leave the extrasystoles of a bigeminy undetermined: their
 // compensatory pauses still keep it from looking like fibrillation, while a fibrillation's beats
 // around such a beat stay as irregular as the rest.
 TEST(RhythmBase, UndeterminedBeatsInNoiseKeepABigeminyFromLookingLikeFibrillation)
 {
-    for (const bool fibrillating : { false, true }) {
-        SCOPED_TRACE(fibrillating ? "fibrillation" : "bigeminy");
-        Beats b;
-        b.repeat(60, 180);
-        const std::size_t from = b.list().size();
-        Irregular random;
-        for (int stretch = 0; stretch < 20; ++stretch) {
-            for (int k = 0; k < 8; ++k) {
-                const std::int32_t coupling = random.Next(115, 125);
-                b.then(coupling, 'U').then(fibrillating ? random.Next(150, 330) : 360 - coupling);
-            }
-            for (int k = 0; k < 6; ++k)
-                b.then(random.Next(130, 230));
-        }
-        const std::size_t to = b.list().size();
-        b.repeat(60, 180);
-        for (std::size_t k = from; k < to; ++k)
-            b.list()[k].Reserved80[RecogNoiseByte] = 1;
-        const Reports run = analyse(b);
-        for (std::size_t i = from + 40; i + 40 < to; i += 40) {
-            const int kind = run.KindAt(b.list()[i].Position);
-            if (fibrillating) {
-                EXPECT_EQ(kind, RhythmAtrialFibrillation) << i;
-            } else {
-                EXPECT_NE(kind, RhythmAtrialFibrillation) << i;
-                EXPECT_NE(kind, RhythmAtrialFlutter) << i;
-            }
-        }
-    }
+    ExpectBigeminyApartFromFibrillation('U', true);
 }
 
 // A stretch of ventricular bigeminy has no interval between two conducted beats: the sinus cycle
