@@ -130,9 +130,10 @@ fuzz::Bytes soundProtocol()
     p.SetU8(rows + 2 * row + 77, 1);
     p.SetU8(TPcpProtocol::MeasureBlockOffset + TPcpMeasureBlock::AutoSwitchOffset, 1);
 
-    fuzz::Bytes file(TPcpProtocol::MagicSize, 0);
+    // Laid in place: GCC 12 takes an insert after the magic for a copy out of bounds.
+    fuzz::Bytes file(TPcpProtocol::MagicSize + p.Bytes().size(), 0);
     std::copy(TPcpProtocol::Magic.begin(), TPcpProtocol::Magic.end(), file.begin());
-    file.insert(file.end(), p.Bytes().begin(), p.Bytes().end());
+    std::copy(p.Bytes().begin(), p.Bytes().end(), file.begin() + TPcpProtocol::MagicSize);
     return file;
 }
 

@@ -141,7 +141,8 @@ TEST_F(DebugLogTest, ClosingWhileAnotherThreadWritesIsSafe)
     // Every line that reached a file is whole.
     for (const auto& path : logFiles()) {
         const auto text = fileText(path);
-        const std::string line = std::string(kStamp) + " line 42\r\n";
+        std::string line(kStamp);
+        line += " line 42\r\n";
         ASSERT_EQ(text.size() % line.size(), 0u) << path;
         for (std::size_t at = 0; at < text.size(); at += line.size())
             EXPECT_TRUE(matches(std::string_view(text).substr(at, line.size()), line)) << path;

@@ -1,5 +1,6 @@
 #include "dvxlink/kit/studyprefix.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -31,10 +32,13 @@ std::string at(const formats::TStudyFilePrefix& p, std::size_t offset, std::size
     return std::string(reinterpret_cast<const char*>(p.Bytes().data()) + offset, size);
 }
 
-std::string z(std::string text, std::size_t size)
+std::string z(const std::string& text, std::size_t size)
 {
-    text.resize(size, '\0');
-    return text;
+    // Filled in place rather than resized: GCC 12 takes a resize of a short string for a copy
+    // out of its bounds.
+    std::string padded(size, '\0');
+    std::copy_n(text.data(), std::min(text.size(), size), padded.data());
+    return padded;
 }
 
 const TDateTime kNow = core::EncodeDateTime(2024, 3, 7, 12, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "dvxlink/drivers/at104/at104driver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -98,7 +99,10 @@ TEST_F(At104Fixture, FramesNeedAllTheirBytesAndTheirTime)
     const std::array<std::int16_t, 8> x { 100, -300, 1, 2, 3, 4, 5, 6 };
     auto frame = TAt104Peer::Frame(x);
     auto bytes = TAt104Peer::Header();
-    bytes.insert(bytes.end(), frame.begin(), frame.begin() + 10);
+    // Laid in place: GCC 12 takes an insert after the four header bytes for a copy out of bounds.
+    const std::size_t header = bytes.size();
+    bytes.resize(header + 10);
+    std::copy_n(frame.begin(), 10, bytes.begin() + static_cast<std::ptrdiff_t>(header));
     inject(bytes);
     pass(4);
     TdvxFuncProbe block {};
