@@ -103,6 +103,21 @@ Reports analyse(Beats& beats, TRhythmParams params = BuiltInRhythmParams())
     return analyse(beats.list(), params);
 }
 
+// The beats' atrial waves and noise marks for a stretch of noise from beat `from` to before beat
+// `to`: in the noise every wave is blurred, the sinus ones too; outside it the waves are the sinus
+// one but at `foreign`, whose wave is blurred wherever it stands.
+void BlurInNoise(Beats& beats, std::size_t from, std::size_t to, std::size_t foreign = SIZE_MAX)
+{
+    constexpr int Sinus = 95;
+    constexpr int Blurred = 20;
+    for (std::size_t k = 0; k < beats.list().size(); ++k) {
+        const bool noisy = k >= from && k < to;
+        beats.list()[k].Reserved80[RecogAtrialLikenessByte]
+            = static_cast<std::uint8_t>(101 + (noisy || k == foreign ? Blurred : Sinus));
+        beats.list()[k].Reserved80[RecogNoiseByte] = noisy ? 1 : 0;
+    }
+}
+
 // A beat's extent as the program computes it.
 TViolate overBeat(const TComplex& b, std::int16_t type)
 {
@@ -428,8 +443,6 @@ TEST(RhythmEvents, AWaveFarBelowSteadySinusWavesTellsABarelyPrematureBeat)
 TEST(RhythmEvents, AnAtrialWaveInNoiseIsJudgedByTimingAlone)
 {
     static_assert(rhythm::NoiseByte == RecogNoiseByte);
-    constexpr int Sinus = 95;
-    constexpr int Blurred = 20;
     struct Case
     {
         const char* what;
@@ -453,13 +466,10 @@ TEST(RhythmEvents, AnAtrialWaveInNoiseIsJudgedByTimingAlone)
         b.then(c.coupling).then(230).repeat(6, 200);
         const std::size_t noiseTo = b.list().size();
         b.repeat(20, 200);
-        for (std::size_t k = 0; k < b.list().size(); ++k) {
-            const bool noisy = c.inNoise && k >= noiseFrom && k < noiseTo;
-            // In the noise every wave is blurred, the sinus ones too.
-            const int likeness = k == beat || noisy ? Blurred : Sinus;
-            b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
-            b.list()[k].Reserved80[RecogNoiseByte] = noisy ? 1 : 0;
-        }
+        if (c.inNoise)
+            BlurInNoise(b, noiseFrom, noiseTo, beat);
+        else
+            BlurInNoise(b, 0, 0, beat);
         const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularExtrasystole);
         if (c.premature) {
             ASSERT_EQ(s.size(), 1u);
@@ -475,8 +485,6 @@ TEST(RhythmEvents, AnAtrialWaveInNoiseIsJudgedByTimingAlone)
 // across an artefact mark (a peak of the noise) inside the early beat's interval.
 TEST(RhythmEvents, TheCleanSinusCycleJudgesBeatsThroughLongNoise)
 {
-    constexpr int Sinus = 95;
-    constexpr int Blurred = 20;
     for (const bool mark : { false, true }) {
         SCOPED_TRACE(mark ? "a noise peak in the early interval" : "long noise");
         Beats b;
@@ -491,12 +499,7 @@ TEST(RhythmEvents, TheCleanSinusCycleJudgesBeatsThroughLongNoise)
         b.then(280).repeat(6, 200);
         const std::size_t noiseTo = b.list().size();
         b.repeat(20, 200);
-        for (std::size_t k = 0; k < b.list().size(); ++k) {
-            const bool noisy = k >= noiseFrom && k < noiseTo;
-            b.list()[k].Reserved80[RecogAtrialLikenessByte]
-                = static_cast<std::uint8_t>(101 + (noisy ? Blurred : Sinus));
-            b.list()[k].Reserved80[RecogNoiseByte] = noisy ? 1 : 0;
-        }
+        BlurInNoise(b, noiseFrom, noiseTo);
         const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularExtrasystole);
         ASSERT_EQ(s.size(), 1u);
         EXPECT_EQ(s[0], overBeat(b.list()[beat], ViolateSupraventricularExtrasystole));
@@ -508,8 +511,6 @@ TEST(RhythmEvents, TheCleanSinusCycleJudgesBeatsThroughLongNoise)
 // that starts in noise stays the sinus rhythm's.
 TEST(RhythmEvents, ARunInNoiseIsToldByThePauseAfterItInCleanSignal)
 {
-    constexpr int Sinus = 95;
-    constexpr int Blurred = 20;
     for (const bool pause : { true, false }) {
         SCOPED_TRACE(pause ? "a pause after the couplet" : "the quicker rate goes on");
         Beats b;
@@ -523,12 +524,7 @@ TEST(RhythmEvents, ARunInNoiseIsToldByThePauseAfterItInCleanSignal)
             b.then(300).repeat(20, 200);
         else
             b.repeat(20, 140);
-        for (std::size_t k = 0; k < b.list().size(); ++k) {
-            const bool noisy = k >= noiseFrom && k < noiseTo;
-            b.list()[k].Reserved80[RecogAtrialLikenessByte]
-                = static_cast<std::uint8_t>(101 + (noisy ? Blurred : Sinus));
-            b.list()[k].Reserved80[RecogNoiseByte] = noisy ? 1 : 0;
-        }
+        BlurInNoise(b, noiseFrom, noiseTo);
         const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularCouplet);
         if (!pause) {
             EXPECT_TRUE(s.empty());
@@ -546,8 +542,6 @@ TEST(RhythmEvents, ARunInNoiseIsToldByThePauseAfterItInCleanSignal)
 // such a rhythm (a junctional one whose missing P waves the noise cannot be told from).
 TEST(RhythmEvents, ABeatNoiseSparesFromPrematurityIsNoBeatOfAForeignRhythm)
 {
-    constexpr int Sinus = 95;
-    constexpr int Blurred = 20;
     for (const bool early : { true, false }) {
         SCOPED_TRACE(early ? "one of the eight 15 % early" : "all eight on time");
         Beats b;
@@ -558,12 +552,7 @@ TEST(RhythmEvents, ABeatNoiseSparesFromPrematurityIsNoBeatOfAForeignRhythm)
         b.repeat(3, 200).then(140);
         const std::size_t beat = b.list().size() - 1;
         b.then(260).repeat(20, 200);
-        for (std::size_t k = 0; k < b.list().size(); ++k) {
-            const bool noisy = k >= noiseFrom && k < noiseTo;
-            b.list()[k].Reserved80[RecogAtrialLikenessByte]
-                = static_cast<std::uint8_t>(101 + (noisy || k == beat ? Blurred : Sinus));
-            b.list()[k].Reserved80[RecogNoiseByte] = noisy ? 1 : 0;
-        }
+        BlurInNoise(b, noiseFrom, noiseTo, beat);
         const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularExtrasystole);
         if (!early) {
             EXPECT_TRUE(s.empty());
