@@ -48,6 +48,10 @@ constexpr std::int32_t ReliableLikeness = 70;
 constexpr std::int32_t AtrialEarly = 96; // per cent of the cycle
 // A beat in noise, whose wave cannot be read, is early only this far short of the sinus cycle.
 constexpr std::int32_t NoisyEarly = 80; // per cent of the cycle
+// The sinus beat after an extrasystole that left the node alone (onSinusSchedule): its interval a
+// fifth longer than the extrasystole's, and at most a quarter of a cycle late on the schedule.
+constexpr std::int64_t ScheduleSlower = 12; // tenths of the extrasystole's interval
+constexpr std::int64_t ScheduleLate = 125; // per cent of the cycle
 // A beat has the sinus wave when this alike (the recognition's own mark of a sinus wave); the
 // waves tell the sinus beats when at least this share (per cent) of the recent beats have it.
 constexpr std::int32_t SinusWaveLikeness = 70;
@@ -199,6 +203,31 @@ bool earlyAfterVentricular(const std::vector<Beat>& beats, std::size_t i, std::i
         && span * 10 > std::int64_t { cycle } * 12;
 }
 
+// An atrial extrasystole need not reset the sinus node: the sinus beat after it then comes on
+// the node's own schedule, about a cycle after the sinus beat before the extrasystole, and clearly
+// later after the extrasystole than the extrasystole came after that beat, where a second
+// extrasystole of a couplet keeps about the first one's pace. Where noise hides the P waves only
+// that schedule tells the sinus beat from a second extrasystole.
+bool onSinusSchedule(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle)
+{
+    if (i < 3 || cycle <= 0)
+        return false;
+    const Beat& b = beats[i];
+    const Beat& extra = beats[i - 1];
+    const Beat& sinus = beats[i - 2];
+    if (!b.InNoise || b.Class != 'N' || !b.Timed || extra.Class != 'N' || !extra.Timed || sinus.Class != 'N')
+        return false;
+    // The beat before the extrasystole is no early beat itself (an interval unknown after an
+    // undetermined one proves nothing either way).
+    const std::int64_t c = cycle;
+    if (sinus.Timed && std::int64_t { sinus.Rr } * 10 < c * 9)
+        return false;
+    const std::int64_t span = std::int64_t { b.Position } - sinus.Position;
+    return std::int64_t { extra.Rr } * 10 < c * 9
+        && std::int64_t { b.Rr } * 10 >= std::int64_t { extra.Rr } * ScheduleSlower && span * 10 >= c * 9
+        && span * 100 <= c * ScheduleLate;
+}
+
 bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, Atrial atrial, const Limits& limits)
 {
     const Beat& b = beats[i];
@@ -217,7 +246,7 @@ bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, At
         return rr * 100 < std::int64_t { cycle } * AtrialEarly;
     // Where noise hides the P wave only a beat far earlier than the sinus cycle tells: noise shifts
     // the beats it rides on, and the waves that would show a sinus node speeding up are lost.
-    if (b.InNoise && rr * 100 >= std::int64_t { cycle } * NoisyEarly)
+    if (b.InNoise && (rr * 100 >= std::int64_t { cycle } * NoisyEarly || onSinusSchedule(beats, i, cycle)))
         return false;
     const bool sinusBefore = before.Timed && supraventricular(beats[i - 2].Class);
     return rr * 10 < std::int64_t { cycle } * 9 && (!sinusBefore || abrupt(beats, i));
@@ -416,7 +445,8 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
                 || !TellsPrematureBeats(kinds[last + 1])
                 || std::int64_t { beats[last + 1].Rr } * 10 >= std::int64_t { cycle } * 9
                 || breaksRun(beats, i, last + 1, atrium.Judge(beats[last], beats[last + 1]))
-                || prematureAfterRun(beats, i, last, cycle) || sinusReturns(beats[last + 1]))
+                || prematureAfterRun(beats, i, last, cycle) || sinusReturns(beats[last + 1])
+                || onSinusSchedule(beats, last + 1, cycle))
                 break;
             ++last;
             out.Cycle[last] = cycle;
@@ -437,7 +467,9 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         // A quick run that starts in noise may as well be the sinus node taking over from a slower
         // rhythm, its waves hidden: there only the pause after the run tells.
         const bool noisyRun = beats[i].InNoise;
-        premature = premature || resumes || (!noisyRun && ownRun(beats, i, last, cycle));
+        // An extrasystole whose next beat keeps the sinus schedule is premature without a pause.
+        const bool leftAlone = last == i && last + 1 < n && onSinusSchedule(beats, last + 1, cycle);
+        premature = premature || resumes || leftAlone || (!noisyRun && ownRun(beats, i, last, cycle));
         // Where the sinus intervals wander widely, a run is told only when it comes a tenth sooner
         // than the quickest of them: a slow sinus node keeps well apart from the atrial runs,
         // while in a fibrillation too short for the windows the beats whose waves pass for the

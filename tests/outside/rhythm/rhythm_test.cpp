@@ -535,6 +535,41 @@ TEST(RhythmEvents, ARunInNoiseIsToldByThePauseAfterItInCleanSignal)
     }
 }
 
+// In noise an atrial extrasystole that leaves the sinus node alone is followed by the sinus beat on
+// the node's schedule, a cycle after the sinus beat before it: that beat, though far earlier than
+// the cycle after the extrasystole, is no second extrasystole. Two beats at one quick pace stay a
+// couplet.
+TEST(RhythmEvents, TheSinusBeatOnScheduleAfterAnAtrialExtrasystoleInNoiseIsNoCouplet)
+{
+    for (const bool schedule : { true, false }) {
+        SCOPED_TRACE(schedule ? "the sinus beat on schedule" : "a couplet at one pace");
+        Beats b;
+        b.repeat(30, 200);
+        const std::size_t noiseFrom = b.list().size();
+        b.repeat(10, 200).then(95);
+        const std::size_t first = b.list().size() - 1;
+        if (schedule)
+            b.then(130).repeat(6, 200);
+        else
+            b.then(95).then(300).repeat(6, 200);
+        const std::size_t noiseTo = b.list().size();
+        b.repeat(20, 200);
+        BlurInNoise(b, noiseFrom, noiseTo);
+        const Reports r = analyse(b);
+        const std::vector<TViolate> single = r.OfType(ViolateSupraventricularExtrasystole);
+        const std::vector<TViolate> couplets = r.OfType(ViolateSupraventricularCouplet);
+        if (schedule) {
+            EXPECT_TRUE(couplets.empty());
+            ASSERT_EQ(single.size(), 1u);
+            EXPECT_EQ(single[0], overBeat(b.list()[first], ViolateSupraventricularExtrasystole));
+        } else {
+            EXPECT_TRUE(single.empty());
+            ASSERT_EQ(couplets.size(), 1u);
+            EXPECT_EQ(couplets[0].Start, b.list()[first].Position + Onset);
+        }
+    }
+}
+
 // In noise a beat 15 % early is not called premature, but it is no beat of a rhythm without the
 // sinus wave either: seven blurred waves on time and that one make no such rhythm, so the first
 // clean sinus wave after the noise is no sinus node taking over, the cycle learnt before stays,
