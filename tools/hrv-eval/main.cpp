@@ -33,7 +33,9 @@
 // HF d=..%" (percent of the truth's values; RMSSD and pNN50 unrounded, HF of the Welch spectrum).
 // Before it, RMSSD over the same successive differences only (beats paired within 150 ms, both
 // intervals NN in both series): what is left there is the beats' timing, not which intervals count.
-// Then, hour by hour, the program's time-domain figures and HF against the truth's, and last
+// Then how many of the program's NN intervals lie in the truth's atrial fibrillation and flutter
+// ("inside": both beats there) or at an episode's edge (one beat there), and the most on one
+// episode. Then, hour by hour, the program's time-domain figures and HF against the truth's, and last
 // "synthetic hrv per hour: ..." the largest difference of each over the hours.
 // Before those, the line "gross td=N peak=F power=P lfhf=R stat=S/T": the largest time-domain
 // difference in samples; the largest peak frequency error; the largest band-power error of the
@@ -304,6 +306,11 @@ void compareSynthetic(const ecgeval::SyntheticRequest& request)
         std::printf("  %s HF %.0f/%.0f ms2 %+.1f%% LF/HF %.3f/%.3f %+.1f%%\n", kind == VrsBurgKind ? "AR " : "FFT", hfP,
             hfT, dHf[kind], lfhfP, lfhfT, relativeDifference(lfhfP, lfhfT));
     }
+    const hrveval::NnInEpisodes fibrillation = hrveval::NnIntervalsInEpisodes(program, truth, window);
+    std::printf("  NN intervals in true fibrillation and flutter: %lld inside, %lld at an edge, at most %lld on one "
+                "episode\n",
+        static_cast<long long>(fibrillation.Inside), static_cast<long long>(fibrillation.Touching),
+        static_cast<long long>(fibrillation.MostOnOne));
     std::printf("synthetic hrv: RMSSD d=%+.1f%% pNN50 d=%+.1f%% HF d=%+.1f%%\n", dRmssd, dPnn, dHf[VrsFourierKind]);
     compareHours(program, truth, request.Seconds);
 }

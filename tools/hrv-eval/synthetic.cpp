@@ -146,4 +146,39 @@ PairedRmssd RmssdOverPairedIntervals(const Series& program, const Series& truth,
     return out;
 }
 
+NnInEpisodes NnIntervalsInEpisodes(const Series& program, const Series& truth, std::int32_t tolerance)
+{
+    const std::vector<bool> nn = NnBeats(program);
+    NnInEpisodes out;
+    std::size_t first = 0; // the first episode that does not end before the interval
+    std::vector<std::int64_t> perEpisode(truth.Rhythms.size(), 0);
+    for (std::size_t i = 1; i < program.Beats.size(); ++i) {
+        if (!nn[i])
+            continue;
+        const std::int64_t a = program.Beats[i - 1].Position, b = program.Beats[i].Position;
+        while (first < truth.Rhythms.size() && std::int64_t { truth.Rhythms[first].End } + tolerance < a)
+            ++first;
+        for (std::size_t e = first; e < truth.Rhythms.size(); ++e) {
+            const std::int64_t start = std::int64_t { truth.Rhythms[e].Start } - tolerance;
+            const std::int64_t end = std::int64_t { truth.Rhythms[e].End } + tolerance;
+            if (start > b)
+                break;
+            if (end < a)
+                continue;
+            const bool inA = a >= start && a <= end, inB = b >= start && b <= end;
+            if (inA && inB)
+                ++out.Inside;
+            else if (inA || inB)
+                ++out.Touching;
+            else
+                continue; // an interval that spans a whole episode, counted as no beat in it
+            ++perEpisode[e];
+            break;
+        }
+    }
+    for (const std::int64_t k : perEpisode)
+        out.MostOnOne = std::max(out.MostOnOne, k);
+    return out;
+}
+
 } // namespace hrveval

@@ -34,4 +34,16 @@ struct PairedRmssd
 };
 PairedRmssd RmssdOverPairedIntervals(const Series& program, const Series& truth, std::int32_t tolerance);
 
+// The program's NN intervals over the truth's atrial fibrillation and flutter (its base-rhythm
+// segments, first to last beat, each widened by `tolerance` samples for the beats' timing): those
+// with both beats there, those with one, and the most of both on one episode. The interval into an
+// episode's first beat and the one out of its last are the fibrillation's, not the sinus node's.
+struct NnInEpisodes
+{
+    std::int64_t Inside = 0;
+    std::int64_t Touching = 0;
+    std::int64_t MostOnOne = 0;
+};
+NnInEpisodes NnIntervalsInEpisodes(const Series& program, const Series& truth, std::int32_t tolerance);
+
 } // namespace hrveval

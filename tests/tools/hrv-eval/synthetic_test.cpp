@@ -268,3 +268,25 @@ TEST(HrvSynthetic, TheDaysFibrillationKeepsOutOfTheNnSeries)
         EXPECT_LE(rmssd, 1.5 * sinusHigh) << sinusLow << "-" << sinusHigh << " ms";
     }
 }
+
+// The program's NN intervals over true episodes: those with both beats in one (within the
+// tolerance), those with one, none for an interval beside one or across a whole episode too short
+// to hold a beat, and the most on one episode.
+TEST(HrvSynthetic, NnIntervalsInTrueFibrillationAreCountedInsideAndAtItsEdges)
+{
+    hrveval::Series truth;
+    truth.Rhythms = { { 1400, 2000, formats::RhythmAtrialFibrillation }, { 2650, 2660, formats::RhythmAtrialFlutter },
+        { 3000, 3200, formats::RhythmAtrialFlutter } };
+    // Beats every 200 samples from 1000 to 3400: intervals 1000-1200 and 1200-1400 lead in (the
+    // second ends 4 samples early, within the tolerance of 10), 1400-1600 to 1800-2000 inside,
+    // 2000-2200 out; 2600-2800 spans the short flutter (2650-2660), where the program has no
+    // beat; 2800-3000 leads into the last episode, 3000-3200 is inside, 3200-3400 leads out.
+    std::vector<std::int32_t> positions;
+    for (std::int32_t p = 1000; p <= 3400; p += 200)
+        positions.push_back(p == 1400 ? 1396 : p);
+    const hrveval::Series program = beatsAt(positions);
+    const hrveval::NnInEpisodes n = hrveval::NnIntervalsInEpisodes(program, truth, 10);
+    EXPECT_EQ(n.Inside, 3 + 1);
+    EXPECT_EQ(n.Touching, 2 + 2 + 0 + 0);
+    EXPECT_EQ(n.MostOnOne, 5);
+}
