@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "widgets/controls/classicpaint.h"
+#include "widgets/controls/collapsepanel.h"
 #include "gui/paint/drawutils.h"
 
 namespace {
@@ -56,6 +57,16 @@ int FitDrawnGridRows(QTableWidget* grid, int rowHeight)
         grid->setRowHeight(row, pitch);
     grid->resize(grid->width(), grid->rowCount() * pitch + 2 * grid->frameWidth());
     return grid->height();
+}
+
+void FitDrawnGridRowsInConsole(TCollapsePanel* console, QTableWidget* grid, int rowHeight)
+{
+    const int below = grid->y() + grid->height();
+    const int grown = FitDrawnGridRows(grid, rowHeight) + grid->y() - below;
+    for (QWidget* control : console->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (control != grid && control->y() >= below)
+            control->move(control->x(), control->y() + grown);
+    console->SetExpandedHeight(console->ExpandedHeight() + grown);
 }
 
 void DrawGridHeading(QPainter& painter, const QRect& section, const QString& text, const QPalette& colors)

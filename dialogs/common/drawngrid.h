@@ -9,6 +9,7 @@
 class QPainter;
 class QPalette;
 class QTableWidget;
+class TCollapsePanel;
 
 // Grids whose every cell the form draws, as the classic owner-drawn string grids of the dialogs
 // are: the toolkit draws no headings and no lines; row 0 is the heading row, drawn raised, and each
@@ -33,6 +34,10 @@ void SetUpDrawnGrid(QTableWidget* grid, int rowHeight, TDrawGridCell draw);
 // its line, each with its grid line below; then the grid as tall as its rows and its frame, so
 // that every row shows its text whole. Call it once the grid has its font; returns its height.
 int FitDrawnGridRows(QTableWidget* grid, int rowHeight);
+
+// FitDrawnGridRows for a grid on a console that scrolls in a control column: what stands below
+// the grid on the console moves down by what the grid grows, and the console grows with it.
+void FitDrawnGridRowsInConsole(TCollapsePanel* console, QTableWidget* grid, int rowHeight);
 
 // A cell of the heading row: raised over the button face, its text centred.
 void DrawGridHeading(QPainter& painter, const QRect& section, const QString& text, const QPalette& colors);

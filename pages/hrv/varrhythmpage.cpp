@@ -104,10 +104,8 @@ void TVarRhythmPage::buildConsole()
     VarPlainConsoleControls(console, m_frame.ControlPanel->font());
     // Both tables' rows as tall as the console's font needs; the selection's table grows to hold
     // its rows, and the console, which scrolls in the control column, to hold the table.
-    const int below = console->ExpandedHeight() - (SelectGrid->y() + SelectGrid->height());
-    FitDrawnGridRows(SelectGrid, VarGridRow);
+    FitDrawnGridRowsInConsole(console, SelectGrid, VarGridRow);
     RhythmGrid->verticalHeader()->setDefaultSectionSize(SelectGrid->rowHeight(0));
-    console->SetExpandedHeight(SelectGrid->y() + SelectGrid->height() + below);
 }
 
 void TVarRhythmPage::buildView()

@@ -232,14 +232,8 @@ void TVarSpectraPage::buildSpectrConsole()
     connect(View3DSlider, &QSlider::valueChanged, this, [this] { View3DSliderChange(); });
     console->SetExpandedHeight(292);
     VarPlainConsoleControls(console, m_frame.ControlPanel->font());
-    // The selection's rows as tall as the console's font needs, as in the rhythmogram's console;
-    // what stands below the table moves down by what it grows, and the console with it.
-    const int below = FragmentGrid->y() + FragmentGrid->height();
-    const int grown = FitDrawnGridRows(FragmentGrid, kSpectrStatRow) + FragmentGrid->y() - below;
-    for (QWidget* control : console->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (control != FragmentGrid && control->y() >= below)
-            control->move(control->x(), control->y() + grown);
-    console->SetExpandedHeight(console->ExpandedHeight() + grown);
+    // The selection's rows as tall as the console's font needs, as in the rhythmogram's console.
+    FitDrawnGridRowsInConsole(console, FragmentGrid, kSpectrStatRow);
 
     // The value table the charts paint into their boxes; never shown itself.
     SpectrGrid = new QTableWidget(SpectrumGridRows, SpectrumGridColumns, &m_frame);

@@ -24,7 +24,6 @@
 #include "pages/qt/qtframe.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "widgets/controls/collapsepanel.h"
 #include "widgets/kit/controlutils.h"
 #include "widgets/pagepieces/episodegrid.h"
 
@@ -85,10 +84,7 @@ void TQtEpisodesTab::Connect()
     DetailsGrid->resize(DetailsGrid->width(), TQtEpisodes::DetailRows * (kQtDetailsRow + 1) + 2);
     // The rows as tall as the console's font needs, the table as tall as its rows and the console,
     // which scrolls in the control column, as tall as the table.
-    TCollapsePanel* console = m_frame.DetailsPanel;
-    const int below = console->ExpandedHeight() - (DetailsGrid->y() + DetailsGrid->height());
-    FitDrawnGridRows(DetailsGrid, kQtDetailsRow);
-    console->SetExpandedHeight(DetailsGrid->y() + DetailsGrid->height() + below);
+    FitDrawnGridRowsInConsole(m_frame.DetailsPanel, DetailsGrid, kQtDetailsRow);
     DetailsGrid->setMouseTracking(true);
     for (int row = 0; row < TQtEpisodes::DetailRows; ++row)
         if (DetailsGrid->item(row, 1) == nullptr)
