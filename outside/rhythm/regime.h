@@ -17,7 +17,8 @@ namespace rhythm {
 //    irregular rhythm of undetermined origin;
 //  - otherwise the conducted intervals (between two supraventricular beats, and half the span
 //    across an isolated ventricular extrasystole, which a sinus node keeps at two of its cycles,
-//    or across an undetermined beat in noise, which noise may have made of one) decide. Their irregularity is the smallest, over lags of 1, 2 and 3 beats, of the median
+//    or across an undetermined beat in noise, which noise may have made of one) decide. Their
+//    irregularity is the smallest, over lags of 1, 2 and 3 beats, of the median
 //    difference between intervals that many beats apart, relative to their mean: sinus rhythm,
 //    sinus arrhythmia and the regular patterns of extrasystoles (bigeminy, trigeminy) stay low at
 //    one of the lags, atrial fibrillation does not. A window is fibrillation-like when that
