@@ -54,6 +54,23 @@ std::vector<TComplex> recognise(const StoredSignal& signal)
     return beats;
 }
 
+// The base-rhythm segments of the kinds `wanted` takes as spans [on, off) at `rate`, the touching
+// ones joined.
+template <typename Wanted> Spans segmentSpans(const Analysis& analysis, double rate, Wanted wanted)
+{
+    Spans spans;
+    for (const TViolate& s : analysis.Segments) {
+        if (!wanted(s.Type))
+            continue;
+        const std::int64_t on = AtRate(s.Start, rate), off = AtRate(static_cast<std::int64_t>(s.End) + 1, rate);
+        if (!spans.empty() && spans.back().second >= on)
+            spans.back().second = std::max(spans.back().second, off);
+        else
+            spans.emplace_back(on, off);
+    }
+    return spans;
+}
+
 } // namespace
 
 std::int64_t AtRate(std::int64_t sample, double rate)
@@ -134,17 +151,14 @@ std::vector<ScoredBeat> ScoredBeats(const Analysis& analysis, const std::vector<
 
 Spans FibrillationSpans(const Analysis& analysis, double rate, bool flutter)
 {
-    Spans spans;
-    for (const TViolate& s : analysis.Segments) {
-        if (s.Type != AtrialFibrillation && !(flutter && s.Type == AtrialFlutter))
-            continue;
-        const std::int64_t on = AtRate(s.Start, rate), off = AtRate(static_cast<std::int64_t>(s.End) + 1, rate);
-        if (!spans.empty() && spans.back().second >= on)
-            spans.back().second = std::max(spans.back().second, off);
-        else
-            spans.emplace_back(on, off);
-    }
-    return spans;
+    return segmentSpans(analysis, rate, [flutter](std::int16_t type) {
+        return type == AtrialFibrillation || (flutter && type == AtrialFlutter);
+    });
+}
+
+Spans FlutterSpans(const Analysis& analysis, double rate)
+{
+    return segmentSpans(analysis, rate, [](std::int16_t type) { return type == AtrialFlutter; });
 }
 
 } // namespace ecgeval

@@ -38,5 +38,7 @@ std::vector<ScoredBeat> ScoredBeats(const Analysis& analysis, const std::vector<
 // The atrial fibrillation segments as spans [on, off) at `rate` samples per second; with
 // `flutter`, the atrial flutter segments too.
 Spans FibrillationSpans(const Analysis& analysis, double rate, bool flutter = false);
+// The atrial flutter segments alone.
+Spans FlutterSpans(const Analysis& analysis, double rate);
 
 } // namespace ecgeval

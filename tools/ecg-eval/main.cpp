@@ -9,7 +9,7 @@
 // alike (see CompareRuns for how they are matched), and the atrial fibrillation duration Se and
 // +P of the analysis's fibrillation segments against the reference's "(AFIB" rhythm, and of its
 // fibrillation and flutter segments together against "(AFIB" and "(AFL" (a synthetic truth's AF
-// and FLUTTER episodes), as AF/AFL. Run counts
+// and FLUTTER episodes), as AF/AFL, and of its flutter segments alone against "(AFL", as AFL. Run counts
 // read "as such/detected/reference true/test". The last line is the gross beat summary.
 // Optionally writes the beats as a WFDB annotation file "<record>.test" (supraventricular
 // premature beats as APC, atrial fibrillation as rhythm changes) for bxb and rxr.
@@ -22,6 +22,13 @@
 // fibrillation); their gross lines come apart, so that the records' gross figures stay
 // comparable with earlier runs.
 //
+// With --bigeminy-grid it scores ecgsynth's atrial bigeminy, half an hour each, over the grid of
+// figures a change to the analysis is judged by (bigeminy.h), a line per recording, then the
+// counts: recordings with fibrillation or flutter over more than half and more than a tenth of the
+// bigeminy, the supraventricular beats found within the bigeminy (gross and the lowest recording),
+// and recordings with an ectopic rhythm over the sinus rhythm after it or their supraventricular
+// beats below 95 % positive predictivity.
+//
 // With --noise DB[:SEED] every record and synthetic recording is scored with noise added in memory
 // at that signal-to-noise ratio (dB), as a noise stress test adds it (noise_stress.h): the first 5
 // minutes clean, then 2-minute noisy stretches alternating with clean ones; noise like electrode
@@ -31,7 +38,7 @@
 // (default 1) gives the same noise.
 //
 // usage: ecg-eval [--write-annotations] [--out DIR] [-v] [--noise DB[:SEED]] [--synth SCENARIO[:HOURS][:SEED]]...
-//        RECORD.hea...
+//        [--bigeminy-grid] RECORD.hea...
 // -v lists every beat whose labels differ (reference/test, O = no beat).
 
 #include <algorithm>
@@ -42,6 +49,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "bigeminy.h"
 #include "noise_stress.h"
 #include "outside/recog/recog.h"
 #include "outside/wfdb/wfdb.h"
@@ -58,6 +66,7 @@ struct Options
     std::string outFolder = ".";
     std::vector<std::string> records;
     std::vector<ecgeval::SyntheticRequest> synthetic;
+    bool bigeminyGrid = false;
     bool noisy = false;
     ecgeval::NoiseStress noise;
 };
@@ -70,9 +79,11 @@ constexpr const char* Usage = "usage: ecg-eval [--write-annotations] [--out DIR]
                               "  --synth  a synthetic recording of ecgsynth's scenario (day, block-bbb, "
                               "frequent-apb, junctional,\n"
                               "           flutter, vflutter, paroxysmal-af, brady-apb, junctional-bigeminy,\n"
-                              "           sinus-arrhythmia, af-paroxysms, flutter-ratio, slow-af, slow-block), HOURS long (default 2), from SEED "
+                              "           sinus-arrhythmia, af-paroxysms, flutter-ratio, slow-af, slow-block, atrial-bigeminy), HOURS long (default 2), from SEED "
                               "(default 1); "
-                              "may be repeated\n";
+                              "may be repeated\n"
+                              "  --bigeminy-grid  the atrial bigeminy over its grid of figures, half an hour each, with "
+                              "the counts\n";
 
 // What the gross lines sum over a set of records.
 struct Gross
@@ -82,6 +93,7 @@ struct Gross
     ecgeval::RunCounts VentricularRuns, SupraventricularRuns; // records without paced rhythm only
     ecgeval::DurationCounts Fibrillation; // milliseconds: records may differ in rate
     ecgeval::DurationCounts FibrillationOrFlutter; // milliseconds
+    ecgeval::DurationCounts Flutter; // milliseconds
     double WorstSpread = 0; // ms
     int Records = 0;
 };
@@ -96,6 +108,7 @@ struct Scored
     const ecgeval::Reference* Reference = nullptr;
     const ecgeval::Spans* AtrialFibrillation = nullptr; // the reference's
     const ecgeval::Spans* FibrillationOrFlutter = nullptr; // the reference's atrial fibrillation and flutter
+    const ecgeval::Spans* Flutter = nullptr; // the reference's atrial flutter
 };
 
 std::string baseName(const std::string& headerPath)
@@ -279,8 +292,11 @@ bool scoreRecord(const Scored& record, const Options& options, Gross& gross)
     printRuns("S", supraventricular);
     const ecgeval::DurationCounts atrial
         = ecgeval::CompareDurations(*record.FibrillationOrFlutter, fibrillationOrFlutter, start, end);
+    const ecgeval::DurationCounts flutter
+        = ecgeval::CompareDurations(*record.Flutter, ecgeval::FlutterSpans(analysis, rate), start, end);
     printFibrillation("AF", af, rate);
     printFibrillation("AF/AFL", atrial, rate);
+    printFibrillation("AFL", flutter, rate);
     printMatrix(c, false);
     if (!reference.Paced) {
         gross.VentricularRuns.Add(ventricular);
@@ -291,6 +307,7 @@ bool scoreRecord(const Scored& record, const Options& options, Gross& gross)
     };
     gross.Fibrillation.Add({ ms(af.Reference), ms(af.Test), ms(af.Overlap) });
     gross.FibrillationOrFlutter.Add({ ms(atrial.Reference), ms(atrial.Test), ms(atrial.Overlap) });
+    gross.Flutter.Add({ ms(flutter.Reference), ms(flutter.Test), ms(flutter.Overlap) });
     std::fflush(stdout);
     return written;
 }
@@ -306,6 +323,7 @@ void printGross(const char* title, const Gross& gross)
     printRuns("S", gross.SupraventricularRuns);
     printFibrillation("AF", gross.Fibrillation, 1000.0);
     printFibrillation("AF/AFL", gross.FibrillationOrFlutter, 1000.0);
+    printFibrillation("AFL", gross.Flutter, 1000.0);
     printMatrix(k, true);
     std::printf("%s QRS Se=%.2f +P=%.2f VEB Se=%.2f +P=%.2f SVEB Se=%.2f +P=%.2f beats=%lld\n", title,
         percent(qtp, qtp + qfn), percent(qtp, qtp + qfp),
@@ -315,6 +333,64 @@ void printGross(const char* title, const Gross& gross)
         percent(k.SvebTruePositives(), k.SvebTruePositives() + k.SvebFalsePositives()),
         static_cast<long long>(qtp + qfn));
     std::printf("%s timing: largest spread of a family %.1f ms\n", title, gross.WorstSpread);
+}
+
+// A synthetic recording made in memory, with the noise of the options added.
+ecgeval::SyntheticRecord makeRecord(const ecgeval::SyntheticRequest& request, const Options& options)
+{
+    ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(request);
+    if (options.noisy) {
+        std::vector<std::int64_t> beats;
+        beats.reserve(record.Truth.Beats.size());
+        for (const ecgsynth::TruthBeat& b : record.Truth.Beats)
+            beats.push_back(b.Position);
+        ecgeval::AddStressNoise(record.Signal, beats, options.noise);
+    }
+    return record;
+}
+
+// The atrial bigeminy over its grid: a line per recording, then the counts.
+void runBigeminyGrid(const Options& options)
+{
+    const std::vector<ecgsynth::BigeminyFigures> grid = ecgeval::BigeminyGrid();
+    std::printf("Atrial bigeminy grid: %zu recordings of 30 minutes; per recording its figures (sinus rate, coupling "
+                "of the cycle, return of the coupling, their spreads, premature P size), the seconds of the bigeminy "
+                "in AF or AFL segments (AFL alone), its SVEB Se, the seconds of ectopic rhythm over the sinus "
+                "rhythm after it, the false S there and the recording's SVEB +P\n",
+        grid.size());
+    int half = 0, tenth = 0, ectopic = 0, belowPredictivity = 0;
+    ecgeval::Confusion inside;
+    double lowestSe = 100;
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+        ecgeval::SyntheticRequest request;
+        request.Scenario = ecgsynth::ScenarioKind::AtrialBigeminy;
+        request.Seconds = 30 * 60;
+        request.Seed = k + 1;
+        request.Bigeminy = grid[k];
+        const ecgeval::SyntheticRecord record = makeRecord(request, options);
+        const ecgeval::BigeminyScore s = ecgeval::ScoreBigeminy(record.Truth, ecgeval::Analyse(record.Signal));
+        const ecgeval::Confusion& in = s.Inside;
+        const std::int64_t tp = in.SvebTruePositives(), fn = in.SvebFalseNegatives();
+        const std::int64_t wholeTp = s.Scored.SvebTruePositives(), wholeFp = s.Scored.SvebFalsePositives();
+        const double se = percent(tp, tp + fn);
+        const double predictivity = wholeTp + wholeFp > 0 ? percent(wholeTp, wholeTp + wholeFp) : 100;
+        std::printf("%4zu %s  AF/AFL %5.1f of %5.1f s (AFL %5.1f)  SVEB Se %6.2f  after: ectopic %5.1f s, false S "
+                    "%3lld  SVEB +P %6.2f\n",
+            k + 1, ecgeval::DescribeBigeminy(grid[k]).c_str(), s.FibrillationSeconds, s.Seconds, s.FlutterSeconds, se,
+            s.EctopicRhythmSeconds, static_cast<long long>(s.After.SvebFalsePositives()), predictivity);
+        std::fflush(stdout);
+        half += s.FibrillationSeconds * 2 > s.Seconds ? 1 : 0;
+        tenth += s.FibrillationSeconds * 10 > s.Seconds ? 1 : 0;
+        ectopic += s.EctopicRhythmSeconds > 0 ? 1 : 0;
+        belowPredictivity += predictivity < 95 ? 1 : 0;
+        lowestSe = std::min(lowestSe, se);
+        inside.Add(in);
+    }
+    const std::int64_t tp = inside.SvebTruePositives(), fn = inside.SvebFalseNegatives();
+    std::printf("bigeminy grid: %zu recordings; AF/AFL over more than half of the bigeminy %d, over more than a tenth "
+                "%d; SVEB Se in the bigeminy %.2f (lowest recording %.2f); ectopic rhythm after it %d; SVEB +P below "
+                "95 %% %d\n",
+        grid.size(), half, tenth, percent(tp, tp + fn), lowestSe, ectopic, belowPredictivity);
 }
 
 } // namespace
@@ -337,6 +413,8 @@ int main(int argc, char** argv)
                 return 2;
             }
             options.synthetic.push_back(request);
+        } else if (arg == "--bigeminy-grid") {
+            options.bigeminyGrid = true;
         } else if (arg == "--noise" && i + 1 < argc) {
             if (!ecgeval::ParseNoiseStress(argv[++i], options.noise)) {
                 std::fprintf(stderr, "ecg-eval: bad noise %s\n%s", argv[i], Usage);
@@ -350,7 +428,7 @@ int main(int argc, char** argv)
             options.records.push_back(arg);
         }
     }
-    if (options.records.empty() && options.synthetic.empty()) {
+    if (options.records.empty() && options.synthetic.empty() && !options.bigeminyGrid) {
         std::fprintf(stderr, "%s", Usage);
         return 2;
     }
@@ -387,8 +465,9 @@ int main(int argc, char** argv)
             ecgeval::AddStressNoise(signal, beats, options.noise);
         }
         const ecgeval::Spans af = ecgeval::RhythmSpans(annotations, "(AFIB", end);
-        const ecgeval::Spans atrial = ecgeval::UnionOf(af, ecgeval::RhythmSpans(annotations, "(AFL", end));
-        if (!scoreRecord({ name, &signal, rate, end, &reference, &af, &atrial }, options, gross))
+        const ecgeval::Spans flutter = ecgeval::RhythmSpans(annotations, "(AFL", end);
+        const ecgeval::Spans atrial = ecgeval::UnionOf(af, flutter);
+        if (!scoreRecord({ name, &signal, rate, end, &reference, &af, &atrial, &flutter }, options, gross))
             ++failures;
     }
     if (!options.records.empty())
@@ -396,23 +475,19 @@ int main(int argc, char** argv)
 
     Gross synthetic;
     for (const ecgeval::SyntheticRequest& request : options.synthetic) {
-        ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(request);
-        if (options.noisy) {
-            std::vector<std::int64_t> beats;
-            beats.reserve(record.Truth.Beats.size());
-            for (const ecgsynth::TruthBeat& b : record.Truth.Beats)
-                beats.push_back(b.Position);
-            ecgeval::AddStressNoise(record.Signal, beats, options.noise);
-        }
+        ecgeval::SyntheticRecord record = makeRecord(request, options);
         const ecgeval::Reference reference = ecgeval::ReferenceOfTruth(record.Truth);
         const ecgeval::Spans af = ecgeval::AtrialFibrillationOfTruth(record.Truth);
         const ecgeval::Spans atrial = ecgeval::AtrialFibrillationOfTruth(record.Truth, true);
+        const ecgeval::Spans flutter = ecgeval::FlutterOfTruth(record.Truth);
         if (!scoreRecord({ ecgeval::SyntheticName(request), &record.Signal, ecgsynth::SampleRate, record.Signal.Frames,
-                             &reference, &af, &atrial },
+                             &reference, &af, &atrial, &flutter },
                 options, synthetic))
             ++failures;
     }
     if (!options.synthetic.empty())
         printGross("gross synthetic", synthetic);
+    if (options.bigeminyGrid)
+        runBigeminyGrid(options);
     return failures == 0 ? 0 : 1;
 }

@@ -14,6 +14,7 @@ ecgsynth::SynthOptions optionsOf(const SyntheticRequest& request)
     o.Seconds = request.Seconds;
     o.Seed = request.Seed;
     o.Scenario = request.Scenario;
+    o.Bigeminy = request.Bigeminy;
     o.Leads = 3;
     o.AdcBits = 12;
     return o;
@@ -77,6 +78,15 @@ Spans AtrialFibrillationOfTruth(const ecgsynth::Truth& truth, bool flutter)
     Spans spans;
     for (const ecgsynth::TruthEpisode& e : truth.Episodes)
         if (e.Kind == "AF" || (flutter && e.Kind == "FLUTTER"))
+            spans.emplace_back(e.Start, e.End + 1);
+    return spans;
+}
+
+Spans FlutterOfTruth(const ecgsynth::Truth& truth)
+{
+    Spans spans;
+    for (const ecgsynth::TruthEpisode& e : truth.Episodes)
+        if (e.Kind == "FLUTTER")
             spans.emplace_back(e.Start, e.End + 1);
     return spans;
 }

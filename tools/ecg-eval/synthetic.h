@@ -18,6 +18,7 @@ struct SyntheticRequest
     ecgsynth::ScenarioKind Scenario = ecgsynth::ScenarioKind::UsualDay;
     std::int64_t Seconds = 2 * 3600;
     std::uint64_t Seed = 1;
+    ecgsynth::BigeminyFigures Bigeminy; // the atrial bigeminy's figures (0: drawn from the seed)
 };
 
 // "<scenario>[:<hours>][:<seed>]", the scenario as ecgsynth names it, hours a decimal number (2 when
@@ -33,6 +34,8 @@ std::string SyntheticName(const SyntheticRequest& request);
 Reference ReferenceOfTruth(const ecgsynth::Truth& truth);
 // With `flutter`, its atrial flutter too.
 Spans AtrialFibrillationOfTruth(const ecgsynth::Truth& truth, bool flutter = false);
+// Its atrial flutter alone.
+Spans FlutterOfTruth(const ecgsynth::Truth& truth);
 
 struct SyntheticRecord
 {

@@ -51,7 +51,9 @@ std::string usage()
            "                         slow-af (atrial fibrillation with a slow\n"
            "                         ventricular response, four fifths of the record); slow-block\n"
            "                         (2:1 block throughout, conducted beats at about 40 per minute\n"
-           "                         with right bundle-branch block); not with --paced\n"
+           "                         with right bundle-branch block); atrial-bigeminy (sinus rhythm,\n"
+           "                         eight minutes of atrial bigeminy, sinus rhythm again); not with\n"
+           "                         --paced\n"
            "  --truth <file>         where the truth goes (default beside the recording, its name with\n"
            "                         \".truth.txt\" in place of the extension: "
         + ecgsynth::TruthPathFor("day.ecg") + " for day.ecg)\n";

@@ -12,6 +12,7 @@ constexpr int ComplexLength = 75 + 1 + 50;
 constexpr double SinusPWidth = 0.022; // seconds
 // An atrial ectopic beat's P apex before a wide complex (its R peak lies later after the onset).
 constexpr double EctopicBundleBranchPApex = -0.20; // seconds
+constexpr double EctopicPApex = -0.14; // before a narrow one
 constexpr int StRise = 5; // frames over which the ST offset sets in, within the S wave
 constexpr float RetrogradeWeight[3] = { -0.5f, 0.7f, -0.9f }; // of the sinus P wave per lead
 
@@ -70,7 +71,7 @@ Morphology::Morphology(int leads, std::uint64_t seed)
         g = r.Uniform(0.8, 1.2);
 
     const Wave sinusP { 0, SinusPWidth, { 0.12, 0.07, 0.15 } }; // drawn at its beat's PR
-    const Wave ectopicP { -0.14, 0.018, { 0.05, 0.06, -0.09 } };
+    const Wave ectopicP { EctopicPApex, 0.018, { 0.05, 0.06, -0.09 } };
     const Wave ectopicBundleBranchP { EctopicBundleBranchPApex, 0.018, { 0.05, 0.06, -0.09 } };
     const Wave narrow[] = {
         { -0.026, 0.008, { -0.10, 0.0, -0.06 } },
@@ -132,10 +133,15 @@ Morphology::Morphology(int leads, std::uint64_t seed)
     fill(PacedComplex, paced, 3, nullptr);
     fill(BundleBranchComplex, bundleBranch, 3, nullptr);
     fill(EctopicBundleBranchComplex, bundleBranch, 3, &ectopicBundleBranchP);
+    m_ectopicPWaves.assign(static_cast<std::size_t>(3 * PLength), 0.0f);
     for (int lead = 0; lead < 3; ++lead)
-        for (int k = 0; k < PLength; ++k)
-            m_pWaves[static_cast<std::size_t>(lead * PLength + k)] = static_cast<float>(gain[lead]
-                * sinusP.Amplitude[lead] * gauss(static_cast<double>(k - PHalf) / SampleRate, 0, sinusP.Width));
+        for (int k = 0; k < PLength; ++k) {
+            const double t = static_cast<double>(k - PHalf) / SampleRate;
+            m_pWaves[static_cast<std::size_t>(lead * PLength + k)]
+                = static_cast<float>(gain[lead] * sinusP.Amplitude[lead] * gauss(t, 0, sinusP.Width));
+            m_ectopicPWaves[static_cast<std::size_t>(lead * PLength + k)]
+                = static_cast<float>(gain[lead] * ectopicP.Amplitude[lead] * gauss(t, 0, ectopicP.Width));
+        }
     auto fillT = [&](float* out, double amplitude, double fall) {
         for (int k = 0; k < TLength; ++k)
             out[k] = static_cast<float>(tShape(static_cast<double>(k - TBefore) / SampleRate, amplitude, fall));
@@ -193,7 +199,8 @@ Morphology::BeatWaves Morphology::wavesOf(const PlannedBeat& beat, int& fall)
         w.POnset = w.QrsOnset - static_cast<int>(std::lround(pr * SampleRate));
         w.PApex = w.POnset + static_cast<int>(std::lround(3 * SinusPWidth * SampleRate));
     } else if (beat.Class == 'S' && beat.Shape != BeatShape::Junctional) {
-        const double apex = bundleBranch ? EctopicBundleBranchPApex : -0.14;
+        const double apex = (bundleBranch ? EctopicBundleBranchPApex : EctopicPApex)
+            - std::clamp(static_cast<double>(beat.EctopicPrDelay), 0.0, static_cast<double>(PlannedBeat::MaxEctopicPrDelay));
         w.PApex = static_cast<int>(std::lround(apex * SampleRate));
         w.POnset = static_cast<int>(std::lround((apex - 3 * 0.018) * SampleRate));
     } else if (beat.RetrogradeP != 0) {
@@ -305,6 +312,16 @@ void Morphology::AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64
             add(pWave(lead), beat.Position + beat.RetrogradeP - PHalf, PLength, lead, RetrogradeWeight[lead] * a);
         if (beat.BlockedP != 0)
             add(pWave(lead), beat.Position - std::min<int>(beat.BlockedP, FarthestBlockedP) - PHalf, PLength, lead, a);
+        // The complex holds an atrial ectopic beat's P wave at full size and its usual PR: a smaller
+        // or a later one takes it away and draws its own.
+        if (beat.Class == 'S' && beat.Shape != BeatShape::Junctional
+            && (beat.EctopicPScale != 1.0f || beat.EctopicPrDelay != 0.0f)) {
+            const float* wave = &m_ectopicPWaves[static_cast<std::size_t>(lead * PLength)];
+            const int usual = static_cast<int>(std::lround(
+                (beat.Shape == BeatShape::BundleBranch ? EctopicBundleBranchPApex : EctopicPApex) * SampleRate));
+            add(wave, beat.Position + usual - PHalf, PLength, lead, -a);
+            add(wave, beat.Position + waves.PApex - PHalf, PLength, lead, beat.EctopicPScale * a);
+        }
     }
 
     // ST offset: reached at the J point (the upstroke of the S wave ends on it), level over most

@@ -110,6 +110,7 @@ private:
     std::vector<float> m_tWaves; // [t wave][lead][TBefore + 1 + TAfter]: wide beats
     std::vector<float> m_narrowT; // [fall][lead][TBefore + 1 + TAfter]: narrow beats
     std::vector<float> m_pWaves; // [lead][2 x PHalf + 1]
+    std::vector<float> m_ectopicPWaves; // an atrial ectopic beat's, as m_pWaves
     float m_stWeight[3] = {};
     float m_spikeWeight[3] = {};
 };

@@ -36,7 +36,8 @@ double trapezoid(double t, double start, double end, double in, double out)
 
 constexpr const char* ScenarioNames[]
     = { "day", "block-bbb", "frequent-apb", "junctional", "flutter", "vflutter", "paroxysmal-af", "brady-apb",
-          "junctional-bigeminy", "sinus-arrhythmia", "af-paroxysms", "flutter-ratio", "slow-af", "slow-block" };
+          "junctional-bigeminy", "sinus-arrhythmia", "af-paroxysms", "flutter-ratio", "slow-af", "slow-block",
+          "atrial-bigeminy" };
 
 } // namespace
 
@@ -88,6 +89,24 @@ std::string CheckOptions(const SynthOptions& o)
         return "unknown scenario";
     if (o.Paced && o.Scenario != ScenarioKind::UsualDay)
         return "only the usual day may be paced";
+    return CheckBigeminyFigures(o.Bigeminy);
+}
+
+std::string CheckBigeminyFigures(const BigeminyFigures& f)
+{
+    const auto within = [](double v, double least, double most) { return v == 0 || (v >= least && v <= most); };
+    if (!within(f.Bpm, 60, 90))
+        return "the bigeminy's sinus rate must be 60 to 90 per minute";
+    if (!within(f.Coupling, 0.55, 0.75))
+        return "the bigeminy's coupling must be 0.55 to 0.75 of the sinus cycle";
+    if (!within(f.Return, 1.3, 2.1))
+        return "the bigeminy's return cycle must be 1.3 to 2.1 times the coupling";
+    if (!within(f.CouplingSdMs, 4, 30))
+        return "the bigeminy's coupling may spread 4 to 30 ms";
+    if (!within(f.ReturnSdMs, 4, 60))
+        return "the bigeminy's return cycle may spread 4 to 60 ms";
+    if (!within(f.PScale, 0.3, 1))
+        return "the premature P wave may be 0.3 to 1 of its full size";
     return {};
 }
 

@@ -101,6 +101,10 @@ struct QtStretchScript
 //   SlowBlock           sinus rhythm at about 80 per minute in 2:1 atrioventricular block throughout:
 //                       the ventricles at about 40 per minute, every conducted beat with a right
 //                       bundle-branch block shape (N), a few ventricular ectopics
+//   AtrialBigeminy      sinus rhythm at 60-90 per minute with P waves, then eight minutes of atrial
+//                       bigeminy (every sinus beat followed by an atrial premature beat with a P wave
+//                       of its own shape and axis, which resets the sinus node), then sinus rhythm
+//                       again; its figures are BigeminyFigures
 // The usual day's atrial fibrillation, ectopic beats and runs belong to it alone: the others
 // bring their own.
 enum class ScenarioKind : std::uint8_t
@@ -118,14 +122,30 @@ enum class ScenarioKind : std::uint8_t
     FibrillationParoxysms,
     FlutterRatio,
     SlowFibrillation,
-    SlowBlock
+    SlowBlock,
+    AtrialBigeminy
 };
 
 // The names the tools use ("day", "block-bbb", "frequent-apb", "junctional", "flutter",
 // "vflutter", "paroxysmal-af", "brady-apb", "junctional-bigeminy", "sinus-arrhythmia",
-// "af-paroxysms", "flutter-ratio", "slow-af", "slow-block"); false for a name that is none of them.
+// "af-paroxysms", "flutter-ratio", "slow-af", "slow-block", "atrial-bigeminy"); false for a name that is none of them.
 const char* ScenarioName(ScenarioKind kind);
 bool ParseScenarioName(std::string_view name, ScenarioKind& kind);
+
+// The atrial bigeminy's figures; a figure left at 0 is drawn from the seed over its range.
+struct BigeminyFigures
+{
+    double Bpm = 0; // the sinus rate, 60 .. 90 per minute, about which it drifts slowly
+    double Coupling = 0; // the premature beat's interval, 0.55 .. 0.75 of the sinus cycle
+    double Return = 0; // the interval after it, 1.3 .. 2.1 times the coupling
+    double CouplingSdMs = 0; // the coupling's beat-to-beat spread (standard deviation), 4 .. 30 ms
+    double ReturnSdMs = 0; // the return's, 4 .. 60 ms
+    // The premature P wave's size against the full one, 0.3 .. 1 (drawn: one or the other).
+    double PScale = 0;
+};
+
+// Empty when the figures can be used (0 or within range), else what is wrong with them.
+std::string CheckBigeminyFigures(const BigeminyFigures& figures);
 
 // What to make.
 struct SynthOptions
@@ -156,6 +176,8 @@ struct SynthOptions
     std::vector<QtStretchScript> QtStretches;
     // The rhythm of the recording; anything but the usual day excludes a pacemaker.
     ScenarioKind Scenario = ScenarioKind::UsualDay;
+    // The figures of the atrial bigeminy scenario.
+    BigeminyFigures Bigeminy;
 };
 
 // Empty when the options can be used, else what is wrong with them.
@@ -177,6 +199,12 @@ struct PlannedBeat
     std::uint8_t Focus = 0; // ventricular ectopics: which of two foci
     bool PWave = true; // a sinus P wave before a N beat (none in atrial fibrillation)
     BeatShape Shape = BeatShape::Usual;
+    // An atrial premature beat's P wave against its full size (0 .. 1), and how much longer than
+    // usual its PR interval is (0 .. MaxEctopicPrDelay seconds: the node conducts a wave that comes
+    // soon after its last beat more slowly).
+    float EctopicPScale = 1.0f;
+    float EctopicPrDelay = 0.0f;
+    static constexpr float MaxEctopicPrDelay = 0.06f;
     // A junctional beat's retrograde P wave (inverted where the sinus one is upright): its apex in
     // frames from the position, before or after it; 0 none.
     std::int8_t RetrogradeP = 0;
@@ -300,6 +328,7 @@ private:
     void planBradyApb(Planner& p);
     void planSinusArrhythmia(Planner& p);
     void planSlowBlock(Planner& p);
+    void planAtrialBigeminy(Planner& p);
     void planFlutter(Planner& p);
     void planVentricularFlutter(Planner& p);
     void planParoxysmalFibrillation(Planner& p);

@@ -184,6 +184,9 @@ void Scenario::planKind()
     case ScenarioKind::SlowBlock:
         planSlowBlock(p);
         break;
+    case ScenarioKind::AtrialBigeminy:
+        planAtrialBigeminy(p);
+        break;
     default:
         planVentricularFlutter(p);
         break;
@@ -449,6 +452,71 @@ void Scenario::planSlowBlock(Planner& p)
         nextEctopic = p.Last + r.Exponential(3600 / 10.0);
     }
     p.Episode("AVBLOCK", 0, 2);
+}
+
+// Sinus rhythm with P waves, then eight minutes of atrial bigeminy, then sinus rhythm again. In
+// the bigeminy every sinus beat is followed by an atrial premature beat, its coupling a share of
+// the sinus cycle, and the sinus beat after it by the return cycle, a multiple of the coupling
+// (the premature wave resets the sinus node); each with its own beat-to-beat spread. The shorter
+// the coupling, the longer the premature beat's PR (up to 60 ms more at 0.55 of the cycle), so
+// that at short couplings the premature P wave lands on the end of the T wave before it. The figures left at 0
+// are drawn from the seed, so that a grid of recordings can hold some and vary the others.
+void Scenario::planAtrialBigeminy(Planner& p)
+{
+    Random& s = p.Schedule;
+    Random& r = p.Rhythm;
+    BigeminyFigures f = m_options.Bigeminy;
+    // Drawn in a fixed order whatever is given, so that one figure held leaves the others as they were.
+    const double bpm = s.Uniform(60, 90), coupling = s.Uniform(0.55, 0.75), back = s.Uniform(1.3, 2.1);
+    const double couplingSd = s.Uniform(4, 30), returnSd = s.Uniform(4, 30);
+    const double pScale = s.Chance(0.5) ? 1.0 : 0.3;
+    f.Bpm = f.Bpm > 0 ? f.Bpm : bpm;
+    f.Coupling = f.Coupling > 0 ? f.Coupling : coupling;
+    f.Return = f.Return > 0 ? f.Return : back;
+    f.CouplingSdMs = f.CouplingSdMs > 0 ? f.CouplingSdMs : couplingSd;
+    f.ReturnSdMs = f.ReturnSdMs > 0 ? f.ReturnSdMs : returnSd;
+    f.PScale = f.PScale > 0 ? f.PScale : pScale;
+    m_dayHr = m_nightHr = f.Bpm;
+    const double start = s.Uniform(ScoredFrom + 60, ScoredFrom + 240);
+    // Three minutes of sinus rhythm after it at least, where the recording is long enough.
+    const double end = std::min(start + 480, std::max(start + 60, m_seconds - 180));
+
+    // The rate drifts slowly about its figure (by 2 per minute over a couple of minutes), the sinus
+    // cycle varying a little from beat to beat besides; the bigeminy's intervals follow the
+    // drifting rate alone, so that their spreads are the figures'.
+    double drift = 0, steady = 60 / f.Bpm;
+    const auto sinusCycle = [&] {
+        steady = 60 / std::clamp(f.Bpm + drift, f.Bpm - 8, f.Bpm + 8);
+        drift += -drift * steady / 120 + 2.0 * std::sqrt(2 * steady / 120) * r.Normal();
+        return steady * (1 + 0.012 * r.Normal());
+    };
+
+    p.Add(FirstBeat, 'N');
+    std::size_t first = 0;
+    bool in = false;
+    while (!p.Done) {
+        const double rr = sinusCycle();
+        const bool bigeminy = p.Last + rr >= start && p.Last < end;
+        if (!bigeminy) {
+            if (in)
+                p.Episode("BIGEMINY", first, f.Coupling);
+            in = false;
+            p.Add(p.Last + rr, 'N');
+            continue;
+        }
+        if (!in)
+            first = p.Count() - 1;
+        in = true;
+        const double coupling = f.Coupling * steady;
+        if (p.Add(p.Last + coupling + f.CouplingSdMs / 1000 * r.Normal(), 'S')) {
+            p.Back().EctopicPScale = static_cast<float>(f.PScale);
+            p.Back().EctopicPrDelay
+                = static_cast<float>(PlannedBeat::MaxEctopicPrDelay * std::clamp((0.65 - f.Coupling) / 0.1, 0.0, 1.0));
+        }
+        p.Add(p.Last + f.Return * coupling + f.ReturnSdMs / 1000 * r.Normal(), 'N');
+    }
+    if (in)
+        p.Episode("BIGEMINY", first, f.Coupling);
 }
 
 // Marked breathing sinus arrhythmia: the sinus cycle swings by a quarter to a third of itself with

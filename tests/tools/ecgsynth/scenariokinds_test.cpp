@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scratchfolder.h"
+#include "tools/ecgsynth/morphology.h"
 #include "tools/ecgsynth/synthesizer.h"
 #include "tools/ecgsynth/truth.h"
 #include "toolrun.h"
@@ -88,7 +89,7 @@ const ScenarioKind Kinds[] = { ScenarioKind::BlockBbb, ScenarioKind::FrequentApb
     ScenarioKind::Flutter, ScenarioKind::VentricularFlutter, ScenarioKind::ParoxysmalFibrillation,
     ScenarioKind::BradyApb, ScenarioKind::JunctionalBigeminy, ScenarioKind::SinusArrhythmia,
     ScenarioKind::FibrillationParoxysms, ScenarioKind::FlutterRatio, ScenarioKind::SlowFibrillation,
-    ScenarioKind::SlowBlock };
+    ScenarioKind::SlowBlock, ScenarioKind::AtrialBigeminy };
 
 // What every scenario's truth keeps: beats in order and apart, none in ventricular flutter, a
 // PAUSE episode for every gap of 2 s or more between beats (and for no other), the file reading
@@ -348,6 +349,119 @@ TEST(EcgSynthScenarioKinds, JunctionalStretchesAlternateWithAtrialBigeminy)
     EXPECT_GT(junctional, 50);
     EXPECT_GT(atrial, 200);
     EXPECT_GT(bigeminal, atrial / 2);
+}
+
+// The atrial bigeminy keeps the figures it is given: inside its episode sinus and premature beats
+// alternate, the coupling and the return cycle on the given shares with the given spreads; sinus
+// rhythm before it and for three minutes after it; the premature P wave of the given size, and at
+// a short coupling and a slow rate it lands on the end of the T wave before it. Figures left at 0
+// are drawn, differing from seed to seed, within their ranges.
+TEST(EcgSynthScenarioKinds, AtrialBigeminyKeepsItsFigures)
+{
+    struct Case
+    {
+        ecgsynth::BigeminyFigures Figures;
+    };
+    const Case cases[] = { { { 60, 0.55, 1.8, 4, 4, 0.3 } }, { { 90, 0.75, 1.3, 30, 30, 1 } },
+        { { 75, 0.65, 2.1, 5, 60, 1 } } };
+    for (const Case& c : cases) {
+        const ecgsynth::BigeminyFigures& f = c.Figures;
+        SCOPED_TRACE(f.Bpm);
+        SynthOptions o = optionsFor(ScenarioKind::AtrialBigeminy, 30);
+        o.Bigeminy = f;
+        ASSERT_EQ(ecgsynth::CheckOptions(o), "");
+        const auto& [plan, t, beats] = Planned(o);
+        const std::vector<TruthEpisode> bigeminy = episodes(t, "BIGEMINY");
+        ASSERT_EQ(bigeminy.size(), 1u);
+        const TruthEpisode& e = bigeminy[0];
+        EXPECT_NEAR((e.End - e.Start) / Rate, 480, 3);
+        EXPECT_GE((t.Frames - e.End) / Rate, 180);
+        EXPECT_GE(e.Start / Rate, 300);
+        EXPECT_DOUBLE_EQ(e.Value, f.Coupling);
+        std::vector<double> couplings, returns, cycles;
+        const ecgsynth::Morphology shapes(3, o.Seed);
+        for (std::size_t k = 2; k + 1 < beats.size(); ++k) {
+            const PlannedBeat& b = beats[k];
+            if (!within(b.Position, e)) {
+                EXPECT_EQ(b.Class, 'N') << b.Position;
+                if (beats[k - 1].Class == 'N' && beats[k - 2].Class == 'N' && beats[k - 1].Position > e.End)
+                    cycles.push_back(rr(beats, k));
+                continue;
+            }
+            EXPECT_EQ(b.Class, b.Position == e.Start || beats[k - 1].Class == 'S' ? 'N' : 'S') << b.Position;
+            if (b.Class != 'S')
+                continue;
+            couplings.push_back(rr(beats, k));
+            returns.push_back(rr(beats, k + 1));
+            EXPECT_FLOAT_EQ(b.EctopicPScale, static_cast<float>(f.PScale));
+            // The premature wave is upright on the first lead, inverted on the third, where the
+            // sinus one is upright on both: of another axis.
+            const ecgsynth::Morphology::BeatWaves w = ecgsynth::Morphology::WavesOf(b);
+            PlannedBeat alone = b;
+            alone.Class = 'N';
+            alone.PWave = false;
+            const double third = shapes.LevelAt(b, w.PApex, 2) - shapes.LevelAt(alone, w.PApex, 2);
+            EXPECT_NEAR(third, -0.09 * f.PScale, 0.035 * f.PScale) << b.Position;
+        }
+        ASSERT_GT(couplings.size(), 200u);
+        const auto mean = [](const std::vector<double>& v) {
+            double sum = 0;
+            for (double x : v)
+                sum += x;
+            return sum / static_cast<double>(v.size());
+        };
+        const auto sd = [&](const std::vector<double>& v) {
+            const double m = mean(v);
+            double sum = 0;
+            for (double x : v)
+                sum += (x - m) * (x - m);
+            return std::sqrt(sum / static_cast<double>(v.size()));
+        };
+        const double cycle = 60 / f.Bpm;
+        EXPECT_NEAR(mean(cycles), cycle, 0.1 * cycle);
+        EXPECT_NEAR(mean(couplings), f.Coupling * cycle, 0.1 * f.Coupling * cycle);
+        EXPECT_NEAR(mean(returns) / mean(couplings), f.Return, 0.03);
+        // The rate's slow drift adds to the beat-to-beat spread, little over a beat.
+        const auto spread = [&](const std::vector<double>& v) {
+            std::vector<double> steps;
+            for (std::size_t k = 1; k < v.size(); ++k)
+                steps.push_back(v[k] - v[k - 1]);
+            return sd(steps) / std::sqrt(2.0);
+        };
+        EXPECT_NEAR(spread(couplings), f.CouplingSdMs / 1000, 0.3 * f.CouplingSdMs / 1000 + 0.004);
+        EXPECT_NEAR(spread(returns), f.ReturnSdMs / 1000, 0.3 * f.ReturnSdMs / 1000 + 0.006);
+    }
+    // At 60 a minute and a coupling of 0.55 the premature P apex lies on the T wave's descent.
+    {
+        SynthOptions o = optionsFor(ScenarioKind::AtrialBigeminy, 30);
+        o.Bigeminy = { 60, 0.55, 1.5, 4, 4, 1 };
+        const auto& [plan, t, beats] = Planned(o);
+        int onT = 0, premature = 0;
+        for (std::size_t k = 1; k < beats.size(); ++k)
+            if (beats[k].Class == 'S') {
+                ++premature;
+                const std::int64_t apex = beats[k].Position + t.Waves[k].PApex;
+                const std::int64_t tPeak = beats[k - 1].Position + t.Waves[k - 1].TApex;
+                const std::int64_t tEnd = beats[k - 1].Position + t.Waves[k - 1].TEnd;
+                onT += apex > tPeak && apex < tEnd + 0.04 * Rate ? 1 : 0;
+            }
+        EXPECT_GT(onT * 10, premature * 8) << onT << " of " << premature;
+    }
+    // Figures left out are drawn within their ranges, from seed to seed differently.
+    std::vector<double> couplingShares;
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        const auto& [plan, t, beats] = Planned(optionsFor(ScenarioKind::AtrialBigeminy, 20, seed));
+        const std::vector<TruthEpisode> bigeminy = episodes(t, "BIGEMINY");
+        ASSERT_EQ(bigeminy.size(), 1u);
+        EXPECT_GE(bigeminy[0].Value, 0.55);
+        EXPECT_LE(bigeminy[0].Value, 0.75);
+        couplingShares.push_back(bigeminy[0].Value);
+    }
+    std::sort(couplingShares.begin(), couplingShares.end());
+    EXPECT_GT(couplingShares.back() - couplingShares.front(), 0.02);
+    ecgsynth::SynthOptions bad = optionsFor(ScenarioKind::AtrialBigeminy, 30);
+    bad.Bigeminy.Return = 2.5;
+    EXPECT_NE(ecgsynth::CheckOptions(bad), "");
 }
 
 // Marked breathing sinus arrhythmia: within a breath the sinus cycle swings by a quarter and more,
