@@ -1204,13 +1204,19 @@ TEST(Recog, BeatsKeepingARisenRateAmidNoiseAreNormal)
     const Outcome r = run(e, 3);
     ASSERT_EQ(r.result, 0);
     // The first beat at the new rate is early against the one before it: only the rest keep time.
+    // They are found (a recognition that loses them amid the noise fails here too), and most
+    // are normal.
+    constexpr int Kept = 14;
     int found = 0, normal = 0;
-    for (std::size_t k = 121; k < 135; ++k)
-        for (const TComplex& b : r.beats)
-            if (std::llabs(b.Position - e.Beats[k].Position) <= 10) {
-                ++found;
-                normal += b.Class == 'N' ? 1 : 0;
-                EXPECT_NE(b.Class, 'V') << "beat " << k;
-            }
+    for (std::size_t k = 121; k < 121 + Kept; ++k) {
+        const auto b = std::find_if(r.beats.begin(), r.beats.end(),
+            [&](const TComplex& c) { return std::llabs(c.Position - e.Beats[k].Position) <= 10; });
+        if (b == r.beats.end())
+            continue;
+        ++found;
+        normal += b->Class == 'N' ? 1 : 0;
+        EXPECT_NE(b->Class, 'V') << "beat " << k;
+    }
+    EXPECT_GE(found * 10, Kept * 9) << found << " of " << Kept << " found";
     EXPECT_GE(normal * 5, found * 4) << normal << " of " << found;
 }
