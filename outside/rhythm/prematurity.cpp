@@ -303,6 +303,9 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
     RecentMedian<16> onTimeInNoise; // QRS widths of the beats on time in noise
     SinusAtrium atrium;
     std::int64_t lastSinus = 0; // position of the beat that ended the last sinus interval
+    // How many of the last sinus intervals in a row were return cycles (ending on a sinus wave
+    // after a beat without it: an atrial extrasystole that reset the node).
+    std::size_t returnsInRow = 0;
     // Which of the recent supraventricular beats whose wave is known carry the sinus one.
     std::array<std::uint8_t, WaveMemory> waves {};
     std::size_t wavesNext = 0, wavesKnown = 0, wavesSinus = 0;
@@ -333,6 +336,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             && (known == 0 || (b.Rr * 100 <= known * ResetLonger && b.Rr * 100 >= known * ResetShorter));
         const bool taken = told ? sinusWave(b) && (out.Early[i - 1] == 0 || reset) : out.Early[i - 1] == 0;
         if (taken) {
+            returnsInRow = sinusWave(beats[i - 1]) ? 0 : returnsInRow + 1;
             sinus.Add(b.Rr);
             atrium.Add(b);
             lastSinus = b.Position;
@@ -354,9 +358,17 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         if (half >= limits.MinPause || std::int64_t { half } * 3 < std::int64_t { cycle } * 2)
             return;
         sinus.Add(half);
+        returnsInRow = 0;
         atrium.Add(beats[i]);
         lastSinus = beats[i].Position;
     };
+    // The sinus cycle known holds nothing but return cycles (a long bigeminy, the cycle learnt
+    // anew within it). The wave of an extrasystole reaches the sinus node late and may hold it
+    // back, so a return cycle may be far longer than the node's own: where the waves tell the
+    // sinus beats, an interval between two beats with the sinus wave, the first no premature one,
+    // shows the node's own cycle, however much shorter, and the cycle is learnt anew from it
+    // (the sinus rhythm after the bigeminy is no run of premature beats).
+    const auto returnsOnly = [&] { return returnsInRow > 0 && returnsInRow >= sinus.Count(); };
 
     std::size_t foreignRhythm = 0; // beats in a row that set the rhythm without the sinus wave
     // A beat with a clear sinus wave after a stretch of beats with little of one (a junctional or
@@ -377,6 +389,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             return false;
         if (!TellsPrematureBeats(kinds[i])) {
             sinus.Clear();
+            returnsInRow = 0;
             atrium.Clear();
             ++i;
             continue;
@@ -388,6 +401,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             lastSinus = std::max<std::int64_t>(lastSinus, beats[i].Position);
         if (beats[i].Position - lastSinus > (told ? StaleToldCycle : StaleCycle)) {
             sinus.Clear();
+            returnsInRow = 0;
             atrium.Clear();
         }
         addCompensated(i);
@@ -409,12 +423,22 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             foreignRhythm = 0;
         if (beats[i].Class == 'N' && returns) {
             sinus.Clear();
+            returnsInRow = 0;
             atrium.Clear();
             addSinus(i);
             ++i;
             continue;
         }
         const Atrial atrial = atrium.Judge(beats[i - 1], beats[i]);
+        if (told && returnsOnly() && atrial == Atrial::Sinus && beats[i].Class == 'N' && beats[i - 1].Class == 'N'
+            && beats[i].Measured && out.Early[i - 1] == 0 && sinusWave(beats[i - 1])
+            && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9) {
+            sinus.Clear();
+            returnsInRow = 0;
+            addSinus(i);
+            ++i;
+            continue;
+        }
         const bool resumes = i == resume && beats[i].Class == 'N' && beats[i].Timed
             && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9;
         if (!resumes && !early(beats, i, cycle, atrial, limits)) {

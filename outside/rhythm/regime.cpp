@@ -187,6 +187,13 @@ struct Multiples
     std::int32_t cycle = 0; // samples
     std::int32_t shortest = 0, longest = 0; // the multiples used
     std::size_t changes = 0; // times one interval on a multiple follows one on another
+    // Of the triples of successive intervals on multiples, those whose middle one is on another
+    // multiple than its neighbours, which are on one: a bigeminy's short-long pairs.
+    std::size_t triples = 0, alternations = 0;
+
+    // The multiples alternate (nine triples in ten, of 8 at least) as the coupling and the return
+    // cycle of a bigeminy do; a flutter's block that changes at random seldom keeps to that.
+    bool Alternating() const { return triples >= 8 && alternations * 10 >= triples * 9; }
 };
 
 // Atrial flutter with a varying block: the conducted intervals lie on whole multiples (2 or more)
@@ -226,11 +233,16 @@ bool quantized(
             }
         if (hits * 10 >= total * 9 && used >= 2) {
             if (found != nullptr) {
-                std::int32_t before = 0;
+                std::int32_t before = 0, twoBefore = 0;
                 for (std::int32_t v : seq) {
                     const std::int32_t k = v > 0 ? (v + cycle / 2) / cycle : 0;
                     const std::int32_t on = k >= 2 && k <= 8 && onMultiple(v, cycle, k, loosely) ? k : 0;
                     m.changes += on != 0 && before != 0 && on != before ? 1 : 0;
+                    if (on != 0 && before != 0 && twoBefore != 0) {
+                        ++m.triples;
+                        m.alternations += on != before && on == twoBefore ? 1 : 0;
+                    }
+                    twoBefore = before;
                     before = on;
                 }
                 *found = m;
@@ -395,14 +407,16 @@ public:
         // atrial cycle without a sinus wave before the beats are a flutter too, and with one when
         // they step as only a flutter does (flutterSteps).
         Multiples steps;
-        if (!irregular && quantized(m_sinus, StepShare, &steps) && (!sinusAtrialWaves() || flutterSteps(steps))) {
+        if (!irregular && quantized(m_sinus, StepShare, &steps) && !steps.Alternating()
+            && (!sinusAtrialWaves() || flutterSteps(steps))) {
             s.quantized = true;
             s.fibrillationLike = true;
         }
         // A flutter whose ratio changes again and again, near its multiples.
         Multiples changing;
         s.changing = twoMultiplesApart(m_sinus) && quantized(m_sinus, StepShare, &changing, true)
-            && changing.changes >= RatioChanges && (!sinusAtrialWaves() || flutterSteps(changing));
+            && changing.changes >= RatioChanges && !changing.Alternating()
+            && (!sinusAtrialWaves() || flutterSteps(changing));
         s.kind = organisedKind(normal, withP, opposite, s.irregularity);
         return s;
     }

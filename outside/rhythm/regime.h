@@ -30,7 +30,10 @@ namespace rhythm {
 //    windows within 8 blocks on either side (about a minute and a half) are fibrillation-like, so that a burst of
 //    ectopy does not make a fibrillation. A fibrillating stretch of at least half a minute is
 //    atrial fibrillation, or atrial flutter when its intervals fall on whole multiples (2 to 8) of
-//    one atrial cycle of 160-280 ms; a shorter one is judged as an organised rhythm;
+//    one atrial cycle of 160-280 ms; a shorter one is judged as an organised rhythm. Intervals
+//    whose multiples alternate short-long from beat to beat are a bigeminy's coupling and
+//    return cycle, which may fall near multiples of half or a third of the coupling, and make no
+//    flutter: a flutter's block changes at random;
 //  - the rest is a sinus rhythm, named by the median sinus interval and its spread (in a window
 //    with too few conducted intervals, such as a bigeminy, the compensated cycles count too), or,
 //    when the beats carry P waves, an atrial or junctional rhythm or a wandering pacemaker.

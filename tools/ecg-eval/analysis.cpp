@@ -151,9 +151,8 @@ std::vector<ScoredBeat> ScoredBeats(const Analysis& analysis, const std::vector<
 
 Spans FibrillationSpans(const Analysis& analysis, double rate, bool flutter)
 {
-    return segmentSpans(analysis, rate, [flutter](std::int16_t type) {
-        return type == AtrialFibrillation || (flutter && type == AtrialFlutter);
-    });
+    return segmentSpans(analysis, rate,
+        [flutter](std::int16_t type) { return type == AtrialFibrillation || (flutter && type == AtrialFlutter); });
 }
 
 Spans FlutterSpans(const Analysis& analysis, double rate)

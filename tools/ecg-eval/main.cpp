@@ -71,19 +71,17 @@ struct Options
     ecgeval::NoiseStress noise;
 };
 
-constexpr const char* Usage = "usage: ecg-eval [--write-annotations] [--out DIR] [-v] [--noise DB[:SEED]] "
-                              "[--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea...]\n"
-                              "  --noise  score with noise added after the first 5 minutes in alternating 2-minute "
-                              "stretches,\n"
-                              "           at DB signal-to-noise ratio, from SEED (default 1)\n"
-                              "  --synth  a synthetic recording of ecgsynth's scenario (day, block-bbb, "
-                              "frequent-apb, junctional,\n"
-                              "           flutter, vflutter, paroxysmal-af, brady-apb, junctional-bigeminy,\n"
-                              "           sinus-arrhythmia, af-paroxysms, flutter-ratio, slow-af, slow-block, atrial-bigeminy), HOURS long (default 2), from SEED "
-                              "(default 1); "
-                              "may be repeated\n"
-                              "  --bigeminy-grid  the atrial bigeminy over its grid of figures, half an hour each, with "
-                              "the counts\n";
+constexpr const char* Usage
+    = "usage: ecg-eval [--write-annotations] [--out DIR] [-v] [--noise DB[:SEED]] "
+      "[--synth SCENARIO[:HOURS][:SEED]]... [--bigeminy-grid] [RECORD.hea...]\n"
+      "  --noise  score with noise added after the first 5 minutes in alternating 2-minute stretches,\n"
+      "           at DB signal-to-noise ratio, from SEED (default 1)\n"
+      "  --synth  a synthetic recording of ecgsynth's scenario (day, block-bbb, frequent-apb, junctional,\n"
+      "           flutter, vflutter, paroxysmal-af, brady-apb, junctional-bigeminy, sinus-arrhythmia,\n"
+      "           af-paroxysms, flutter-ratio, slow-af, slow-block, atrial-bigeminy), HOURS long\n"
+      "           (default 2), from SEED (default 1); may be repeated\n"
+      "  --bigeminy-grid  ecgsynth's atrial bigeminy over its grid of figures, half an hour each,\n"
+      "           a line per recording and the counts\n";
 
 // What the gross lines sum over a set of records.
 struct Gross

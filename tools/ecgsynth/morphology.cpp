@@ -200,7 +200,8 @@ Morphology::BeatWaves Morphology::wavesOf(const PlannedBeat& beat, int& fall)
         w.PApex = w.POnset + static_cast<int>(std::lround(3 * SinusPWidth * SampleRate));
     } else if (beat.Class == 'S' && beat.Shape != BeatShape::Junctional) {
         const double apex = (bundleBranch ? EctopicBundleBranchPApex : EctopicPApex)
-            - std::clamp(static_cast<double>(beat.EctopicPrDelay), 0.0, static_cast<double>(PlannedBeat::MaxEctopicPrDelay));
+            - std::clamp(
+                static_cast<double>(beat.EctopicPrDelay), 0.0, static_cast<double>(PlannedBeat::MaxEctopicPrDelay));
         w.PApex = static_cast<int>(std::lround(apex * SampleRate));
         w.POnset = static_cast<int>(std::lround((apex - 3 * 0.018) * SampleRate));
     } else if (beat.RetrogradeP != 0) {

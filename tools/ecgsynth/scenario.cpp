@@ -34,10 +34,9 @@ double trapezoid(double t, double start, double end, double in, double out)
     return std::min({ 1.0, (t - start) / in, (end - t) / out });
 }
 
-constexpr const char* ScenarioNames[]
-    = { "day", "block-bbb", "frequent-apb", "junctional", "flutter", "vflutter", "paroxysmal-af", "brady-apb",
-          "junctional-bigeminy", "sinus-arrhythmia", "af-paroxysms", "flutter-ratio", "slow-af", "slow-block",
-          "atrial-bigeminy" };
+constexpr const char* ScenarioNames[] = { "day", "block-bbb", "frequent-apb", "junctional", "flutter", "vflutter",
+    "paroxysmal-af", "brady-apb", "junctional-bigeminy", "sinus-arrhythmia", "af-paroxysms", "flutter-ratio", "slow-af",
+    "slow-block", "atrial-bigeminy" };
 
 } // namespace
 

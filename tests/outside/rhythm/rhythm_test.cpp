@@ -1494,6 +1494,74 @@ TEST(RhythmBase, ABigeminyIsNamedByItsSinusCycle)
     EXPECT_EQ(run.KindAt(bigeminyEnd + 100 * 200), RhythmSinus);
 }
 
+// A long atrial bigeminy whose coupling and return cycle fall near multiples of one cycle of a
+// flutter's length (half or a third of the coupling), the coupling steady within a few
+// milliseconds, the sinus wave before every return beat and a wave of its own before every
+// premature one: its short-long pairs keep to one pattern, where a flutter's block changes at
+// random, and it is no flutter. Its premature beats are found, and the sinus rhythm after it has
+// none. With the waves unknown (noise) the timing alone keeps it from a flutter.
+TEST(RhythmBase, AnAtrialBigeminyOnMultiplesOfACycleIsNoFlutter)
+{
+    struct Case
+    {
+        std::int32_t coupling, back; // samples, the cycle 200
+        bool waves;
+    };
+    const Case cases[] = {
+        { 110, 165, true }, // 0.55 of the cycle, return 1.5 times it: 2 and 3 cycles of 55
+        { 110, 220, true }, // return 2.0 times: 2 and 4 cycles
+        { 110, 165, false },
+        { 110, 220, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coupling);
+        SCOPED_TRACE(c.back);
+        SCOPED_TRACE(c.waves);
+        Irregular random;
+        Beats b;
+        std::vector<bool> ectopic(1, false);
+        for (int k = 0; k < 60; ++k) {
+            b.then(random.Next(197, 203));
+            ectopic.push_back(false);
+        }
+        const std::size_t first = b.list().size();
+        for (int k = 0; k < 300; ++k) {
+            b.then(c.coupling + random.Next(-1, 1)).then(c.back + random.Next(-1, 1));
+            ectopic.push_back(true);
+            ectopic.push_back(false);
+        }
+        const std::size_t last = b.list().size() - 1;
+        for (int k = 0; k < 150; ++k) {
+            b.then(random.Next(197, 203));
+            ectopic.push_back(false);
+        }
+        if (c.waves)
+            for (std::size_t k = 0; k < b.list().size(); ++k) {
+                const int likeness = ectopic[k] ? random.Next(-60, 30) : random.Next(85, 98);
+                b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+            }
+        const Reports run = analyse(b);
+        std::size_t flutter = 0, found = 0, premature = 0;
+        for (std::size_t k = first; k <= last; ++k) {
+            const int kind = run.KindAt(b.list()[k].Position);
+            flutter += kind == RhythmAtrialFlutter || kind == RhythmAtrialFibrillation ? 1 : 0;
+            if (!ectopic[k])
+                continue;
+            ++premature;
+            for (const TViolate& v : run.OfType(ViolateSupraventricularExtrasystole))
+                found += v.Start <= b.list()[k].Position && b.list()[k].Position <= v.End ? 1 : 0;
+        }
+        EXPECT_EQ(flutter, 0u);
+        if (!c.waves)
+            continue;
+        EXPECT_GE(found * 100, premature * 95) << found << " of " << premature;
+        // The sinus rhythm after it: no premature beat, no ectopic rhythm.
+        EXPECT_EQ(prematureWithin(run, b.list()[last].Position + 1, b.last()), 0u);
+        for (const TViolate& v : run.OfType(ViolateEctopicRhythm))
+            EXPECT_LE(v.Start, b.list()[last].Position) << v.Start;
+    }
+}
+
 // Irregular intervals with a P wave like the sinus one before nearly every beat are no
 // fibrillation: the atria are beating. Without that evidence (likeness not known, or waves unlike
 // the template from beat to beat, as fibrillation waves are) the same intervals are fibrillation.

@@ -362,8 +362,8 @@ TEST(EcgSynthScenarioKinds, AtrialBigeminyKeepsItsFigures)
     {
         ecgsynth::BigeminyFigures Figures;
     };
-    const Case cases[] = { { { 60, 0.55, 1.8, 4, 4, 0.3 } }, { { 90, 0.75, 1.3, 30, 30, 1 } },
-        { { 75, 0.65, 2.1, 5, 60, 1 } } };
+    const Case cases[]
+        = { { { 60, 0.55, 1.8, 4, 4, 0.3 } }, { { 90, 0.75, 1.3, 30, 30, 1 } }, { { 75, 0.65, 2.1, 5, 60, 1 } } };
     for (const Case& c : cases) {
         const ecgsynth::BigeminyFigures& f = c.Figures;
         SCOPED_TRACE(f.Bpm);
