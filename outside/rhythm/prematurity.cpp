@@ -60,6 +60,9 @@ constexpr std::size_t WaveMemory = 64; // beats
 constexpr std::int32_t SinusReturns = 40; // hundredths above the recent median (FindPrematurity)
 constexpr std::int64_t ResetLonger = 125; // per cent of the cycle: the interval after a reset
 constexpr std::int64_t ResetShorter = 80;
+// A return cycle is at most this share (per cent) of the sinus node's own cycle, however long the
+// premature wave holds the node back.
+constexpr std::int64_t LongestReturn = 170;
 // A run of ectopic beats suppresses the sinus node, which then comes back at no telling rate, so
 // the cycle after a run proves nothing. A run of at least three that starts abruptly (its first
 // interval a tenth shorter than the sinus interval before it) and goes on at three quarters of the
@@ -366,8 +369,11 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
     // anew within it). The wave of an extrasystole reaches the sinus node late and may hold it
     // back, so a return cycle may be far longer than the node's own: where the waves tell the
     // sinus beats, an interval between two beats with the sinus wave, the first no premature one,
-    // shows the node's own cycle, however much shorter, and the cycle is learnt anew from it
-    // (the sinus rhythm after the bigeminy is no run of premature beats).
+    // that is shorter than the return cycles by more than a reset allows (ResetLonger), though not
+    // beyond LongestReturn, is the node's own cycle when the next beat carries the sinus wave at
+    // about the same interval (an atrial extrasystole whose wave passes for the sinus one is
+    // followed by its return cycle). The cycle is learnt anew from it, and the sinus rhythm after
+    // the bigeminy is no run of premature beats.
     const auto returnsOnly = [&] { return returnsInRow > 0 && returnsInRow >= sinus.Count(); };
 
     std::size_t foreignRhythm = 0; // beats in a row that set the rhythm without the sinus wave
@@ -432,7 +438,10 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         const Atrial atrial = atrium.Judge(beats[i - 1], beats[i]);
         if (told && returnsOnly() && atrial == Atrial::Sinus && beats[i].Class == 'N' && beats[i - 1].Class == 'N'
             && beats[i].Measured && out.Early[i - 1] == 0 && sinusWave(beats[i - 1])
-            && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9) {
+            && std::int64_t { beats[i].Rr } * ResetLonger < std::int64_t { cycle } * 100
+            && std::int64_t { beats[i].Rr } * LongestReturn >= std::int64_t { cycle } * 100 && i + 1 < n
+            && beats[i + 1].Class == 'N' && beats[i + 1].Measured && sinusWave(beats[i + 1])
+            && std::abs(beats[i + 1].Rr - beats[i].Rr) * 100 <= beats[i].Rr * SamePace) {
             sinus.Clear();
             returnsInRow = 0;
             addSinus(i);
