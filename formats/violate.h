@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/bytes.h"
+#include "formats/complex.h"
 
 // A rhythm event or a base-rhythm segment of a study: the record that the rhythm library reports,
 // the study keeps in its event lists, journals and stores in the study file.
@@ -107,6 +109,20 @@ inline constexpr std::array<std::string_view, 14> RhythmNames = {
     "Стимулированный ритм",
     "Другой базовый ритм",
 };
+
+// The event types whose beats of normal shape are supraventricular premature beats: the
+// supraventricular extrasystoles, couplets and runs, the mixed couplets and runs, and the ectopic
+// rhythms. The group events (bigeminy and the like) are not among them: they cover the normal
+// beats between their extrasystoles too.
+bool MarksSupraventricularBeats(std::int16_t type);
+
+// For each beat of a list in position order, whether it is a supraventricular premature beat: a
+// beat of normal shape (class 'N') that any event of those types covers, whatever other events
+// start or end around it. The events may come in any order and overlap. The one rule by which the
+// exports and the evaluation tools tell such a beat ('S' in WFDB's and EDF+ labels) from a normal
+// one; work in proportion to the beats and the beats the events cover.
+std::vector<bool> SupraventricularBeats(std::span<const TComplex> beats, std::span<const TViolate> events);
+std::vector<bool> SupraventricularBeats(std::span<TComplex* const> beats, std::span<const TViolate> events);
 
 // Reads the next 10 bytes of `reader` as a record. When they are not all there the reader fails
 // (its fault names the field) and the result is a zero record.

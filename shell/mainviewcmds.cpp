@@ -149,9 +149,17 @@ void TAppMainWnd::MenuEcg12Click()
     const bool changed = choice != study->ConversionChoice;
     const bool moved = block.Data.Position != CurrentPosition();
     if (changed) {
+        const std::int32_t previous = study->ConversionChoice;
         study->ConversionChoice = choice;
         const std::int64_t samples = signal.SampleCount;
-        signal.Reopen();
+        if (!signal.Reopen()) {
+            // Stopped or failed, the new choice gives way to the one the study had, and that
+            // conversion runs to its end, so that the study keeps its signal.
+            study->ConversionChoice = previous;
+            IProgress* progress = std::exchange(signal.Progress, nullptr);
+            signal.Reopen();
+            signal.Progress = progress;
+        }
         study->SetSignalFilter(study->SignalFlags & ~1);
         Menus.MenuFlatBase->setChecked(false);
         if (signal.SampleCount == samples) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/noprinters.h"
+#include "core/progress.h"
 #include "foundation/appsettings.h"
 #include "gui/report/printerseam.h"
 #include "reports/engine/report.h"
@@ -65,7 +68,51 @@ public:
     }
 };
 
-void BM_ExportHundredPagesAsPdf(benchmark::State& state)
+// A progress window that notes the longest time the export went without moving its bar (and so
+// without letting the window answer), from the window's first showing to the export's end.
+class BarGapWatch : public IProgress
+{
+public:
+    bool Report(std::int32_t, std::int64_t, std::int64_t) override { return false; }
+    bool Visible() override { return m_shown; }
+    void Open(const std::string&, std::uint8_t, std::int8_t) override { }
+    void BeginStep(const std::string&, std::int32_t, std::int32_t) override
+    {
+        m_shown = true;
+        mark();
+    }
+    void SetStepProgress(std::int32_t) override { mark(); }
+    bool Cancelled() override { return false; }
+    void Finish() override
+    {
+        if (m_shown)
+            mark();
+        m_shown = false;
+    }
+
+    // The export has ended.
+    void End() { mark(); }
+
+    double LongestMs = 0;
+
+private:
+    void mark()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_marked)
+            LongestMs = std::max(LongestMs, std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+        m_marked = true;
+    }
+
+    bool m_shown = false;
+    bool m_marked = false;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+// `format` "pdf", "rtf" or "odt": the export of a hundred pages, and with a progress window the
+// longest it went without moving the bar ("longest_gap_ms").
+void ExportHundredPages(benchmark::State& state, const std::string& format)
 {
     TReportRunState run;
     TReportOptions options;
@@ -75,7 +122,9 @@ void BM_ExportHundredPagesAsPdf(benchmark::State& state)
              &TReportOptions::StTablePage, &TReportOptions::QtTrendPage, &TReportOptions::QtTablePage })
         options.*page = false;
     options.SummaryPage = true;
+    BarGapWatch window;
     TReportEnvironment environment;
+    environment.Progress = &window;
     environment.Run = &run;
     environment.Options = &options;
     environment.Settings = &AppSettings();
@@ -87,15 +136,35 @@ void BM_ExportHundredPagesAsPdf(benchmark::State& state)
     messages.Error = [&](const QString& text) { error = text.toStdString(); };
     TReport report(environment, printers, messages);
     report.SetForm(TReport::FormCount - 1, std::make_unique<DisclosureReport>(report.Environment(), 100));
-    const std::string file = "/tmp/export_bench_" + std::to_string(::getpid()) + ".pdf";
+    const std::string file = "/tmp/export_bench_" + std::to_string(::getpid()) + "." + format;
     for (auto _ : state) {
-        if (!report.ExportPdf(file))
+        const bool written = format == "pdf" ? report.ExportPdf(file) : report.ExportRtf(file, format == "rtf" ? 1 : 2);
+        window.End();
+        if (!written)
             state.SkipWithError(error.empty() ? "the report could not be exported" : error.c_str());
     }
     state.counters["pages"] = run.TotalPages;
+    state.counters["longest_gap_ms"] = window.LongestMs;
     std::remove(file.c_str());
 }
+
+void BM_ExportHundredPagesAsPdf(benchmark::State& state)
+{
+    ExportHundredPages(state, "pdf");
+}
 BENCHMARK(BM_ExportHundredPagesAsPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ExportHundredPagesAsRtf(benchmark::State& state)
+{
+    ExportHundredPages(state, "rtf");
+}
+BENCHMARK(BM_ExportHundredPagesAsRtf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ExportHundredPagesAsOdt(benchmark::State& state)
+{
+    ExportHundredPages(state, "odt");
+}
+BENCHMARK(BM_ExportHundredPagesAsOdt)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

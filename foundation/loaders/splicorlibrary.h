@@ -11,21 +11,21 @@
 // 12-lead view stays loaded once it has shown a window (its caller keeps it). Test Module()
 // before calling the entry.
 
-// The conversion entry "_EcgRemux" as the signal store's conversion hook calls it
-// (study/analysis/analysisrun.h).
-using TEcgRemuxEntry = decltype(&_EcgRemux);
+// The conversion entry with its progress, "_EcgRemuxProgress", as the signal store's conversion
+// hook calls it (study/analysis/analysisrun.h).
+using TEcgRemuxEntry = decltype(&_EcgRemuxProgress);
 
 class TSplicorLibrary : public TDllWrapper
 {
 public:
-    // Loads "Splicor.dll" and binds "_EcgRemux"
+    // Loads "Splicor.dll" and binds "_EcgRemuxProgress"
     TSplicorLibrary()
         : TDllWrapper("Splicor.dll")
     {
         BindAll();
     }
 
-    TEcgRemuxEntry EcgRemux = Entry(EcgRemux, "_EcgRemux");
+    TEcgRemuxEntry EcgRemux = Entry(EcgRemux, "_EcgRemuxProgress");
 };
 
 // The 12-lead view "_EcgView" of the library `libraryName` (the lead-conversion library in the

@@ -5,9 +5,11 @@
 
 namespace gui {
 
-WordExportPages::WordExportPages(const CompositeReport& composite, std::function<bool()> prepare)
+WordExportPages::WordExportPages(
+    const CompositeReport& composite, std::function<bool()> prepare, std::function<bool(int page, int count)> pageDone)
     : m_composite(composite)
     , m_prepare(std::move(prepare))
+    , m_pageDone(std::move(pageDone))
 {
 }
 
@@ -36,7 +38,7 @@ bool WordExportPages::PagePng(int page, double dpi, std::vector<std::uint8_t>& p
         return false;
     const QByteArray bytes = gui::PagePng(m_composite.Pages().Page(page - 1), dpi);
     png.assign(bytes.begin(), bytes.end());
-    return !png.empty();
+    return !png.empty() && (!m_pageDone || m_pageDone(page, PageCount()));
 }
 
 } // namespace gui

@@ -1,12 +1,12 @@
-// The exported entry of libsplicor.so.
+// The exported entries of libsplicor.so.
 #include "outside/splicor/splicor.h"
 
 #include <cstring>
 #include <exception>
 #include <string>
 
-extern "C" std::int32_t _EcgRemux(
-    const void* /*host*/, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags)
+extern "C" std::int32_t _EcgRemuxProgress(const void* /*host*/, const char* source, char* target,
+    std::int32_t* leadChoice, std::int32_t flags, IProgress* progress, std::int32_t step)
 {
     if (source == nullptr || target == nullptr || leadChoice == nullptr)
         return SplicorBadArguments;
@@ -14,7 +14,7 @@ extern "C" std::int32_t _EcgRemux(
     try {
         std::int32_t choice = *leadChoice;
         std::string path;
-        const std::int32_t result = splicor::Remux(source, choice, flags, path);
+        const std::int32_t result = splicor::Remux(source, choice, flags, path, {}, nullptr, progress, step);
         if (result != SplicorOk)
             return result;
         // Remux has already refused a path that does not fit.
@@ -24,4 +24,10 @@ extern "C" std::int32_t _EcgRemux(
     } catch (...) {
         return SplicorInternal;
     }
+}
+
+extern "C" std::int32_t _EcgRemux(
+    const void* host, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags)
+{
+    return _EcgRemuxProgress(host, source, target, leadChoice, flags, nullptr, 0);
 }

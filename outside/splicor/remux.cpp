@@ -13,6 +13,8 @@
 #include "core/dotproduct.h"
 #include "core/fileio.h"
 #include "core/mappedfile.h"
+#include "core/progress.h"
+#include "core/progresspacer.h"
 #include "core/tempfolder.h"
 #include "formats/studyfileprefix.h"
 
@@ -152,9 +154,10 @@ formats::TStudyFilePrefix outputPrefix(
     return prefix;
 }
 
-// Writes the whole output into `path` (an empty file of ours); false on any failure.
-bool writeOutput(const std::string& path, std::span<const std::uint8_t> file, const TSourceLayout& layout,
-    const TLeadSelection& leads)
+// Writes the whole output into `path` (an empty file of ours): SplicorOk, SplicorCannotWrite, or
+// SplicorCancelled when a report asked to stop (the part file then goes).
+std::int32_t writeOutput(const std::string& path, std::span<const std::uint8_t> file, const TSourceLayout& layout,
+    const TLeadSelection& leads, IProgress* progress, std::int32_t step)
 {
     const TSourceSamples samples(file.subspan(formats::StudyFilePrefixSize), layout);
     TConverter converter(samples, layout, leads);
@@ -164,24 +167,49 @@ bool writeOutput(const std::string& path, std::span<const std::uint8_t> file, co
     core::PartFile out(path);
     const int fd = out.Create();
     if (fd < 0 || !core::WriteAll(fd, prefix.Bytes()))
-        return false;
+        return SplicorCannotWrite;
     const std::int64_t total = converter.OutputFrames();
+    // The first report comes at once, so that a window shows before the work; the others by the
+    // pacer, counted from the end of the last one (the time the window takes does not count). The
+    // last one (all done) ends the step however the conversion ends, so that a window the first
+    // report opened is closed.
+    core::ProgressPacer pace;
+    const auto report = [&](std::int64_t done) {
+        const bool stop = progress->Report(step, done, total);
+        pace.Restart();
+        return stop;
+    };
+    struct EndReport
+    {
+        IProgress* progress;
+        std::int32_t step;
+        std::int64_t total;
+        ~EndReport()
+        {
+            if (progress != nullptr)
+                progress->Report(step, total, total);
+        }
+    } end { progress, step, total };
+    if (progress != nullptr && report(0))
+        return SplicorCancelled;
     const std::size_t frameBytes = 2u * static_cast<std::size_t>(channels);
     std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(total, kBlockFrames)) * frameBytes);
     for (std::int64_t done = 0; done < total;) {
         const std::int64_t n = std::min(kBlockFrames, total - done);
         converter.Block(done, n, block.data());
         if (!core::WriteAll(fd, std::span(block.data(), static_cast<std::size_t>(n) * frameBytes)))
-            return false;
+            return SplicorCannotWrite;
         done += n;
+        if (progress != nullptr && done < total && pace.Due() && report(done))
+            return SplicorCancelled;
     }
-    return out.Commit(false);
+    return out.Commit(false) ? SplicorOk : SplicorCannotWrite;
 }
 
 } // namespace
 
 std::int32_t Remux(const std::string& source, std::int32_t& choice, std::int32_t flags, std::string& target,
-    const TSourceMapper& mapper, core::TempFolder* folder)
+    const TSourceMapper& mapper, core::TempFolder* folder, IProgress* progress, std::int32_t step)
 {
     target.clear();
     core::MappedFile map;
@@ -211,9 +239,9 @@ std::int32_t Remux(const std::string& source, std::int32_t& choice, std::int32_t
         ::unlink(path.c_str());
         return SplicorPathTooLong;
     }
-    if (!writeOutput(path, map.Data(), layout, leads)) {
+    if (const std::int32_t result = writeOutput(path, map.Data(), layout, leads, progress, step); result != SplicorOk) {
         ::unlink(path.c_str());
-        return SplicorCannotWrite;
+        return result;
     }
     target = path;
     choice = used;

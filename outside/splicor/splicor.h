@@ -12,6 +12,7 @@ namespace core {
 class MappedFile;
 class TempFolder;
 }
+class IProgress;
 
 // Splicor, the lead-conversion library, with the 12-lead view (_EcgView, at the end of the C
 // entries). Its conversion turns a recording that the analysis cannot take as it is
@@ -129,6 +130,7 @@ enum : std::int32_t
     SplicorCannotWrite = 7, // the output file cannot be created or written
     SplicorPathTooLong = 8, // the output path does not fit the 260-byte buffer with its zero
     SplicorInternal = 9, // anything unforeseen (no exception leaves the library)
+    SplicorCancelled = 10, // a progress report asked to stop: no file
 };
 
 inline constexpr std::int32_t SplicorFlagEasi = 1;
@@ -142,6 +144,14 @@ inline constexpr std::size_t SplicorTargetSize = 260; // bytes of the output buf
 // stands for its main window; it may be null and is not used.
 __attribute__((visibility("default"))) std::int32_t _EcgRemux(
     const void* host, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags);
+
+// _EcgRemux with its progress, as the program calls it: `progress` (may be null) gets
+// Report(`step`, output frames written, output frames in all) as the output is written: the
+// first at once, then at the pace of core::ProgressPacer, and all done as the last whatever the
+// outcome (so that a window the first report opened closes). A report that answers true stops
+// the conversion: SplicorCancelled, no file. Called on the thread that runs the progress.
+__attribute__((visibility("default"))) std::int32_t _EcgRemuxProgress(const void* host, const char* source,
+    char* target, std::int32_t* leadChoice, std::int32_t flags, IProgress* progress, std::int32_t step);
 
 // ---- The 12-lead view ----------------------------------------------------------------------------
 //
@@ -293,10 +303,12 @@ private:
 // errno value, as core::MappedFile::Open does.
 using TSourceMapper = std::function<int(core::MappedFile& file, const std::string& path)>;
 
-// The whole conversion behind _EcgRemux: on SplicorOk `target` names the new file and `choice`
-// holds the mask used. `mapper` empty: core::MappedFile::Open. A mapping that fails for want of
-// memory or descriptors gives SplicorRetry. `folder` null: core::ProcessTempFolder().
+// The whole conversion behind _EcgRemux and _EcgRemuxProgress: on SplicorOk `target` names the
+// new file and `choice` holds the mask used. `mapper` empty: core::MappedFile::Open. A mapping
+// that fails for want of memory or descriptors gives SplicorRetry. `folder` null:
+// core::ProcessTempFolder(). `progress` and `step` as _EcgRemuxProgress takes them.
 std::int32_t Remux(const std::string& source, std::int32_t& choice, std::int32_t flags, std::string& target,
-    const TSourceMapper& mapper = {}, core::TempFolder* folder = nullptr);
+    const TSourceMapper& mapper = {}, core::TempFolder* folder = nullptr, IProgress* progress = nullptr,
+    std::int32_t step = 0);
 
 } // namespace splicor

@@ -38,6 +38,9 @@ namespace {
 constexpr double kHtmlPictureDpi = 150;
 // How long the DICOM converter may run.
 constexpr int kConverterMilliseconds = 1000;
+// The parts of a word-processor export's bar: the two passes, the library's own pass, and its
+// pictures of the pages.
+constexpr int kWordExportPasses = 4;
 
 // The hourglass while an export runs, and the run state's pass flags set for what follows the
 // export whatever happens: clear after the report set's, the preview's after the preview's.
@@ -196,8 +199,9 @@ bool TReportExporter::Prepare(bool wordExport)
     IProgress* progress = m_environment.Progress;
     if (progress != nullptr) {
         progress->Open("Формирование отчета", 1, 3);
-        // Two passes fill one bar.
-        progress->BeginStep("Формирование отчета", 100, 2);
+        // Two passes fill one bar; a word-processor export's bar also takes the library's own
+        // pass and its pictures of the pages, and stays up for them (ExportRtf closes it).
+        progress->BeginStep("Формирование отчета", 100, wordExport ? kWordExportPasses : 2);
     }
     m_composite.Prepare(m_dpi);
     run.TotalPages = run.CurrentPage;
@@ -207,7 +211,7 @@ bool TReportExporter::Prepare(bool wordExport)
     // The word-processor library renders the report once more itself.
     if (wordExport)
         run.CurrentPage = 0;
-    if (progress != nullptr)
+    if (progress != nullptr && (!wordExport || run.Cancelled || m_composite.Forms().empty()))
         progress->Finish();
     return !run.Cancelled;
 }
@@ -269,20 +273,42 @@ bool TReportExporter::ExportRtf(const std::string& fileName, int code)
     if (!Loaded(word))
         return false;
     ExportRun exportRun(*m_environment.Run, m_passes);
+    // The progress window stays up while the library renders the report, so that the window
+    // answers and a cancel is heard to the end; it closes however the export ends.
+    IProgress* progress = m_passes == TExportPasses::CountThenPrepare ? m_environment.Progress : nullptr;
+    struct FinishAtEnd
+    {
+        IProgress* progress;
+        ~FinishAtEnd()
+        {
+            if (progress != nullptr)
+                progress->Finish();
+        }
+    } finishAtEnd { progress };
     if (!PrepareForms(true))
         return false;
     TReportRunState& run = *m_environment.Run;
-    gui::WordExportPages pages(m_composite, [this, &run] {
-        run.CurrentPage = 0;
-        m_composite.Prepare(m_dpi);
-        return !run.Cancelled && !m_composite.Forms().empty();
-    });
+    gui::WordExportPages pages(
+        m_composite,
+        [this, &run] {
+            run.CurrentPage = 0;
+            m_composite.Prepare(m_dpi);
+            return !run.Cancelled && !m_composite.Forms().empty();
+        },
+        [progress, &run](int page, int count) {
+            if (progress == nullptr || !progress->Visible())
+                return true;
+            progress->SetStepProgress(100 * (kWordExportPasses - 1) + 100 * page / count);
+            run.Cancelled = progress->Cancelled();
+            return !run.Cancelled;
+        });
     TMetafoldInstance* instance = word.CreateInstance(0);
     word.SetOOCompatibleFlag(instance, code == 2 ? 1 : 0);
     const bool written = word.DoWordExport(instance, &pages, fileName.c_str()) != 0;
     word.DeleteInstance(instance);
     run.CurrentPage = 0;
-    if (!written)
+    // A cancelled export ends without a file and without a message.
+    if (!written && !run.Cancelled)
         WriteError(fileName);
     return written;
 }

@@ -354,7 +354,8 @@ bool TStudyFilesController::OpenStudyFile(const QString& path)
     m_host.SetPosition(0);
     m_host.StudyChanged(false);
     SyncStudyLock();
-    if (code != 0)
+    // A conversion the user stopped ends the open without a message.
+    if (code != 0 && code != StudyCancelled)
         showError(core::WithFaultPlace(StudyLoadErrorText(code), study.LastFault));
     return code == 0;
 }

@@ -649,7 +649,8 @@ std::int32_t EcgRemuxWith(
     if (study.Signal->HasRestoredLeads() || (study.Kind & StudyKindRestored) != 0)
         flags |= 2;
     char buffer[EcgRemuxTargetSize + 1] = {};
-    const std::int32_t result = entry(mainWindow, source.c_str(), buffer, &choice, flags);
+    const std::int32_t result
+        = entry(mainWindow, source.c_str(), buffer, &choice, flags, study.Signal->Progress, AnalysisStepConversion);
     if (result == 0) {
         study.ConversionChoice = choice;
         buffer[EcgRemuxTargetSize] = 0;

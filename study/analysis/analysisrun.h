@@ -227,10 +227,13 @@ private:
 };
 
 // The signal store's conversion hook through the lead-conversion library ("Splicor.dll", entry
-// "_EcgRemux"): 4 when the library or its entry is missing, else the entry's result (4 too when
-// the signal needs no conversion: the store keeps it as recorded); a result of 0 stores the lead
-// mask back into the study (`ConversionChoice`) and `target` names the converted file. The flags
-// carry the signal's or the study's EASI (1) and restored-lead (2) systems. `mainWindow` is the
+// "_EcgRemuxProgress"): 4 when the library or its entry is missing, else the entry's result (4 too
+// when the signal needs no conversion: the store keeps it as recorded; SplicorCancelled when the
+// user stopped it); a result of 0 stores the lead mask back into the study (`ConversionChoice`)
+// and `target` names the converted file. The flags carry the signal's or the study's EASI (1) and
+// restored-lead (2) systems. The conversion reports to the signal store's progress as the step
+// AnalysisStepConversion, so that a long one shows its window ("Обработка ЭКГ") and can be
+// cancelled. `mainWindow` is the
 // main window's table of host functions that stands for the window handle (null until there is
 // one); the library does not use it.
 inline constexpr std::size_t EcgRemuxTargetSize = 260;

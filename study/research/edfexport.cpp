@@ -26,8 +26,9 @@ constexpr double ExportPhysicalLimit = 5120.0;
 constexpr int AnnotationSignals = 8;
 
 // The beat's label as EDF+ and WFDB readers share them (WFDB's annotation mnemonics): our 'A' is
-// an artefact, which they would read as an atrial premature beat, and a normal-shaped beat of a
-// supraventricular extrasystole, couplet or run is a supraventricular premature one to them.
+// an artefact, which they would read as an atrial premature beat, and a normal-shaped beat that a
+// supraventricular event covers (formats::SupraventricularBeats) is a supraventricular premature
+// one to them.
 std::string beatLabel(char beatClass, bool supraventricular)
 {
     switch (beatClass) {
@@ -54,16 +55,13 @@ std::string beatLabel(char beatClass, bool supraventricular)
 std::vector<TEdfBeat> edfBeats(const TRecognize& results)
 {
     const TComplexList& complexes = results.Complexes;
-    const std::vector<TViolate>& single = results.Violates.Single;
+    const std::vector<bool> supraventricular
+        = formats::SupraventricularBeats(complexes.View(), results.Violates.Single);
     std::vector<TEdfBeat> beats;
     beats.reserve(static_cast<std::size_t>(complexes.Count()));
     for (std::int32_t i = 0; i < complexes.Count(); ++i) {
         const TComplex& beat = *complexes[i];
-        const std::int32_t event = TViolateLists::FindCoveringIndexInList(single, beat.Position);
-        const std::int16_t type = event >= 0 ? single[static_cast<std::size_t>(event)].Type : 0;
-        beats.push_back({ beat.Position,
-            beatLabel(beat.Class,
-                type >= formats::ViolateSupraventricularExtrasystole && type <= formats::ViolateSupraventricularRun) });
+        beats.push_back({ beat.Position, beatLabel(beat.Class, supraventricular[static_cast<std::size_t>(i)]) });
     }
     return beats;
 }

@@ -22,6 +22,8 @@ std::int32_t SignalOpenError(std::uint32_t status)
         return StudyErrorSection;
     case 5:
         return StudyErrorMapping;
+    case SplicorCancelled:
+        return StudyCancelled;
     case SplicorCannotWrite:
     case SplicorPathTooLong:
         // The conversion could not write its new file: the recording itself is fine, so the user

@@ -68,8 +68,12 @@ void dropOldFiles(TStudyFileSet& set, const std::vector<std::string>& oldSet, co
 void reopenSignal(TResearch& study, const std::string& ecg, const SignalLayout& before, bool wasFiltered)
 {
     TEcgSource& signal = *study.Signal;
-    signal.Close();
-    bool open = signal.Open(ecg);
+    // A converted signal keeps its conversion: the copy holds the frames it was made from.
+    bool open = signal.AdoptSourceCopy(ecg);
+    if (!open) {
+        signal.Close();
+        open = signal.Open(ecg);
+    }
     if (!open) {
         // The saved files are complete; the study goes on with the signal it had.
         open = before.Prefixed

@@ -87,7 +87,8 @@ TStudySaveEnv ProgramStudySaveEnv();
 // becomes now. The first save copies the signal (prefixed files through the copy with progress,
 // reporting to the study's progress as FileOperationSave; a headerless signal gets 1024
 // zero bytes in front), rewrites the copies' prefixes, then works on the copies (the signal and
-// the BP part re-opened from them, the baseline-aligned view switched on again when it was on),
+// the BP part re-opened from them, a converted signal keeping its conversion with the copy as its
+// source, the baseline-aligned view switched on again when it was on),
 // and deletes the files of a marked temporary "Remove_Me" source once the signal store works on
 // the copy (directly, or through a conversion of it). Later saves rewrite the ".rsh"
 // and the prefixes in place. After a successful save the undo journal belongs to the stored one.

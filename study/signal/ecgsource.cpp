@@ -5,9 +5,11 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/fileio.h"
+#include "outside/splicor/splicor.h"
 #include "study/signal/filteredcopy.h"
 
 namespace {
@@ -255,7 +257,7 @@ bool TEcgSource::convert(const std::string& path, int headerClass, const formats
         }
     }
     if (result != 0) {
-        if (headerClass == 2)
+        if (headerClass == 2 || result == SplicorCancelled)
             Status = static_cast<std::uint32_t>(result);
         return false;
     }
@@ -315,6 +317,35 @@ bool TEcgSource::Reopen()
     const std::string source = TempFlags != 0 ? SourceFileName : FileName;
     Close();
     return Open(source);
+}
+
+bool TEcgSource::AdoptSourceCopy(const std::string& path)
+{
+    if (TempFlags == 0 || SourceFileName.empty() || path == SourceFileName)
+        return false;
+    formats::TStudyFilePrefix was, copy;
+    if (!readPrefix(SourceFileName, was) || !readPrefix(path, copy))
+        return false;
+    struct stat a
+    {
+    };
+    struct stat b
+    {
+    };
+    if (::stat(SourceFileName.c_str(), &a) != 0 || ::stat(path.c_str(), &b) != 0 || !S_ISREG(b.st_mode)
+        || a.st_size != b.st_size)
+        return false;
+    const auto letter = [](const formats::TStudyFilePrefix& p) {
+        const auto c = static_cast<char>(p.Bytes()[field::LeadSystem.Offset]);
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    if (PrefixChannels(was) != PrefixChannels(copy)
+        || was.DigitsNumber(field::AuxChannels) != copy.DigitsNumber(field::AuxChannels)
+        || PrefixSampleRate(was) != PrefixSampleRate(copy) || was.SignalAdcBits() != copy.SignalAdcBits()
+        || letter(was) != letter(copy))
+        return false;
+    SourceFileName = path;
+    return true;
 }
 
 void TEcgSource::Close()

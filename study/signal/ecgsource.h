@@ -20,7 +20,8 @@ class IProgress;
 // - Status after every open: 0 loaded, 1 nothing loaded, 2 the file cannot be opened, 3 no usable
 //   samples, 4 unsupported layout (invalid header, more than 3 leads, more than one auxiliary
 //   channel or a rate other than 250 that was not converted, no leads), 5 the file cannot be
-//   mapped, other values a failure code of the conversion hook. A failed open leaves the store
+//   mapped, other values a failure code of the conversion hook (SplicorCancelled when the user
+//   stopped the conversion: that stops the open of any signal). A failed open leaves the store
 //   released; nothing throws.
 // - Signals that the analysis cannot take as they are (header class 2: layout or rate; class 1:
 //   EASI or restored-lead system) go to OnConvert, set by the study's owner. It writes a signal
@@ -68,6 +69,12 @@ public:
     // Closes and opens again from the source file, so that the conversion runs again; the
     // aligned view is off afterwards.
     bool Reopen();
+    // The source of a converted signal now also lies at `path`, a copy with the same frames (a
+    // save copies the source and rewrites its prefix): the store names that copy as its source and
+    // keeps its conversion, since converting the copy would give the same signal again. False,
+    // changing nothing, when the signal is not converted or `path` is not such a copy (another
+    // size, or a prefix that gives another layout, rate, lead system or resolution).
+    bool AdoptSourceCopy(const std::string& path);
     void Close();
 
     // Switches the baseline-aligned view on or off; false when the switch could not be made

@@ -65,4 +65,42 @@ TEST(Violate, ReaderOfAListStopsAtATruncatedRecord)
     EXPECT_EQ(r.fault().field, "end");
 }
 
+// Which beats are supraventricular premature ones: every normal-shaped beat that any event of the
+// supraventricular, mixed or ectopic types covers (both ends included), whichever event starts
+// last before it, in whatever order the events come; never a beat of another shape, never a beat
+// only a group event or a ventricular one covers. Both beat lists (records and pointers) agree.
+TEST(Violate, SupraventricularBeatsAreTheNormalBeatsAnySupraventricularEventCovers)
+{
+    using namespace formats;
+    const std::vector<std::pair<std::int32_t, char>> list = { { 100, 'N' }, { 160, 'V' }, { 300, 'N' }, { 380, 'N' },
+        { 500, 'N' }, { 560, 'N' }, { 620, 'N' }, { 700, 'P' }, { 800, 'N' }, { 900, 'N' }, { 1000, 'N' } };
+    std::vector<TComplex> beats;
+    for (const auto& [position, cls] : list) {
+        TComplex c;
+        c.Position = position;
+        c.Class = cls;
+        beats.push_back(c);
+    }
+    std::vector<TComplex*> pointers;
+    for (TComplex& c : beats)
+        pointers.push_back(&c);
+
+    const std::vector<TViolate> events = {
+        { 900, 900, ViolateSupraventricularExtrasystole }, // out of order
+        { 100, 160, ViolateMixedCouplet }, // a supraventricular beat, then a ventricular one
+        { 290, 400, ViolateSupraventricularRun }, // covers 380 although a later event starts before it
+        { 350, 350, ViolateVentricularExtrasystole },
+        { 480, 640, ViolateSupraventricularBigeminy }, // a group event alone marks nothing
+        { 560, 560, ViolateSupraventricularExtrasystole },
+        { 690, 810, ViolateEctopicRhythm }, // only its normal-shaped beats
+        { 1000, 1000, ViolatePause },
+    };
+    const std::vector<bool> expected
+        = { true, false, true, true, false, true, false, false, true, true, false };
+    EXPECT_EQ(SupraventricularBeats(std::span<const TComplex>(beats), events), expected);
+    EXPECT_EQ(SupraventricularBeats(std::span<TComplex* const>(pointers), events), expected);
+    EXPECT_EQ(SupraventricularBeats(std::span<const TComplex>(beats), {}), std::vector<bool>(beats.size(), false));
+    EXPECT_TRUE(SupraventricularBeats(std::span<const TComplex>(), events).empty());
+}
+
 } // namespace

@@ -118,24 +118,10 @@ std::vector<char> BeatLabels(const Analysis& analysis)
             break; // artefacts are not beats
         }
     }
-    for (const TViolate& v : analysis.Events) {
-        switch (v.Type) {
-        case formats::ViolateSupraventricularExtrasystole:
-        case formats::ViolateSupraventricularCouplet:
-        case formats::ViolateSupraventricularRun:
-        case formats::ViolateMixedCouplet:
-        case formats::ViolateMixedRun:
-        case formats::ViolateEctopicRhythm:
-            break;
-        default:
-            continue;
-        }
-        auto it = std::lower_bound(
-            beats.begin(), beats.end(), v.Start, [](const TComplex& b, std::int32_t pos) { return b.Position < pos; });
-        for (; it != beats.end() && it->Position <= v.End; ++it)
-            if (it->Class == 'N')
-                labels[static_cast<std::size_t>(it - beats.begin())] = 'S';
-    }
+    const std::vector<bool> supraventricular = formats::SupraventricularBeats(beats, analysis.Events);
+    for (std::size_t k = 0; k < beats.size(); ++k)
+        if (supraventricular[k])
+            labels[k] = 'S';
     return labels;
 }
 

@@ -28,7 +28,8 @@ std::int64_t AtRate(std::int64_t sample, double rate);
 
 // The AAMI label of each beat as the program's report tells it: 'V' ventricular, 'S' a
 // supraventricular beat of a supraventricular premature event (extrasystoles, couplets and runs,
-// and the supraventricular beats of mixed couplets, mixed runs and ectopic rhythms), 'N' the other
+// and the supraventricular beats of mixed couplets, mixed runs and ectopic rhythms), by the rule
+// the program's EDF+ export labels beats by (formats::SupraventricularBeats), 'N' the other
 // supraventricular beats, 'Q' paced and undetermined beats, 0 for artefacts (not beats).
 std::vector<char> BeatLabels(const Analysis& analysis);
 

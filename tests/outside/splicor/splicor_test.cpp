@@ -17,6 +17,7 @@
 #include "core/dynlib.h"
 #include "core/mappedfile.h"
 #include "core/tempfolder.h"
+#include "support/reportrecorder.h"
 #include "support/scratchfolder.h"
 #include "tests/outside/splicor/recording.h"
 
@@ -767,6 +768,62 @@ TEST_F(SplicorTest, OutputPathThatDoesNotFitIsRefused)
     EXPECT_EQ(splicor::Remux(source, choice, 0, target, {}, &folder), SplicorPathTooLong);
     EXPECT_TRUE(target.empty());
     EXPECT_TRUE(filesIn(folder.Path()).empty());
+}
+
+// The conversion reports as it writes, under the step its caller names: at once with nothing
+// done (so that a window shows before the work), then by the pace, and all done as its last
+// report. A report that asks to stop ends it with SplicorCancelled: no file is left, the choice
+// is untouched, and the step is still ended. The exported entry the program calls does the same.
+TEST_F(SplicorTest, TheConversionReportsItsProgressAndStopsWhenAsked)
+{
+    SplicorRecording r;
+    r.Rate = 500;
+    r.Leads = 8;
+    r.Frames = 300000; // 150,000 output frames: more than one block
+    const std::string source = writeFile("eight.ecg", r.Build());
+    core::TempFolder folder(m_dir.string());
+    constexpr std::int32_t kStep = 108;
+    constexpr std::int64_t kTotal = 150000;
+
+    testsupport::ReportRecorder going;
+    std::int32_t choice = 0;
+    std::string target;
+    ASSERT_EQ(splicor::Remux(source, choice, 0, target, {}, &folder, &going, kStep), SplicorOk);
+    m_outputs.push_back(target);
+    EXPECT_EQ(readOutput(target).Frames, kTotal);
+    ASSERT_GE(going.Reports.size(), 2u);
+    EXPECT_EQ(going.Reports.front(), (testsupport::ReportRecorder::Entry { kStep, 0, kTotal }));
+    EXPECT_EQ(going.Reports.back(), (testsupport::ReportRecorder::Entry { kStep, kTotal, kTotal }));
+    const std::vector<std::int64_t> done = going.Done();
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+
+    testsupport::ReportRecorder stopping;
+    stopping.Answer = [](const testsupport::ReportRecorder::Entry&) { return true; };
+    choice = 0;
+    target.clear();
+    const std::set<std::string> before = filesIn(folder.Path());
+    EXPECT_EQ(splicor::Remux(source, choice, 0, target, {}, &folder, &stopping, kStep), SplicorCancelled);
+    EXPECT_TRUE(target.empty());
+    EXPECT_EQ(choice, 0);
+    EXPECT_EQ(filesIn(folder.Path()), before);
+    EXPECT_EQ(stopping.Reports,
+        (std::vector<testsupport::ReportRecorder::Entry> { { kStep, 0, kTotal }, { kStep, kTotal, kTotal } }));
+
+    core::DynLib library;
+    ASSERT_TRUE(library.Open(core::ProgramLibraryFolder() + "/libsplicor.so")) << library.ErrorText();
+    const auto entry = library.Function<decltype(&_EcgRemuxProgress)>("_EcgRemuxProgress");
+    ASSERT_NE(entry, nullptr);
+    char buffer[SplicorTargetSize];
+    testsupport::ReportRecorder stoppingEntry;
+    stoppingEntry.Answer = stopping.Answer;
+    choice = 0;
+    EXPECT_EQ(entry(nullptr, source.c_str(), buffer, &choice, 0, &stoppingEntry, kStep), SplicorCancelled);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(stoppingEntry.Reports.size(), 2u);
+    testsupport::ReportRecorder goingEntry;
+    ASSERT_EQ(entry(nullptr, source.c_str(), buffer, &choice, 0, &goingEntry, kStep), SplicorOk);
+    m_outputs.push_back(buffer);
+    EXPECT_EQ(goingEntry.Reports.back(), (testsupport::ReportRecorder::Entry { kStep, kTotal, kTotal }));
 }
 
 // The entry as the program reaches it: the run-time library in the program's library folder.

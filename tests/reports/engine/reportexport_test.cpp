@@ -1,5 +1,6 @@
 #include "reports/engine/report.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -482,6 +483,58 @@ TEST_F(ReportExportTest, CancellingInTheFirstPassWritesAndShowsNothing)
     EXPECT_FALSE(std::filesystem::exists(path("rep.pdf")));
     EXPECT_FALSE(std::filesystem::exists(path("rep-01.emf")));
     EXPECT_FALSE(std::filesystem::exists(path("rep.html")));
+}
+
+// A progress window that shows the bar's percentage as a user sees it and answers "cancelled"
+// from its `cancelAt`-th move of the bar on (0: never).
+struct BarWindow : testsupport::QuietProgress
+{
+    bool shown = false;
+    int divisor = 1;
+    int cancelAt = 0;
+    std::vector<int> percents;
+    bool Visible() override { return shown; }
+    void BeginStep(const std::string&, std::int32_t, std::int32_t d) override
+    {
+        shown = true;
+        divisor = d;
+    }
+    void SetStepProgress(std::int32_t value) override { percents.push_back(value / divisor); }
+    bool Cancelled() override { return cancelAt > 0 && static_cast<int>(percents.size()) >= cancelAt; }
+    void Finish() override { shown = false; }
+};
+
+// The word-processor exports keep the progress window up while the library renders the report
+// once more and makes its pictures of the pages (three forms, three pages: a move of the bar for
+// each form of the three passes, then for each page), so the window answers to the end, which is
+// the full bar; and a cancel anywhere (the first pass, the second, the library's own pass, its
+// pictures) writes no file and shows no message. The window is closed however it ends.
+TEST_F(ReportExportTest, WordExportsKeepTheProgressUpToTheEndAndStopAtACancelAnywhere)
+{
+    for (const int code : { 1, 2 }) {
+        SCOPED_TRACE(code);
+        const std::string file = path(code == 1 ? "rep.rtf" : "rep.odt");
+        BarWindow window;
+        report = makeReport(&window);
+        ASSERT_TRUE(report->ExportRtf(file, code));
+        EXPECT_EQ(window.percents.size(), 3u * 3u + 3u);
+        EXPECT_TRUE(std::is_sorted(window.percents.begin(), window.percents.end()));
+        EXPECT_EQ(window.percents.back(), 100);
+        EXPECT_FALSE(window.shown);
+        std::filesystem::remove(file);
+
+        for (const int cancelAt : { 1, 4, 7, 9, 10, 12 }) {
+            SCOPED_TRACE(cancelAt);
+            BarWindow cancelling;
+            cancelling.cancelAt = cancelAt;
+            report = makeReport(&cancelling);
+            EXPECT_FALSE(report->ExportRtf(file, code));
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(cancelling.shown);
+            EXPECT_EQ(filesInFolder(), 0u);
+            errors.clear();
+        }
+    }
 }
 
 TEST_F(ReportExportTest, AReportWithEveryPageSwitchedOffSaysWhy)

@@ -9,6 +9,7 @@
 
 #include "analysisfakes.h"
 #include "study/research/studytexts.h"
+#include "support/reportrecorder.h"
 
 using namespace analysistest;
 using recognizetest::Beat;
@@ -607,10 +608,15 @@ TEST(QuickQuestion, ComposedFromWhatARunWouldLose)
 
 std::int32_t g_entryCalls = 0;
 std::int32_t g_entryFlags = -1;
-std::int32_t FakeRemux(const void*, const char* source, char* target, std::int32_t* choice, std::int32_t flags)
+IProgress* g_entryProgress = nullptr;
+std::int32_t g_entryStep = -1;
+std::int32_t FakeRemux(const void*, const char* source, char* target, std::int32_t* choice, std::int32_t flags,
+    IProgress* progress, std::int32_t step)
 {
     ++g_entryCalls;
     g_entryFlags = flags;
+    g_entryProgress = progress;
+    g_entryStep = step;
     if (std::string(source) == "fail.ecg")
         return 3;
     const std::string out = "/tmp/converted.ecg";
@@ -630,10 +636,16 @@ TEST(EcgRemux, StoresTheChoiceOnlyOnSuccess)
     EXPECT_EQ(study.ConversionChoice, 3);
     EXPECT_TRUE(target.empty());
     study.Kind = StudyKindEasi;
+    testsupport::QuietProgress window;
+    study.SetProgress(&window);
     EXPECT_EQ(EcgRemuxWith(FakeRemux, study, nullptr, "a.ecg", target), 0);
     EXPECT_EQ(study.ConversionChoice, 0x0FF);
     EXPECT_EQ(target, "/tmp/converted.ecg");
     EXPECT_EQ(g_entryFlags, 1);
+    // The conversion reports to the study's progress as the signal store's conversion step.
+    EXPECT_EQ(g_entryProgress, &window);
+    EXPECT_EQ(g_entryStep, AnalysisStepConversion);
+    study.SetProgress(nullptr);
     // Through the library in the program's folder: a source that is not there is its code 2.
     EXPECT_EQ(EcgRemuxHook(study, nullptr, "a.ecg", target), 2);
 }

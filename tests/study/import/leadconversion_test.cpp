@@ -20,6 +20,10 @@
 #include "study/import/wfdbimport.h"
 #include "study/research/research.h"
 #include "study/research/studyopen.h"
+#include "study/research/studysave.h"
+#include "foundation/fileutils.h"
+#include "foundation/progress.h"
+#include "support/reportrecorder.h"
 #include "support/testdata.h"
 
 namespace {
@@ -195,6 +199,81 @@ TEST_F(LeadConversionTest, EightLeadRecordingOpensAsAvfV1V5)
     EXPECT_EQ(without.LastError, StudyErrorFormat);
     EXPECT_FALSE(without.Loaded);
     EXPECT_EQ(without.Signal->Data, nullptr);
+}
+
+// Opening an eight-lead day converts it under the study's progress, as the conversion step: a
+// report at once, all done at the end; a cancel stops the open (the opener's "cancelled", which
+// shows nothing) and leaves nothing behind.
+TEST_F(LeadConversionTest, TheConversionShowsItsProgressAndACancelStopsTheOpen)
+{
+    const auto lead = [](std::int64_t f, int c) { return static_cast<int>((f * (c + 1)) % 300) - 150; };
+    const std::string file = signalFile("eight.ecg", 500, 8, 0, 0, 20000, lead);
+
+    testsupport::ReportRecorder window;
+    TResearch& s = fresh();
+    s.SetProgress(&window);
+    installHook(s);
+    open(s, file);
+    ASSERT_EQ(s.LastError, 0);
+    ASSERT_GE(window.Reports.size(), 2u);
+    for (const auto& report : window.Reports)
+        EXPECT_EQ(report.Step, AnalysisStepConversion);
+    EXPECT_EQ(window.Reports.front().Done, 0);
+    EXPECT_EQ(window.Reports.back().Done, 10000);
+    EXPECT_EQ(window.Reports.back().Total, 10000);
+    s.SetProgress(nullptr);
+
+    const std::set<std::string> before = tempFiles();
+    testsupport::ReportRecorder cancelling;
+    cancelling.Answer = [](const testsupport::ReportRecorder::Entry&) { return true; };
+    TResearch& stopped = fresh();
+    stopped.SetProgress(&cancelling);
+    installHook(stopped);
+    open(stopped, file);
+    EXPECT_EQ(stopped.LastError, StudyCancelled);
+    EXPECT_FALSE(stopped.Loaded);
+    EXPECT_EQ(stopped.Signal->Data, nullptr);
+    EXPECT_EQ(tempFiles(), before);
+    stopped.SetProgress(nullptr);
+}
+
+// The first save of an imported eight-lead study copies its source into the data folder: the
+// study goes on with the conversion it has, now of that copy, rather than converting the day
+// again; the saved study opens to the same signal.
+TEST_F(LeadConversionTest, ASaveKeepsTheConversionItHas)
+{
+    const auto lead = [](std::int64_t f, int c) {
+        return static_cast<int>(std::lround(300 * std::sin(0.004 * static_cast<double>(f) * (c + 1)) + 20 * c));
+    };
+    const std::string file = signalFile("eight.ecg", 500, 8, 0, 0, 5000, lead);
+    TResearch& s = fresh();
+    installHook(s);
+    open(s, file);
+    ASSERT_EQ(s.LastError, 0);
+    ASSERT_EQ(m_calls, 1);
+    const std::string converted = s.Signal->FileName;
+    const std::vector<std::int16_t> samples(s.Signal->Data, s.Signal->Data + s.Signal->SampleCount * 3);
+
+    std::filesystem::create_directories(path("data"));
+    env.Settings.DataPath = path("data") + "/";
+    Save(s, false, false, MakeStudySaveEnv(env.Settings, env.Defaults));
+    ASSERT_EQ(s.LastError, 0);
+    const std::string saved = ChangeFileExt(s.FileName, ".ecg");
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(m_calls, 1) << "converted again after the save";
+    const TEcgSource& signal = *s.Signal;
+    EXPECT_EQ(signal.SourceFileName, saved);
+    EXPECT_EQ(signal.FileName, converted);
+    ASSERT_EQ(signal.SampleCount * 3, static_cast<std::int64_t>(samples.size()));
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), signal.Data));
+
+    TResearch& reopened = fresh();
+    installHook(reopened);
+    LoadFromFile(reopened, saved, nullptr, "");
+    ASSERT_EQ(reopened.LastError, 0);
+    EXPECT_EQ(m_calls, 2);
+    ASSERT_EQ(reopened.Signal->SampleCount, signal.SampleCount);
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), reopened.Signal->Data));
 }
 
 // Every result of the library, through the real signal store and opener.

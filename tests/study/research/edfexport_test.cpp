@@ -355,6 +355,26 @@ TEST_F(EdfExportTest, BeatsAreInTheLastAnnotationSignalOfTheirRecordWithTheLabel
     EXPECT_EQ(lib.edfclose_file(h.Handle), 0);
 }
 
+// A normal-shaped beat is written "S" whenever any supraventricular event covers it: the first
+// beat of a supraventricular-then-ventricular pair, a beat of a supraventricular run that a later
+// ventricular extrasystole starts inside, the normal beats of an ectopic rhythm; never a beat only
+// a group event covers, whatever order the events are held in.
+TEST_F(EdfExportTest, ABeatThatAnySupraventricularEventCoversIsWrittenS)
+{
+    TResearch& s = study(12, 5 * 250);
+    addBeats(s,
+        { { 100, 'N' }, { 160, 'V' }, { 300, 'N' }, { 380, 'N' }, { 500, 'N' }, { 560, 'N' }, { 620, 'N' },
+            { 700, 'V' }, { 760, 'N' }, { 900, 'N' } });
+    s.Results->Violates.Single = { { 100, 160, formats::ViolateMixedCouplet },
+        { 290, 400, formats::ViolateSupraventricularRun }, { 350, 350, formats::ViolateVentricularExtrasystole },
+        { 560, 560, formats::ViolateSupraventricularExtrasystole }, { 690, 770, formats::ViolateEctopicRhythm } };
+    s.Results->Violates.Group = { { 480, 640, formats::ViolateSupraventricularBigeminy } };
+    ExportEdf(s, path("pairs.edf"), kExportToFile, false);
+    ASSERT_EQ(s.LastError, 0);
+    EXPECT_EQ(LastSignalAnnotations(readFile(path("pairs.edf"))),
+        BeatsWithin(s, 5, { "S", "V", "S", "S", "N", "S", "N", "V", "S", "N" }));
+}
+
 // A second crowded with beats (more than one annotation signal holds) goes on in the last signal
 // of the records after it, before their own beats: a reader of that signal alone gets every beat,
 // in order, each at its own onset.

@@ -608,7 +608,7 @@ TEST_F(StudySaveTest, AHardLinkedStudyFileIsReplacedByACopyNotWrittenThrough)
 }
 
 // The temporary files of an import go after the save also when the signal store works on a
-// conversion of the copy (more leads than the analysis takes).
+// conversion (more leads than the analysis takes), which it keeps, now of the copy.
 TEST_F(StudySaveTest, MarkedTemporaryFilesGoAlsoWhenTheSignalIsConverted)
 {
     source = path("import/Remove_Me3");
@@ -627,7 +627,7 @@ TEST_F(StudySaveTest, MarkedTemporaryFilesGoAlsoWhenTheSignalIsConverted)
     openedAsImported(s, "Конвертов");
     Save(s, true, false, saveEnv);
     ASSERT_EQ(s.LastError, 0);
-    EXPECT_EQ(conversions, 2); // the import's file, then the copy
+    EXPECT_EQ(conversions, 1); // the import's file only: its copy holds the same frames
     EXPECT_EQ(s.Signal->SourceFileName, dataFile(s, ".ecg"));
     EXPECT_FALSE(std::filesystem::exists(source + ".ecg"));
     EXPECT_FALSE(std::filesystem::exists(source + ".wav"));
