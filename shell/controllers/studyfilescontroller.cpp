@@ -558,7 +558,8 @@ void TStudyFilesController::Export()
     // A study written under the chosen name replaces its files: another program's study there is
     // not exported over. A zip archive, an EDF file and a disc hold no study of that name.
     TStudyLock lock;
-    if (exportWritesStudy(fileName) && !claimForCommand(lock, fileName, "исследование под этим именем не экспортировано"))
+    if (exportWritesStudy(fileName)
+        && !claimForCommand(lock, fileName, "исследование под этим именем не экспортировано"))
         return;
     // Unsaved corrections (the undo journal included) stay for the user to save: the study's own
     // file is rewritten after the export only when it holds everything the study does.
@@ -576,7 +577,13 @@ void TStudyFilesController::Export()
             m_host.QtChanged();
     }
     if (result == 0) {
-        if (unchanged && !StudyReadOnly() && holdsStudy(lockedStudyFile(m_study.FileName())))
+        // The study's own file is written under its lock, never through one whose name now leads
+        // elsewhere (the study's folder moved since it was opened).
+        const std::string own = lockedStudyFile(m_study.FileName());
+        TStudyLock ownLock;
+        std::string why;
+        if (unchanged && !StudyReadOnly()
+            && (holdsStudy(own) || (own != m_studyLock.StudyFile() && claimStudy(ownLock, own, why))))
             m_research->RewriteStudyFile();
         return;
     }

@@ -65,7 +65,9 @@ bool folderWritable(const std::string& lockFile)
 // folder, one nobody may write, a read-only mount): a study there cannot be saved.
 bool folderReadOnly(const std::string& lockFile)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     const std::string folder = folderOf(lockFile);
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !folderWritable(lockFile);
 }
@@ -161,8 +163,12 @@ bool TStudyLock::Intact() const
 {
     if (m_fd < 0)
         return false;
-    struct stat held {};
-    struct stat named {};
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
     return ::fstat(m_fd, &held) == 0 && ::lstat(m_lockFile.c_str(), &named) == 0 && held.st_dev == named.st_dev
         && held.st_ino == named.st_ino;
 }

@@ -46,8 +46,8 @@ public:
     TStudyLock& operator=(TStudyLock&& other) noexcept;
 
     // Takes the lock of `studyFile`, giving up any other one held; the same file again keeps the
-    // lock held while it is Intact, else takes it anew. A lock file this program may only read is locked through a read-only descriptor:
-    // flock tells held from free all the same.
+    // lock held while it is Intact, else takes it anew. A lock file this program may only read is
+    // locked through a read-only descriptor: flock tells held from free all the same.
     State Take(const std::string& studyFile);
     void Release();
 

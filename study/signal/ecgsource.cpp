@@ -213,7 +213,9 @@ bool TEcgSource::Open(const std::string& path)
     std::uint64_t openedDevice = m_map.Device();
     std::uint64_t openedInode = m_map.Inode();
     if (!m_map.IsOpen()) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::stat(source.c_str(), &st) == 0) {
             openedDevice = static_cast<std::uint64_t>(st.st_dev);
             openedInode = static_cast<std::uint64_t>(st.st_ino);
@@ -249,7 +251,9 @@ bool TEcgSource::Open(const std::string& path)
 
 bool TEcgSource::IsOpenedFile(const std::string& path) const
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return Status == Loaded && m_openedInode != 0 && ::stat(path.c_str(), &st) == 0
         && static_cast<std::uint64_t>(st.st_dev) == m_openedDevice
         && static_cast<std::uint64_t>(st.st_ino) == m_openedInode;

@@ -567,7 +567,8 @@ TEST_F(StudyFileCommands, NoDeletionFragmentOrSplitWritesAStudyAnotherProgramHol
             // the changes are given up after it.
             const QString expected = QStringLiteral("Ошибка: ") + refusal;
             EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const QString& box) {
-                return linked ? box.startsWith(QStringLiteral("Ошибка: ")) && box.contains(linkedRefusal) : box == expected;
+                return linked ? box.startsWith(QStringLiteral("Ошибка: ")) && box.contains(linkedRefusal)
+                              : box == expected;
             })) << QStringList(boxes.begin(), boxes.end()).join(QStringLiteral(" | ")).toStdString();
             EXPECT_EQ(folders(), before);
             EXPECT_TRUE(study.Loaded);

@@ -367,7 +367,10 @@ TEST(StudyFilesOtherUser, AStudyInAFolderThisUserCannotWriteOpensForReadingOnlyA
             files.SyncStudyLock();
             if (!files.StudyReadOnly())
                 return 2;
-            if (host.boxes.size() != 1 || !host.boxes[0].startsWith(QStringLiteral("Предупреждение: Исследование открыто только для просмотра")) || !host.boxes[0].contains(why))
+            if (host.boxes.size() != 1
+                || !host.boxes[0].startsWith(
+                    QStringLiteral("Предупреждение: Исследование открыто только для просмотра"))
+                || !host.boxes[0].contains(why))
                 return 3;
             files.Modified = true;
             files.AutoSave();
