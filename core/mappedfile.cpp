@@ -35,6 +35,8 @@ void MappedFile::swap(MappedFile& other) noexcept
     std::swap(m_size, other.m_size);
     std::swap(m_open, other.m_open);
     std::swap(m_lastError, other.m_lastError);
+    std::swap(m_device, other.m_device);
+    std::swap(m_inode, other.m_inode);
     m_path.swap(other.m_path);
 }
 
@@ -88,6 +90,8 @@ int MappedFile::Open(const std::string& path)
     m_size = size;
     m_open = true;
     m_path = path;
+    m_device = static_cast<std::uint64_t>(st.st_dev);
+    m_inode = static_cast<std::uint64_t>(st.st_ino);
     return 0;
 }
 
@@ -98,6 +102,8 @@ void MappedFile::Close() noexcept
     m_data = nullptr;
     m_size = 0;
     m_open = false;
+    m_device = 0;
+    m_inode = 0;
     m_path.clear();
 }
 

@@ -37,6 +37,9 @@ public:
     std::size_t Size() const noexcept { return m_size; }
     std::span<const std::uint8_t> Data() const noexcept { return { m_data, m_size }; }
     const std::string& Path() const noexcept { return m_path; }
+    // The mapped file's device and inode, as it was opened: the name may lead elsewhere since.
+    std::uint64_t Device() const noexcept { return m_device; }
+    std::uint64_t Inode() const noexcept { return m_inode; }
     int LastError() const noexcept { return m_lastError; }
 
 private:
@@ -46,6 +49,8 @@ private:
     std::size_t m_size = 0;
     bool m_open = false;
     int m_lastError = 0;
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
     std::string m_path;
 };
 

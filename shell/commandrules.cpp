@@ -56,12 +56,19 @@ std::string StudyLoadErrorText(std::int32_t code)
     }
 }
 
+std::string SignalReplacedText(const std::string& notDone)
+{
+    return "Исследование " + notDone + ": после его открытия файл ЭКГ в папке исследования заменен другим файлом";
+}
+
 std::string StudySaveErrorText(std::int32_t code, bool studyFiles)
 {
     if (code == StudyErrorLink)
         return "Исследование не сохранено: один из его файлов является символической ссылкой на другой "
                "файл, и запись через неё изменила бы чужие данные. Замените ссылку самим файлом "
                "исследования и сохраните снова";
+    if (code == StudyErrorReplaced)
+        return SignalReplacedText("не сохранено") + ", и сохранение смешало бы данные разных исследований";
     if (code != -4)
         return "Ошибка сохранения файлов исследования";
     return studyFiles ? "Недостаточно места на диске для сохранения файлов исследования"

@@ -44,3 +44,6 @@ TProfileDialogEffects ProfileDialogEffects(int result, bool saved, bool clusteri
 // link (StudyErrorLink) is named.
 std::string StudyLoadErrorText(std::int32_t code);
 std::string StudySaveErrorText(std::int32_t code, bool studyFiles);
+// A save or an export refused because the study's signal file is no longer the one it opened
+// (StudyErrorReplaced): "Исследование " + `notDone` + what happened.
+std::string SignalReplacedText(const std::string& notDone);

@@ -10,6 +10,7 @@
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"
 #include "outside/diskor/diskor.h"
+#include "shell/commandrules.h"
 #include "study/research/research.h"
 #include "study/research/studyexport.h"
 
@@ -145,6 +146,8 @@ std::string StudyExportErrorText(std::int32_t code, const std::string& fileName)
         return "Экпорт исследования на данное устройство невозможен";
     case ExportRecorderBusy:
         return "Устройство записи на компакт-диски занято";
+    case StudyErrorReplaced:
+        return SignalReplacedText("не экспортировано");
     case StudyErrorFormatImpossible:
         return "Экспорт текущего исследования в данный формат невозможен";
     default:

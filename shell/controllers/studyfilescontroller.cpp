@@ -62,6 +62,14 @@ public:
 
 } // namespace
 
+bool TStudyFilesController::exportWritesStudy(const std::string& fileName)
+{
+    const std::string extension = core::ToLowerUtf8(ExtractFileExt(fileName));
+    if (extension == ".zip" || extension == ".edf")
+        return false;
+    return !m_host.DiscWriter().IsCdPath(std::filesystem::path(fileName).lexically_normal().string());
+}
+
 TStudyFilesController::TStudyFilesController(IStudyCommands& study, TResearch* research, IStudyFilesHost& host)
     : m_study(study)
     , m_research(research)
@@ -121,11 +129,18 @@ bool TStudyFilesController::claimStudy(TStudyLock& lock, const std::string& file
     return true;
 }
 
+bool TStudyFilesController::holdsStudy(const std::string& file) const
+{
+    return !file.empty() && file == m_studyLock.StudyFile() && m_studyLock.Intact();
+}
+
 bool TStudyFilesController::claimForCommand(TStudyLock& lock, const std::string& studyFile, const std::string& notDone)
 {
     const std::string file = lockedStudyFile(studyFile);
-    if (file.empty() || file == m_studyLock.StudyFile())
-        return true; // the study open here: this program's own
+    // The study open here is this program's own while its lock is still the study's; once its
+    // folder was moved, the name is claimed anew as any other study's.
+    if (file.empty() || holdsStudy(file))
+        return true;
     std::string why;
     if (claimStudy(lock, file, why))
         return true;
@@ -134,6 +149,14 @@ bool TStudyFilesController::claimForCommand(TStudyLock& lock, const std::string&
             ? "Исследование " + name + " открыто в другой копии программы: " + notDone + ". Закройте его там и повторите."
             : "Исследование " + name + " нельзя изменить: " + why + "; " + notDone + ".");
     return false;
+}
+
+std::string TStudyFilesController::movedStudyText(const std::string& studyFile)
+{
+    std::string lockName = TStudyLock::LockFileName(studyFile);
+    lockName.erase(0, lockName.find_last_of('/') + 1);
+    return "после открытия исследования его папка перемещена или переименована либо заменен файл блокировки "
+        + lockName;
 }
 
 std::string TStudyFilesController::readOnlyMessage() const
@@ -151,7 +174,7 @@ bool TStudyFilesController::ReserveStudy(const std::string& fileName)
     m_comingHeldElsewhere.clear();
     m_comingWhy.clear();
     // The study open here is held already: a second lock of this program's own would find it held.
-    if (file.empty() || file == m_studyLock.StudyFile()) {
+    if (file.empty() || holdsStudy(file)) {
         m_comingLock.Release();
         return true;
     }
@@ -213,6 +236,16 @@ bool TStudyFilesController::SaveStudy()
     const std::string target
         = lockedStudyFile(m_study.FileName().empty() ? m_study.DefaultFileName() : m_study.FileName());
     std::string why;
+    if (!target.empty() && target == m_studyLock.StudyFile() && !m_studyLock.Intact()) {
+        // The study's folder was moved or renamed, or its lock replaced, since it was opened: the
+        // files under its name may be another copy that another program holds. Nothing of the
+        // study is written from now on, the auto-save included.
+        m_studyLock.Release();
+        m_readOnlyStudy = target;
+        m_readOnlyWhy = movedStudyText(target);
+        showError("Исследование не сохранено: " + m_readOnlyWhy + ".");
+        return false;
+    }
     if (!target.empty() && target != m_studyLock.StudyFile() && !claimStudy(m_studyLock, target, why)) {
         showError(why.empty() ? std::string("Исследование с таким именем открыто в другой копии программы. Закройте "
                                             "его там и сохраните исследование снова.")
@@ -523,6 +556,12 @@ void TStudyFilesController::Export()
     if (!ExecuteFileDialog(m_host.DialogParent(), fileName, kExportFilter, "", kExportTitle, "", true, m_host.Store(),
             m_host.FileDialog()))
         return;
+    // A study written under the chosen name replaces its files: another program's study there is
+    // not exported over. A zip archive, an EDF file and a disc hold no study of that name.
+    TStudyLock lock;
+    if (exportWritesStudy(fileName)
+        && !claimForCommand(lock, fileName, "исследование под этим именем не экспортировано"))
+        return;
     // Unsaved corrections (the undo journal included) stay for the user to save: the study's own
     // file is rewritten after the export only when it holds everything the study does.
     const bool unchanged = !IsStudyModified();
@@ -539,7 +578,13 @@ void TStudyFilesController::Export()
             m_host.QtChanged();
     }
     if (result == 0) {
-        if (unchanged && !StudyReadOnly())
+        // The study's own file is written under its lock, never through one whose name now leads
+        // elsewhere (the study's folder moved since it was opened).
+        const std::string own = lockedStudyFile(m_study.FileName());
+        TStudyLock ownLock;
+        std::string why;
+        if (unchanged && !StudyReadOnly()
+            && (holdsStudy(own) || (own != m_studyLock.StudyFile() && claimStudy(ownLock, own, why))))
             m_research->RewriteStudyFile();
         return;
     }

@@ -52,8 +52,9 @@ public:
 
     // Modified, or the study's undo journal is not empty.
     bool IsStudyModified() const;
-    // The open study is held by another running program, or its lock cannot be had in a folder that
-    // can be written: it is open for reading only and nothing of it is written.
+    // The open study is held by another running program, its lock cannot be had, its folder cannot
+    // be written by this user, or its folder was moved since it was opened: it is open for reading
+    // only and nothing of it is written.
     bool StudyReadOnly() const { return !m_readOnlyStudy.empty(); }
     // Before a study is read or received into the study file `fileName` (its base or its ".rsh"):
     // takes that study's lock, so that no other program saves it from now on; false when another
@@ -102,14 +103,21 @@ private:
     TResearch* openResearch() const;
     void showError(const std::string& text);
     // Takes `lock` on the study file `file` by the rule of every write: true when this program may
-    // write the study (held, or a folder nobody can write); false when another program holds it
-    // (`why` empty) or its lock cannot be had (`why` says why).
+    // write the study (held, or its folder not made yet); false when another program holds it
+    // (`why` empty), its lock cannot be had or its folder cannot be written (`why` says why).
     static bool claimStudy(TStudyLock& lock, const std::string& file, std::string& why);
     // Before a command writes or deletes the study `studyFile` (its base or its ".rsh"): its lock
     // taken into `lock` by the rule of the save, the study open here counting as this program's
     // own; false, after a message that names the study and says `notDone`, when another program
     // holds it or its lock cannot be had.
     bool claimForCommand(TStudyLock& lock, const std::string& studyFile, const std::string& notDone);
+    // This program holds the lock of the study file `file` (as lockedStudyFile gives it), and the
+    // lock's name still leads to it.
+    bool holdsStudy(const std::string& file) const;
+    // Why a study whose lock no longer leads to the one held is not saved.
+    static std::string movedStudyText(const std::string& studyFile);
+    // An export to `fileName` writes a study of that name (not an archive, an EDF file or a disc).
+    bool exportWritesStudy(const std::string& fileName);
     // What a study open for reading only is said to be, once, as it opens.
     std::string readOnlyMessage() const;
     // Saves, opens and imports under way (each pumps events); the auto-save waits for them.

@@ -30,6 +30,10 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
     const std::string target = ChangeFileExt(path, ".rsh");
     TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
     TStudyFileSet set(files, env.BackupCopy && mode == ExportToFile);
+    if (SignalFileReplaced(study)) {
+        study.LastError = StudyErrorReplaced;
+        return;
+    }
 
     if ((study.Kind & StudyKindEcg) != 0) {
         if (study.Results->StQuantsDirty || study.Results->StEpisodesDirty)
@@ -52,9 +56,13 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
     study.LastError = StudyOk;
 
     std::string source = study.FileName;
+    bool replacesOwnSignal = false;
     if ((study.Kind & StudyKindEcg) != 0) {
         const TEcgSource& signal = *study.Signal;
         source = signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
+        // A copy put under the study's own name (the export chose the study itself) replaces the
+        // file the signal was opened from.
+        replacesOwnSignal = signal.IsOpenedFile(ChangeFileExt(path, ".ecg"));
         const std::int32_t copied
             = StageSignalCopy(study, set, source, ChangeFileExt(path, ".ecg"),
                 SignalPrefixValues(*study.Signal, source, set.Files()), env.Prefix, mode, failure);
@@ -87,6 +95,8 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
         CopyCompanionFile(study, set, source, path, extension, false, env.Prefix);
 
     study.LastError = set.Commit(target) ? StudyOk : failure;
+    if (study.LastError == StudyOk && replacesOwnSignal)
+        ReopenStudySignal(study);
 }
 
 void SaveAs(TResearch& study, const std::string& path, std::int32_t mode, bool keepTimes, const TStudySaveEnv& env,

@@ -50,18 +50,33 @@ namespace {
 
 // The folder of the lock file can take new files: a lock that cannot be had there is no sign that
 // nothing can be saved.
+std::string folderOf(const std::string& file)
+{
+    const std::size_t slash = file.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
+}
+
 bool folderWritable(const std::string& lockFile)
 {
-    const std::size_t slash = lockFile.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : lockFile.substr(0, slash + 1);
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+    return ::access(folderOf(lockFile).c_str(), W_OK | X_OK) == 0;
+}
+
+// The folder is there but this user may not add, replace or remove files in it (another user's
+// folder, one nobody may write, a read-only mount): a study there cannot be saved.
+bool folderReadOnly(const std::string& lockFile)
+{
+    struct stat st
+    {
+    };
+    const std::string folder = folderOf(lockFile);
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !folderWritable(lockFile);
 }
 
 } // namespace
 
 TStudyLock::State TStudyLock::Take(const std::string& studyFile)
 {
-    if (m_fd >= 0 && studyFile == m_studyFile)
+    if (m_fd >= 0 && studyFile == m_studyFile && Intact())
         return State::Held;
     Release();
     m_refusal = Refusal::None;
@@ -70,8 +85,16 @@ TStudyLock::State TStudyLock::Take(const std::string& studyFile)
         m_refusal = why;
         return State::Refused;
     };
+    // A lock file left readable there would be taken, and the study then edited with no save
+    // possible.
+    if (folderReadOnly(lockFile))
+        return refuse(Refusal::ReadOnlyFolder);
     // Nothing to lock: a folder nobody can write here holds no lock and takes no save either.
-    const auto noLock = [&] { return folderWritable(lockFile) ? refuse(Refusal::NoAccess) : State::Unlocked; };
+    const auto noLock = [&] {
+        if (folderWritable(lockFile))
+            return refuse(Refusal::NoAccess);
+        return folderReadOnly(lockFile) ? refuse(Refusal::ReadOnlyFolder) : State::Unlocked;
+    };
     // A holder removes the file on release while it still holds the lock: a lock taken on a file
     // that has since left its name is no lock, and the name is tried again.
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -124,17 +147,40 @@ std::string TStudyLock::RefusalText(Refusal refusal, const std::string& studyFil
         return "файл блокировки " + name + " не является обычным файлом";
     case Refusal::NoAccess:
         return "нет доступа к файлу блокировки " + name;
+    case Refusal::ReadOnlyFolder: {
+        std::string folder = folderOf(studyFile);
+        if (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return "нет прав на запись в папку " + folder;
+    }
     case Refusal::None:
         break;
     }
     return {};
 }
 
+bool TStudyLock::Intact() const
+{
+    if (m_fd < 0)
+        return false;
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(m_fd, &held) == 0 && ::lstat(m_lockFile.c_str(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+
 void TStudyLock::Release()
 {
     if (m_fd < 0)
         return;
-    ::unlink(m_lockFile.c_str());
+    // A name that leads elsewhere now (the folder moved, a copy put back) may be another
+    // program's lock: removed, it would let a third program in beside that one.
+    if (Intact())
+        ::unlink(m_lockFile.c_str());
     ::close(m_fd);
     m_fd = -1;
     m_studyFile.clear();

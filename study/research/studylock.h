@@ -10,7 +10,13 @@
 // A second program that finds the study held opens it for reading only, so that neither saves
 // over the other's changes. A lock that cannot be had in a folder that can be written is never
 // taken for no lock: the study is then refused for writing as well (Refused), since another
-// program may hold it unseen.
+// program may hold it unseen. Nor is a study whose folder this user cannot write taken for one that
+// can be saved: it is refused as well (ReadOnlyFolder), whether or not a lock file can be read
+// there.
+//
+// The lock belongs to the file its name led to when it was taken: once the study's folder is moved
+// or renamed, or the lock file removed, the name may lead to another program's lock. Intact tells,
+// and a release never removes a name that no longer leads to the lock it held.
 class TStudyLock
 {
 public:
@@ -18,8 +24,8 @@ public:
     {
         Held, // this program holds the study
         HeldElsewhere, // another running program holds it
-        Refused, // the lock cannot be had though the folder can be written (Why says what is wrong)
-        Unlocked, // no lock could be made (a folder we cannot write: nothing can be saved there either)
+        Refused, // the lock cannot be had, or the folder cannot be written (Why says what is wrong)
+        Unlocked, // no lock could be made: the study's folder is not there (yet)
     };
     // Why a lock was refused.
     enum class Refusal
@@ -28,6 +34,7 @@ public:
         Link, // the lock's name is a symbolic link
         NotRegular, // the lock's name is a folder, a device, a pipe or a socket
         NoAccess, // the lock file cannot be opened at all (another user's file we may not read)
+        ReadOnlyFolder, // the study's folder exists but this user cannot write it (nor save there)
     };
 
     TStudyLock() = default;
@@ -39,13 +46,16 @@ public:
     TStudyLock& operator=(TStudyLock&& other) noexcept;
 
     // Takes the lock of `studyFile`, giving up any other one held; the same file again keeps the
-    // lock held. A lock file this program may only read is locked through a read-only descriptor:
-    // flock tells held from free all the same.
+    // lock held while it is Intact, else takes it anew. A lock file this program may only read is
+    // locked through a read-only descriptor: flock tells held from free all the same.
     State Take(const std::string& studyFile);
     void Release();
 
     // The study file whose lock is held; empty when none is.
     const std::string& StudyFile() const { return m_studyFile; }
+    // A lock is held and its name still leads to the file it locks (the same device and inode):
+    // false once the study's folder was moved or renamed, or the lock file removed or replaced.
+    bool Intact() const;
     // Why the last Take answered Refused; None after any other answer.
     Refusal Why() const { return m_refusal; }
 

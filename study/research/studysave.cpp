@@ -113,6 +113,22 @@ std::int32_t StageSignalCopy(TResearch& study, TStudyFileSet& set, const std::st
     return StudyOk;
 }
 
+void ReopenStudySignal(TResearch& study)
+{
+    const TEcgSource& signal = *study.Signal;
+    const std::string source = storeSource(signal);
+    const SignalLayout layout { signal.FileName, signal.DataOffset != 0, signal.Channels, signal.AuxChannels,
+        signal.AdcBits };
+    reopenSignal(study, source, layout, signal.Filtered);
+}
+
+bool SignalFileReplaced(const TResearch& study)
+{
+    if ((study.Kind & StudyKindEcg) == 0 || study.Signal->MapBase == nullptr)
+        return false;
+    return !study.Signal->IsOpenedFile(storeSource(*study.Signal));
+}
+
 PrefixSignalValues SignalPrefixValues(const TEcgSource& signal, const std::string& source, TStudyFileOps& files)
 {
     PrefixSignalValues values;
@@ -227,6 +243,10 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     }
     if (!std::all_of(oldSet.begin(), oldSet.end(), [&](const std::string& file) { return files.MayReplace(file); }))
         return; // a read-only study stays as it is: nothing is written
+    if (SignalFileReplaced(study)) {
+        study.LastError = StudyErrorReplaced;
+        return;
+    }
     const bool hasEcg = (study.Kind & StudyKindEcg) != 0;
     const bool hasBp = (study.Kind & StudyKindBp) != 0;
 

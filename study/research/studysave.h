@@ -40,6 +40,9 @@ struct TDefaults;
 
 // The save's result when a file of the study is a symbolic link.
 inline constexpr std::int32_t StudyErrorLink = -14;
+// The result of a save or an export whose signal file, under the name the study reads it from, is
+// no longer the file it opened (SignalFileReplaced): nothing is written.
+inline constexpr std::int32_t StudyErrorReplaced = -15;
 
 // What the savers take from the settings, and the file-operation seam.
 struct TStudySaveEnv
@@ -55,6 +58,16 @@ struct TStudySaveEnv
 // prefix from `values`. 0, `failure`, or StudyCancelled when a progress report cancelled.
 std::int32_t StageSignalCopy(TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& ecg,
     const PrefixSignalValues& values, const PrefixSettings& prefix, std::int32_t operation, std::int32_t failure);
+
+// Another file took the name of the open signal's file (its source, when converted) since the
+// study was opened: another program saved or exported a study over it. Copied, it would give this
+// study another patient's signal; rewritten in place, it would take this study's prefix.
+bool SignalFileReplaced(const TResearch& study);
+
+// Opens the study's signal again from its own file's name (its source, when converted), as a save
+// does after it copied the signal: once an export has put a copy under that name, the study goes
+// on with the copy, and SignalFileReplaced no longer takes it for another program's file.
+void ReopenStudySignal(TResearch& study);
 
 // The prefix values of the signal's source file: only what the conversion changed is given.
 PrefixSignalValues SignalPrefixValues(const TEcgSource& signal, const std::string& source, TStudyFileOps& files);
@@ -79,6 +92,8 @@ TStudySaveEnv ProgramStudySaveEnv();
 //   -5  the ".rsh" cannot be created in the data folder, or a file of the study's name is
 //       read-only (nothing is written)
 //  -14  a file of the study's name is a symbolic link (StudyErrorLink; nothing is written)
+//  -15  the signal file is no longer the one the study opened (StudyErrorReplaced; nothing is
+//       written)
 //   -4  a section cannot be written, or the signal or BP signal file cannot be copied or renamed
 //  -99  the user cancelled the signal copy
 // An empty FileName becomes the data folder (created when missing, EnsureDataFolder; -5 when it

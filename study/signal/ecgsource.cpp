@@ -188,6 +188,8 @@ void TEcgSource::releaseFile()
     }
     FileName.clear();
     SourceFileName.clear();
+    m_openedDevice = 0;
+    m_openedInode = 0;
     StartTime = {};
 }
 
@@ -208,6 +210,18 @@ bool TEcgSource::Open(const std::string& path)
         DataSize = formats::StudyFilePrefixSize;
         Status = Loaded;
     }
+    // Taken now: a conversion maps its own file in place of the source.
+    std::uint64_t openedDevice = m_map.Device();
+    std::uint64_t openedInode = m_map.Inode();
+    if (!m_map.IsOpen()) {
+        struct stat st
+        {
+        };
+        if (::stat(source.c_str(), &st) == 0) {
+            openedDevice = static_cast<std::uint64_t>(st.st_dev);
+            openedInode = static_cast<std::uint64_t>(st.st_ino);
+        }
+    }
 
     const auto prefix = mappedPrefix();
     const int headerClass = ClassifyHeader(prefix);
@@ -227,9 +241,23 @@ bool TEcgSource::Open(const std::string& path)
         else if (Channels - AuxChannels < 1)
             Status = Unsupported;
     }
-    if (Status != Loaded)
+    if (Status != Loaded) {
         releaseFile(); // also deletes a converted temporary file
-    return Status == Loaded;
+        return false;
+    }
+    m_openedDevice = openedDevice;
+    m_openedInode = openedInode;
+    return true;
+}
+
+bool TEcgSource::IsOpenedFile(const std::string& path) const
+{
+    struct stat st
+    {
+    };
+    return Status == Loaded && m_openedInode != 0 && ::stat(path.c_str(), &st) == 0
+        && static_cast<std::uint64_t>(st.st_dev) == m_openedDevice
+        && static_cast<std::uint64_t>(st.st_ino) == m_openedInode;
 }
 
 bool TEcgSource::convert(const std::string& path, int headerClass, const formats::TStudyFilePrefix& prefix)
@@ -307,9 +335,13 @@ bool TEcgSource::OpenRaw(
     AdcBits = adcBits;
     const int leads = channels - aux;
     Status = leads < 1 || leads > 3 ? Unsupported : SampleCount < 1 ? NoSamples : Loaded;
-    if (Status != Loaded)
+    if (Status != Loaded) {
         releaseFile();
-    return Status == Loaded;
+        return false;
+    }
+    m_openedDevice = m_map.Device();
+    m_openedInode = m_map.Inode();
+    return true;
 }
 
 bool TEcgSource::Reopen()

@@ -66,6 +66,10 @@ public:
     // SourceFileName untouched). Needs 1..3 leads and an even, non-negative data offset.
     bool OpenRaw(const std::string& path, std::int32_t channels, bool hasAuxChannel, std::int32_t dataOffset,
         std::int32_t adcBits);
+    // `path` names the very file the signal was opened from (the source of a converted signal):
+    // the same device and inode as at the open. False when nothing is open, or when another
+    // file took the name since (a study copied or exported over this one's signal).
+    bool IsOpenedFile(const std::string& path) const;
     // Closes and opens again from the source file, so that the conversion runs again; the
     // aligned view is off afterwards.
     bool Reopen();
@@ -140,6 +144,8 @@ private:
     bool convert(const std::string& path, int headerClass, const formats::TStudyFilePrefix& prefix);
 
     core::MappedFile m_map;
+    std::uint64_t m_openedDevice = 0; // of the file opened (the source of a converted signal)
+    std::uint64_t m_openedInode = 0;
     std::uint8_t m_prefixOnly[formats::StudyFilePrefixSize] {}; // when only the prefix could be had
 };
 

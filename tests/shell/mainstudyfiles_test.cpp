@@ -2,6 +2,7 @@
 // open from the study list, delete through it, patient data, diary marks, fragment, days, import.
 #include "shell/appmainwnd.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -406,9 +407,12 @@ TEST_F(StudyFileCommands, AnOpeningThatDoesNotHoldTheLockLeavesASaveUnderWayAlon
         EXPECT_FALSE(fs::exists(name)) << name;
 }
 
-// Deleting a study from the list, saving a fragment under its name and splitting a study by days
-// over it each take the study's lock first: a study another program has open (or whose lock name
-// is a link) is refused with its name said, and none of its files changes.
+// Deleting a study from the list, saving a fragment under its name, splitting a study by days over
+// it and exporting the open study onto it each take the study's lock first: a study another program
+// has open (or whose lock name is a link) is refused with its name said, and none of its files
+// changes. A study whose folder was moved away while it was open here, a copy put back under the
+// old name and held by another program, is not saved, nor auto-saved, over that copy or anywhere
+// else: the save says the study was moved, and the program lets go of no lock but its own.
 TEST_F(StudyFileCommands, NoDeletionFragmentOrSplitWritesAStudyAnotherProgramHolds)
 {
     // A study of 26 hours: its signal a sparse file, so that it costs no disk.
@@ -432,12 +436,38 @@ TEST_F(StudyFileCommands, NoDeletionFragmentOrSplitWritesAStudyAnotherProgramHol
     // The second day: a split that wrote the first before it met the second would change the folder.
     const std::string secondDay = SplitStudyParts(study)[1].Name;
 
+    // The study "kept" opened here from data/shared, that folder then moved to data/moved and a
+    // copy of it put back (its lock file copied too, as a copy of the folder takes it).
+    const std::string kept = path("data/shared/kept.rsh");
+    const auto openThenMoveAway = [&](TAppMainWnd& wnd) {
+        fs::remove_all(path("data/shared"));
+        fs::remove_all(path("data/moved"));
+        fs::create_directories(path("data/shared"));
+        {
+            TResearch s;
+            s.Kind = StudyKindChest;
+            s.StartTime = studyfilestest::kStart;
+            s.Patient->SetName("Сидоров Сидор");
+            ASSERT_EQ(s.SaveStudyFile(path("data/shared/kept"), false), 0);
+        }
+        studyfilestest::WriteRecording(path("data/shared/kept.ecg"), 3, 250 * 60);
+        ASSERT_TRUE(wnd.OpenStudyFile(QString::fromStdString(kept)));
+        ASSERT_FALSE(wnd.StudyReadOnly());
+        fs::rename(path("data/shared"), path("data/moved"));
+        fs::copy(path("data/moved"), path("data/shared"), fs::copy_options::recursive);
+        wnd.Modified = true; // the conclusion was typed into
+    };
+    const QString moved = QStringLiteral("Исследование не сохранено: после открытия исследования его папка перемещена "
+                                         "или переименована либо заменен файл блокировки .kept.rsh.lock.");
+
     struct Command
     {
         const char* what;
         std::string target; // the study held
         std::function<void(TAppMainWnd&)> run;
         QString refusal;
+        std::function<void(TAppMainWnd&)> before = {}; // before the other program takes the study
+        QString linkedRefusal = QStringLiteral("является символической ссылкой");
     };
     const std::vector<Command> commands = {
         { "delete", studyNamed("held"),
@@ -476,29 +506,74 @@ TEST_F(StudyFileCommands, NoDeletionFragmentOrSplitWritesAStudyAnotherProgramHol
             QString::fromStdString("Исследование " + secondDay
                 + " открыто в другой копии программы: исследование не разделено по суткам. Закройте его там и "
                   "повторите.") },
+        { "export onto a held study", studyNamed("exported"),
+            [&](TAppMainWnd& wnd) {
+                chosenFile = path("data/exported.rsh");
+                wnd.MenuExportDataClick();
+            },
+            QStringLiteral("Исследование exported открыто в другой копии программы: исследование под этим именем не "
+                           "экспортировано. Закройте его там и повторите.") },
+        { "save after the held study's folder was moved", kept,
+            [&](TAppMainWnd& wnd) {
+                EXPECT_FALSE(wnd.SaveStudy());
+                EXPECT_TRUE(wnd.StudyReadOnly()) << "nothing of it is written from now on";
+            },
+            QString(), openThenMoveAway, QString() },
+        { "auto-save after it was moved", kept,
+            [&](TAppMainWnd& wnd) {
+                wnd.TimerSaveTimer();
+                const std::size_t said = boxes.size();
+                wnd.TimerSaveTimer();
+                EXPECT_EQ(boxes.size(), said) << "said once";
+                wnd.ApplicationEventsIdle();
+                EXPECT_EQ(wnd.StatusText(2), QStringLiteral("Открыто только для просмотра"));
+                reply = kMrNo;
+                wnd.MenuCloseDataClick();
+                EXPECT_TRUE(study.Loaded) << "Нет keeps the study with what was typed";
+            },
+            QString(), openThenMoveAway, QString() },
+    };
+    // Every folder the commands may write, each file with its size, time and inode.
+    const auto folders = [&] {
+        std::map<std::string, std::map<std::string, std::tuple<off_t, std::int64_t, ino_t>>> state;
+        for (const char* folder : { "data", "data/shared", "data/moved" })
+            if (fs::exists(path(folder)))
+                state[folder] = FolderState(path(folder));
+        return state;
     };
     for (const Command& command : commands) {
         for (const bool linked : { false, true }) {
             SCOPED_TRACE(std::string(command.what) + (linked ? ", lock name planted as a link" : ""));
             const std::string lockFile = TStudyLock::LockFileName(command.target);
-            std::optional<OtherProgram> holder;
-            if (linked)
-                fs::create_symlink(path("elsewhere.lock"), lockFile);
-            else
-                ASSERT_TRUE(holder.emplace(command.target).Holds());
-            const auto before = FolderState(path("data"));
             boxes.clear();
             reply = kMrYes;
             auto wnd = MakeWindow();
+            if (command.before)
+                command.before(*wnd);
+            std::optional<OtherProgram> holder;
+            if (linked) {
+                fs::remove(lockFile);
+                fs::create_symlink(path("elsewhere.lock"), lockFile);
+            } else {
+                ASSERT_TRUE(holder.emplace(command.target).Holds());
+            }
+            const auto before = folders();
+            boxes.clear();
             command.run(*wnd);
             ASSERT_FALSE(boxes.empty());
-            if (linked)
-                EXPECT_TRUE(boxes.back().contains(QStringLiteral("является символической ссылкой"))) << boxes.back().toStdString();
-            else
-                EXPECT_EQ(boxes.back(), QStringLiteral("Ошибка: ") + command.refusal);
-            EXPECT_EQ(FolderState(path("data")), before);
+            const QString refusal = command.refusal.isEmpty() ? moved : command.refusal;
+            const QString linkedRefusal = command.linkedRefusal.isEmpty() ? moved : command.linkedRefusal;
+            // The refusal among the boxes: a split asks for the day count first, a close whether
+            // the changes are given up after it.
+            const QString expected = QStringLiteral("Ошибка: ") + refusal;
+            EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const QString& box) {
+                return linked ? box.startsWith(QStringLiteral("Ошибка: ")) && box.contains(linkedRefusal)
+                              : box == expected;
+            })) << QStringList(boxes.begin(), boxes.end()).join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(folders(), before);
             EXPECT_TRUE(study.Loaded);
             wnd.reset();
+            EXPECT_TRUE(fs::is_symlink(lockFile) || fs::exists(lockFile)) << "the other program's lock stays";
             holder.reset();
             fs::remove(lockFile);
         }

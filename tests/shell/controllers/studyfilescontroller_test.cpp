@@ -319,4 +319,78 @@ TEST(StudyFilesOtherUser, AStudyAnotherUsersProgramHoldsOpensForReadingOnly)
     EXPECT_EQ(second, 0) << "1 taken, 2 writable, 3 not told, 4 saved";
 }
 
+// A study in a folder this user cannot write (another user's folder, one nobody may write, and
+// one where a lock file was left that could still be locked through a descriptor for reading):
+// nothing of it could be saved, so it opens for reading only and says why, the auto-save stays
+// silent, a save says why it is refused, and the save question only asks whether the changes are
+// given up. Run as another user than the folder's owner, as the user of a shared folder would be.
+TEST(StudyFilesOtherUser, AStudyInAFolderThisUserCannotWriteOpensForReadingOnlyAndSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        bool lockFileLeft;
+    };
+    const Case cases[] = {
+        { "another user's folder", 0755, false },
+        { "a folder nobody may write", 0555, false },
+        { "a lock file left behind", 0755, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char name[] = "/tmp/holter-readonly-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        const std::string folder = name;
+        const std::string base = folder + "/study";
+        for (const char* extension : { ".rsh", ".ecg" }) {
+            std::ofstream(base + extension) << "study";
+            ::chmod((base + extension).c_str(), 0666);
+        }
+        if (c.lockFileLeft) {
+            const std::string lockFile = TStudyLock::LockFileName(base + ".rsh");
+            std::ofstream(lockFile) << "";
+            ::chmod(lockFile.c_str(), 0644);
+        }
+        // Run by an ordinary user, the test's own folder stands for another user's by its mode.
+        ::chmod(name, ::geteuid() == 0 ? c.folderMode : 0555);
+        const QString why = QString::fromStdString("нет прав на запись в папку " + folder);
+
+        const int code = testsupport::RunWithoutPrivileges([&] {
+            FakeStudy study;
+            FilesHost host;
+            TStudyFilesController files(study, nullptr, host);
+            if (files.ReserveStudy(base + ".rsh"))
+                return 1; // taken as if it could be saved
+            study.LoadEcg(250 * 60);
+            study.fileName = base;
+            files.SyncStudyLock();
+            if (!files.StudyReadOnly())
+                return 2;
+            if (host.boxes.size() != 1
+                || !host.boxes[0].startsWith(
+                    QStringLiteral("Предупреждение: Исследование открыто только для просмотра"))
+                || !host.boxes[0].contains(why))
+                return 3;
+            files.Modified = true;
+            files.AutoSave();
+            if (host.boxes.size() != 1)
+                return 4;
+            if (files.SaveStudy() || host.boxes.size() != 2 || !host.boxes[1].contains(why))
+                return 5;
+            host.reply = kMrYes;
+            if (!files.QuerySaveStudy() || study.saves != 0)
+                return 6;
+            if (!host.boxes.back().contains(QStringLiteral("Отказаться от изменений?")))
+                return 7;
+            return 0;
+        });
+        ::chmod(name, 0700);
+        std::filesystem::remove_all(folder);
+        EXPECT_EQ(code, 0) << "1 reserved, 2 writable, 3 not told why, 4 auto-save spoke, 5 save not refused with "
+                              "the reason, 6 saved, 7 not asked to give up; "
+                           << testsupport::CannotDropPrivileges << " privileges not dropped";
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "study/research/research.h"
 #include "study/research/studyopen.h"
+#include "study/research/studysave.h"
 #include "study/research/ziplibrary.h"
 #include "studyfiles_fixture.h"
 #include "support/reportrecorder.h"
@@ -76,6 +77,41 @@ TEST_F(StudyExportTest, ACopyCarriesTheStudyAndItsFilesAndLeavesTheStudyAlone)
     TResearch back(env.Defaults, env.Settings, nullptr);
     LoadFromFile(back, path("out/copy"), nullptr, "");
     EXPECT_EQ(back.LastError, 0);
+    EXPECT_EQ(back.Signal->SampleCount, kExportFrames);
+}
+
+// Another program put another patient's signal under the study's signal name after the study was
+// opened (an export over it, a copy of a moved folder): a save would write this study's prefix
+// into that file in place, an export would copy it as this study's signal. Both write nothing.
+TEST_F(StudyExportTest, ASignalFileReplacedUnderTheStudyIsNeitherSavedIntoNorCopied)
+{
+    studyfilestest::WriteRecording(path("other.ecg"), 3, 2 * kExportFrames, 9);
+    fs::rename(path("other.ecg"), path("own/study.ecg"));
+    const auto replaced = studyfilestest::Snapshot(path("own"));
+
+    Save(*study, false, false, saveEnv);
+    EXPECT_EQ(study->LastError, StudyErrorReplaced);
+    SaveAs(*study, path("out/copy.rsh"), ExportToFile, true, saveEnv);
+    EXPECT_EQ(study->LastError, StudyErrorReplaced);
+    EXPECT_TRUE(studyfilestest::Snapshot(path("own")) == replaced);
+    EXPECT_TRUE(fs::is_empty(path("out")));
+}
+
+// An export that chose the study's own name puts copies in place of the files the study opened:
+// the study goes on with them, and its next save is taken for its own.
+TEST_F(StudyExportTest, AnExportOverTheStudyItselfLeavesItSavable)
+{
+    SaveAs(*study, path("own/study.rsh"), ExportToFile, true, saveEnv);
+    ASSERT_EQ(study->LastError, 0);
+    EXPECT_TRUE(study->Signal->IsOpenedFile(path("own/study.ecg")));
+    EXPECT_EQ(study->Signal->SampleCount, kExportFrames);
+    study->Patient->SetName("Петров Петр");
+    Save(*study, false, false, saveEnv);
+    EXPECT_EQ(study->LastError, 0);
+    TResearch back(env.Defaults, env.Settings, nullptr);
+    LoadFromFile(back, path("own/study"), nullptr, "");
+    ASSERT_EQ(back.LastError, 0);
+    EXPECT_EQ(back.Patient->GetShortName(), study->Patient->GetShortName());
     EXPECT_EQ(back.Signal->SampleCount, kExportFrames);
 }
 

@@ -148,11 +148,50 @@ TEST_F(StudyLockTest, AnotherUsersLockFileTellsHeldFromFreeAndOneThatCannotBeOpe
     EXPECT_EQ(TakeAsNobody(study), 'r') << "a lock file nobody else may read";
     EXPECT_TRUE(fs::exists(lockFile));
 
-    // A folder nobody else can write keeps no lock and takes no save: the study is unlocked.
+    // A folder nobody else can write takes no save: the study is refused, whether or not a lock
+    // file there could be locked for reading. A folder that is not there yet holds no lock.
     fs::remove(lockFile);
     ::chmod(shared.path().c_str(), 0755);
-    EXPECT_EQ(TakeAsNobody(study), 'u');
+    EXPECT_EQ(TakeAsNobody(study), 'r');
     EXPECT_FALSE(fs::exists(lockFile));
+    leaveLockFile(0644);
+    EXPECT_EQ(TakeAsNobody(study), 'r');
+    EXPECT_EQ(TakeAsNobody(shared.file("absent/s.rsh")), 'u');
+    EXPECT_EQ(TStudyLock::RefusalText(TStudyLock::Refusal::ReadOnlyFolder, study),
+        "нет прав на запись в папку " + shared.path());
+}
+
+// The study's folder moved away and a copy of it put back under the old name, which another
+// program then takes: the first holder's lock is no longer intact, letting it go leaves the other
+// program's lock file in place, and taking the name again finds it held elsewhere. A lock file
+// removed under a holder is taken anew by the same name.
+TEST_F(StudyLockTest, ALockWhoseNameLeadsElsewhereIsNotIntactAndItsReleaseSparesTheNewName)
+{
+    TStudyLock first;
+    ASSERT_EQ(first.Take(study), TStudyLock::State::Held);
+    EXPECT_TRUE(first.Intact());
+    fs::remove(folder / ".a.rsh.lock");
+    EXPECT_FALSE(first.Intact());
+    EXPECT_EQ(first.Take(study), TStudyLock::State::Held);
+    EXPECT_TRUE(first.Intact());
+    EXPECT_TRUE(fs::exists(folder / ".a.rsh.lock"));
+
+    const fs::path moved = folder.string() + "-moved";
+    fs::remove_all(moved);
+    fs::rename(folder, moved);
+    EXPECT_FALSE(first.Intact()) << "the name leads nowhere";
+    fs::copy(moved, folder, fs::copy_options::recursive);
+    EXPECT_FALSE(first.Intact()) << "the name leads to a copy";
+    TStudyLock second;
+    ASSERT_EQ(second.Take(study), TStudyLock::State::Held) << "the copy's lock is nobody's";
+
+    first.Release();
+    EXPECT_TRUE(fs::exists(folder / ".a.rsh.lock")) << "the other program's lock stays";
+    EXPECT_TRUE(second.Intact());
+    EXPECT_EQ(TStudyLock().Take(study), TStudyLock::State::HeldElsewhere);
+    EXPECT_EQ(first.Take(study), TStudyLock::State::HeldElsewhere);
+    EXPECT_EQ(first.Take((moved / "a.rsh").string()), TStudyLock::State::Held) << "the moved one's lock was let go";
+    fs::remove_all(moved);
 }
 
 // A lock name that is not a plain file is never opened or followed: a link may lead into another
