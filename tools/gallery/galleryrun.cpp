@@ -18,10 +18,11 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include "foundation/appsettings.h"
 #include "gui/report/compositereport.h"
-#include "gui/report/pageimage.h"
 #include "gui/report/pagepreview.h"
 #include "gui/report/pagestore.h"
+#include "gui/report/reportband.h"
 #include "formats/complex.h"
 #include "study/recognize/recognize.h"
 #include "study/reportitems/reportitems.h"
@@ -41,8 +42,6 @@
 #include "reports/engine/previewwnd.h"
 #include "reports/engine/report.h"
 #include "reports/mechanics/headedform.h"
-#include "foundation/appsettings.h"
-#include "gui/report/reportband.h"
 #include "shell/pagecontrol.h"
 #include "tools/gallery/pagecheck.h"
 #include "tools/gallery/picturecheck.h"
@@ -59,12 +58,11 @@ constexpr std::size_t kGalleryIncludedEpisodes = 6;
 // extrasystoles, NN and two variability measures, ST shift and slope, QT, QTc and T amplitude.
 constexpr int kGalleryTickedTrends[] = { 0, 1, 2, 20, 22, 24, 27, 28, 30, 34, 39, 46 };
 
-// Long enough for the pages' one-shot timers (selection, first drawing) to have fired.
+// How long a settling window must go without a layout, move, resize or one-shot timer to count as
+// settled.
 constexpr int kSettleMs = 150;
 // How many pages of each report form are pictured; every page is judged.
 constexpr int kPicturedPages = 2;
-// How many more settling times a window with a cut text is given before the text counts as cut.
-constexpr int kResettleRounds = 10;
 
 // A menu item's text as the user reads it: no accelerator mark, no trailing ellipsis.
 QString CommandText(const QAction& action)
@@ -169,10 +167,6 @@ bool ShowsNoQuantum(TRootFrame& frame)
     const TQuantQuantumTab& tab = page->QuantumTab();
     return tab.Paint != nullptr && tab.Paint->isVisible() && tab.View != nullptr && QuantumViewEmpty(*tab.View);
 }
-
-} // namespace
-
-namespace {
 
 // Watches what a window does while it settles: a layout laid again, a widget moved, resized,
 // shown or hidden, or one of its one-shot timers fired.
