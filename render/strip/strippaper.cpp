@@ -384,9 +384,11 @@ void TStripPainter::paintPaperLetters(QPainter& p, const std::vector<std::int32_
         if (n > 0) {
             bool raised = false;
             const QString label = PaperIntervalLabel(s, small, m_options.RRAsHrate, beat.Rr, &raised);
-            if (!label.isEmpty()) {
-                const int labelWidth = PaperTextWidth(small, label) + (raised ? 6 : 0);
-                const int left = (previousX + x) / 2 - labelWidth / 2;
+            const int labelWidth = label.isEmpty() ? 0 : PaperTextWidth(small, label) + (raised ? 6 : 0);
+            const int left = (previousX + x) / 2 - labelWidth / 2;
+            // An interval that runs off the paper keeps its label only where all of it prints: the
+            // picture's edge would cut the rest.
+            if (!label.isEmpty() && left >= 0 && left + labelWidth <= s.Width) {
                 DrawPaperText(p, left, top, label, textColor);
                 if (raised) {
                     p.setFont(style.RaisedFont);

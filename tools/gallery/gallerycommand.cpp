@@ -15,7 +15,8 @@ std::string GalleryUsage()
            "beat, an event and an episode selected) with each of its sub-pages, every upper page\n"
            "again with its pane expanded over the window, every dialog and window its menu\n"
            "commands open\n"
-           "(default state, answered Отмена), and the preview of each report form (pages 1 and 2),\n"
+           "(default state, answered Отмена), and the preview of each report form (pages 1 and 2,\n"
+           "and any later page the check finds at fault),\n"
            "as PNG files with an index.html that shows them in a grid by study.\n"
            "  --out DIR        where the pictures and index.html go (default build/gallery)\n"
            "  --duration N     length of the synthetic study (default 24h; a bare number is seconds,\n"
@@ -31,11 +32,12 @@ std::string GalleryUsage()
            "                     recorder   the recorder windows (initialise, receive, clear memory, set\n"
            "                                time, link order, oximeter segments, extra signals, patient\n"
            "                                look-up) over an emulated recorder, no study open\n"
-           "  --check          exit 1 when a page, sub-page or report form of an ECG study renders\n"
-           "                   blank, when a window cuts one of its texts or draws one shortened\n"
-           "                   with an ellipsis (but the short forms the program means), or when\n"
-           "                   a text printed\n"
-           "                   on a report page does not fit where it prints\n";
+           "  --check          exit 1 when a page, sub-page or report form page renders blank (a\n"
+           "                   form with an empty list: anything but its heading), when a window\n"
+           "                   cuts one of its texts or draws one shortened (but the short forms\n"
+           "                   the program means), when a text printed on any report page does\n"
+           "                   not fit where it prints, or when a quantum form prints a value\n"
+           "                   beside \"Нет кванта\"\n";
 }
 
 namespace {

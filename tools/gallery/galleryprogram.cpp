@@ -5,6 +5,7 @@
 #include "foundation/appsettings.h"
 #include "study/recordingjournal/journalsettings.h"
 #include "study/research/research.h"
+#include "study/research/studysave.h"
 #include "dialogs/studybase/openrshwnd.h"
 #include "shell/programpages.h"
 #include "shell/researchcommands.h"
@@ -24,7 +25,10 @@ GalleryResult RunGallery(const GalleryCommand& command, const PageMaker& pages)
     GalleryResult result;
     const std::string work = command.Work.toStdString();
     const std::string savedDataPath = AppSettings().DataPath;
-    AppSettings().DataPath = work + "/";
+    // The studies go where the program puts them by default; into the run's folder when there is
+    // no such place.
+    const std::string dataFolder = DefaultDataFolder();
+    AppSettings().DataPath = !dataFolder.empty() && EnsureDataFolder(dataFolder) ? dataFolder : work + "/";
     // The recorder windows write their preparation file into the journal's data folder, as in the
     // program: the run's scratch folder, not the folder the gallery was started in.
     SetJournalSettingsSource([] {
@@ -78,10 +82,10 @@ GalleryResult RunGallery(const GalleryCommand& command, const PageMaker& pages)
             BuildPressureStudy(research);
             window.SetPosition(0);
             window.StudyChanged(false);
-            run.Render(QStringLiteral("pressure"), QStringLiteral("Исследование АД"), false);
+            run.Render(QStringLiteral("pressure"), QStringLiteral("Исследование АД"), true);
         }
         if (has("none")) {
-            run.Render(QStringLiteral("none"), QStringLiteral("Без исследования"), false);
+            run.Render(QStringLiteral("none"), QStringLiteral("Без исследования"), true);
         }
         if (has("recorder")) {
             TGalleryRecorder recorder;

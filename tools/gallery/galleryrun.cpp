@@ -18,10 +18,11 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include "foundation/appsettings.h"
 #include "gui/report/compositereport.h"
-#include "gui/report/pageimage.h"
 #include "gui/report/pagepreview.h"
 #include "gui/report/pagestore.h"
+#include "gui/report/reportband.h"
 #include "formats/complex.h"
 #include "study/recognize/recognize.h"
 #include "study/reportitems/reportitems.h"
@@ -38,12 +39,13 @@
 #include "pages/trends/trendframe.h"
 #include "render/complex/avgcomplexview.h"
 #include "reports/forms/ecg/ecgfrgmmodel.h"
-#include "reports/forms/rhythm/episreport.h"
 #include "reports/engine/previewwnd.h"
 #include "reports/engine/report.h"
+#include "reports/mechanics/headedform.h"
 #include "shell/pagecontrol.h"
 #include "tools/gallery/pagecheck.h"
 #include "tools/gallery/picturecheck.h"
+#include "tools/gallery/quantcheck.h"
 #include "tools/gallery/textcheck.h"
 
 namespace gallery {
@@ -56,10 +58,11 @@ constexpr std::size_t kGalleryIncludedEpisodes = 6;
 // extrasystoles, NN and two variability measures, ST shift and slope, QT, QTc and T amplitude.
 constexpr int kGalleryTickedTrends[] = { 0, 1, 2, 20, 22, 24, 27, 28, 30, 34, 39, 46 };
 
-// Long enough for the pages' one-shot timers (selection, first drawing) to have fired.
+// How long a settling window must go without a layout, move, resize or one-shot timer to count as
+// settled.
 constexpr int kSettleMs = 150;
-// How many more settling times a window with a cut text is given before the text counts as cut.
-constexpr int kResettleRounds = 10;
+// How many pages of each report form are pictured; every page is judged.
+constexpr int kPicturedPages = 2;
 
 // A menu item's text as the user reads it: no accelerator mark, no trailing ellipsis.
 QString CommandText(const QAction& action)
@@ -106,11 +109,38 @@ QRect ViewRegion(const TRootFrame& frame, const QWidget& window)
     return region;
 }
 
-// A page's body between its header and footer, on paper.
-QRect BodyRegion(const QImage& paper)
+// Counts, while it lives, the prints of a form's body bands (its detail and strings bands, which
+// print what the form has to show): a form none of whose body bands printed, printed its heading
+// alone.
+class BodyPrints
 {
-    return QRect(0, paper.height() * 12 / 100, paper.width(), paper.height() * 76 / 100);
-}
+public:
+    explicit BodyPrints(gui::ReportForm& form)
+    {
+        for (const auto& band : form.Bands()) {
+            if (band->Kind != gui::BandKind::Detail && band->Kind != gui::BandKind::Strings)
+                continue;
+            m_saved.emplace_back(band.get(), band->AfterPrint);
+            band->AfterPrint = [this, original = band->AfterPrint](gui::ReportBand& printed) {
+                ++Count;
+                if (original)
+                    original(printed);
+            };
+        }
+    }
+    ~BodyPrints()
+    {
+        for (auto& [band, handler] : m_saved)
+            band->AfterPrint = std::move(handler);
+    }
+    BodyPrints(const BodyPrints&) = delete;
+    BodyPrints& operator=(const BodyPrints&) = delete;
+
+    int Count = 0;
+
+private:
+    std::vector<std::pair<gui::ReportBand*, std::function<void(gui::ReportBand&)>>> m_saved;
+};
 
 // A page the program builds, not the empty base a sheet gets while none exists.
 bool IsBuiltPage(const TRootFrame* frame)
@@ -138,17 +168,84 @@ bool ShowsNoQuantum(TRootFrame& frame)
     return tab.Paint != nullptr && tab.Paint->isVisible() && tab.View != nullptr && QuantumViewEmpty(*tab.View);
 }
 
+// Watches what a window does while it settles: a layout laid again, a widget moved, resized,
+// shown or hidden, or one of its one-shot timers fired.
+class SettleWatch : public QObject
+{
+public:
+    SettleWatch() { qApp->installEventFilter(this); }
+    ~SettleWatch() override { qApp->removeEventFilter(this); }
+
+    qint64 LastChange = 0; // on `Clock`
+    QElapsedTimer Clock;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Polish:
+            LastChange = Clock.elapsed();
+            break;
+        case QEvent::Timer:
+            if (const auto* timer = qobject_cast<const QTimer*>(watched); timer != nullptr && timer->isSingleShot())
+                LastChange = Clock.elapsed();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// What the shown windows still wait on: a widget not yet given its size, or a one-shot timer of
+// theirs still to fire.
+bool Waiting()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (const QTimer* timer : window->findChildren<QTimer*>())
+            if (timer->isActive() && timer->isSingleShot())
+                return true;
+        QList<QWidget*> widgets = window->findChildren<QWidget*>();
+        widgets.push_back(window);
+        for (const QWidget* widget : widgets)
+            if (widget->isVisible() && widget->testAttribute(Qt::WA_PendingResizeEvent))
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void Settle(TAppMainWnd* window)
 {
-    QElapsedTimer clock;
-    clock.start();
+    SettleWatch watch;
+    watch.Clock.start();
+    // A window that never comes to rest is judged as it stands when this much has passed.
+    constexpr qint64 kLongestSettleMs = 10'000;
     do {
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (window != nullptr)
             window->ApplicationEventsIdle();
-    } while (clock.elapsed() < kSettleMs);
+    } while (watch.Clock.elapsed() < kLongestSettleMs
+        && (Waiting() || watch.Clock.elapsed() - watch.LastChange < kSettleMs));
+}
+
+std::vector<QString> TextFaults(const QWidget& shown)
+{
+    std::vector<QString> faults;
+    for (const ClippedText& clipped : FindClippedTexts(shown))
+        faults.push_back(DescribeClippedText(clipped));
+    for (const ClippedText& elided : FindElidedTexts(shown))
+        faults.push_back(DescribeClippedText(elided));
+    return faults;
 }
 
 TGalleryRun::TGalleryRun(QString folder, QSize windowSize)
@@ -292,7 +389,8 @@ void TGalleryRun::Render(const QString& key, const QString& title, bool checked)
 
 void TGalleryRun::NoteMissingQuantum(TRootFrame& frame)
 {
-    if (ShowsNoQuantum(frame))
+    // A study without beats (a blood-pressure study, or none) has no quantum to show.
+    if (m_marks.Beat >= 0 && ShowsNoQuantum(frame))
         m_shots.back().Clipped.push_back(QStringLiteral("quantum view: shows no quantum"));
 }
 
@@ -377,7 +475,7 @@ void TGalleryRun::RenderPage(const PageTarget& target, bool checked, const QStri
     std::optional<PictureContent> content;
     if (checked && IsBuiltPage(frame) && !empty)
         content = MeasurePicture(picture, ViewRegion(*frame, *m_window));
-    else if (checked)
+    else if (checked && !IsBuiltPage(frame))
         NoteStandIn(target.Control->tabText(target.Index).trimmed());
     const QString pageName
         = QStringLiteral("Страница «") + target.Control->tabText(target.Index).trimmed() + QStringLiteral("»") + suffix;
@@ -464,6 +562,10 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
     if (const gui::PageStore* prepared = preview.Preview->Pages(); prepared != nullptr)
         for (QString& misfit : PreparedFileMisfits(*prepared))
             m_shots.back().Clipped.push_back(std::move(misfit));
+    // A quantum form prints no value beside a picture that reads "Нет кванта".
+    if (m_research != nullptr && m_research->Loaded)
+        for (QString& misfit : EmptyQuantumValues(*m_research, AppSettings().ShowDynST))
+            m_shots.back().Clipped.push_back(std::move(misfit));
     // The forms are pictured a whole page at a time, as the window's page button shows them.
     preview.PageButtonClick();
     Settle(nullptr);
@@ -477,34 +579,46 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
             if (&report.Form(i) == form)
                 title = ReportPageTitle(i);
         composite->AddReports = [form](gui::CompositeReport& only) { only.Add(*form); };
-        if (!preview.BuildPreview(true))
-            continue;
-        preview.TimerTimer();
-        Settle(nullptr);
+        int bodyPrints = 0;
+        {
+            BodyPrints prints(*form);
+            if (!preview.BuildPreview(true))
+                continue;
+            preview.TimerTimer();
+            Settle(nullptr);
+            bodyPrints = prints.Count;
+        }
         const gui::PageStore* pages = preview.Preview->Pages();
-        const int count = pages != nullptr ? std::min(pages->PageCount(), 2) : 0;
-        // The episodes form with no episode in the report prints its title band alone, by its own
-        // rule: known by the episodes the form printed, its one page is not asked to show more.
-        const auto* episodes = dynamic_cast<const TEpisReport*>(form);
-        const bool titleOnly = episodes != nullptr && episodes->Model().EpisodeIndexes().empty();
-        for (int page = 0; page < count; ++page) {
-            if (page > 0) {
-                preview.NextButtonClick();
-                Settle(nullptr);
+        if (pages == nullptr)
+            continue;
+        // A form whose list came out empty prints its heading alone, by its own rule: its pages are
+        // asked for exactly that, not for more.
+        FormPageRule rule;
+        rule.Content = m_checked;
+        const auto* headed = dynamic_cast<const THeadedForm*>(form);
+        rule.HeadingOnly = headed != nullptr && headed->TitleBand != nullptr && bodyPrints == 0;
+        if (rule.HeadingOnly) {
+            rule.Title = LabelTexts(*headed->TitleBand);
+            rule.Heading = HeadingTexts(*form);
+        }
+        for (PageVerdict& verdict : JudgeFormPages(*pages, rule)) {
+            const QString name = QStringLiteral("Отчет «") + title + QStringLiteral("», страница ")
+                + QString::number(verdict.Page + 1);
+            if (verdict.Page < kPicturedPages) {
+                if (verdict.Page > 0) {
+                    preview.NextButtonClick();
+                    Settle(nullptr);
+                }
+                Keep(preview.grab().toImage(), name, ShotKind::Report, verdict.Content);
+            } else if (verdict.Faulty()) {
+                // The later pages are judged as the first ones; only one with a fault is pictured,
+                // on its paper.
+                Keep(verdict.Paper, name, ShotKind::Report, verdict.Content);
+            } else {
+                continue;
             }
-            // Each page is checked on paper, its header and footer left out (they show on every
-            // page, drawn or not).
-            std::optional<PictureContent> content;
-            if (m_checked && !titleOnly) {
-                const QImage paper = gui::RenderPageImage(pages->Page(page), 60);
-                content = MeasurePicture(paper, BodyRegion(paper));
-            }
-            Keep(preview.grab().toImage(),
-                QStringLiteral("Отчет «") + title + QStringLiteral("», страница ") + QString::number(page + 1),
-                ShotKind::Report, content);
-            // What the page prints is checked on the page itself, not on the preview's picture of it.
-            for (QString& misfit : PageMisfits(pages->Page(page)))
-                m_shots.back().Clipped.push_back(std::move(misfit));
+            for (QString& finding : verdict.Findings)
+                m_shots.back().Clipped.push_back(std::move(finding));
         }
     }
     composite->AddReports = addReports;
@@ -570,21 +684,8 @@ void TGalleryRun::Keep(const QImage& picture, const QString& name, ShotKind kind
                     .arg(++m_serial, 3, 10, QLatin1Char('0'));
     shot.Checked = content.has_value();
     shot.Blank = shot.Checked && IsBlank(*content);
-    if (shown != nullptr) {
-        // What the user reads is the settled window: on a slow machine a table may still be taking
-        // its size when the settling time is up, so a finding is judged again once the window has
-        // had longer to settle, and only one that stays is a fault.
-        for (int round = 0; round < kResettleRounds; ++round) {
-            shot.Clipped.clear();
-            for (const ClippedText& clipped : FindClippedTexts(*shown))
-                shot.Clipped.push_back(DescribeClippedText(clipped));
-            for (const ClippedText& elided : FindElidedTexts(*shown))
-                shot.Clipped.push_back(DescribeClippedText(elided));
-            if (shot.Clipped.empty())
-                break;
-            Settle(m_window);
-        }
-    }
+    if (shown != nullptr)
+        shot.Clipped = TextFaults(*shown);
     picture.save(m_folder + QLatin1Char('/') + shot.File);
     m_shots.push_back(shot);
 }

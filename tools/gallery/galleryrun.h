@@ -32,9 +32,14 @@ class TGalleryRecorder;
 // follow the screen's size, so it is a real monitor's.
 inline const QSize kGalleryScreen(1366, 768);
 
-// Lets the window (when there is one) catch up: posted events, idle handling and the pages' short
-// timers.
+// Lets the shown windows come to rest: their posted events delivered, the main window's idle
+// handling (when there is one) run, every widget shown given its size and their one-shot timers
+// fired, until a short while passes in which nothing is laid out, moved, resized or fired.
 void Settle(TAppMainWnd* window);
+
+// The texts `shown` cuts or draws shortened, described: judged once, on the window as it stands
+// (settled by its caller): a text cut in any state the user can see is cut.
+std::vector<QString> TextFaults(const QWidget& shown);
 
 // Pictures the program's main window, its pages, the dialogs and windows its menu commands open
 // and the previews of its report forms, on whatever study the window holds, into one folder.

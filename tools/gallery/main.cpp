@@ -29,8 +29,10 @@ int main(int argc, char** argv)
 
     // The program as it would run, but offscreen and on settings of its own, so that nothing of
     // the user's set-up changes the pictures and nothing the windows store reaches the user's.
-    // Static: the settings are written back at exit, after main has returned.
-    static QTemporaryDir work;
+    // Static: the settings are written back at exit, after main has returned. Its path has one form
+    // wherever the gallery is started from, so that the folders the windows show (the data folder
+    // in the study lists) come out alike in every run.
+    static QTemporaryDir work(QStringLiteral("/tmp/holter-gallery-XXXXXX"));
     if (!work.isValid()) {
         std::fprintf(stderr, "gallery: no scratch folder: %s\n", qPrintable(work.errorString()));
         return 1;
@@ -44,6 +46,8 @@ int main(int argc, char** argv)
     }
     ::setenv("QT_QPA_PLATFORM", qPrintable(QStringLiteral("offscreen:configfile=") + screen), 1);
     command.Work = work.path();
+    // The program's own data folder, where it would put it, inside the run's folder.
+    ::setenv("XDG_DATA_HOME", qPrintable(work.filePath(QStringLiteral("data"))), 1);
     if (const char* registry = std::getenv("HOLTER_REGISTRY"); registry == nullptr || *registry == 0)
         ::setenv("HOLTER_REGISTRY", qPrintable(work.filePath(QStringLiteral("settings.reg"))), 1);
 

@@ -1,12 +1,17 @@
 #include "tools/gallery/pagecheck.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QImage>
 
+#include "gui/paint/textrecorder.h"
 #include "gui/report/pageimage.h"
 #include "gui/report/pagestore.h"
 #include "gui/report/preparedreport.h"
+#include "gui/report/reportband.h"
+#include "gui/report/reportcomponents.h"
+#include "gui/report/reportform.h"
 #include "gui/report/reportunits.h"
 #include "gui/report/textfit.h"
 
@@ -18,6 +23,117 @@ std::vector<QString> PageMisfits(const gui::StoredPage& page)
     for (const gui::TextMisfit& misfit : gui::FindTextMisfits(page, page.Dpi))
         described.push_back(QStringLiteral("page: ") + gui::DescribeTextMisfit(misfit, page.Dpi));
     return described;
+}
+
+namespace {
+
+// The page's body between its header and footer, as the blank test takes it: a fixed share of the
+// page height, the same on every form.
+bool InBody(const QRectF& box, double height)
+{
+    const double centre = box.center().y();
+    return centre > height * 0.12 && centre < height * 0.88;
+}
+
+void AddLabelTexts(const gui::ReportBand& band, bool shownOnly, QStringList& texts)
+{
+    for (const auto& component : band.Components()) {
+        if (shownOnly && !component->Shown())
+            continue;
+        if (const auto* label = dynamic_cast<const gui::ReportLabel*>(component.get()))
+            texts.append(label->Text);
+        else if (const auto* memo = dynamic_cast<const gui::ReportMemo*>(component.get()))
+            texts.append(memo->Lines);
+    }
+    texts.removeAll(QString());
+}
+
+} // namespace
+
+QStringList HeadingTexts(const gui::ReportForm& form)
+{
+    QStringList texts;
+    for (const auto& band : form.Bands())
+        if (band->Kind == gui::BandKind::Title || band->Kind == gui::BandKind::ColumnHeader)
+            AddLabelTexts(*band, false, texts);
+    return texts;
+}
+
+QStringList LabelTexts(const gui::ReportBand& band)
+{
+    QStringList texts;
+    AddLabelTexts(band, true, texts);
+    return texts;
+}
+
+std::vector<QString> HeadingOnlyMisfits(const gui::StoredPage& page, const QStringList& title, const QStringList& heading)
+{
+    const QSize pixels(static_cast<int>(std::lround(page.Size.width() * page.Dpi / gui::kNativePerInch)),
+        static_cast<int>(std::lround(page.Size.height() * page.Dpi / gui::kNativePerInch)));
+    // A label's text may be drawn in runs (the recorder splits it where its script changes): a run
+    // is the heading's when it is part of one of its texts.
+    const auto ofHeading = [&](const QString& run) {
+        return std::any_of(
+            heading.begin(), heading.end(), [&](const QString& text) { return text.contains(run.trimmed()); });
+    };
+    const auto joined = [](QString text) {
+        text.removeIf([](QChar c) { return c.isSpace(); });
+        return text;
+    };
+    const std::vector<gui::TextRecorder::Text> texts = gui::TextRecorder::Read(page.Picture, pixels, page.Dpi);
+    std::vector<QString> described;
+    // The heading starts at its title: what the page header prints above it is every page's.
+    double top = pixels.height();
+    for (const QString& wanted : title) {
+        // Its runs in the order drawn, over as many lines as it wraps to.
+        const QString whole = joined(wanted);
+        bool found = false;
+        for (std::size_t first = 0; first < texts.size() && !whole.isEmpty(); ++first) {
+            QString run;
+            for (std::size_t next = first; next < texts.size() && run.size() < whole.size(); ++next)
+                run += joined(texts[next].text);
+            if (!joined(texts[first].text).isEmpty() && run.startsWith(whole)) {
+                found = true;
+                top = std::min(top, texts[first].box.top());
+            }
+        }
+        if (!found)
+            described.push_back(QStringLiteral("page: the title «%1» is not printed").arg(wanted));
+    }
+    if (title.isEmpty() || top >= pixels.height())
+        top = pixels.height() * 0.12;
+    for (const gui::TextRecorder::Text& text : texts) {
+        if (text.text.trimmed().isEmpty() || text.box.top() < top - 0.5 || !InBody(text.box, pixels.height())
+            || ofHeading(text.text))
+            continue;
+        described.push_back(
+            QStringLiteral("page: «%1» printed on a page that prints its heading alone").arg(text.text));
+    }
+    return described;
+}
+
+QRect BodyRegion(const QImage& paper)
+{
+    return QRect(0, paper.height() * 12 / 100, paper.width(), paper.height() * 76 / 100);
+}
+
+std::vector<PageVerdict> JudgeFormPages(const gui::PageStore& pages, const FormPageRule& rule)
+{
+    std::vector<PageVerdict> verdicts;
+    for (int i = 0; i < pages.PageCount(); ++i) {
+        const gui::StoredPage& page = pages.Page(i);
+        PageVerdict verdict;
+        verdict.Page = i;
+        verdict.Paper = gui::RenderPageImage(page, 60);
+        if (rule.Content && rule.HeadingOnly)
+            verdict.Findings = HeadingOnlyMisfits(page, rule.Title, rule.Heading);
+        else if (rule.Content)
+            verdict.Content = MeasurePicture(verdict.Paper, BodyRegion(verdict.Paper));
+        for (QString& misfit : PageMisfits(page))
+            verdict.Findings.push_back(std::move(misfit));
+        verdicts.push_back(std::move(verdict));
+    }
+    return verdicts;
 }
 
 std::vector<QString> PreparedFileMisfits(const gui::PageStore& pages)

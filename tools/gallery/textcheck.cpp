@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPushButton>
+#include <QMetaProperty>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -37,6 +38,8 @@ const std::vector<IntendedShortForm> kIntendedShortForms = {
     { QStringLiteral("Показать числовые значен…"), "the trends page's caption beside its values switch, narrow" },
     { QStringLiteral("Параметры гистогра…"), "the HRV page's caption over its histogram settings, narrow" },
     { QStringLiteral("…"), "the trend histogram's axis title of a kind without a histogram" },
+    { QStringLiteral("База данных: …*"), "the study lists' data folder, shortened at its start to the room" },
+    { QStringLiteral("[…*"), "the patient look-up's data folder, shortened at its start to the room" },
 };
 
 namespace {
@@ -46,7 +49,8 @@ constexpr QChar kEllipsis(0x2026);
 bool Intended(const QString& text)
 {
     return std::any_of(kIntendedShortForms.begin(), kIntendedShortForms.end(), [&](const IntendedShortForm& form) {
-        return form.Text.endsWith(QLatin1Char('*')) ? text.startsWith(form.Text.chopped(1)) : text == form.Text;
+        const QString drawn = text.trimmed();
+        return form.Text.endsWith(QLatin1Char('*')) ? drawn.startsWith(form.Text.chopped(1)) : drawn == form.Text;
     });
 }
 
@@ -498,11 +502,74 @@ public:
         }
     }
 
+    // The texts the widget holds and draws as only their first letters, with no ellipsis to tell:
+    // a room of one letter leaves one letter.
+    void Truncated(const QWidget& widget)
+    {
+        const QStringList held = HeldTexts(widget);
+        if (held.isEmpty())
+            return;
+        const std::vector<gui::TextRecorder::Text> drawn = TextsDrawn(widget);
+        QString all;
+        for (const gui::TextRecorder::Text& text : drawn)
+            all += text.text;
+        all = WithoutSpaces(all);
+        for (const QString& whole : held) {
+            const QString wanted = WithoutSpaces(whole);
+            if (wanted.isEmpty() || all.contains(wanted))
+                continue;
+            for (const gui::TextRecorder::Text& text : drawn) {
+                const QString part = WithoutSpaces(text.text);
+                if (part.isEmpty() || part.contains(kEllipsis) || part.size() >= wanted.size()
+                    || !wanted.startsWith(part))
+                    continue;
+                ClippedText clipped { WidgetName(widget), whole, 0, 0 };
+                clipped.Elided = true;
+                clipped.Shown = text.text.trimmed();
+                Found.push_back(clipped);
+                break;
+            }
+        }
+    }
+
+    static QString WithoutSpaces(QString text)
+    {
+        text.removeIf([](QChar c) { return c.isSpace(); });
+        return text;
+    }
+
+    // The texts `widget` holds to show whole, as drawn.
+    static QStringList HeldTexts(const QWidget& widget)
+    {
+        QStringList texts;
+        if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+            if (label->textFormat() == Qt::PlainText
+                || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())))
+                texts.append(label->buddy() != nullptr ? ShownText(label->text()) : label->text());
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+            texts.append(ShownText(button->text()));
+        } else if (const auto* box = qobject_cast<const QGroupBox*>(&widget)) {
+            texts.append(ShownText(box->title()));
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(&widget)) {
+            if (!combo->isEditable())
+                texts.append(combo->currentText());
+        } else {
+            for (const char* name : { "text", "title", "Caption" }) {
+                const int index = widget.metaObject()->indexOfProperty(name);
+                if (index >= 0 && widget.metaObject()->property(index).userType() == QMetaType::QString)
+                    texts.append(ShownText(widget.metaObject()->property(index).read(&widget).toString()));
+            }
+        }
+        texts.removeAll(QString());
+        return texts;
+    }
+
     void WalkElided(const QWidget& widget)
     {
         if (!widget.isVisible())
             return;
         Elided(widget);
+        Truncated(widget);
         for (const QObject* child : widget.children())
             if (const auto* inner = qobject_cast<const QWidget*>(child); inner != nullptr && !inner->isWindow())
                 WalkElided(*inner);
@@ -552,6 +619,9 @@ std::vector<ClippedText> FindElidedTexts(const QWidget& root)
 
 QString DescribeClippedText(const ClippedText& clipped)
 {
+    if (clipped.Elided && !clipped.Shown.isEmpty())
+        return QStringLiteral("%1: «%2» is drawn as «%3»")
+            .arg(clipped.Widget, QString(clipped.Text).replace(QLatin1Char('\n'), QLatin1Char(' ')), clipped.Shown);
     if (clipped.Elided)
         return QStringLiteral("%1: «%2» is drawn shortened")
             .arg(clipped.Widget, QString(clipped.Text).replace(QLatin1Char('\n'), QLatin1Char(' ')));

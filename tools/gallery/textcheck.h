@@ -17,13 +17,15 @@ struct ClippedText
     QString Text;
     int Needed = 0; // pixels the text takes, along the cut direction
     int Room = 0; // pixels it is given
-    bool Elided = false; // drawn shortened with "…": its full length is not known here
+    bool Elided = false; // drawn shortened: with "…", or cut to its first letters (`Shown`)
+    QString Shown; // what was drawn of a text the widget holds whole, cut without an ellipsis
 };
 
 // The short forms the program gives on purpose, each a text as it is drawn or, for an entry
 // ending in "*", its start: the trends page's and the HRV page's captions beside their controls
 // while their panel is narrow, and the trend histogram's axis title of a kind without a
-// histogram. Any other text drawn with an ellipsis is a text cut short.
+// histogram; and a data folder's path, which the study lists and the patient look-up shorten at its
+// start (its end names the folder). Any other text drawn with an ellipsis is a text cut short.
 struct IntendedShortForm
 {
     QString Text;
@@ -40,9 +42,10 @@ extern const std::vector<IntendedShortForm> kIntendedShortForms;
 // its length is the user's. Measured with each widget's own font and style.
 std::vector<ClippedText> FindClippedTexts(const QWidget& root);
 
-// The texts `root` and its descendants that show draw shortened with an ellipsis, whoever
-// shortened them (the style, or the program to the room it gives), but kIntendedShortForms. A
-// text cut to its first letter alone carries no ellipsis and is not found.
+// The texts `root` and its descendants that show draw shortened, whoever shortened them (the
+// style, or the program to the room it gives): with an ellipsis, but kIntendedShortForms; or, a
+// text the widget holds (a label's, a button's, a group box's title, a drop-down list's current
+// text, a "text", "title" or "Caption" property), drawn as its first letters alone.
 std::vector<ClippedText> FindElidedTexts(const QWidget& root);
 
 // "class 'name': «text» needs N px, has M" for a report line.

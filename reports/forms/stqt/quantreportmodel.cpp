@@ -49,6 +49,12 @@ void fillLevels(const TStQuant& quant, int leads, double unitsPerMv, std::array<
     }
 }
 
+// A quantum that holds no beat measured nothing, whatever its words hold.
+bool Measured(const TStQuant& quant)
+{
+    return quant.ComplexCount > 0;
+}
+
 std::int32_t quantIndex(std::int32_t index, std::int32_t count)
 {
     return index >= 0 && index < count ? index : -1;
@@ -109,6 +115,14 @@ TQuantPairPrint MakeQuantPairPrint(const TResearch& study, const TQuantPair& pai
         print.Color = QuantumColor(quant.Status());
         print.Position = quant.Position;
         print.Time = quantTime(study, quant.Position);
+        if (!Measured(quant)) {
+            // Its levels are the zeros of a quantum no beat was averaged into: printed, they
+            // would read as a normal ST.
+            print.HeartRate = kQuantNoValue;
+            print.Shift.fill(kQuantNoValue);
+            print.Slope.fill(kQuantNoValue);
+            return print;
+        }
         print.HeartRate = quantHeartRate(study, quant.Position);
         fillLevels(quant, leads, unitsPerMv, print.Shift, print.Slope);
         return print;
@@ -133,6 +147,10 @@ TQuantPairPrint MakeQuantPairPrint(const TResearch& study, const TQuantPair& pai
     }
     const TStQuant& quant = *results.StQuants[q];
     p.Quant = describe(q, quantPicture);
+    if (!Measured(quant)) {
+        p.Dynamics.fill(kQuantNoValue);
+        return p;
+    }
 
     if (showDynamics) {
         const auto calc = library != nullptr ? library->StCalcDynamics : nullptr;

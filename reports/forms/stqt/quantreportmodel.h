@@ -38,7 +38,8 @@ struct TStQuantPrint
 };
 
 // One etalon + quantum pair of the ST quantum report. "Нулевой" stands for the zero etalon's time,
-// "Нет кванта" for a missing quantum's.
+// "Нет кванта" for a missing quantum's. A quantum that holds no beat (its picture reads "Нет
+// кванта") keeps its time and prints "—" for its heart rate, levels and dynamics, as a missing one.
 struct TQuantPairPrint
 {
     TStQuantPrint Etalon;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/paint/textrecorder.h"
 #include "tests/reports/picturetestkit.h"
 #include "render/strip/striptestkit.h"
 
@@ -412,3 +413,31 @@ TEST(EcgPrint, PicturesOfTheStripAndTheDisclosureView)
 }
 
 } // namespace
+
+// An interval whose beats stand on either side of the picture's edge keeps its label only where the
+// whole label prints: the edge would cut the rest («1000мс» lost its end at a strip's side).
+TEST(EcgPrint, IntervalLabelsThatStickOutAreLeftOut)
+{
+    striptest::Study study;
+    const render::TStripStudy view = study.View();
+    int labels = 0;
+    for (int shift = 0; shift < 250; shift += 10) {
+        TEcgPrint picture;
+        picture.Strip = &view;
+        picture.Shown = { true, false, false, false };
+        picture.WidthMm = 40;
+        picture.HeightMm = 40;
+        picture.CenterSample = 2500 + shift;
+        picture.Render();
+        const QSize pixels(picture.WidthPx, picture.HeightPx);
+        for (const gui::TextRecorder::Text& text :
+            gui::TextRecorder::Read(picture.Metafile, pixels, picture.Metafile.logicalDpiX())) {
+            if (!text.text.endsWith(QStringLiteral("мс")))
+                continue;
+            ++labels;
+            EXPECT_GE(text.box.left(), 0) << shift << " " << text.text.toStdString();
+            EXPECT_LE(text.box.right(), picture.WidthPx) << shift << " " << text.text.toStdString();
+        }
+    }
+    EXPECT_GT(labels, 0);
+}

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@
 #include "dialogs/setup/hissetupwnd.h"
 #include "dialogs/setup/legendwnd.h"
 #include "dialogs/studybase/databasewnd.h"
+#include "dialogs/studybase/openrshwnd.h"
 #include "gui/paint/drawutils.h"
 #include "recorder/deviceconnector.h"
 #include "recorder/dvxbinding.h"
@@ -33,6 +37,7 @@
 #include "study/research/research.h"
 #include "support/ecgrecorderinfo.h"
 #include "support/pagecontextkit.h"
+#include "tools/gallery/galleryrun.h"
 #include "widgets/kit/textfit.h"
 
 namespace {
@@ -519,3 +524,118 @@ TEST(FitColumnsToHeaderTexts, WidensTheColumnsTheirTitlesNeedAtEachFont)
 INSTANTIATE_TEST_SUITE_P(AtScreenDpi, RecorderWindowTexts, ::testing::Values(96, 120));
 
 } // namespace
+
+namespace {
+
+// A label that draws its text into the part of its room beside its icon, shortened to that part as
+// the program's owner-drawn captions are: a part one letter wide leaves the first letter alone,
+// with no ellipsis after it.
+class CaptionBesideIcon : public QLabel
+{
+public:
+    CaptionBesideIcon(const QString& text, int textRoom)
+        : QLabel(text)
+        , m_room(textRoom)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(0, 0, 16, height(), Qt::darkGreen);
+        DrawTextInRect(painter, QRect(20, 0, m_room, height()), text(), kAlignLeft);
+    }
+
+private:
+    int m_room;
+};
+
+} // namespace
+
+// A text cut to its first letters carries no ellipsis to tell it: what is drawn, set against the
+// text the widget holds, tells it. A text drawn whole, over one line or wrapped over two, is no cut.
+TEST(TextCheck, FindsATextCutToItsFirstLetter)
+{
+    QWidget form;
+    form.resize(400, 200);
+    auto place = [&](QWidget* widget, QRect rect) {
+        widget->setParent(&form);
+        widget->setGeometry(rect);
+        return widget;
+    };
+    place(new CaptionBesideIcon(QStringLiteral("Нарушения ритма"), 9), QRect(0, 0, 300, 20));
+    place(new CaptionBesideIcon(QStringLiteral("Тренды"), 200), QRect(0, 24, 300, 20));
+    auto* wrapped = new QLabel(QStringLiteral("Суточное мониторирование ЭКГ по Холтеру"));
+    wrapped->setWordWrap(true);
+    place(wrapped, QRect(0, 48, 150, 60));
+    form.show();
+    QCoreApplication::processEvents();
+
+    const std::vector<gallery::ClippedText> found = gallery::FindElidedTexts(form);
+    ASSERT_EQ(found.size(), 1u) << Describe(found);
+    EXPECT_EQ(found[0].Text, QStringLiteral("Нарушения ритма"));
+    EXPECT_EQ(found[0].Shown, QStringLiteral("Н"));
+    EXPECT_NE(Describe(found).find("«Нарушения ритма» is drawn as «Н»"), std::string::npos) << Describe(found);
+}
+
+// The study list shortens its data folder's path at its start to the room, on purpose: from a
+// folder however long, the check gives the verdict it gives from a short one.
+TEST(TextCheck, AStudyListOverALongDataFolderCutsNothing)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    testsupport::PageContextKit kit;
+    for (const QString& folder : { QStringLiteral("/d/"),
+             QStringLiteral("/очень-длинное-имя-папки-с-исследованиями-пациентов/отделение-функциональной-"
+                            "диагностики/суточное-мониторирование/архив-за-много-лет/") }) {
+        kit.Settings.DataPath = (base.path() + folder).toStdString();
+        ASSERT_TRUE(QDir().mkpath(base.path() + folder));
+        TOpenRshWnd wnd(kit.Settings, kit.Store);
+        wnd.show();
+        gallery::Settle(nullptr);
+        EXPECT_EQ(Describe(gallery::FindClippedTexts(wnd)) + Describe(gallery::FindElidedTexts(wnd)), "")
+            << folder.toStdString();
+    }
+    // The data folder's caption itself cut is still a cut.
+    QWidget form;
+    auto* label = new QLabel(QStringLiteral("База да…"), &form);
+    label->setGeometry(0, 0, 200, 20);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ElidedTexts(form), std::vector<QString> { QStringLiteral("База да…") });
+}
+
+// A window is judged once it has settled by what it waits on: a layout that a one-shot timer of the
+// window completes later than a fixed wait would have been over. And it is judged once: a text cut
+// in the state it settled in is cut, whatever a later state of the window shows.
+TEST(TextCheck, AWindowIsJudgedOnceWhenItHasSettled)
+{
+    const QString text = QStringLiteral("Средняя частота сердечных сокращений");
+    QWidget late;
+    late.resize(400, 60);
+    auto* laid = new QLabel(text, &late);
+    laid->setGeometry(0, 0, 40, 20);
+    auto* layout = new QTimer(&late);
+    layout->setSingleShot(true);
+    QObject::connect(layout, &QTimer::timeout, laid, [laid] { laid->resize(380, 20); });
+    late.show();
+    layout->start(400);
+    gallery::Settle(nullptr);
+    EXPECT_FALSE(layout->isActive());
+    EXPECT_TRUE(gallery::TextFaults(late).empty()) << gallery::TextFaults(late).front().toStdString();
+
+    QWidget flickering;
+    flickering.resize(400, 60);
+    auto* cut = new QLabel(text, &flickering);
+    cut->setGeometry(0, 0, 40, 20);
+    QTimer toggle; // a state the user sees for a while, then another
+    toggle.setInterval(1000);
+    QObject::connect(&toggle, &QTimer::timeout, cut, [cut] { cut->resize(cut->width() == 40 ? 380 : 40, 20); });
+    flickering.show();
+    toggle.start();
+    gallery::Settle(nullptr);
+    const std::vector<QString> faults = gallery::TextFaults(flickering);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_TRUE(faults[0].contains(text)) << faults[0].toStdString();
+}

@@ -201,9 +201,26 @@ TEST(QuantReport, AQuantumWithoutMeasurementHasNoDynamicsAndAMissingOneNoValues)
     QuantStudy s;
     s.results().StQuants[4]->ComplexCount = 0;
     s.results().StQuants[4]->LongestRun = 0;
-    TQuantPairPrint p = s.print(TQuantPair { -1, 0, quantPosition(4), "" }, true);
-    EXPECT_EQ(p.Dynamics, (StLeadTexts { "Не определена", "Не определена", "—" }));
+    // A quantum no beat was averaged into measured nothing: no heart rate, no zero levels read as a
+    // normal ST, no dynamics, whichever way the dynamics are found; as the etalon too.
+    for (const bool showDynamics : { true, false }) {
+        for (const TQuantPair& pair :
+            { TQuantPair { -1, 0, quantPosition(4), "" }, TQuantPair { quantPosition(4), 1, quantPosition(4), "" } }) {
+            const TQuantPairPrint p = s.print(pair, showDynamics);
+            EXPECT_TRUE(p.Quant.Present);
+            EXPECT_EQ(p.Quant.Time, "10:00:29");
+            EXPECT_EQ(p.Quant.HeartRate, "—");
+            EXPECT_EQ(p.Quant.Shift, (StLeadTexts { "—", "—", "—" }));
+            EXPECT_EQ(p.Quant.Slope, (StLeadTexts { "—", "—", "—" }));
+            EXPECT_EQ(p.Dynamics, (StLeadTexts { "—", "—", "—" })) << showDynamics;
+            if (pair.EtalonMode != 0) {
+                EXPECT_EQ(p.Etalon.HeartRate, "—");
+                EXPECT_EQ(p.Etalon.Shift, (StLeadTexts { "—", "—", "—" }));
+            }
+        }
+    }
     EXPECT_TRUE(g_dynamics.empty());
+    TQuantPairPrint p;
 
     // Beyond the quanta (the beats go on, the ST analysis did not).
     p = s.print(TQuantPair { quantPosition(2), 1, quantPosition(40), "" }, true);

@@ -1,0 +1,153 @@
+// The gallery's judgement of printed pages: every page of a form, the page of a form that prints its
+// heading alone, and the values a quantum form prints beside a picture without a quantum.
+#include "tools/gallery/pagecheck.h"
+
+#include <QPainter>
+#include <QPicture>
+
+#include <gtest/gtest.h>
+
+#include "gui/report/pagestore.h"
+#include "tools/gallery/quantcheck.h"
+
+namespace {
+
+constexpr double kDpi = 96;
+
+// One line of text on a page, in the page's pixels at kDpi.
+struct Line
+{
+    int x, y;
+    QString text;
+};
+
+// An A4 page at kDpi printing `lines`, with a header and a footer line as every form prints them.
+gui::StoredPage Page(const std::vector<Line>& lines)
+{
+    gui::StoredPage page;
+    page.Size = QSizeF(2100, 2970);
+    page.Dpi = kDpi;
+    QPainter painter(&page.Picture);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.drawText(40, 40, QStringLiteral("Больница №1, Иванов И. И."));
+    painter.drawText(40, 1090, QStringLiteral("Страница 1"));
+    for (const Line& line : lines)
+        painter.drawText(line.x, line.y, line.text);
+    painter.end();
+    return page;
+}
+
+std::string Joined(const std::vector<QString>& texts)
+{
+    std::string joined;
+    for (const QString& text : texts)
+        joined += text.toStdString() + "\n";
+    return joined;
+}
+
+} // namespace
+
+// A text that runs into another on the third page of a form is found there, as on the first: no
+// page of a form goes unjudged.
+TEST(PageCheck, EveryPageOfAFormIsJudged)
+{
+    gui::PageStore pages;
+    pages.Add(Page({ { 60, 200, QStringLiteral("Фрагмент 1") } }));
+    pages.Add(Page({ { 60, 200, QStringLiteral("Фрагмент 2") } }));
+    pages.Add(Page({ { 60, 200, QStringLiteral("Скорость 25 мм/с") }, { 120, 200, QStringLiteral("1000мс") } }));
+    pages.Add(Page({ { 60, 200, QStringLiteral("Фрагмент 4") } }));
+    const std::vector<gallery::PageVerdict> verdicts = gallery::JudgeFormPages(pages, gallery::FormPageRule {});
+    ASSERT_EQ(verdicts.size(), 4u);
+    for (const gallery::PageVerdict& verdict : verdicts) {
+        EXPECT_EQ(verdict.Faulty(), verdict.Page == 2) << verdict.Page << ": " << Joined(verdict.Findings);
+        EXPECT_FALSE(verdict.Paper.isNull());
+    }
+    // Asked for content, each page is measured, a caption alone counting as blank.
+    gallery::FormPageRule content;
+    content.Content = true;
+    for (const gallery::PageVerdict& verdict : gallery::JudgeFormPages(pages, content)) {
+        ASSERT_TRUE(verdict.Content.has_value());
+        EXPECT_TRUE(gallery::IsBlank(*verdict.Content)) << verdict.Page;
+    }
+    EXPECT_NE(Joined(verdicts[2].Findings).find("1000мс"), std::string::npos) << Joined(verdicts[2].Findings);
+}
+
+// A form whose list came out empty prints its title and its table's empty header: that exactly, and
+// a page that prints more, or not its title, is at fault. Its page is not asked to show more.
+TEST(PageCheck, AHeadingAlonePrintsItsHeadingAndNothingElse)
+{
+    gallery::FormPageRule rule;
+    rule.Content = true;
+    rule.HeadingOnly = true;
+    rule.Title = { QStringLiteral("Эпизоды нарушений ритма") };
+    rule.Heading = { QStringLiteral("Эпизоды нарушений ритма"), QStringLiteral("№"), QStringLiteral("Начало эпизода") };
+    const Line title { 60, 200, QStringLiteral("Эпизоды нарушений ритма") };
+    const Line header { 60, 230, QStringLiteral("Начало эпизода") };
+    struct Case
+    {
+        const char* what;
+        std::vector<Line> lines;
+        const char* finding; // nullptr: none
+    };
+    for (const Case& c : {
+             Case { "the heading alone", { title, header }, nullptr },
+             Case { "a row under it", { title, header, { 60, 400, QStringLiteral("Пароксизм ЖТ") } }, "Пароксизм ЖТ" },
+             Case { "no title", { header }, "is not printed" },
+         }) {
+        gui::PageStore pages;
+        pages.Add(Page(c.lines));
+        const std::vector<gallery::PageVerdict> verdicts = gallery::JudgeFormPages(pages, rule);
+        ASSERT_EQ(verdicts.size(), 1u);
+        EXPECT_FALSE(verdicts[0].Content.has_value()) << c.what;
+        const std::string found = Joined(verdicts[0].Findings);
+        if (c.finding == nullptr)
+            EXPECT_EQ(found, "") << c.what;
+        else
+            EXPECT_NE(found.find(c.finding), std::string::npos) << c.what << ": " << found;
+    }
+}
+
+// A quantum whose picture reads "Нет кванта" measured nothing: any value printed beside it is a
+// fault, the dash is not; a quantum drawn, and the zero etalon (no picture by design), print theirs.
+TEST(QuantCheck, AValueBesideAnEmptyQuantumIsFound)
+{
+    TQuantPicture drawn;
+    drawn.Count = 200;
+    const TQuantPicture empty;
+
+    TQuantPairPrint measured;
+    measured.Etalon.Time = "Нулевой";
+    measured.Etalon.HeartRate = "—";
+    measured.Etalon.Shift = measured.Etalon.Slope = { "0,00 мВ", "0,00 мВ", "—" };
+    measured.Quant.Present = true;
+    measured.Quant.Time = "03:41:43";
+    measured.Quant.HeartRate = "60 уд/мин";
+    measured.Quant.Shift = measured.Quant.Slope = { "0,00 мВ", "0,00 мВ", "—" };
+    measured.Dynamics = { "Нет значимой динамики", "Нет значимой динамики", "—" };
+    TQuantPairPrint dashed = measured;
+    dashed.Quant.HeartRate = "—";
+    dashed.Quant.Shift = dashed.Quant.Slope = dashed.Dynamics = { "—", "—", "—" };
+
+    EXPECT_TRUE(gallery::EmptyQuantumValues(measured, empty, drawn, QStringLiteral("пара")).empty());
+    EXPECT_TRUE(gallery::EmptyQuantumValues(dashed, empty, empty, QStringLiteral("пара")).empty());
+    const std::vector<QString> found = gallery::EmptyQuantumValues(measured, empty, empty, QStringLiteral("пара"));
+    EXPECT_EQ(found.size(), 7u) << Joined(found); // heart rate, two shifts, two slopes, two dynamics
+    EXPECT_NE(Joined(found).find("Средняя ЧСС 60 уд/мин» printed beside «Нет кванта»"), std::string::npos);
+    // An etalon quantum drawn empty is judged as the quantum.
+    TQuantPairPrint etalon = dashed;
+    etalon.Etalon.Present = true;
+    EXPECT_EQ(gallery::EmptyQuantumValues(etalon, empty, empty, QStringLiteral("пара")).size(), 4u);
+
+    TQtQuantPrint qt;
+    qt.HasQuant = true;
+    qt.Values.fill("—");
+    TQtQuantPicture none;
+    EXPECT_TRUE(gallery::EmptyQuantumValues(qt, none, QStringLiteral("QT")).empty());
+    qt.Values[0] = "60 уд/мин";
+    EXPECT_EQ(gallery::EmptyQuantumValues(qt, none, QStringLiteral("QT")).size(), 1u);
+    TQtQuantPicture marked;
+    marked.Picture.Count = 200;
+    EXPECT_TRUE(gallery::EmptyQuantumValues(qt, marked, QStringLiteral("QT")).empty());
+}
