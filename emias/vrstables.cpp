@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/format.h"
 #include "emias/exportformat.h"
@@ -80,10 +82,27 @@ public:
         return static_cast<std::int32_t>(std::min<std::int64_t>(rr, INT32_MAX));
     }
 
+    // Spans of complexes as one analysis: the first starts it, every later one continues it.
+    // Answers the complexes run; with none nothing runs and the record is cleared.
+    std::int32_t Spans(std::span<const TAnalysisSpan> spans, _vrs_responce_struct& response)
+    {
+        const TRecognize& results = *m_bridge.Recognize;
+        std::int64_t rr = 0;
+        response = {};
+        for (const TAnalysisSpan& span : spans) {
+            if (span.ComplexCount <= 0)
+                continue;
+            emias::RunVrsOverInterval(m_library, results, profile(), span.FirstComplex, span.ComplexCount,
+                span.FirstEvent, span.EventCount, response, rr != 0);
+            rr += span.ComplexCount;
+        }
+        return static_cast<std::int32_t>(std::min<std::int64_t>(rr, INT32_MAX));
+    }
+
     // One hour of the grid, analysed alone; `eventCursor` is where the single-event walk goes on.
     // An hour without complexes runs nothing (no complex index could be handed over) and clears
-    // the record, as the library would for a range of none.
-    void Hour(emias::TGridHour hour, std::size_t& eventCursor, _vrs_responce_struct& response)
+    // the record, as the library would for a range of none. Answers the span it ran.
+    TAnalysisSpan Hour(emias::TGridHour hour, std::size_t& eventCursor, _vrs_responce_struct& response)
     {
         const TRecognize& results = *m_bridge.Recognize;
         const std::int32_t complexes = results.Complexes.Count();
@@ -98,7 +117,7 @@ public:
         }
         response = {};
         if (count <= 0)
-            return;
+            return {};
         const std::vector<TViolate>& singles = results.Violates.Single;
         std::int32_t firstEvent = 0;
         std::int32_t events = 0;
@@ -114,6 +133,14 @@ public:
             eventCursor = 0;
         }
         emias::RunVrsOverInterval(m_library, results, profile(), first, count, firstEvent, events, response, false);
+        TAnalysisSpan span;
+        span.FirstComplex = first;
+        span.ComplexCount = count;
+        span.FirstEvent = firstEvent;
+        span.EventCount = events;
+        span.StartSample = hour.First;
+        span.EndSample = hour.Last;
+        return span;
     }
 
 private:
@@ -245,24 +272,41 @@ TJsonTable* TJsonCreator::RhythmogramVariationTable()
             "Период^R2|ВКРМ в диапазоне интервалов RR, мс^C8|СВВР, мс^R2|Заключение^R2",
             "< 572 мс|572-648 мс|648-724 мс|724-800 мс|800-872 мс|872-948 мс|948-1024 мс|> 1024 мс" });
 
+    // A period or hour whose NN intervals are too few to stand for it shows dashes and no grade,
+    // as one that ran no analysis (whose СВВР of 0 is no measurement). The hours run first: the
+    // whole study is analysed over those that stand.
     TVrsPeriodRunner runner(*this);
+    const auto measured = [](_vrs_responce_struct& r, std::int32_t rr) {
+        return rr != 0 && !WithholdScantFigures(r, std::int64_t { r.NnCountWord } + 1);
+    };
+    std::vector<_vrs_responce_struct> hourly(static_cast<std::size_t>(std::max(hours, 0)));
+    std::vector<TAnalysisSpan> standing;
+    std::size_t eventCursor = 0;
+    for (std::int32_t h = 0; h < hours; ++h) {
+        _vrs_responce_struct& r = hourly[static_cast<std::size_t>(h)];
+        const TAnalysisSpan span = runner.Hour(GridHour(length, h), eventCursor, r);
+        if (measured(r, span.ComplexCount))
+            JoinHourSpan(standing, span);
+    }
+
     _vrs_responce_struct response {};
-    // A period that ran no analysis gets no grade: its СВВР of 0 is no measurement.
-    const std::int32_t whole = runner.Whole(response);
-    variationRow(*this, Table.Rows[3], "Все исследование", response, whole != 0);
+    const std::int32_t whole = runner.Spans(standing, response);
+    const bool wholeMeasured = measured(response, whole);
+    variationRow(*this, Table.Rows[3], "Все исследование", response, wholeMeasured);
     const std::int32_t day = runner.Daily(Research->SleepEnd, Research->SleepStart, response);
-    variationRow(*this, Table.Rows[4], "Дневные часы", response, day != 0);
+    const bool dayMeasured = measured(response, day);
+    variationRow(*this, Table.Rows[4], "Дневные часы", response, dayMeasured);
     const std::int32_t night = runner.Daily(Research->SleepStart, Research->SleepEnd, response);
-    variationRow(*this, Table.Rows[5], "Ночные часы", response, night != 0);
+    const bool nightMeasured = measured(response, night);
+    variationRow(*this, Table.Rows[5], "Ночные часы", response, nightMeasured);
     Table.Rows[6].Parse("Почасовая оценка вариации ритмограммы^C11", true);
 
     const TTimeBase study = Research->TimeBase();
-    std::size_t eventCursor = 0;
     for (std::int32_t h = 0; h < hours; ++h) {
         const TGridHour hour = GridHour(length, h);
-        runner.Hour(hour, eventCursor, response);
+        const _vrs_responce_struct& r = hourly[static_cast<std::size_t>(h)];
         variationRow(*this, Table.Rows[static_cast<std::size_t>(h) + 7], IntervalText(study, hour.First, hour.Last),
-            response, response.Svvr != 0);
+            r, r.Svvr != 0);
     }
     return &Table;
 }

@@ -174,14 +174,20 @@ inline constexpr std::int32_t VrsDefaultSegment = 75000; // SDANN segment when V
 // VrsMinPeriodNnPercent per cent of its time from beat to beat (IntervalTime), has too few of them
 // to stand for it: a handful of sinus beats among paced, ectopic or fibrillating ones measure
 // those beats, not the period. The program shows no time-domain figure of such a period and does
-// not judge its criteria of reduced variability; it shows the count and the share left out. (The
-// short-segment variation needs runs of adjacent NN intervals and answers nothing without them.)
-// One rule for every page, report, trend caption and export.
+// not judge its criteria of reduced variability; it shows the count and the share left out. The
+// same holds for its short-segment variation (ВКРМ, СВВР and its grade): the few stretches such a
+// period holds would grade a handful of beats. One rule for every page, report, trend and export.
 inline constexpr std::int64_t VrsMinPeriodNn = 100;
 inline constexpr std::int64_t VrsMinPeriodNnPercent = 20;
+// The share half of the rule alone, for a window too short to hold VrsMinPeriodNn intervals at
+// any heart rate (a trend's few minutes).
+inline constexpr bool VrsTooLittleNnTime(std::int64_t nnTime, std::int64_t periodTime)
+{
+    return nnTime * 100 < periodTime * VrsMinPeriodNnPercent;
+}
 inline constexpr bool VrsTooFewNn(std::int64_t nnIntervals, std::int64_t nnTime, std::int64_t periodTime)
 {
-    return nnIntervals < VrsMinPeriodNn || nnTime * 100 < periodTime * VrsMinPeriodNnPercent;
+    return nnIntervals < VrsMinPeriodNn || VrsTooLittleNnTime(nnTime, periodTime);
 }
 
 // The parameter record (the word numbers are those the callers fill). Zero unless given.

@@ -96,6 +96,13 @@ void TShortSegmentPage::BuildShortSegmentPage(bool clear, bool showValues)
     } while (span.MoreSpans != 0);
     if (m_beats == 0)
         return;
+    // A period of too few NN intervals keeps its dashes and draws no bar.
+    if (WithholdScantFigures(response, std::int64_t { response.NnCountWord } + 1)) {
+        for (std::size_t row = 1; row < m_grid.size(); ++row)
+            for (std::size_t c = 2; c < VkrmGridColumns; ++c)
+                m_grid[row][c] = VkrmMissing;
+        return;
+    }
     fillValues(response);
     SetShowValues(showValues);
 }

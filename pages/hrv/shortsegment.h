@@ -46,7 +46,8 @@ public:
 
     // Refills the sub-page: the range rows always, the values, bars and period only when not
     // clearing and the study has beats. The first span of the period that holds beats starts the
-    // analysis and every later one continues it.
+    // analysis and every later one continues it. A period whose NN intervals are too few to stand
+    // for it (VrsTooFewNn) shows "—" in every range and no bar.
     void BuildShortSegmentPage(bool clear, bool showValues);
     // "Показать числовые значения": the marks and the axes' maxima follow without asking the
     // library again.

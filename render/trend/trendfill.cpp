@@ -373,6 +373,11 @@ void TTrendFill::Pass::variability(int i, std::int64_t start, std::int64_t end)
     m_fill.m_vrs.Run();
     _vrs_responce_struct r {};
     m_fill.m_vrs.GetResponse(r);
+    // A window whose NN intervals cover too little of its time (paced, fibrillating, ectopic)
+    // would plot a handful of beats: it draws no point. A few minutes hold fewer intervals than a
+    // period's floor at any rate, so only the share decides.
+    if (VrsTooLittleNnTime(r.NnTime, r.IntervalTime))
+        r = _vrs_responce_struct {};
     put(22, i, 4 * std::int64_t { r.Sdnn });
     put(23, i, r.Nn50);
     put(24, i, r.Pnn50);
@@ -620,7 +625,7 @@ void TTrendFill::Pass::quantPageCaptions()
 void TTrendFill::Pass::variabilityCaptions()
 {
     const _vrs_responce_struct& r = m_response;
-    // A study whose NN intervals are too few to stand for it names no time-domain figure.
+    // A study whose NN intervals are too few to stand for it names no figure of them.
     const bool scant = m_beats.Count() > 0 && VrsTooFewNn(std::int64_t { r.NnCountWord } + 1, r.NnTime, r.IntervalTime);
     if (TTrendDesc* s = at(22); s != nullptr && (scant || r.Sdnn > 0))
         s->Name = scant ? "Среднее SDNN: —" : core::Format("Среднее SDNN: %d мс", 4 * r.Sdnn);
@@ -638,8 +643,8 @@ void TTrendFill::Pass::variabilityCaptions()
     }
     if (TTrendDesc* s = at(25); s != nullptr && (scant || r.Rmssd > 0))
         s->Name = scant ? "Среднее RMSSD: —" : core::Format("Среднее RMSSD: %d мс", 4 * r.Rmssd);
-    if (TTrendDesc* s = at(26); s != nullptr && r.Svvr > 0)
-        s->Name = core::Format("Среднее СВВР: %d мс", 4 * r.Svvr);
+    if (TTrendDesc* s = at(26); s != nullptr && (scant || r.Svvr > 0))
+        s->Name = scant ? "Среднее СВВР: —" : core::Format("Среднее СВВР: %d мс", 4 * r.Svvr);
 }
 
 TTrendFill::TTrendFill(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs)

@@ -65,7 +65,8 @@ struct TTrendFillTotals
 //          of every event of the type (the series of TTrendEventSeries alike)
 //   22-26  SDNN x 4, NN50, pNN50, RMSSD x 4, СВВР x 4 of one variability run over the interval's
 //          beats (at least VrsLength of them); when the interval ends past the end of the last
-//          beat its last beat is the study's last one
+//          beat its last beat is the study's last one; none (0) when its NN intervals cover less
+//          than the rule's share of its time (VrsTooLittleNnTime)
 //   27-32  mean ST shift (level1 - level2) and slope (level2 - level3) of leads 0-2 over the
 //          quanta taken; the means of the reliable ones (longest run 4 or more), held within four
 //          times the thresholds, widen the fixed range from 0; without the page's captions the

@@ -1,6 +1,7 @@
 #include "study/hrv/variabilityrun.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "foundation/profile.h"
 #include "study/hrv/vrslibrary.h"
@@ -35,7 +36,32 @@ bool WithholdScantFigures(_vrs_responce_struct& response, std::int64_t nnInterva
     r.Sdnn = r.Sdann = r.Rmssd = r.SdnnIndex = r.Pnn50 = r.Nn50 = r.Nn100 = r.Nn200 = r.Sdsd = 0;
     r.MinNn = r.MaxNn = r.MeanNn = r.MaxNnPosition = r.MinNnPosition = 0;
     r.TriangularIndex = 0;
+    std::fill(std::begin(r.Vkrm), std::end(r.Vkrm), 0);
+    std::fill(std::begin(r.SdVkr), std::end(r.SdVkr), 0);
+    std::fill(std::begin(r.RangeNn), std::end(r.RangeNn), 0);
+    std::fill(std::begin(r.Prs), std::end(r.Prs), std::uint8_t { 0 });
+    r.Svvr = 0;
     return true;
+}
+
+void JoinHourSpan(std::vector<TAnalysisSpan>& spans, const TAnalysisSpan& hour)
+{
+    if (hour.ComplexCount <= 0)
+        return;
+    if (!spans.empty()) {
+        TAnalysisSpan& last = spans.back();
+        const std::int64_t lastEnd = std::int64_t { last.FirstComplex } + last.ComplexCount;
+        if (hour.FirstComplex >= last.FirstComplex && hour.FirstComplex <= lastEnd) {
+            const std::int64_t end = std::max(lastEnd, std::int64_t { hour.FirstComplex } + hour.ComplexCount);
+            last.ComplexCount = static_cast<std::int32_t>(end - last.FirstComplex);
+            last.EndSample = std::max(last.EndSample, hour.EndSample);
+            // The events of a span run from its start to the list's end: the first span's hold them.
+            return;
+        }
+    }
+    TAnalysisSpan joined = hour;
+    joined.MoreSpans = 0;
+    spans.push_back(joined);
 }
 
 TVariabilityRun::TVariabilityRun(IVrsLibrary& library, const TRecognize& results, const TProfileV27& profile)

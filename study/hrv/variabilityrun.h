@@ -23,13 +23,19 @@ struct TProfileV27;
 // reads "<1%". Empty when the period has no interval.
 std::string LeftOutText(const _vrs_responce_struct& response);
 
-// A period whose NN intervals are too few to stand for it (VrsTooFewNn) shows no time-domain
-// figure: zeroes them (SDNN .. triangular index, the mean, shortest and longest NN with their
-// positions), so that each cell shows "—" as for a period without value, while the count of NN
-// intervals and the share left out stay. The short-segment variation needs runs of adjacent NN
-// intervals of its own and is left as it is. `nnIntervals` is the number of NN intervals (the
-// library's NnCountWord plus one). True when it withheld them.
+// A period whose NN intervals are too few to stand for it (VrsTooFewNn) shows no figure measured
+// from them: zeroes the time-domain ones (SDNN .. triangular index, the mean, shortest and longest
+// NN with their positions) and the short-segment variation (ВКРМ, sdВКР, n and prs of every range,
+// СВВР), so that each cell shows "—" as for a period without value and nothing is graded or drawn,
+// while the count of NN intervals and the share left out stay. `nnIntervals` is the number of NN
+// intervals (the library's NnCountWord plus one). True when it withheld them.
 bool WithholdScantFigures(_vrs_responce_struct& response, std::int64_t nnIntervals);
+
+// The spans of a period built from its hours, each analysed alone beforehand, that stand for
+// themselves: `hour` is added after the last span of `spans`, or joins it when their beats meet
+// or overlap (hours cut from one stretch share the beat at their border), so that a period whose
+// every hour stands is analysed over the same beats as a whole. A span without beats is left out.
+void JoinHourSpan(std::vector<TAnalysisSpan>& spans, const TAnalysisSpan& hour);
 
 class TVariabilityRun
 {

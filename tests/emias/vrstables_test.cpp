@@ -178,18 +178,21 @@ TEST(VrsTablesTest, HoursWalkTheSingleEventsOnAndHoursWithoutBeatsRunNothing)
     s.Results().Violates.Single.push_back({ 100000, 100010, 256 });
     s.Results().Violates.Single.push_back({ 1000000, 1000010, 256 });
     ScriptedVrs vrs;
+    vrs.Response.NnCountWord = 999;
     vrs.Response.Vkrm[0] = 10;
     vrs.Response.Svvr = 12;
     EmiasCreator creator(s, vrs);
     const TJsonTable* table = creator.RhythmogramVariationTable();
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->Count, 10);
-    // The whole study and the day, then hours 0 and 1; hour 2 lies after the last beat.
+    // Hours 0 and 1 (hour 2 lies after the last beat), then the whole study over both, then the day.
     ASSERT_EQ(vrs.Calls.size(), 4u);
     EXPECT_EQ(continuedFlags(vrs), (std::vector<bool> { false, false, false, false }));
+    EXPECT_EQ(vrs.Calls[0].EventCount, 2);
+    EXPECT_EQ(vrs.Calls[1].EventCount, 1);
+    EXPECT_EQ(vrs.Calls[0].ComplexCount + vrs.Calls[1].ComplexCount, vrs.Calls[2].ComplexCount + 1);
+    EXPECT_EQ(vrs.Calls[2].ComplexCount, s.Results().Complexes.Count());
     EXPECT_EQ(vrs.Calls[2].EventCount, 2);
-    EXPECT_EQ(vrs.Calls[3].EventCount, 1);
-    EXPECT_EQ(vrs.Calls[2].ComplexCount + vrs.Calls[3].ComplexCount, vrs.Calls[0].ComplexCount + 1);
 
     const std::vector<std::string> hour0 = CellTexts(table, 7);
     ASSERT_EQ(hour0.size(), 11u);
@@ -219,6 +222,7 @@ TEST(VrsTablesTest, APeriodWithoutBeatsInItsWindowsShowsDashesAndNoGrade)
         scale.Colors = { 0x0000FF, 0x0000FF, 0, 0 };
     }
     ScriptedVrs vrs;
+    vrs.Response.NnCountWord = 999;
     vrs.Response.Vkrm[3] = 20;
     vrs.Response.Svvr = 30;
     EmiasCreator creator(s, vrs);
@@ -260,6 +264,7 @@ TEST(VrsTablesTest, OnlyAGradeOfItsOwnColourIsHighlighted)
             scale.Colors = { c.Colour, 0, 0, 0 };
         }
         ScriptedVrs vrs;
+        vrs.Response.NnCountWord = 999;
         vrs.Response.Svvr = c.Svvr;
         EmiasCreator creator(s, vrs);
         const TJsonTable* table = creator.RhythmogramVariationTable();
@@ -268,6 +273,92 @@ TEST(VrsTablesTest, OnlyAGradeOfItsOwnColourIsHighlighted)
         EXPECT_EQ(cell.Text, c.Cell) << c.Svvr << " " << c.Colour << " " << c.Text;
         EXPECT_EQ(cell.Highlight, c.Highlight) << c.Svvr << " " << c.Colour << " " << c.Text;
     }
+}
+
+// A library whose answer depends on where its analysis starts: one whose first span lies in the
+// second hour (a paced one) holds nine NN intervals, any other a thousand; both with the same
+// variation.
+class PacedHourVrs final : public emiastest::RunOnlyVrs
+{
+public:
+    struct Call
+    {
+        bool Continued = false;
+        std::int32_t FirstPosition = 0;
+        std::int32_t ComplexCount = 0;
+    };
+    std::vector<Call> Calls;
+
+    int Init(const _vrs_init_struct& params) override
+    {
+        Calls.push_back({ false, params.Complexes[0]->Position, params.ComplexCount });
+        m_paced = params.Complexes[params.ComplexCount / 2]->Position / kVrsHour == 1;
+        return 0;
+    }
+    int Run() override { return 0; }
+    int Continue(const _vrs_init_struct& params) override
+    {
+        Calls.push_back({ true, params.Complexes[0]->Position, params.ComplexCount });
+        return 0;
+    }
+    int GetResponse(_vrs_responce_struct& response) override
+    {
+        response = {};
+        response.NnCountWord = m_paced ? 8 : 999;
+        for (int k = 0; k < 8; ++k)
+            response.Vkrm[k] = 10 + k;
+        response.Svvr = 30;
+        return response.NnCountWord + 1;
+    }
+
+private:
+    bool m_paced = false;
+};
+
+// Four hours from 09:00 whose second is paced and is the night: that hour and the night show
+// dashes and no grade, and the whole study is one analysis of the other hours, the first alone and
+// the last two joined.
+TEST(VrsTablesTest, AnHourOrPeriodOfTooFewNnIntervalsShowsDashesAndTheStudySumsTheOtherHours)
+{
+    EmiasStudy s(StudyKindChest);
+    vrsStudy(s, 4 * 3600);
+    s.Study->SleepStart = At(0, 10, 0);
+    s.Study->SleepEnd = At(0, 11, 0);
+    emiastest::AddBeats(s, 0, 4 * kVrsHour, 250);
+    for (NormScale& scale : s.Defaults.CurrentProfile.SvvrNorms) {
+        scale.Thresholds = { 10.0f, 0.0f, 0.0f };
+        scale.SetGradeText(0, "снижена");
+        scale.SetGradeText(1, "норма");
+        scale.Colors = { 0x0000FF, 0x0000FF, 0, 0 };
+    }
+    PacedHourVrs vrs;
+    EmiasCreator creator(s, vrs);
+    const TJsonTable* table = creator.RhythmogramVariationTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Count, 11);
+
+    const std::vector<std::string> figures { "40", "44", "48", "52", "56", "60", "64", "68", "120", "норма" };
+    const auto cells = [&](std::size_t row) {
+        const std::vector<std::string> all = CellTexts(table, row);
+        return std::vector<std::string>(all.begin() + 1, all.end());
+    };
+    const std::vector<std::string> dashes { "—", "—", "—", "—", "—", "—", "—", "—", "—", "" };
+    for (std::size_t hour = 0; hour < 4; ++hour)
+        EXPECT_EQ(cells(7 + hour), hour == 1 ? dashes : figures) << hour;
+    EXPECT_EQ(cells(3), figures); // the whole study
+    EXPECT_EQ(cells(4), figures); // the day, whose first window starts in the first hour
+    EXPECT_EQ(cells(5), dashes); // the night
+    EXPECT_FALSE(table->Rows[5].Cells[10].Highlight);
+
+    ASSERT_GE(vrs.Calls.size(), 6u);
+    const PacedHourVrs::Call& first = vrs.Calls[4];
+    const PacedHourVrs::Call& rest = vrs.Calls[5];
+    EXPECT_FALSE(first.Continued);
+    EXPECT_EQ(first.FirstPosition, 0);
+    EXPECT_EQ(first.ComplexCount, vrs.Calls[0].ComplexCount);
+    EXPECT_TRUE(rest.Continued);
+    EXPECT_EQ(rest.FirstPosition, vrs.Calls[2].FirstPosition);
+    EXPECT_EQ(rest.ComplexCount, vrs.Calls[2].ComplexCount + vrs.Calls[3].ComplexCount - 1);
 }
 
 } // namespace

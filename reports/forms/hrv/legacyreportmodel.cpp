@@ -130,16 +130,19 @@ void TLegacyReportModel::RunHrvPeriod(const TResearch& study, const TProfileV27&
     const std::int64_t beats = run.HrvWindowRun(windows, response);
     response.CallerWord = static_cast<std::int32_t>(beats);
     response.NnCountWord += 1;
+    bool& withheld = m_withheld[static_cast<std::size_t>(period)];
+    withheld = false;
     if (response.CallerWord == 0)
         response = _vrs_responce_struct {};
     else
-        WithholdScantFigures(response, response.NnCountWord);
+        withheld = WithholdScantFigures(response, response.NnCountWord);
 }
 
-void TLegacyReportModel::addBars(const _vrs_responce_struct& response, int /*period*/)
+void TLegacyReportModel::addBars(const _vrs_responce_struct& response, int period)
 {
     const auto ranges = static_cast<std::size_t>(m_ranges);
-    if (response.CallerWord > 0) {
+    // A period of too few NN intervals draws no bar: neither its variation nor its distribution.
+    if (response.CallerWord > 0 && !m_withheld[static_cast<std::size_t>(period)]) {
         const bool limits = m_library.VRSPopCriterium(m_storage, CriteriaCode(m_ranges, CriteriaWholeRecording)) != 0;
         for (std::size_t i = 0; i < ranges; ++i) {
             m_bars.Vkr.emplace_back(response.Vkrm[i] * 4.0);

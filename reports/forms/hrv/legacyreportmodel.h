@@ -19,6 +19,8 @@ struct TProfileV27;
 // time-domain parameters of the whole study, the night hours and the morning hours through the
 // variability library, the short-segment variation bars of the three periods, the day and night
 // heart rates and the count of reduced-variability criteria met. The form prints what it answers.
+// A period whose NN intervals are too few to stand for it (VrsTooFewNn) shows no figure and draws
+// no bar.
 
 inline constexpr int LegacyPeriodCount = 3; // whole study, night hours, morning hours
 inline constexpr int LegacyCellRows = 15;
@@ -88,6 +90,7 @@ private:
     std::array<std::string, LegacyPeriodCount> m_titles;
     std::array<std::array<std::string, LegacyCellRows>, LegacyPeriodCount> m_cells;
     std::array<_vrs_responce_struct, LegacyPeriodCount> m_responses {};
+    std::array<bool, LegacyPeriodCount> m_withheld {}; // too few NN intervals (VrsTooFewNn)
     _vrs_criteria_storage m_storage {}; // kept over the periods, as the library fills it
     TLegacyBarSeries m_bars;
     int m_ranges = 0;

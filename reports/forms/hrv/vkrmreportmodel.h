@@ -16,7 +16,9 @@ struct TProfileV27;
 
 // The summary table of the short-segment variation: ВКРМ per RR range (at most eight) and the
 // weighted mean СВВР of the whole study, the night hours, the morning hours and every hour of the
-// recording, through the variability library. The form prints what it answers.
+// recording, through the variability library. The form prints what it answers. A period or hour
+// whose NN intervals are too few to stand for it (VrsTooFewNn) shows "—" throughout, and the whole
+// study is analysed over the hours that stand, so that it is the sum of the rows below it.
 
 inline constexpr int VkrmColumnCount = 8;
 inline constexpr std::int32_t VkrmHour = 900000; // samples
@@ -33,6 +35,8 @@ struct TVkrmRow
     std::array<std::string, VkrmColumnCount> Count; // "n" (period rows only)
     std::string Svvr = VkrmDash;
     std::int64_t Beats = 0; // analysed
+    // Its NN intervals were too few to stand for it (VrsTooFewNn): every cell stays "—".
+    bool Withheld = false;
 };
 
 // The ranges of the table: the profile's when it has at most eight, else the standard eight.

@@ -66,6 +66,11 @@ TEST(HourlyTable, HoursCountFromTheSpansStart)
     UseThreeNnRanges(s.Profile);
     TVarPeriods periods(s.Study());
     trendtest::FakeVrsLibrary library;
+    library.Script = [](std::size_t, const _vrs_init_struct&) {
+        _vrs_responce_struct r {};
+        r.NnCountWord = 999;
+        return r;
+    };
     THourlyTable table(s.Study(), s.Profile, library, periods);
     table.BuildHourlyTable(false);
 
@@ -83,11 +88,13 @@ TEST(HourlyTable, HoursCountFromTheSpansStart)
     }
     EXPECT_EQ(table.GotoTarget(1), 0);
     EXPECT_EQ(table.GotoTarget(2), -1);
-    ASSERT_EQ(library.Calls.size(), 4u); // the period, then each hour alone
+    ASSERT_EQ(library.Calls.size(), 4u); // each hour alone, then the period over the hours joined
     for (const trendtest::VrsCall& call : library.Calls)
         EXPECT_FALSE(call.Continued);
-    EXPECT_EQ(library.Calls[2].FirstPosition, kHour);
-    EXPECT_EQ(library.Calls[3].Params.ComplexCount, kHour / 2 / 250);
+    EXPECT_EQ(library.Calls[1].FirstPosition, kHour);
+    EXPECT_EQ(library.Calls[2].Params.ComplexCount, kHour / 2 / 250);
+    EXPECT_EQ(library.Calls[3].FirstPosition, 0);
+    EXPECT_EQ(library.Calls[3].Params.ComplexCount, s.Results().Complexes.Count());
 }
 
 // The variation per range with its count, and СВВР graded by the patient's age on the profile's
@@ -114,7 +121,8 @@ TEST(HourlyTable, ValuesAndTheAgeGradedConclusion)
             r.Vkrm[0] = 25;
             r.RangeNn[0] = 700;
             r.Vkrm[2] = 9; // no count: shown as missing
-            r.Svvr = call == 2 ? 0 : 200; // the second hour has none
+            r.NnCountWord = 999;
+            r.Svvr = call == 1 ? 0 : 200; // the second hour has none
             return r;
         };
         THourlyTable table(s.Study(), s.Profile, library, periods);

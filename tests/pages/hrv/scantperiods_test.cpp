@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "pages/hrv/hourlytable.h"
 #include "pages/hrv/hrvcriteria.h"
 #include "pages/hrv/legacyview.h"
+#include "pages/hrv/shortsegment.h"
 #include "pages/hrv/summarytables.h"
 #include "pages/hrv/varperiods.h"
 #include "study/hrv/vrslibrary.h"
 
 #include "../trends/trendstudy.h"
 #include "spanstudy.h"
+#include "support/nnranges.h"
 
 // The HRV page over a day whose night hours are paced: the night's handful of NN intervals gives
 // no figure and no criteria, while the whole day and every sinus hour keep theirs. The library is
@@ -92,6 +95,86 @@ TEST_F(ScantPeriodsTest, TheNightsCriteriaAreNotJudgedAndTheTotalCountsTheOthers
     EXPECT_EQ(criteria.Rows()[1], "Сутки:|Выполнено " + std::to_string(*criteria.Counts()[0]) + " из 4");
     EXPECT_EQ(criteria.Rows()[4],
         "Всего:|Выполнено " + std::to_string(*criteria.Counts()[0] + *criteria.Counts()[2]) + " из 8");
+}
+
+// The short-segment variation over a day of sinus hours, a fibrillation and a paced night broken
+// by runs of fast sinus beats (below 648 ms, the first of three ranges, which no sinus hour
+// reaches): the night, and each hour of the fibrillation and the pacing, shows no variation, no
+// СВВР and no grade, and the whole day's row holds only the sinus hours, so that the night's runs
+// leave its first range empty.
+class ThreeRhythmDayTest : public ::testing::Test
+{
+protected:
+    ThreeRhythmDayTest()
+        : s(24, 10)
+    {
+        hrvtest::LayThreeRhythmDay(s);
+        testsupport::UseThreeNnRanges(s.Profile);
+    }
+
+    SpanStudy s;
+    TVarPeriods periods { s.Study() };
+    IVrsLibrary& library = LinkedVrsLibrary();
+};
+
+TEST_F(ThreeRhythmDayTest, TheHourlyTableGradesOnlyTheHoursThatStandAndTheDayHoldsOnlyThem)
+{
+    THourlyTable table(s.Study(), s.Profile, library, periods);
+    table.BuildHourlyTable(false);
+    ASSERT_EQ(table.Rows().size(), 3u + 24u);
+    for (std::size_t hour = 0; hour < 24; ++hour) {
+        const THourlyRow& row = table.Rows()[3 + hour];
+        SCOPED_TRACE(row.Cells[0]);
+        if (hrvtest::SinusHour(static_cast<std::int64_t>(hour))) {
+            EXPECT_EQ(row.Cells[2], kDash); // no sinus interval below 648 ms
+            EXPECT_NE(row.Cells[3], kDash);
+            EXPECT_NE(row.Cells[6], kDash);
+            EXPECT_NE(row.Cells[7], "");
+            EXPECT_EQ(row.Objects[5], 1);
+            continue;
+        }
+        for (std::size_t c : { 2u, 3u, 4u, 6u })
+            EXPECT_EQ(row.Cells[c], kDash) << c;
+        EXPECT_EQ(row.Cells[7], "");
+        EXPECT_EQ(row.Objects[5], 0); // no mini histogram
+        EXPECT_EQ(row.Objects[7], 0);
+    }
+    const THourlyRow& day = table.Rows()[1];
+    EXPECT_EQ(day.Cells[2], "—|—");
+    EXPECT_NE(day.Cells[3], "—|—");
+    EXPECT_NE(day.Cells[6], kDash);
+    EXPECT_NE(day.Cells[7], "");
+    EXPECT_EQ(day.Objects[0], 0);
+
+    periods.ChooseRow(vpNight);
+    table.BuildHourlyTable(false);
+    ASSERT_EQ(table.Rows().size(), 3u + 4u);
+    const THourlyRow& night = table.Rows()[1];
+    EXPECT_EQ(night.Cells[0], "Ночные часы|01:00:00 - 05:00:00");
+    EXPECT_EQ(std::vector<std::string>(night.Cells.begin() + 2, night.Cells.end()),
+        (std::vector<std::string> { "—|—", "—|—", "—|—", "", kDash, "" }));
+    EXPECT_EQ(night.Objects[5], 0);
+    EXPECT_EQ(night.Objects[0], 15 * kHour); // the row still leads to the night
+}
+
+TEST_F(ThreeRhythmDayTest, TheShortSegmentPageShowsNoVariationAndNoBarOfTheNight)
+{
+    TShortSegmentPage page(s.Study(), s.Profile, library, periods);
+    periods.ChooseRow(vpNight);
+    page.BuildShortSegmentPage(false, false);
+    EXPECT_GT(page.BeatCount(), 0);
+    ASSERT_EQ(page.VkrmGrid().size(), 4u);
+    for (std::size_t row = 1; row < 4; ++row)
+        for (std::size_t c = 2; c < VkrmGridColumns; ++c)
+            EXPECT_EQ(page.VkrmGrid()[row][c], kDash) << row << " " << c;
+    EXPECT_TRUE(page.VkrmBars().empty());
+    EXPECT_TRUE(page.CritBars().empty());
+    EXPECT_TRUE(page.PercBars().empty());
+
+    periods.ChooseRow(vpWholeStudy);
+    page.BuildShortSegmentPage(false, false);
+    EXPECT_EQ(page.VkrmBars().size(), 3u);
+    EXPECT_NE(page.VkrmGrid()[2][2], kDash);
 }
 
 } // namespace

@@ -51,6 +51,7 @@ protected:
         answer.RangeNn[2] = 1400;
         answer.Prs[1] = 68;
         answer.Prs[2] = 31;
+        answer.NnCountWord = 999; // NN intervals enough to stand for the period
         library.Script = [this](std::size_t, const _vrs_init_struct&) { return answer; };
     }
 
@@ -148,7 +149,8 @@ TEST_F(ShortSegmentTest, EmptyForms)
 }
 
 // Two nights: sub-page 2 and row 1 of the hourly table are one analysis that the second night
-// continues; every hour of the hourly table is an analysis of its own.
+// continues; every hour of the hourly table is an analysis of its own, run before row 1, whose
+// analysis joins the hours of each night back into one span.
 TEST(ShortSegmentPeriods, TwoNightsAreOneAnalysisAndEveryHourItsOwn)
 {
     SpanStudy s(48, 10);
@@ -167,17 +169,26 @@ TEST(ShortSegmentPeriods, TwoNightsAreOneAnalysisAndEveryHourItsOwn)
     EXPECT_EQ(page.BeatCount(), 2 * (4 * kHour / 250 + 1));
 
     trendtest::FakeVrsLibrary hourly;
+    hourly.Script = [](std::size_t, const _vrs_init_struct&) {
+        _vrs_responce_struct r {};
+        r.NnCountWord = 999;
+        return r;
+    };
     THourlyTable table(s.Study(), s.Profile, hourly, periods);
     table.BuildHourlyTable(false);
-    ASSERT_EQ(hourly.Calls.size(), 2u + 8u);
-    EXPECT_FALSE(hourly.Calls[0].Continued);
-    EXPECT_TRUE(hourly.Calls[1].Continued);
-    for (std::size_t i = 2; i < hourly.Calls.size(); ++i) {
+    ASSERT_EQ(hourly.Calls.size(), 8u + 2u);
+    for (std::size_t i = 0; i < 8; ++i) {
         EXPECT_FALSE(hourly.Calls[i].Continued) << i;
         EXPECT_EQ(hourly.Calls[i].Runs, 1) << i;
     }
-    EXPECT_EQ(hourly.Calls[2].FirstPosition, 15 * kHour);
-    EXPECT_EQ(hourly.Calls[6].FirstPosition, 39 * kHour);
+    EXPECT_EQ(hourly.Calls[0].FirstPosition, 15 * kHour);
+    EXPECT_EQ(hourly.Calls[4].FirstPosition, 39 * kHour);
+    EXPECT_FALSE(hourly.Calls[8].Continued);
+    EXPECT_EQ(hourly.Calls[8].FirstPosition, 15 * kHour);
+    EXPECT_EQ(hourly.Calls[8].Params.ComplexCount, library.Calls[0].Params.ComplexCount);
+    EXPECT_TRUE(hourly.Calls[9].Continued);
+    EXPECT_EQ(hourly.Calls[9].FirstPosition, 39 * kHour);
+    EXPECT_EQ(hourly.Calls[9].Params.ComplexCount, library.Calls[1].Params.ComplexCount);
     ASSERT_EQ(table.Rows().size(), 3u + 8u);
     EXPECT_EQ(table.Rows()[3].Cells[0], "01:00:00 - 01:59:59");
     EXPECT_EQ(table.Rows()[6].Cells[0], "04:00:00 - 05:00:00"); // the night's end is shown as it is

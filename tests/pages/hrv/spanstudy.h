@@ -87,4 +87,46 @@ inline void LayPacedNight(SpanStudy& s)
     }
 }
 
+// A day of three rhythms, 24 hours from 10:00: sinus rhythm whose RR swings between 191 and 209
+// samples (764 - 836 ms), save atrial fibrillation from 16:00 to 18:00 (6 to 8 hours in; every
+// beat normal, the intervals irregular between 110 and 290 samples, one base-rhythm episode) and a
+// paced night from 01:00 to 05:00 (15 to 19 hours in) broken every quarter of an hour by a run of
+// forty sinus beats about 130 samples (520 ms) apart, shorter than any interval of the day, so
+// that whatever they leave in a figure shows: more than a hundred NN intervals an hour, but over
+// less than a fifth of its time.
+inline constexpr int kFibrillationFirstHour = 6;
+inline constexpr int kFibrillationEndHour = 8;
+inline constexpr int kPacedFirstHour = 15;
+inline constexpr int kPacedEndHour = 19;
+inline bool SinusHour(std::int64_t hour)
+{
+    return (hour < kFibrillationFirstHour || hour >= kFibrillationEndHour)
+        && (hour < kPacedFirstHour || hour >= kPacedEndHour);
+}
+
+inline void LayThreeRhythmDay(SpanStudy& s)
+{
+    constexpr std::int32_t kQuarter = kHour / 4;
+    std::uint32_t random = 12345;
+    std::int32_t at = 0;
+    for (int i = 0; at < 24 * kHour; ++i) {
+        const std::int32_t hour = at / kHour;
+        if (hour >= kFibrillationFirstHour && hour < kFibrillationEndHour) {
+            s.Append(at, 'N');
+            random = random * 1103515245u + 12345u;
+            at += 110 + static_cast<std::int32_t>((random >> 16) % 181);
+        } else if (hour >= kPacedFirstHour && hour < kPacedEndHour) {
+            const bool run = at % kQuarter < 40 * 130;
+            s.Append(at, run ? 'N' : 'P');
+            at += run ? 130 + (i % 3 - 1) * 4 : 200;
+        } else {
+            s.Append(at, 'N');
+            at += 200 + (i % 7 - 3) * 3;
+        }
+    }
+    s.Results().Violates.BaseRhythms = { { 0, kFibrillationFirstHour * kHour - 1, formats::RhythmSinus },
+        { kFibrillationFirstHour * kHour, kFibrillationEndHour * kHour - 1, formats::RhythmAtrialFibrillation },
+        { kFibrillationEndHour * kHour, 24 * kHour, formats::RhythmSinus } };
+}
+
 } // namespace hrvtest

@@ -1,6 +1,7 @@
 #include "pages/trends/trendmodel.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <QImage>
@@ -15,6 +16,8 @@
 #include "render/trend/trendfill.h"
 #include "study/recognize/heartrate/heartrate.h"
 #include "support/widgetevents.h"
+#include "study/hrv/vrslibrary.h"
+#include "../hrv/spanstudy.h"
 #include "trendstudy.h"
 
 namespace {
@@ -476,6 +479,42 @@ TEST(TrendLastColumn, VariabilityOfTheLastIntervalMatchesTheReportsFill)
     series[22] = &report;
     TTrendFill(*built.Study, defaults.CurrentProfile, LinkedVrsLibrary()).Fill(series, 30000, 2, TTrendFillOptions {});
     EXPECT_EQ(report.Values, model.Series(22).Values);
+}
+
+// Three-minute variability windows over a day of sinus hours, a fibrillation and a paced night
+// broken every quarter of an hour by a run of fast sinus beats, through the linked library: a
+// window whose NN intervals cover less than a fifth of its time draws no point in any of the five
+// series, however many intervals it holds, while every sinus window keeps its own.
+TEST(TrendVariability, AWindowOfTooLittleNnTimeDrawsNoPoint)
+{
+    hrvtest::SpanStudy s(24, 10);
+    hrvtest::LayThreeRhythmDay(s);
+    constexpr int kWindow = 45000; // three minutes
+    constexpr int kCount = 24 * 20;
+    std::vector<std::unique_ptr<TTrendDesc>> owned;
+    TTrendSeriesSet series {};
+    for (int kind = 22; kind <= 26; ++kind) {
+        owned.push_back(std::make_unique<TTrendDesc>(false));
+        owned.back()->SetCount(kCount);
+        series[static_cast<std::size_t>(kind)] = owned.back().get();
+    }
+    TTrendFill(s.Study(), s.Profile, LinkedVrsLibrary()).Fill(series, kWindow, kCount, TTrendFillOptions {});
+    static_assert(hrvtest::kHour % kWindow == 0); // no window meets two hours
+    int pacedRuns = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const std::int64_t hour = static_cast<std::int64_t>(i) * kWindow / hrvtest::kHour;
+        if (hrvtest::SinusHour(hour)) {
+            EXPECT_GT(series[22]->Values[static_cast<std::size_t>(i)], 0) << i;
+            continue;
+        }
+        const bool paced = hour >= hrvtest::kPacedFirstHour && hour < hrvtest::kPacedEndHour;
+        if (paced && static_cast<std::int64_t>(i) * kWindow % (hrvtest::kHour / 4) == 0)
+            ++pacedRuns; // a window that holds one of the fast runs
+        for (int kind = 22; kind <= 26; ++kind)
+            EXPECT_EQ(series[static_cast<std::size_t>(kind)]->Values[static_cast<std::size_t>(i)], 0)
+                << "kind " << kind << " window " << i;
+    }
+    EXPECT_EQ(pacedRuns, 16);
 }
 
 } // namespace

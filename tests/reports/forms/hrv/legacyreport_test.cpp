@@ -83,7 +83,7 @@ TEST(LegacyReportModel, EachPeriodIsANewAnalysisAndTheCriteriaAreAskedAfresh)
     FakeVrsLibrary vrs;
     vrs.Script = [](std::size_t, const _vrs_init_struct&) {
         _vrs_responce_struct r {};
-        r.NnCountWord = 9;
+        r.NnCountWord = 999;
         return r;
     };
     TLegacyReportModel model(vrs);
@@ -110,7 +110,7 @@ TEST(LegacyReportModel, EachPeriodIsANewAnalysisAndTheCriteriaAreAskedAfresh)
 
     // Word 56 is the beats analysed, word 79 one more than the library's.
     EXPECT_EQ(model.Responses()[1].CallerWord, nights[0].ComplexCount);
-    EXPECT_EQ(model.Responses()[1].NnCountWord, 10);
+    EXPECT_EQ(model.Responses()[1].NnCountWord, 1000);
 }
 
 TEST(LegacyReportModel, APeriodOfSeveralDaysContinuesItsAnalysis)
@@ -140,6 +140,7 @@ TEST(LegacyReportModel, BarsTakeLimitsOnlyWhenThePopAnswersButAlwaysThePercentag
         r.Vkrm[0] = 10 + static_cast<std::int32_t>(call);
         r.Vkrm[1] = 20;
         r.Vkrm[2] = 30;
+        r.NnCountWord = 999; // NN intervals enough to stand for every period
         return r;
     };
     int pops = 0;
@@ -278,6 +279,35 @@ TEST(LegacyReportModel, APacedNightShowsNoFigureAndIsNotJudged)
     const std::string& criteria = model.CriteryLabel();
     EXPECT_NE(criteria.find(" из 8 (Сутки: "), std::string::npos) << criteria;
     EXPECT_NE(criteria.find(", Ночь: не оценено, Утро: "), std::string::npos) << criteria;
+}
+
+// The bars of a day of sinus hours, a fibrillation and a paced night broken by runs of fast sinus
+// beats, through the linked library: the night's NN intervals are too few to stand for it, so it
+// draws neither a variation, a distribution nor a limit bar, while the whole day and the morning
+// draw theirs.
+TEST(LegacyReportModel, APeriodOfTooFewNnIntervalsDrawsNoBar)
+{
+    hrvtest::SpanStudy s(24, 10);
+    hrvtest::LayThreeRhythmDay(s);
+    testsupport::UseThreeWeightedNnRanges(s.Profile);
+    TLegacyReportModel model(LinkedVrsLibrary());
+    model.Build(s.Study(), s.Profile);
+    const TLegacyBarSeries& bars = model.Bars();
+    ASSERT_EQ(model.RangeCount(), 3);
+    ASSERT_EQ(bars.Vkr.size(), 12u); // three groups of three bars and a gap
+    const auto group = [](const TLegacyBars& series, int period) {
+        return TLegacyBars(series.begin() + period * 4, series.begin() + period * 4 + 3);
+    };
+    const TLegacyBars none(3);
+    for (const TLegacyBars* series : { &bars.Vkr, &bars.Prs, &bars.Lower, &bars.Upper })
+        EXPECT_EQ(group(*series, 1), none);
+    for (int period : { 0, 2 }) {
+        const TLegacyBars vkr = group(bars.Vkr, period);
+        EXPECT_TRUE(std::any_of(vkr.begin(), vkr.end(), [](const auto& bar) { return bar.value_or(0) > 0; }))
+            << period;
+        const TLegacyBars prs = group(bars.Prs, period);
+        EXPECT_TRUE(std::all_of(prs.begin(), prs.end(), [](const auto& bar) { return bar.has_value(); })) << period;
+    }
 }
 
 TEST(LegacyReportModel, DayAndNightRatesAndTheCircadianIndex)

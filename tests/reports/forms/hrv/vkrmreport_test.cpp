@@ -9,8 +9,11 @@
 
 #include "foundation/profile.h"
 #include "reports/mechanics/pagebands.h"
+#include "study/hrv/vrslibrary.h"
+#include "tests/pages/hrv/spanstudy.h"
 #include "tests/reports/rhythmformkit.h"
 #include "tests/pages/trends/trendstudy.h"
+#include "tests/support/nnranges.h"
 
 namespace {
 
@@ -61,6 +64,7 @@ TEST(VkrmReportModel, NinetyMinutesMakeTwoHourRowsAndEmptyPeriodsKeepDashes)
         r.Vkrm[0] = 10;
         r.Vkrm[2] = 12;
         r.RangeNn[0] = 300;
+        r.NnCountWord = 999;
         r.Svvr = static_cast<std::int32_t>(20 + call);
         return r;
     };
@@ -75,7 +79,7 @@ TEST(VkrmReportModel, NinetyMinutesMakeTwoHourRowsAndEmptyPeriodsKeepDashes)
     EXPECT_EQ(whole.Vkrm[2], "48");
     EXPECT_EQ(whole.Vkrm[3], "—"); // no such range
     EXPECT_EQ(whole.Count[0], "300");
-    EXPECT_EQ(whole.Svvr, "80");
+    EXPECT_EQ(whole.Svvr, "88"); // the third call: the hours come first
     const TVkrmRow& night = model.PeriodRows()[1];
     EXPECT_EQ(night.Time, "01:00:00-05:00:00");
     EXPECT_EQ(night.Beats, 0);
@@ -90,12 +94,61 @@ TEST(VkrmReportModel, NinetyMinutesMakeTwoHourRowsAndEmptyPeriodsKeepDashes)
     EXPECT_EQ(model.HourRows()[1].Time,
         "11:00:00-" + core::FormatDateTime(core::kLongTimeFormat, SampleToDateTime(study->research.TimeBase(), end)));
     EXPECT_EQ(model.HourRows()[1].Count[0], "—"); // the hour rows have no counts
-    // Each hour is a new analysis of its own beats, clipped to the last beat.
-    const std::size_t hours = vrs.Calls.size() - 2;
-    EXPECT_FALSE(vrs.Calls[hours].Continued);
-    EXPECT_EQ(vrs.Calls[hours].FirstPosition, 1000);
-    EXPECT_EQ(vrs.Calls[hours + 1].Params.ComplexCount + vrs.Calls[hours].Params.ComplexCount,
+    // Each hour is a new analysis of its own beats, clipped to the last beat; the whole study is
+    // then one analysis over both hours joined: every beat.
+    ASSERT_EQ(vrs.Calls.size(), 4u); // two hours, the whole study, the morning
+    EXPECT_FALSE(vrs.Calls[0].Continued);
+    EXPECT_EQ(vrs.Calls[0].FirstPosition, 1000);
+    EXPECT_EQ(vrs.Calls[1].Params.ComplexCount + vrs.Calls[0].Params.ComplexCount,
         study->research.Results->Complexes.Count() + 1); // the beat on the hour's border in both
+    EXPECT_FALSE(vrs.Calls[2].Continued);
+    EXPECT_EQ(vrs.Calls[2].FirstPosition, 1000);
+    EXPECT_EQ(vrs.Calls[2].Params.ComplexCount, study->research.Results->Complexes.Count());
+}
+
+// A day of sinus hours, a fibrillation and a paced night broken by runs of fast sinus beats (below
+// 648 ms, the first of the three ranges, which no sinus hour reaches), through the linked library:
+// the night and every hour of the fibrillation and the pacing show dashes throughout, and the
+// whole study, analysed over the sinus hours only, leaves the first range empty.
+TEST(VkrmReportModel, PeriodsAndHoursOfTooFewNnIntervalsShowDashesAndTheStudySumsTheOthers)
+{
+    hrvtest::SpanStudy s(24, 10);
+    hrvtest::LayThreeRhythmDay(s);
+    testsupport::UseThreeWeightedNnRanges(s.Profile);
+    TVkrmReportModel model(LinkedVrsLibrary());
+    model.Build(s.Study(), s.Profile);
+    const auto dashes = [](const TVkrmRow& row, int ranges) {
+        for (int k = 0; k < ranges; ++k)
+            if (row.Vkrm[static_cast<std::size_t>(k)] != "—")
+                return false;
+        return row.Svvr == "—";
+    };
+
+    ASSERT_EQ(model.PeriodRows().size(), 3u);
+    const TVkrmRow& night = model.PeriodRows()[1];
+    EXPECT_EQ(night.Time, "01:00:00-05:00:00");
+    EXPECT_TRUE(night.Withheld);
+    EXPECT_TRUE(dashes(night, VkrmColumnCount));
+    for (const std::string& n : night.Count)
+        EXPECT_EQ(n, "—");
+    const TVkrmRow& morning = model.PeriodRows()[2];
+    EXPECT_FALSE(morning.Withheld);
+    EXPECT_NE(morning.Svvr, "—");
+
+    const TVkrmRow& whole = model.PeriodRows()[0];
+    EXPECT_FALSE(whole.Withheld);
+    EXPECT_EQ(whole.Vkrm[0], "—");
+    EXPECT_EQ(whole.Count[0], "—");
+    EXPECT_NE(whole.Vkrm[1], "—");
+    EXPECT_NE(whole.Svvr, "—");
+
+    ASSERT_EQ(model.HourRows().size(), 24u);
+    for (std::size_t hour = 0; hour < 24; ++hour) {
+        const TVkrmRow& row = model.HourRows()[hour];
+        const bool sinus = hrvtest::SinusHour(static_cast<std::int64_t>(hour));
+        EXPECT_EQ(row.Withheld, !sinus) << row.Time;
+        EXPECT_EQ(dashes(row, 3), !sinus) << row.Time;
+    }
 }
 
 // The form over `samples`: its pages and which hour rows each holds.
@@ -113,6 +166,7 @@ struct VkrmRun : rhythmform::FormRun<TVkrmReport>
                 r.RangeNn[i] = 100 + static_cast<std::int32_t>(call);
             }
             r.Svvr = 30;
+            r.NnCountWord = 999;
             return r;
         };
         environment.Vrs = &vrs;
