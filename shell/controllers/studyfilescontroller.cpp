@@ -246,7 +246,7 @@ bool TStudyFilesController::SaveStudy()
                 .arg(QString::fromStdString(ExtractFilePath(m_study.FileName()))));
         return true;
     }
-    showError(StudySaveErrorText(code, false));
+    showError(StudySaveErrorText(code, false, m_research != nullptr ? m_research->LastWriteFault : TWriteFault {}));
     return false;
 }
 
@@ -476,7 +476,7 @@ void TStudyFilesController::SaveSelectedFragment()
         FinishProgress(m_host.ProgressSink());
     }
     if (m_research->LastError != 0)
-        showError(StudySaveErrorText(m_research->LastError, true));
+        showError(StudySaveErrorText(m_research->LastError, true, m_research->LastWriteFault));
     else
         m_host.ShowMessage(
             QStringLiteral("Фрагмент исследования успешно сохранен"), QStringLiteral("Фрагмент исследования"), 0);
@@ -497,18 +497,27 @@ void TStudyFilesController::SplitByDays()
     // another program has open would leave the days before it saved over what they replaced.
     const TStudySaveEnv env = ProgramStudySaveEnv();
     std::vector<TStudyLock> locks;
+    std::vector<std::string> names;
     for (const TSplitPart& part : SplitStudyParts(*m_research)) {
         locks.emplace_back();
         if (!claimForCommand(locks.back(), FragmentStudyFile(part.Name, env), "исследование не разделено по суткам"))
             return;
+        names.push_back(part.Name);
     }
+    std::int32_t saved = 0;
     {
         TBusyCursor busy;
-        SplitIntoStudies(*m_research, env);
+        saved = SplitIntoStudies(*m_research, env);
         FinishProgress(m_host.ProgressSink());
     }
+    // A split that stopped says so, and which days it wrote.
+    if (m_research->LastError == StudyCancelled) {
+        m_host.ShowMessage(QString::fromStdString(SplitStoppedText(StudyCancelled, {}, names, saved)),
+            QStringLiteral("Разделить по суткам"), 2);
+        return;
+    }
     if (m_research->LastError != 0) {
-        showError(StudySaveErrorText(m_research->LastError, true));
+        showError(SplitStoppedText(m_research->LastError, m_research->LastWriteFault, names, saved));
         return;
     }
     m_host.ShowPatientStudies();
