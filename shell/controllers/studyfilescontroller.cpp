@@ -79,6 +79,14 @@ void TStudyFilesController::showError(const std::string& text)
     m_host.ShowMessage(QString::fromStdString(text), QStringLiteral("Ошибка"), 1);
 }
 
+void TStudyFilesController::forgetSavedStatus()
+{
+    if (!m_savedStatusShown)
+        return;
+    m_savedStatusShown = false;
+    m_host.SetStatusPanel(0, QString());
+}
+
 bool TStudyFilesController::IsStudyModified() const
 {
     return Modified || (m_study.IsLoaded() && m_study.HasUndoEdits());
@@ -145,11 +153,13 @@ std::string TStudyFilesController::readOnlyMessage() const
         + ", и нельзя узнать, не открыто ли оно в другой копии программы.";
 }
 
-bool TStudyFilesController::ReserveStudy(const std::string& fileName)
+bool TStudyFilesController::ReserveStudy(const std::string& fileName, std::string* why)
 {
     const std::string file = lockedStudyFile(fileName);
     m_comingHeldElsewhere.clear();
     m_comingWhy.clear();
+    if (why != nullptr)
+        why->clear();
     // The study open here is held already: a second lock of this program's own would find it held.
     if (file.empty() || file == m_studyLock.StudyFile()) {
         m_comingLock.Release();
@@ -157,6 +167,8 @@ bool TStudyFilesController::ReserveStudy(const std::string& fileName)
     }
     if (!claimStudy(m_comingLock, file, m_comingWhy)) {
         m_comingHeldElsewhere = file;
+        if (why != nullptr)
+            *why = m_comingWhy;
         return false;
     }
     return true;
@@ -244,6 +256,7 @@ bool TStudyFilesController::SaveStudy()
         m_host.SetStatusPanel(0,
             QStringLiteral("Исследование сохранено в папке %1")
                 .arg(QString::fromStdString(ExtractFilePath(m_study.FileName()))));
+        m_savedStatusShown = true;
         return true;
     }
     showError(StudySaveErrorText(code, false, m_research != nullptr ? m_research->LastWriteFault : TWriteFault {}));
@@ -275,6 +288,7 @@ void TStudyFilesController::CloseStudy()
 
 void TStudyFilesController::CloseStudyQuietly()
 {
+    forgetSavedStatus();
     m_study.Clear();
     m_host.SetPosition(0);
     m_host.StudyChanged(false);
@@ -292,6 +306,7 @@ bool TStudyFilesController::OpenStudy(const QString& path, bool askPatientData)
         // Opening replaces the study whatever the file turns out to be; the import alone would
         // keep a loaded study for a file it does not take. Whether the new one is held elsewhere
         // is asked afresh: the other program may have ended.
+        forgetSavedStatus();
         study.Clear();
         m_readOnlyStudy.clear();
         if (OpenFile(study, name, FileOperationImport))
@@ -343,6 +358,7 @@ bool TStudyFilesController::OpenStudyFile(const QString& path)
     if (ReserveStudy(file) && !locked.empty() && (locked == m_comingLock.StudyFile() || locked == m_studyLock.StudyFile()))
         RecoverStudyFiles(StudyCompanionPath(file, ".rsh"), SystemStudyFileOps());
     TResearch& study = *m_research;
+    forgetSavedStatus();
     bool needsSave = false;
     LoadFromFile(study, file, &needsSave);
     const std::int32_t code = study.LastError;
