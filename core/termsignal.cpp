@@ -73,4 +73,25 @@ bool TerminationRequested()
     return g_requested != 0;
 }
 
+namespace {
+
+int g_finishing = 0;
+
+} // namespace
+
+FinishBeforeEnding::FinishBeforeEnding()
+{
+    ++g_finishing;
+}
+
+FinishBeforeEnding::~FinishBeforeEnding()
+{
+    --g_finishing;
+}
+
+bool TerminationStopsWork()
+{
+    return g_requested != 0 && g_finishing == 0;
+}
+
 } // namespace core

@@ -21,4 +21,21 @@ void DrainTerminationPipe(int readFd);
 // Async-signal-safe to read; it stays set for the rest of the process.
 bool TerminationRequested();
 
+// Work the user started whose stop would lose it (a save, a split by days, an export): while one
+// such scope lives, a termination signal is no cancel to it (TerminationStopsWork is false); the
+// program still ends, once the work is done and its event loop runs again. Other work (an open, an
+// import, an analysis) stops as before. User-interface thread only.
+class FinishBeforeEnding
+{
+public:
+    FinishBeforeEnding();
+    ~FinishBeforeEnding();
+    FinishBeforeEnding(const FinishBeforeEnding&) = delete;
+    FinishBeforeEnding& operator=(const FinishBeforeEnding&) = delete;
+};
+
+// A termination signal arrived and no FinishBeforeEnding scope lives: long work reads it as a
+// cancel.
+bool TerminationStopsWork();
+
 } // namespace core

@@ -479,6 +479,13 @@ bool CopyFileWithProgress(
     return to->commit();
 }
 
+// ---- Write faults --------------------------------------------------------------------------------
+
+bool TWriteFault::DiskFull() const
+{
+    return !Path.empty() && (Error == ENOSPC || Error == EDQUOT);
+}
+
 // ---- Reserved words -----------------------------------------------------------------------------
 
 namespace {

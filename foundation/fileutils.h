@@ -106,6 +106,20 @@ void MakeBackupCopy(const std::string& fileName);
 // first deleted); otherwise nothing. Failures are ignored.
 void RestoreBackupCopy(const std::string& fileName);
 
+// ---- Write faults --------------------------------------------------------------------------------
+
+// A file that could not be written and the system's reason (an errno value, 0 when none was
+// given): what a failed save tells the user. Empty Path: no such fault.
+struct TWriteFault
+{
+    std::string Path;
+    int Error = 0;
+
+    bool Empty() const { return Path.empty(); }
+    // The disk (or the user's quota on it) is full: the only fault that more room would mend.
+    bool DiskFull() const;
+};
+
 // ---- Copy with progress -------------------------------------------------------------------------
 
 // The file-access seam of the copy: what CopyFileWithProgress does to files and the clock. The

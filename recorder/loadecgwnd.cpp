@@ -501,10 +501,15 @@ void TLoadEcgWnd::ButtonOkClick()
     const std::string dataFolder = WithTrailingDelimiter(StudyDataFolder(m_context.Settings));
     // The recorder keeps its recording: a study that another program has open is received later,
     // rather than written under that program.
-    if (ReserveStudy && !ReserveStudy(dataFolder + name + ".rsh")) {
-        dialogs.ShowMessage(QStringLiteral("Исследование %1 открыто в другой копии программы. Закройте его там и "
-                                           "повторите прием данных.")
-                                .arg(QString::fromStdString(name)),
+    std::string refused;
+    if (ReserveStudy && !ReserveStudy(dataFolder + name + ".rsh", refused)) {
+        dialogs.ShowMessage(refused.empty()
+                ? QStringLiteral("Исследование %1 открыто в другой копии программы. Закройте его там и "
+                                 "повторите прием данных.")
+                      .arg(QString::fromStdString(name))
+                : QStringLiteral("Исследование %1 не может быть принято: %2. Данные остаются в регистраторе; "
+                                 "устраните причину и повторите прием данных.")
+                      .arg(QString::fromStdString(name), QString::fromStdString(refused)),
             error, 1);
         done(2);
         return;

@@ -58,8 +58,9 @@ public:
     std::uint16_t CompletionCode = 0; // the recorder's code of how the recording ended
     // Asked for the study file (".rsh" in the data folder) before anything of the study is received
     // or written: takes that study's lock for the opener; false when another running program holds
-    // the study, and then nothing is received. Empty: no other program is watched for.
-    std::function<bool(const std::string& studyFile)> ReserveStudy;
+    // the study (`why` left empty) or its lock cannot be had (`why` says why, in the lock's words),
+    // and then nothing is received. Empty: no other program is watched for.
+    std::function<bool(const std::string& studyFile, std::string& why)> ReserveStudy;
 
     // Patient look-up, study-base menu and the folding patient box, shared with the initialise
     // window.

@@ -1,6 +1,9 @@
 #include "shell/commandrules.h"
 
+#include <cerrno>
+
 #include "foundation/textutils.h"
+#include "study/research/research.h"
 #include "study/research/studysave.h"
 
 std::int64_t FragmentSamples(const std::vector<TSelectedInterval>& selection)
@@ -61,7 +64,40 @@ std::string SignalReplacedText(const std::string& notDone)
     return "Исследование " + notDone + ": после его открытия файл ЭКГ в папке исследования заменен другим файлом";
 }
 
-std::string StudySaveErrorText(std::int32_t code, bool studyFiles)
+std::string WriteFaultReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "на диске нет места";
+    case EACCES:
+    case EPERM:
+        return "нет прав на запись";
+    case EROFS:
+        return "диск доступен только для чтения";
+    case ENOENT:
+        return "папка не существует";
+    case ENOTDIR:
+        return "в пути стоит файл вместо папки";
+    case EIO:
+        return "ошибка ввода-вывода диска";
+    case EFBIG:
+        return "файл слишком велик для этого диска";
+    case ENAMETOOLONG:
+        return "слишком длинное имя";
+    case ELOOP:
+        return "файл является символической ссылкой";
+    case EMFILE:
+    case ENFILE:
+        return "открыто слишком много файлов";
+    case 0:
+        return "причина не сообщена системой";
+    default:
+        return "системная ошибка " + std::to_string(error);
+    }
+}
+
+std::string StudySaveErrorText(std::int32_t code, bool studyFiles, const TWriteFault& fault)
 {
     if (code == StudyErrorLink)
         return "Исследование не сохранено: один из его файлов является символической ссылкой на другой "
@@ -69,8 +105,26 @@ std::string StudySaveErrorText(std::int32_t code, bool studyFiles)
                "исследования и сохраните снова";
     if (code == StudyErrorReplaced)
         return SignalReplacedText("не сохранено") + ", и сохранение смешало бы данные разных исследований";
-    if (code != -4)
-        return "Ошибка сохранения файлов исследования";
-    return studyFiles ? "Недостаточно места на диске для сохранения файлов исследования"
-                      : "Недостаточно места на диске для сохранения исследования";
+    if (fault.DiskFull())
+        return studyFiles ? "Недостаточно места на диске для сохранения файлов исследования"
+                          : "Недостаточно места на диске для сохранения исследования";
+    std::string text = "Ошибка сохранения файлов исследования";
+    if (fault.Empty())
+        return text;
+    const bool folder = fault.Path.back() == '/';
+    return text + (folder ? ": не удалось создать папку " : ": не удалось записать файл ") + fault.Path + " ("
+        + WriteFaultReason(fault.Error) + ")";
+}
+
+std::string SplitStoppedText(
+    std::int32_t code, const TWriteFault& fault, const std::vector<std::string>& parts, std::int32_t saved)
+{
+    std::string text
+        = code == StudyCancelled ? std::string("Разделение по суткам прервано") : StudySaveErrorText(code, true, fault);
+    if (saved <= 0)
+        return text + ". Ни одно суточное исследование не сохранено.";
+    text += saved == 1 ? ". Сохранено суточное исследование " : ". Сохранены суточные исследования ";
+    for (std::int32_t i = 0; i < saved && i < static_cast<std::int32_t>(parts.size()); ++i)
+        text += (i > 0 ? ", " : "") + parts[static_cast<std::size_t>(i)];
+    return text + ".";
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/fileutils.h"
 #include "shell/studycommands.h"
 
 // The numbers behind the main window's study, analysis and profile commands, apart from the
@@ -39,11 +40,20 @@ struct TProfileDialogEffects
 TProfileDialogEffects ProfileDialogEffects(int result, bool saved, bool clusteringChanged, bool studyLoaded);
 
 // The error texts of the study commands: a failed load by its code (-1 memory, -2 format, any
-// other code the files), and a failed save, where a full disk (-4) is told apart for the save
-// command and for the fragment and day saves (`studyFiles`), and a study file that is a symbolic
-// link (StudyErrorLink) is named.
+// other code the files), and a failed save. A save that failed for want of room (the system's
+// "no space left" or "quota exceeded") says the disk is full, for the save command and for the
+// fragment and day saves (`studyFiles`); any other write that failed is named with its file and
+// reason; a study file that is a symbolic link (StudyErrorLink) is named.
 std::string StudyLoadErrorText(std::int32_t code);
-std::string StudySaveErrorText(std::int32_t code, bool studyFiles);
+std::string StudySaveErrorText(std::int32_t code, bool studyFiles, const TWriteFault& fault);
+// Why a write failed, in the user's words: the reason of an errno value.
+std::string WriteFaultReason(int error);
+
+// The message of a split by days that stopped before its last day: cancelled by the user
+// (StudyCancelled) or failed (the save's text), followed by the names of the days written, the
+// first `saved` of `parts`.
+std::string SplitStoppedText(
+    std::int32_t code, const TWriteFault& fault, const std::vector<std::string>& parts, std::int32_t saved);
 // A save or an export refused because the study's signal file is no longer the one it opened
 // (StudyErrorReplaced): "Исследование " + `notDone` + what happened.
 std::string SignalReplacedText(const std::string& notDone);

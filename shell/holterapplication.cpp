@@ -10,6 +10,7 @@
 
 #include "core/termsignal.h"
 
+#include "dialogs/common/progresswnd.h"
 #include "widgets/controls/fontdefence.h"
 
 bool InstallToolkitTranslation(QCoreApplication& application)
@@ -37,6 +38,10 @@ namespace {
 void closeModalDialog(QObject* object)
 {
     auto* dialog = qobject_cast<QDialog*>(object);
+    // The progress of work that finishes before the program ends (a save, an export) stays up
+    // with it.
+    if (qobject_cast<TProgressWnd*>(object) != nullptr && !core::TerminationStopsWork())
+        return;
     if (dialog != nullptr && dialog->isWindow() && dialog->isModal())
         QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
 }

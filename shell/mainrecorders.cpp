@@ -49,7 +49,8 @@ void TAppMainWnd::MenuReceiveDataClick()
     if (m_study.IsLoaded() && !QuerySaveStudy())
         return;
     TLoadEcgWnd wnd(PageContext(), RecorderLibrary(), this);
-    wnd.ReserveStudy = [this](const std::string& studyFile) { return m_files.ReserveStudy(studyFile); };
+    wnd.ReserveStudy
+        = [this](const std::string& studyFile, std::string& why) { return m_files.ReserveStudy(studyFile, &why); };
     if (ExecModal(wnd) == 1)
         CompleteReceivedStudy(wnd.StudySaved);
     else

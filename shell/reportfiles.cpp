@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/codepage.h"
+#include "core/termsignal.h"
 #include "foundation/fileutils.h"
 #include "reports/engine/report.h"
 
@@ -27,6 +28,8 @@ TReportFileType ReportFileTypeOf(const std::string& fileName)
 
 bool ExportReportFile(TReport& report, const std::string& fileName)
 {
+    // The end of the session waits for an export under way: only the user stops it.
+    const core::FinishBeforeEnding finishing;
     switch (ReportFileTypeOf(fileName)) {
     case TReportFileType::Rtf:
         return report.ExportRtf(fileName, 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/tempfolder.h"
+#include "core/termsignal.h"
 #include "foundation/cdburn.h"
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"
@@ -111,6 +112,8 @@ std::int32_t exportThroughBurnArea(TResearch& study, const std::string& path, TC
 std::int32_t ExportStudy(
     TResearch& study, const std::string& path, bool copyUnchanged, TCdWriter& cd, IProgress* progress)
 {
+    // The end of the session waits for an export under way: only the user stops it.
+    const core::FinishBeforeEnding finishing;
     // "/media/cdrom/../x" is not on the disc, nor may a staged path climb out of its folder.
     const std::string chosen = fs::path(path).lexically_normal().string();
     std::int32_t result = ExportImpossibleOnDevice;

@@ -119,8 +119,8 @@ void TProgressWnd::Setup(uint8_t mode, int8_t kind)
 bool TProgressWnd::Report(std::int32_t step, std::int64_t done, std::int64_t total)
 {
     // A stage whose window is not up reads no cancel of its own: the request to end is told all
-    // the same.
-    return m_rules.Report(*this, step, done, total) || core::TerminationRequested();
+    // the same, unless the work must finish first.
+    return m_rules.Report(*this, step, done, total) || core::TerminationStopsWork();
 }
 
 void TProgressWnd::Open(const std::string& caption, std::uint8_t mode, std::int8_t animation)
@@ -276,8 +276,9 @@ bool TProgressWnd::Cancelled()
 {
     if (m_cancelled)
         m_cancelRead = true;
-    // The program is asked to end (logout, shutdown, kill): whatever runs stops as if cancelled.
-    return m_cancelled || core::TerminationRequested();
+    // The program is asked to end (logout, shutdown, kill): whatever runs stops as if cancelled,
+    // but for a save, a split or an export, which would lose the user's work.
+    return m_cancelled || core::TerminationStopsWork();
 }
 
 QString TProgressWnd::CancelQuestion() const

@@ -19,6 +19,7 @@
 #include "foundation/sysutils.h"
 #include "widgets/pagepieces/reviewform.h"
 #include "core/codepage.h"
+#include "core/termsignal.h"
 #include "gui/report/compositereport.h"
 #include "gui/report/pagepreview.h"
 #include "gui/report/printerseam.h"
@@ -495,23 +496,28 @@ TReportExporter TPreviewWnd::Exporter()
         [this](const QString& text) { ShowReportMessage(m_messages, text); });
 }
 
+// The end of the session waits for an export the user started: only the user stops it.
 void TPreviewWnd::SavePdf(const std::string& fileName)
 {
+    const core::FinishBeforeEnding finishing;
     Exporter().ExportPdf(fileName);
 }
 
 void TPreviewWnd::SaveRtf(const std::string& fileName, int code)
 {
+    const core::FinishBeforeEnding finishing;
     Exporter().ExportRtf(fileName, code);
 }
 
 void TPreviewWnd::SaveEmf(const std::string& fileName)
 {
+    const core::FinishBeforeEnding finishing;
     Exporter().ExportEmf(fileName);
 }
 
 void TPreviewWnd::SaveDicom(const std::string& fileName)
 {
+    const core::FinishBeforeEnding finishing;
     Exporter().ExportDicom(fileName, m_context.DicomConverter);
 }
 

@@ -87,6 +87,14 @@ void TStudyFilesController::showError(const std::string& text)
     m_host.ShowMessage(QString::fromStdString(text), QStringLiteral("Ошибка"), 1);
 }
 
+void TStudyFilesController::forgetSavedStatus()
+{
+    if (!m_savedStatusShown)
+        return;
+    m_savedStatusShown = false;
+    m_host.SetStatusPanel(0, QString());
+}
+
 bool TStudyFilesController::IsStudyModified() const
 {
     return Modified || (m_study.IsLoaded() && m_study.HasUndoEdits());
@@ -168,11 +176,13 @@ std::string TStudyFilesController::readOnlyMessage() const
         + ", и нельзя узнать, не открыто ли оно в другой копии программы.";
 }
 
-bool TStudyFilesController::ReserveStudy(const std::string& fileName)
+bool TStudyFilesController::ReserveStudy(const std::string& fileName, std::string* why)
 {
     const std::string file = lockedStudyFile(fileName);
     m_comingHeldElsewhere.clear();
     m_comingWhy.clear();
+    if (why != nullptr)
+        why->clear();
     // The study open here is held already: a second lock of this program's own would find it held.
     if (file.empty() || holdsStudy(file)) {
         m_comingLock.Release();
@@ -180,6 +190,8 @@ bool TStudyFilesController::ReserveStudy(const std::string& fileName)
     }
     if (!claimStudy(m_comingLock, file, m_comingWhy)) {
         m_comingHeldElsewhere = file;
+        if (why != nullptr)
+            *why = m_comingWhy;
         return false;
     }
     return true;
@@ -277,9 +289,10 @@ bool TStudyFilesController::SaveStudy()
         m_host.SetStatusPanel(0,
             QStringLiteral("Исследование сохранено в папке %1")
                 .arg(QString::fromStdString(ExtractFilePath(m_study.FileName()))));
+        m_savedStatusShown = true;
         return true;
     }
-    showError(StudySaveErrorText(code, false));
+    showError(StudySaveErrorText(code, false, m_research != nullptr ? m_research->LastWriteFault : TWriteFault {}));
     return false;
 }
 
@@ -308,6 +321,7 @@ void TStudyFilesController::CloseStudy()
 
 void TStudyFilesController::CloseStudyQuietly()
 {
+    forgetSavedStatus();
     m_study.Clear();
     m_host.SetPosition(0);
     m_host.StudyChanged(false);
@@ -325,6 +339,7 @@ bool TStudyFilesController::OpenStudy(const QString& path, bool askPatientData)
         // Opening replaces the study whatever the file turns out to be; the import alone would
         // keep a loaded study for a file it does not take. Whether the new one is held elsewhere
         // is asked afresh: the other program may have ended.
+        forgetSavedStatus();
         study.Clear();
         m_readOnlyStudy.clear();
         if (OpenFile(study, name, FileOperationImport))
@@ -376,6 +391,7 @@ bool TStudyFilesController::OpenStudyFile(const QString& path)
     if (ReserveStudy(file) && !locked.empty() && (locked == m_comingLock.StudyFile() || locked == m_studyLock.StudyFile()))
         RecoverStudyFiles(StudyCompanionPath(file, ".rsh"), SystemStudyFileOps());
     TResearch& study = *m_research;
+    forgetSavedStatus();
     bool needsSave = false;
     LoadFromFile(study, file, &needsSave);
     const std::int32_t code = study.LastError;
@@ -510,7 +526,7 @@ void TStudyFilesController::SaveSelectedFragment()
         FinishProgress(m_host.ProgressSink());
     }
     if (m_research->LastError != 0)
-        showError(StudySaveErrorText(m_research->LastError, true));
+        showError(StudySaveErrorText(m_research->LastError, true, m_research->LastWriteFault));
     else
         m_host.ShowMessage(
             QStringLiteral("Фрагмент исследования успешно сохранен"), QStringLiteral("Фрагмент исследования"), 0);
@@ -531,18 +547,27 @@ void TStudyFilesController::SplitByDays()
     // another program has open would leave the days before it saved over what they replaced.
     const TStudySaveEnv env = ProgramStudySaveEnv();
     std::vector<TStudyLock> locks;
+    std::vector<std::string> names;
     for (const TSplitPart& part : SplitStudyParts(*m_research)) {
         locks.emplace_back();
         if (!claimForCommand(locks.back(), FragmentStudyFile(part.Name, env), "исследование не разделено по суткам"))
             return;
+        names.push_back(part.Name);
     }
+    std::int32_t saved = 0;
     {
         TBusyCursor busy;
-        SplitIntoStudies(*m_research, env);
+        saved = SplitIntoStudies(*m_research, env);
         FinishProgress(m_host.ProgressSink());
     }
+    // A split that stopped says so, and which days it wrote.
+    if (m_research->LastError == StudyCancelled) {
+        m_host.ShowMessage(QString::fromStdString(SplitStoppedText(StudyCancelled, {}, names, saved)),
+            QStringLiteral("Разделить по суткам"), 2);
+        return;
+    }
     if (m_research->LastError != 0) {
-        showError(StudySaveErrorText(m_research->LastError, true));
+        showError(SplitStoppedText(m_research->LastError, m_research->LastWriteFault, names, saved));
         return;
     }
     m_host.ShowPatientStudies();

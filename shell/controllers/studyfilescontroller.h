@@ -60,8 +60,9 @@ public:
     // takes that study's lock, so that no other program saves it from now on; false when another
     // running program holds it or its lock cannot be had (an opening then gives the study for
     // reading only, a receive writes nothing). The lock passes to the study once it is open
-    // (SyncStudyLock).
-    bool ReserveStudy(const std::string& fileName);
+    // (SyncStudyLock). `why`, when given, becomes why the lock could not be had (the lock's words)
+    // and stays empty when another program holds the study.
+    bool ReserveStudy(const std::string& fileName, std::string* why = nullptr);
     // Settles the lock on the study now open: the one its opening reserved, or taken now for a study
     // whose file no opening reserved (a never-saved study's default name); given up with the study.
     // A study another running program holds is said to be open for reading only, once.
@@ -102,6 +103,9 @@ public:
 private:
     TResearch* openResearch() const;
     void showError(const std::string& text);
+    // The status line's "saved in the folder" belongs to the study saved: another study, opened
+    // or not, does not show it.
+    void forgetSavedStatus();
     // Takes `lock` on the study file `file` by the rule of every write: true when this program may
     // write the study (held, or its folder not made yet); false when another program holds it
     // (`why` empty), its lock cannot be had or its folder cannot be written (`why` says why).
@@ -141,6 +145,7 @@ private:
     TStudyLock m_studyLock; // the open study's
     std::string m_readOnlyStudy; // the file of a study another program holds or whose lock cannot be had
     std::string m_readOnlyWhy; // why its lock cannot be had; empty when another program holds it
+    bool m_savedStatusShown = false; // the status line says where the open study was saved
     TStudyLock m_comingLock; // reserved before a study is read, until it is open
     std::string m_comingHeldElsewhere; // a study file found held elsewhere when it was to be read
     std::string m_comingWhy; // why its lock could not be had, as m_readOnlyWhy

@@ -151,6 +151,24 @@ bool overlapsStretch(const TViolate& v, std::int32_t from, std::int32_t to)
 }
 
 // Shifted by -from; the start raised to 0, the end raised to the start.
+// A beat of the stretch from..to (its position inside), made relative to `from`. A beat at the
+// stretch's border whose waves reach across it has them cut to the stretch: the new study drops a
+// beat that reaches outside its signal, and the beat would be in neither part of a split.
+TComplex beatOfStretch(const TComplex& beat, std::int32_t from, std::int32_t to)
+{
+    TComplex c = beat;
+    const std::int64_t lowest = static_cast<std::int64_t>(from) - beat.Position; // <= 0
+    const std::int64_t highest = static_cast<std::int64_t>(to) - beat.Position; // >= 0
+    for (std::int16_t* offset : { &c.POffset, &c.QrsOnset })
+        if (*offset < lowest)
+            *offset = static_cast<std::int16_t>(lowest);
+    for (std::int16_t* offset : { &c.QrsEnd, &c.TEnd })
+        if (*offset > highest)
+            *offset = static_cast<std::int16_t>(highest);
+    c.Position = clampToInt32(static_cast<std::int64_t>(beat.Position) - from);
+    return c;
+}
+
 TViolate shiftedRecord(const TViolate& v, std::int32_t from)
 {
     TViolate out = v;
@@ -396,9 +414,7 @@ bool TRecognize::WriteFragmentToFile(core::ByteWriter& out, std::int32_t from, s
     for (const TComplex* beat : Complexes.View()) {
         if (!inStretch(beat->Position))
             continue;
-        TComplex shifted = *beat;
-        shifted.Position = clampToInt32(static_cast<std::int64_t>(beat->Position) - from);
-        formats::WriteComplex(out, shifted);
+        formats::WriteComplex(out, beatOfStretch(*beat, from, to));
     }
 
     std::int32_t m = 0;

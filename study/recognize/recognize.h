@@ -223,9 +223,10 @@ public:
     // bits; with no signal mapped the value held is written. Always true in memory.
     bool WriteToFile(core::ByteWriter& out, bool keepUndoJournal);
     // Appends the section of the stretch [from, to] with every sample shifted by -from: the beats
-    // inside it, the stored and undo journals' event edits and the corrections overlapping it (cut
-    // at the stretch's start), the episodes inside it, no ST or QT quanta and no ST episodes; a
-    // fixed etalon outside the stretch is written as automatic at no position. Memory is left as
+    // inside it (by position; a border beat's waves cut to it, so that each beat of a split lands
+    // in one part), the stored and undo journals' event edits and the corrections overlapping it
+    // (cut at the stretch's start), the episodes inside it, no ST or QT quanta and no ST episodes;
+    // a fixed etalon outside the stretch is written as automatic at no position. Memory is left as
     // it was.
     bool WriteFragmentToFile(core::ByteWriter& out, std::int32_t from, std::int32_t to);
     // The P-wave section (the distribution statistics): count n (0..3), then when n > 0 the head

@@ -1,10 +1,12 @@
 #include "study/research/fragmentstudy.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"
 #include "core/format.h"
+#include "core/termsignal.h"
 #include "study/research/ecgcut.h"
 #include "study/research/research.h"
 #include "study/research/rsheader.h"
@@ -51,24 +53,30 @@ std::string existingCompanion(const std::string& base, std::string_view extensio
     return FindStudyCompanion(base, extension);
 }
 
-// Cuts `source` to the stretch and stages the cut for `target` with its prefix rebuilt; false when
-// the cut or the staging failed (nothing staged then).
+// Cuts `source` to the stretch and stages the cut for `target` with its prefix rebuilt; false, with
+// `fault` set, when the cut, the staging or the prefix failed (nothing staged then).
 bool StageCut(const TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& target,
-    std::int32_t from, std::int32_t to, PrefixSignalValues values, const PrefixSettings& prefix)
+    std::int32_t from, std::int32_t to, PrefixSignalValues values, const PrefixSettings& prefix, TWriteFault& fault)
 {
     TStudyFileOps& files = set.Files();
     // The cut is made beside the target under a name of its own, then staged like every other
     // file of the new study (a copy: the set owns its staging names).
     const std::string cut = TStudyFileSet::StagingName(target) + ".cut";
+    errno = 0;
     if (!CutEcgFragment(source, cut, from, to, study.TimeBase())) {
+        fault = { target, errno };
         files.Remove(cut);
         return false;
     }
     const bool staged = set.StageCopy(cut, target, nullptr, FileOperationSave);
     files.Remove(cut);
-    if (!staged)
+    // A cut whose prefix still names the whole recording is not kept.
+    const formats::TStudyFilePrefix head = BuildStudyPrefix(study, &values, prefix);
+    if (!staged || !set.WriteStagedHead(target, head.Bytes())) {
+        fault = set.Fault();
+        set.Unstage(target);
         return false;
-    RewritePrefix(study, set.Staged(target), &values, prefix, files);
+    }
     return true;
 }
 
@@ -77,9 +85,17 @@ bool StageCut(const TResearch& study, TStudyFileSet& set, const std::string& sou
 void SaveFragmentAsStudy(
     TResearch& study, const std::string& name, std::int32_t from, std::int32_t to, const TStudySaveEnv& env)
 {
+    const core::FinishBeforeEnding finishing;
     const TTimeBase timeBase = study.TimeBase();
     const TDateTime start = SampleToDateTime(timeBase, from);
     study.LastError = StudyErrorCreate;
+    study.LastWriteFault = {};
+    // The data folder is made as the save makes it: a first split or fragment may come before any
+    // study was saved.
+    if (!EnsureDataFolder(env.DataPath)) {
+        study.LastWriteFault = { env.DataPath, errno };
+        return;
+    }
     const std::string rsh = FragmentStudyFile(name, env);
     const std::string base = ChangeFileExt(rsh, "");
 
@@ -93,14 +109,17 @@ void SaveFragmentAsStudy(
     TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
     TStudyFileSet set(files, env.BackupCopy);
     std::int32_t copyError = StudyOk;
+    TWriteFault copyFault;
     if ((study.Kind & StudyKindEcg) != 0) {
         const TEcgSource& signal = *study.Signal;
         const std::string source = signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
         PrefixSignalValues values = SignalPrefixValues(signal, source, files);
         values.Start = start;
         values.StartGiven = true;
-        if (!StageCut(study, set, source, base + ".ecg", from, to, values, env.Prefix)) {
+        TWriteFault cutFault;
+        if (!StageCut(study, set, source, base + ".ecg", from, to, values, env.Prefix, cutFault)) {
             study.LastError = StudyErrorSection;
+            study.LastWriteFault = cutFault;
             return;
         }
         for (const std::string_view extension : { ".acc", ".reo", ".rsp" }) {
@@ -111,30 +130,38 @@ void SaveFragmentAsStudy(
             ReadPrefixValues(companion, own, files);
             own.Start = start;
             own.StartGiven = true;
-            StageCut(study, set, companion, base + std::string(extension), from, to, own, env.Prefix);
+            StageCut(study, set, companion, base + std::string(extension), from, to, own, env.Prefix, cutFault);
         }
         const std::string oxi = existingCompanion(source, ".oxi");
-        if (!oxi.empty() && !set.StageCopy(oxi, base + ".oxi", nullptr, FileOperationSave))
+        if (!oxi.empty() && !set.StageCopy(oxi, base + ".oxi", nullptr, FileOperationSave)) {
             copyError = StudyErrorSection;
+            copyFault = set.Fault();
+        }
     }
     if ((study.Kind & StudyKindBp) != 0 && !study.Pressure->SignalFileName().empty()) {
         const std::string source = study.Pressure->SignalFileName();
         const std::string target = base + ".ad";
-        if (set.StageCopy(source, target, nullptr, FileOperationSave)) {
-            const std::string staged = set.Staged(target);
-            files.ClearReadOnly(staged);
-            PrefixSignalValues values;
-            ReadPrefixValues(source, values, files);
-            RewritePrefix(study, staged, &values, env.Prefix, files);
-        } else {
+        PrefixSignalValues values;
+        ReadPrefixValues(source, values, files);
+        bool copied = set.StageCopy(source, target, nullptr, FileOperationSave);
+        if (copied) {
+            files.ClearReadOnly(set.Staged(target));
+            const formats::TStudyFilePrefix head = BuildStudyPrefix(study, &values, env.Prefix);
+            copied = set.WriteStagedHead(target, head.Bytes());
+        }
+        if (!copied) {
             copyError = StudyErrorSection;
+            copyFault = set.Fault();
+            set.Unstage(target);
         }
     }
     if (!set.StageBytes(rsh, bytes) || !set.Commit(rsh)) {
         study.LastError = StudyErrorCreate;
+        study.LastWriteFault = set.Fault();
         return;
     }
     study.LastError = copyError;
+    study.LastWriteFault = copyFault;
 }
 
 std::string FragmentStudyFile(const std::string& name, const TStudySaveEnv& env)
@@ -169,22 +196,32 @@ std::vector<TSplitPart> SplitStudyParts(const TResearch& study)
     return parts;
 }
 
-void SplitIntoStudies(TResearch& study, const TStudySaveEnv& env)
+std::int32_t SplitIntoStudies(TResearch& study, const TStudySaveEnv& env)
 {
     study.LastError = StudyOk;
     if (!study.Loaded)
-        return;
+        return 0;
+    // The end of the session waits for the split: only the user stops it.
+    const core::FinishBeforeEnding finishing;
     const TTimeBase timeBase = study.TimeBase();
     const std::int64_t length = GetRecordedLength(&timeBase);
     IProgress* const progress = study.Progress();
     const auto report
         = [&](std::int64_t done) { return progress != nullptr && progress->Report(FileOperationSave, done, length); };
     report(0);
-    for (const TSplitPart& part : SplitStudyParts(study)) {
+    const std::vector<TSplitPart> parts = SplitStudyParts(study);
+    std::int32_t saved = 0;
+    for (const TSplitPart& part : parts) {
         SaveFragmentAsStudy(study, part.Name, part.First, part.Last, env);
-        if (study.LastError != StudyOk || report(static_cast<std::int64_t>(part.Last) + 1))
-            return;
+        if (study.LastError != StudyOk)
+            return saved;
+        ++saved;
+        if (report(static_cast<std::int64_t>(part.Last) + 1) && saved < static_cast<std::int32_t>(parts.size())) {
+            study.LastError = StudyCancelled;
+            return saved;
+        }
     }
+    return saved;
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> SplitParts(std::int64_t length)

@@ -23,7 +23,10 @@ class TResearch;
 // Like the study save, nothing is left half-written under a final name: every file is made under
 // a temporary name and all are renamed into place together, the ".rsh" last, and a replaced file
 // keeps a second name (its backup ".~ext" with "BackupCopy" on) instead of being moved away.
-// Failed cuts of the motion, rheogram and respiration files are passed over.
+// Failed cuts of the motion, rheogram and respiration files are passed over. The data folder is
+// made when missing, as the save makes it (-5 when it cannot be). LastWriteFault names the file
+// that could not be written and why (empty when no write failed). A termination signal does not
+// stop it.
 
 // `name` is a file name without folder; its extension is replaced by ".rsh".
 void SaveFragmentAsStudy(
@@ -41,10 +44,12 @@ void SaveFragment(TResearch& study, std::int32_t from, std::int32_t to, const TS
 // A loaded study saved as one new study per 24 hours ("<default name of the part's start>-n",
 // n = 1, 2, ...); a remainder of at most one hour joins the part before it. Progress goes to the
 // study's progress (when bound) as FileOperationSave before the first part and after each, as
-// first sample of the next part out of the recorded length; a report that answers true ends the
-// split (saved parts stay). The split ends at the first part that fails, with its LastError.
-// Without a loaded study: 0.
-void SplitIntoStudies(TResearch& study, const TStudySaveEnv& env);
+// first sample of the next part out of the recorded length; a report that answers true before the
+// last part ends the split with LastError StudyCancelled (saved parts stay). The split ends at the
+// first part that fails, with its LastError. A termination signal does not stop it. The result is
+// how many parts were saved, the first ones of SplitStudyParts; without a loaded study 0 (and
+// LastError 0).
+std::int32_t SplitIntoStudies(TResearch& study, const TStudySaveEnv& env);
 
 // One study the split makes: its name and its stretch.
 struct TSplitPart

@@ -367,8 +367,11 @@ bool TStudyFileSet::StageCopy(const std::string& source, const std::string& targ
 {
     Unstage(target);
     const std::string staged = StagingName(target);
-    if (!m_files.Copy(source, staged, progress, operation, head, limit))
+    errno = 0;
+    if (!m_files.Copy(source, staged, progress, operation, head, limit)) {
+        noteFault(target, errno);
         return false;
+    }
     m_entries.push_back(Entry { target, staged, {}, false, false });
     return true;
 }
@@ -377,9 +380,23 @@ bool TStudyFileSet::StageBytes(const std::string& target, std::span<const std::u
 {
     Unstage(target);
     const std::string staged = StagingName(target);
-    if (!m_files.WriteFile(staged, bytes))
+    errno = 0;
+    if (!m_files.WriteFile(staged, bytes)) {
+        noteFault(target, errno);
         return false;
+    }
     m_entries.push_back(Entry { target, staged, {}, false, false });
+    return true;
+}
+
+bool TStudyFileSet::WriteStagedHead(const std::string& target, std::span<const std::uint8_t> head)
+{
+    const std::string staged = Staged(target);
+    errno = 0;
+    if (staged.empty() || !m_files.WriteHead(staged, head)) {
+        noteFault(target, errno);
+        return false;
+    }
     return true;
 }
 
@@ -414,7 +431,43 @@ void TStudyFileSet::Discard()
         if (!e.Placed && !e.Staged.empty())
             m_files.Remove(e.Staged);
     m_entries.clear();
+    m_heads.clear();
     m_afterCommit.clear();
+}
+
+void TStudyFileSet::RewriteHead(const std::string& path, std::vector<std::uint8_t> head)
+{
+    m_heads.push_back(HeadRewrite { path, std::move(head), {}, false });
+}
+
+void TStudyFileSet::noteFault(const std::string& target, int error)
+{
+    m_fault = TWriteFault { target, error };
+}
+
+bool TStudyFileSet::writeHeads()
+{
+    for (HeadRewrite& h : m_heads) {
+        h.Old.assign(h.Head.size(), 0);
+        h.Old.resize(m_files.ReadHead(h.Path, h.Old));
+        // A write that fails half-way is put back too.
+        h.Written = true;
+        errno = 0;
+        if (!m_files.WriteHead(h.Path, h.Head)) {
+            noteFault(h.Path, errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TStudyFileSet::restoreHeads()
+{
+    for (HeadRewrite& h : m_heads) {
+        if (h.Written && !h.Old.empty())
+            m_files.WriteHead(h.Path, h.Old);
+        h.Written = false;
+    }
 }
 
 std::string TStudyFileSet::commitList(const std::string& folder) const
@@ -440,16 +493,23 @@ bool TStudyFileSet::placeAll(const std::string& studyFile)
     if (!studyFile.empty() && m_entries.size() > 1) {
         Entry& last = m_entries.back();
         if (last.Target == studyFile && last.Existed && !last.Staged.empty()) {
-            if (!m_files.Remove(studyFile))
+            errno = 0;
+            if (!m_files.Remove(studyFile)) {
+                noteFault(studyFile, errno);
                 return false;
+            }
             last.Cleared = true;
         }
     }
     for (Entry& e : m_entries) {
+        errno = 0;
         if (e.Staged.empty()) {
-            if (e.Existed && !m_files.Remove(e.Target))
+            if (e.Existed && !m_files.Remove(e.Target)) {
+                noteFault(e.Target, errno);
                 return false;
+            }
         } else if (!m_files.Rename(e.Staged, e.Target)) {
+            noteFault(e.Target, errno);
             return false;
         }
         e.Placed = true;
@@ -469,17 +529,27 @@ bool TStudyFileSet::Commit(const std::string& studyFile)
         if (!e.Existed)
             continue;
         e.Alias = aliasName(e.Target);
+        errno = 0;
         if (!m_files.Link(e.Target, e.Alias)) {
+            noteFault(e.Target, errno);
             e.Alias.clear();
             rollBack();
             return false;
         }
     }
+    if (!writeHeads()) {
+        restoreHeads();
+        rollBack();
+        return false;
+    }
     // One rename is atomic by itself; more changes need the list that says how to finish them.
     const std::string list = changes > 1 ? CommitListName(studyFile) : std::string();
     if (!list.empty()) {
         const std::string text = commitList(studyFile.substr(0, nameStart(studyFile)));
+        errno = 0;
         if (!m_files.WriteFile(list, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
+            noteFault(studyFile, errno);
+            restoreHeads();
             rollBack();
             return false;
         }
@@ -487,15 +557,19 @@ bool TStudyFileSet::Commit(const std::string& studyFile)
     if (!placeAll(list.empty() ? std::string() : studyFile)) {
         restorePlaced();
         if (list.empty() || m_files.Remove(list)) {
+            restoreHeads();
             rollBack();
         } else {
-            // The list stays: the next opening finishes the commit from the staged files.
+            // The list stays: the next opening finishes the commit from the staged files, and the
+            // heads already written belong to that new set.
             m_entries.clear();
+            m_heads.clear();
             m_afterCommit.clear();
         }
         return false;
     }
     m_committed = true;
+    m_heads.clear();
     // Undo names go before the list: without the list an undo name would count as the old set.
     bool undoRemoved = true;
     if (!m_keepBackups)
@@ -537,6 +611,7 @@ void TStudyFileSet::rollBack()
             m_files.Remove(e.Alias);
     }
     m_entries.clear();
+    m_heads.clear();
     m_afterCommit.clear();
 }
 

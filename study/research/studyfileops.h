@@ -107,14 +107,26 @@ public:
     // The staged file of `target` (to rewrite its head before it takes the name); empty when none.
     std::string Staged(const std::string& target) const;
     bool IsStaged(const std::string& target) const { return !Staged(target).empty(); }
+    // Writes `head` over the first bytes of the staged file of `target` (its prefix, before it
+    // takes the name); false, the fault noted, when there is none or it cannot be written.
+    bool WriteStagedHead(const std::string& target, std::span<const std::uint8_t> head);
     // Drops a staged file (it never takes its name).
     void Unstage(const std::string& target);
     // `target`, an existing file of the old set, leaves its name in the commit.
     void Drop(const std::string& target);
 
-    // An action to run once the set is committed (an in-place rewrite of a file the set does not
-    // replace, re-opening a copy); dropped when the commit fails.
+    // An action to run once the set is committed (re-opening a copy); dropped when the commit
+    // fails.
     void AfterCommit(std::function<void()> action) { m_afterCommit.push_back(std::move(action)); }
+    // `head` goes over the first bytes of `path`, a file the set keeps in place (a study saved
+    // again), within the commit: after every second name is made and before anything takes a new
+    // name, so that a head that cannot be written fails the commit with the old set whole. The
+    // old bytes go back when a later step of the commit fails and the old set stays.
+    void RewriteHead(const std::string& path, std::vector<std::uint8_t> head);
+
+    // The file and reason of the last step of the set that failed (a staging, or a step of the
+    // commit, named by its target); empty when none did.
+    const TWriteFault& Fault() const { return m_fault; }
 
     // Renames every staged file into place and removes the dropped ones; `studyFile` (when
     // staged) goes last, then the actions run in the order given. False after a failure, with the
@@ -136,7 +148,18 @@ private:
         bool Cleared = false; // the old study file, removed ahead of the renames
     };
 
+    struct HeadRewrite
+    {
+        std::string Path;
+        std::vector<std::uint8_t> Head;
+        std::vector<std::uint8_t> Old; // what the head replaced, once written
+        bool Written = false;
+    };
+
     bool placeAll(const std::string& studyFile);
+    bool writeHeads();
+    void restoreHeads();
+    void noteFault(const std::string& target, int error);
     void rollBack();
     void restorePlaced();
     std::string aliasName(const std::string& target) const;
@@ -146,7 +169,9 @@ private:
     bool m_keepBackups;
     bool m_committed = false;
     std::vector<Entry> m_entries;
+    std::vector<HeadRewrite> m_heads;
     std::vector<std::function<void()>> m_afterCommit;
+    TWriteFault m_fault;
 };
 
 // Finishes or undoes a commit of the study `studyFile` (its ".rsh" path) that was stopped: with

@@ -14,6 +14,7 @@
 #include "foundation/fileutils.h"
 #include "foundation/profile.h"
 #include "core/bytes.h"
+#include "core/termsignal.h"
 #include "study/research/research.h"
 #include "study/research/studyfileops.h"
 #include "study/research/studynames.h"
@@ -65,6 +66,14 @@ void dropOldFiles(TStudyFileSet& set, const std::vector<std::string>& oldSet, co
     }
 }
 
+// The study's prefix for a file with `values`, to be written by the set.
+std::vector<std::uint8_t> prefixBytes(
+    const TResearch& study, const PrefixSignalValues& values, const PrefixSettings& prefix)
+{
+    const formats::TStudyFilePrefix built = BuildStudyPrefix(study, &values, prefix);
+    return std::vector<std::uint8_t>(built.Bytes().begin(), built.Bytes().end());
+}
+
 void reopenSignal(TResearch& study, const std::string& ecg, const SignalLayout& before, bool wasFiltered)
 {
     TEcgSource& signal = *study.Signal;
@@ -107,9 +116,9 @@ std::int32_t StageSignalCopy(TResearch& study, TStudyFileSet& set, const std::st
     }
     if (!copied)
         return progress.Stopped() ? StudyCancelled : failure;
-    const std::string staged = set.Staged(ecg);
-    set.Files().ClearReadOnly(staged);
-    RewritePrefix(study, staged, &values, prefix, set.Files());
+    set.Files().ClearReadOnly(set.Staged(ecg));
+    if (!set.WriteStagedHead(ecg, prefixBytes(study, values, prefix)))
+        return failure;
     return StudyOk;
 }
 
@@ -165,7 +174,13 @@ bool EnsureDataFolder(const std::string& folder)
     struct stat st
     {
     };
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(folder.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR; // the reason a failed save gives
+        return false;
+    }
+    return true;
 }
 
 TStudySaveEnv MakeStudySaveEnv(const TAppSettings& settings, const TDefaults& defaults)
@@ -190,42 +205,46 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
     const std::string src = StudyCompanionPath(source, extension);
     const std::string dst = StudyOwnFilePath(target, extension);
     if (!files.Exists(src))
-        return false;
+        return true;
     // A file of more than one name is staged as a copy: its prefix rewritten in place would show
     // in the file's other names too.
     if (files.SameFile(src, dst) && !(rewritePrefix && files.HasOtherNames(dst))) {
-        if (rewritePrefix)
-            set.AfterCommit([&study, &files, dst, prefix] {
-                PrefixSignalValues values;
-                ReadPrefixValues(dst, values, files);
-                RewritePrefix(study, dst, &values, prefix, files);
-            });
+        if (rewritePrefix) {
+            PrefixSignalValues values;
+            ReadPrefixValues(dst, values, files);
+            set.RewriteHead(dst, prefixBytes(study, values, prefix));
+        }
         return true;
     }
+    // A companion that cannot be copied is passed over; one copied is complete with its prefix.
     if (!set.StageCopy(src, dst, nullptr, FileOperationSave))
-        return false;
-    const std::string staged = set.Staged(dst);
-    files.ClearReadOnly(staged);
+        return true;
+    files.ClearReadOnly(set.Staged(dst));
     if (rewritePrefix) {
         // A companion keeps its own rate, channel counts and ADC bits.
         PrefixSignalValues values;
         ReadPrefixValues(src, values, files);
-        RewritePrefix(study, staged, &values, prefix, files);
+        return set.WriteStagedHead(dst, prefixBytes(study, values, prefix));
     }
     return true;
 }
 
 void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudySaveEnv& env)
 {
+    // The end of the session waits for the save: stopped, it would lose the edits.
+    const core::FinishBeforeEnding finishing;
     if (!study.Loaded) {
         study.LastError = StudyOk;
         return;
     }
     study.LastError = StudyErrorCreate;
+    study.LastWriteFault = {};
     TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
     if (study.FileName.empty()) {
-        if (!EnsureDataFolder(env.DataPath))
+        if (!EnsureDataFolder(env.DataPath)) {
+            study.LastWriteFault = { env.DataPath, errno };
             return;
+        }
         study.FileName = DefaultStudyFileName(study, env);
     }
     const std::string base = study.FileName;
@@ -241,8 +260,13 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         study.LastError = StudyErrorLink;
         return;
     }
-    if (!std::all_of(oldSet.begin(), oldSet.end(), [&](const std::string& file) { return files.MayReplace(file); }))
-        return; // a read-only study stays as it is: nothing is written
+    // A read-only study stays as it is: nothing is written.
+    const auto readOnly
+        = std::find_if(oldSet.begin(), oldSet.end(), [&](const std::string& file) { return !files.MayReplace(file); });
+    if (readOnly != oldSet.end()) {
+        study.LastWriteFault = { *readOnly, EACCES };
+        return;
+    }
     if (SignalFileReplaced(study)) {
         study.LastError = StudyErrorReplaced;
         return;
@@ -259,9 +283,10 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     const TDateTime modifiedBefore = study.ModifiedTime;
     if (!keepModifiedTime)
         study.ModifiedTime = core::Now();
-    const auto fail = [&](std::int32_t error) {
+    const auto fail = [&](std::int32_t error, const TWriteFault& fault = {}) {
         study.ModifiedTime = modifiedBefore;
         study.LastError = error;
+        study.LastWriteFault = fault;
     };
 
     // The whole study file in memory first: a section that cannot be written touches no file.
@@ -273,9 +298,15 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     }
     TStudyFileSet set(files, env.BackupCopy);
     if (!set.StageBytes(rsh, bytes)) {
-        fail(StudyErrorCreate);
+        fail(StudyErrorCreate, set.Fault());
         return;
     }
+    const auto companion = [&](const std::string& source, std::string_view extension, bool rewritePrefix) {
+        if (CopyCompanionFile(study, set, source, base, extension, rewritePrefix, env.Prefix))
+            return true;
+        fail(StudyErrorSection, set.Fault());
+        return false;
+    };
 
     // The signal.
     std::string companionSource;
@@ -291,22 +322,19 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         // The study's own signal is rewritten in place, unless it has other names (a hard link
         // into another study): then it is staged as a copy, and the other names keep theirs.
         if (files.SameFile(source, ecg) && !files.HasOtherNames(ecg)) {
-            set.AfterCommit([&study, &files, ecg, values, prefix = env.Prefix] {
-                RewritePrefix(study, ecg, &values, prefix, files);
-            });
+            set.RewriteHead(ecg, prefixBytes(study, values, env.Prefix));
             ecg.clear(); // nothing to re-open
         } else {
             const std::int32_t error
                 = StageSignalCopy(study, set, source, ecg, values, env.Prefix, FileOperationSave, StudyErrorSection);
             if (error != StudyOk) {
-                fail(error);
+                fail(error, error == StudyCancelled ? TWriteFault {} : set.Fault());
                 return;
             }
             layout = { signal.FileName, signal.DataOffset != 0, signal.Channels, signal.AuxChannels, signal.AdcBits };
         }
-        CopyCompanionFile(study, set, source, base, ".reo", true, env.Prefix);
-        CopyCompanionFile(study, set, source, base, ".rsp", true, env.Prefix);
-        CopyCompanionFile(study, set, source, base, ".scr", false, env.Prefix);
+        if (!companion(source, ".reo", true) || !companion(source, ".rsp", true) || !companion(source, ".scr", false))
+            return;
         companionSource = source;
         sources.push_back(source);
     }
@@ -319,18 +347,18 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         PrefixSignalValues values;
         ReadPrefixValues(source, values, files);
         if (files.SameFile(source, target) && !files.HasOtherNames(target)) {
-            set.AfterCommit([&study, &files, target, values, prefix = env.Prefix] {
-                RewritePrefix(study, target, &values, prefix, files);
-            });
+            set.RewriteHead(target, prefixBytes(study, values, env.Prefix));
         } else {
             // A study file whose BP signal is missing is half a study: the save stops here.
             if (!set.StageCopy(source, target, nullptr, FileOperationSave)) {
-                fail(StudyErrorSection);
+                fail(StudyErrorSection, set.Fault());
                 return;
             }
-            const std::string staged = set.Staged(target);
-            files.ClearReadOnly(staged);
-            RewritePrefix(study, staged, &values, env.Prefix, files);
+            files.ClearReadOnly(set.Staged(target));
+            if (!set.WriteStagedHead(target, prefixBytes(study, values, env.Prefix))) {
+                fail(StudyErrorSection, set.Fault());
+                return;
+            }
             ad = target;
         }
         companionSource = source;
@@ -338,15 +366,17 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     }
 
     if (!companionSource.empty()) {
-        CopyCompanionFile(study, set, companionSource, base, ".acc", true, env.Prefix);
+        if (!companion(companionSource, ".acc", true))
+            return;
         for (const std::string_view extension : { ".wav", ".wv\xD1\x81", ".rshx", ".oxi" })
-            CopyCompanionFile(study, set, companionSource, base, extension, false, env.Prefix);
+            if (!companion(companionSource, extension, false))
+                return;
     }
 
     dropOldFiles(set, oldSet, sources);
 
     if (!set.Commit(rsh)) {
-        fail(StudyErrorSection);
+        fail(StudyErrorSection, set.Fault());
         return;
     }
 

@@ -36,7 +36,9 @@ struct TDefaults;
 // - a study whose files under its name are read-only is not saved: nothing is written; nor is a
 //   study one of whose files is a symbolic link (StudyErrorLink): nothing is written through it.
 // The in-place rewrite of the 1024-byte prefix of files already in place (a second save) writes
-// the 1024 bytes over the file as they are, after the ".rsh" took its name.
+// the 1024 bytes over the file as they are, within the commit before the ".rsh" takes its name: a
+// prefix that cannot be written fails the save with the old study whole, and a commit that fails
+// afterwards puts the old prefix back. A save never reports success over a write that failed.
 
 // The save's result when a file of the study is a symbolic link.
 inline constexpr std::int32_t StudyErrorLink = -14;
@@ -79,7 +81,8 @@ std::string DefaultDataFolder();
 // The saving and the list of studies both ask this.
 std::string StudyDataFolder(const TAppSettings& settings);
 // Creates the folder (with a trailing '/') and its missing parents, each with mode 0700, when it
-// is not there; true when it exists afterwards (an empty path: the current folder, true).
+// is not there; true when it exists afterwards (an empty path: the current folder, true); after
+// false, errno tells why.
 bool EnsureDataFolder(const std::string& folder);
 
 // The settings' data folder, or DefaultDataFolder when none is set.
@@ -108,7 +111,8 @@ TStudySaveEnv ProgramStudySaveEnv();
 // the copy (directly, or through a conversion of it). Later saves rewrite the ".rsh"
 // and the prefixes in place. After a successful save the undo journal belongs to the stored one.
 // After any failure the study in memory is as it was (FileName set by this save stays) and
-// should still be taken for modified.
+// should still be taken for modified; LastWriteFault names the file that could not be written and
+// the system's reason (for -5 of a read-only file, EACCES), or is empty when no write failed.
 void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudySaveEnv& env);
 
 // Rewrites the ".rsh" of a loaded study that has a FileName, keeping its access and modification
@@ -125,11 +129,12 @@ std::string DefaultStudyFileName(const TResearch& study, const TStudySaveEnv& en
 // default name.
 bool DefaultFileExists(const TResearch& study, const TStudySaveEnv& env);
 
-// Brings the companion `extension` of `source` to the same extension of `target` through `set`:
-// false when the source file is missing (found also under another letter case). When both name
-// the same file, its prefix is rewritten in place once the set is committed (when
+// Brings the companion `extension` of `source` to the same extension of `target` through `set`.
+// When both name the same file, its prefix is rewritten in place within the commit (when
 // `rewritePrefix`, with the file's own values). Otherwise the copy is staged in the set and, when
-// `rewritePrefix`, given the study's prefix with the source's own rate, channels and ADC bits;
-// false when the copy failed.
+// `rewritePrefix`, given the study's prefix with the source's own rate, channels and ADC bits.
+// A missing source (looked for also under another letter case) or a failed copy is passed over;
+// false only when a staged copy could not be given its prefix (the set's Fault names it): a save
+// then fails rather than keep a companion that names another patient.
 bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& target,
     std::string_view extension, bool rewritePrefix, const PrefixSettings& prefix);

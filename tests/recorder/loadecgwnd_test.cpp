@@ -623,10 +623,12 @@ TEST_F(LoadEcgWindow, AStudyAnotherProgramHoldsIsNotReceivedOver)
     std::ofstream(data + StudyName() + ".rsh") << "saved before";
     std::vector<std::string> reserved;
     bool held = true;
+    std::string refusal;
     dvx.Download = [](const std::string& path, TdvxProgressCallback) { WriteEcg(path + ".ecg"); };
     TLoadEcgWnd& w = OpenWithProgress();
-    w.ReserveStudy = [&](const std::string& file) {
+    w.ReserveStudy = [&](const std::string& file, std::string& why) {
         reserved.push_back(file);
+        why = refusal;
         return !held;
     };
     w.ButtonOkClick();
@@ -640,11 +642,27 @@ TEST_F(LoadEcgWindow, AStudyAnotherProgramHoldsIsNotReceivedOver)
     const std::vector<uint8_t> kept = readFile(data + StudyName() + ".rsh");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "saved before");
 
+    // A lock refused for another reason (a planted link, no access) is told as it is: no other
+    // program is to be closed.
+    refusal = "нет доступа к файлу блокировки .lock";
+    Messages.clear();
+    OpenWithProgress().ReserveStudy = [&](const std::string&, std::string& why) {
+        why = refusal;
+        return false;
+    };
+    window->ButtonOkClick();
+    EXPECT_EQ(window->result(), 2);
+    EXPECT_EQ(Messages,
+        std::vector<QString>({ QStringLiteral("Ошибка 1: Исследование ") + QString::fromStdString(StudyName())
+            + QStringLiteral(" не может быть принято: нет доступа к файлу блокировки .lock. Данные остаются в "
+                             "регистраторе; устраните причину и повторите прием данных.") }));
+    EXPECT_FALSE(std::count(dvx.Calls.begin(), dvx.Calls.end(), "DvxLoadData"));
+
     // Free, the study is reserved first and the overwrite question follows.
     held = false;
     Messages.clear();
     Reply = kMrNo;
-    OpenWithProgress().ReserveStudy = [&](const std::string&) { return !held; };
+    OpenWithProgress().ReserveStudy = [&](const std::string&, std::string&) { return !held; };
     window->ButtonOkClick();
     EXPECT_EQ(window->result(), 2);
     ASSERT_EQ(Messages.size(), 1u);

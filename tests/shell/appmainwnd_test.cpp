@@ -366,7 +366,8 @@ TEST_F(MainWndTest, SaveAsksBeforeReplacingAndReportsErrors)
     study.saveResult = -4;
     wnd->MenuSaveDataClick();
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[2].first, QStringLiteral("Недостаточно места на диске для сохранения исследования"));
+    // No write named a full disk: the failure is not called one.
+    EXPECT_EQ(boxes[2].first, QStringLiteral("Ошибка сохранения файлов исследования"));
     EXPECT_EQ(boxes[2].second, 1);
     EXPECT_TRUE(wnd->Modified);
 

@@ -1,7 +1,11 @@
 // The numbers behind the study, undo and profile commands.
 #include "shell/commandrules.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
+
+#include "study/research/research.h"
 
 namespace {
 
@@ -114,10 +118,53 @@ TEST(CommandRules, LoadAndSaveTextsFollowTheCode)
     EXPECT_EQ(StudyLoadErrorText(-2), "Файлы исследования имеют некорректный формат");
     for (const std::int32_t code : { -3, -4, -5, -99, 7 })
         EXPECT_EQ(StudyLoadErrorText(code), "Ошибка загрузки файлов исследования") << code;
-    EXPECT_EQ(StudySaveErrorText(-4, false), "Недостаточно места на диске для сохранения исследования");
-    EXPECT_EQ(StudySaveErrorText(-4, true), "Недостаточно места на диске для сохранения файлов исследования");
-    EXPECT_EQ(StudySaveErrorText(-5, true), "Ошибка сохранения файлов исследования");
-    EXPECT_EQ(StudySaveErrorText(-5, false), "Ошибка сохранения файлов исследования");
+}
+
+// A full disk is said only when the system said so; any other write that failed is named with its
+// file and reason, and a failure that was no write keeps the plain text.
+TEST(CommandRules, ASaveFailureSaysAFullDiskOnlyWhenTheDiskIsFull)
+{
+    struct Case
+    {
+        std::int32_t code;
+        bool studyFiles;
+        TWriteFault fault;
+        const char* text;
+    };
+    const Case cases[] = {
+        { -4, false, { "/data/a.ecg", ENOSPC }, "Недостаточно места на диске для сохранения исследования" },
+        { -4, true, { "/data/a.ecg", EDQUOT }, "Недостаточно места на диске для сохранения файлов исследования" },
+        { -5, false, { "/data/a.rsh", ENOSPC }, "Недостаточно места на диске для сохранения исследования" },
+        { -4, false, { "/data/a.ecg", EACCES },
+            "Ошибка сохранения файлов исследования: не удалось записать файл /data/a.ecg (нет прав на запись)" },
+        { -4, true, { "/data/a.rsh", EIO },
+            "Ошибка сохранения файлов исследования: не удалось записать файл /data/a.rsh (ошибка ввода-вывода "
+            "диска)" },
+        { -5, true, { "/home/u/Studies/", ENOTDIR },
+            "Ошибка сохранения файлов исследования: не удалось создать папку /home/u/Studies/ (в пути стоит файл "
+            "вместо папки)" },
+        { -4, false, { "/data/a.ecg", 0 },
+            "Ошибка сохранения файлов исследования: не удалось записать файл /data/a.ecg (причина не сообщена "
+            "системой)" },
+        { -4, false, {}, "Ошибка сохранения файлов исследования" },
+        { -5, true, {}, "Ошибка сохранения файлов исследования" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StudySaveErrorText(c.code, c.studyFiles, c.fault), c.text) << c.fault.Path << " " << c.fault.Error;
+    EXPECT_EQ(WriteFaultReason(EXDEV), "системная ошибка " + std::to_string(EXDEV));
+}
+
+// A split that stopped says so and names the days it wrote.
+TEST(CommandRules, AStoppedSplitNamesTheDaysWritten)
+{
+    const std::vector<std::string> days = { "Иванов-1", "Иванов-2", "Иванов-3" };
+    EXPECT_EQ(SplitStoppedText(StudyCancelled, {}, days, 0),
+        "Разделение по суткам прервано. Ни одно суточное исследование не сохранено.");
+    EXPECT_EQ(SplitStoppedText(StudyCancelled, {}, days, 1),
+        "Разделение по суткам прервано. Сохранено суточное исследование Иванов-1.");
+    EXPECT_EQ(SplitStoppedText(-4, { "/d/Иванов-3.ecg", ENOSPC }, days, 2),
+        "Недостаточно места на диске для сохранения файлов исследования. Сохранены суточные исследования "
+        "Иванов-1, Иванов-2.");
 }
 
 } // namespace

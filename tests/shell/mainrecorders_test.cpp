@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 
 #include <QProcess>
 #include <QPushButton>
@@ -131,23 +132,33 @@ TEST_F(RecorderCommands, TheReceiveReservesItsStudyThroughTheMainWindowsLock)
     auto window = MakeRecorderWindow();
     const std::string held = AppSettings().DataPath + "held.rsh";
     const std::string free = AppSettings().DataPath + "free.rsh";
+    const std::string planted = AppSettings().DataPath + "planted.rsh";
     TStudyLock other;
     ASSERT_EQ(other.Take(held), TStudyLock::State::Held);
+    // A lock file that is a link leads elsewhere: the lock refuses it, and the window hears why.
+    std::filesystem::create_symlink("/nonexistent/elsewhere", TStudyLock::LockFileName(planted));
     bool heldReserved = true;
     bool freeReserved = false;
+    bool plantedReserved = true;
+    std::string heldWhy = "-", freeWhy = "-", plantedWhy;
     Receive = [&](TLoadEcgWnd& wnd) {
         EXPECT_TRUE(wnd.ReserveStudy);
         if (!wnd.ReserveStudy)
             return 2;
-        heldReserved = wnd.ReserveStudy(held);
-        freeReserved = wnd.ReserveStudy(free);
+        heldReserved = wnd.ReserveStudy(held, heldWhy);
+        plantedReserved = wnd.ReserveStudy(planted, plantedWhy);
+        freeReserved = wnd.ReserveStudy(free, freeWhy);
         TStudyLock probe;
         EXPECT_EQ(probe.Take(free), TStudyLock::State::HeldElsewhere) << "reserved while the receive runs";
         return 2;
     };
     window->MenuReceiveDataClick();
     EXPECT_FALSE(heldReserved);
+    EXPECT_EQ(heldWhy, "") << "held by another program: no other reason";
+    EXPECT_FALSE(plantedReserved);
+    EXPECT_NE(plantedWhy.find("символической ссылкой"), std::string::npos) << plantedWhy;
     EXPECT_TRUE(freeReserved);
+    EXPECT_EQ(freeWhy, "");
     TStudyLock probe;
     EXPECT_EQ(probe.Take(free), TStudyLock::State::Held) << "nothing received: let go";
 }

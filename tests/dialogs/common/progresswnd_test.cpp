@@ -1,5 +1,8 @@
 #include "dialogs/common/progresswnd.h"
 
+#include <csignal>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "core/termsignal.h"
+#include "foundation/progress.h"
 #include "support/widgetevents.h"
 #include "widgets/kit/messagewnd.h"
 
@@ -185,6 +190,32 @@ TEST_F(ProgressWndTest, ReportsOfLongLoopsShowOnTheWindowAndAnswerItsCancelMark)
     EXPECT_EQ(wnd.PartLabel->text(), QStringLiteral("Кластеризация..."));
     EXPECT_FALSE(channel.Report(AnalysisStepClusters, 100, 100));
     EXPECT_FALSE(wnd.isVisible());
+}
+
+// Once the session is asked to end (SIGTERM), the window stops an open, an import or an analysis
+// as a cancel, but not a save, a split or an export, which would lose the user's work: they run
+// under core::FinishBeforeEnding and end first. Run in a child: the request stays for the process.
+TEST(ProgressWndEnding, TheEndOfTheSessionStopsOnlyWorkThatNeedNotFinish)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (core::InstallTerminationPipe() < 0 || ::raise(SIGTERM) != 0)
+                std::exit(90);
+            TProgressWnd window;
+            IProgress& channel = window;
+            if (!channel.Report(FileOperationImport, 10, 100) || !window.Cancelled())
+                std::exit(1);
+            {
+                const core::FinishBeforeEnding saving;
+                if (channel.Report(FileOperationSave, 10, 100) || window.Cancelled())
+                    std::exit(2);
+                if (channel.Report(AnalysisStepSt, 10, 100))
+                    std::exit(3); // the ST results a save brings up to date
+            }
+            std::exit(channel.Report(AnalysisStepClusters, 10, 100) ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ProgressWndTest, TheRealQuestionBoxCancelsTheRun)

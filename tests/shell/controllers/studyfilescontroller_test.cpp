@@ -1,5 +1,6 @@
 #include "shell/controllers/studyfilescontroller.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -136,6 +137,21 @@ TEST_F(StudyFilesControllerTest, AFailedSaveKeepsTheMarkAndASuccessfulOneSaysWhe
     EXPECT_TRUE(files.SaveStudy());
     EXPECT_FALSE(files.Modified);
     EXPECT_EQ(host.calls, (std::vector<std::string> { "st", "status 0 Исследование сохранено в папке /data/" }));
+
+    // Another study opened (for reading only or not; here one that fails) or the study closed no
+    // longer says where this one was saved; once cleared, it is not cleared again.
+    host.calls.clear();
+    files.OpenStudyFile(QStringLiteral("/nonexistent/other.rsh"));
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.front(), "status 0 ");
+    host.calls.clear();
+    files.CloseStudyQuietly();
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "status 0 "), 0);
+    study.LoadEcg(250 * 60);
+    EXPECT_TRUE(files.SaveStudy());
+    host.calls.clear();
+    files.CloseStudyQuietly();
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "status 0 "), 1);
 }
 
 TEST_F(StudyFilesControllerTest, ANeverSavedStudyOfAnExistingNameIsSavedOnlyAfterYes)

@@ -1,5 +1,6 @@
 #include "study/research/fragmentstudy.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -90,10 +91,11 @@ TEST_F(FragmentStudyTest, TheStretchBecomesAStudyOfItsOwn)
     EXPECT_EQ(saved.length, 5000);
     EXPECT_NEAR(saved.start, kStart + 10.0 / 86400, 1e-9);
     EXPECT_EQ(saved.frames, 5000);
-    // The beats inside the stretch, relative to its start (one whose QRS begins before it stays out).
-    ASSERT_EQ(saved.beats.size(), 24u);
+    // The beats inside the stretch, relative to its start; the one at its first sample stays,
+    // although its QRS begins before it.
+    ASSERT_EQ(saved.beats.size(), 25u);
     for (std::size_t i = 0; i < saved.beats.size(); ++i)
-        EXPECT_EQ(saved.beats[i], 200 + 200 * static_cast<std::int32_t>(i));
+        EXPECT_EQ(saved.beats[i], 200 * static_cast<std::int32_t>(i));
     // The cut's samples are the source's frames 2500..7499.
     const Bytes source = studyfilestest::ReadAll(path("source/study.ecg"));
     const Bytes cut = studyfilestest::ReadAll(path("data/part.ecg"));
@@ -127,10 +129,52 @@ TEST_F(FragmentStudyTest, NothingToCutSavesNothing)
     SaveFragmentAsStudy(*study, "past", static_cast<std::int32_t>(kFragmentFrames) + 10,
         static_cast<std::int32_t>(kFragmentFrames) + 20, saveEnv);
     EXPECT_EQ(study->LastError, StudyErrorSection);
-    saveEnv.DataPath = path("missing") + "/";
-    SaveFragmentAsStudy(*study, "nowhere", 0, 100, saveEnv);
-    EXPECT_NE(study->LastError, 0);
     EXPECT_TRUE(studyfilestest::Snapshot(path("data")).empty());
+}
+
+// The fragment save and the split make the data folder as the study save does: a first split
+// before any study was saved writes every day. A folder that cannot be made is named.
+TEST_F(FragmentStudyTest, AFragmentAndASplitMakeTheDataFolderAsTheSaveDoes)
+{
+    saveEnv.DataPath = path("new/studies") + "/";
+    SaveFragmentAsStudy(*study, "part", 0, 2499, saveEnv);
+    ASSERT_EQ(study->LastError, 0);
+    EXPECT_EQ(readBack(path("new/studies/part")).frames, 2500);
+
+    fs::remove_all(path("new"));
+    study->Loaded = true;
+    EXPECT_EQ(SplitIntoStudies(*study, saveEnv), 1);
+    ASSERT_EQ(study->LastError, 0);
+    EXPECT_EQ(readBack(path("new/studies/Смирнова-{20240305-0915}-1")).frames, kFragmentFrames);
+
+    studyfilestest::WriteAll(path("plain"), Bytes(10, 1));
+    saveEnv.DataPath = path("plain/studies") + "/";
+    SaveFragmentAsStudy(*study, "part", 0, 2499, saveEnv);
+    EXPECT_EQ(study->LastError, StudyErrorCreate);
+    EXPECT_EQ(study->LastWriteFault.Path, saveEnv.DataPath);
+    EXPECT_EQ(study->LastWriteFault.Error, ENOTDIR);
+}
+
+// Every beat of the study lands in exactly one of two adjacent stretches saved as studies, as a
+// split saves its days: also a beat whose waves reach across the border (its position decides),
+// each at its own place.
+TEST_F(FragmentStudyTest, EveryBeatLandsInOnePartAlsoAtTheBorder)
+{
+    const std::vector<std::int32_t> whole = recognizetest::Positions(study->Results->Complexes);
+    const std::int32_t last = static_cast<std::int32_t>(kFragmentFrames) - 1;
+    // 2500: a beat at the first sample of the second part, its QRS from 2490; 2505 and 2550: the
+    // T wave of the beat at 2500 ends in the second part; 2561: no beat near the border.
+    for (const std::int32_t border : { 2500, 2505, 2550, 2561 }) {
+        SCOPED_TRACE(border);
+        SaveFragmentAsStudy(*study, "first", 0, border - 1, saveEnv);
+        ASSERT_EQ(study->LastError, 0);
+        SaveFragmentAsStudy(*study, "second", border, last, saveEnv);
+        ASSERT_EQ(study->LastError, 0);
+        std::vector<std::int32_t> joined = readBack(path("data/first")).beats;
+        for (const std::int32_t p : readBack(path("data/second")).beats)
+            joined.push_back(p + border);
+        EXPECT_EQ(joined, whole);
+    }
 }
 
 // A kill at any step of a fragment save over an older one leaves either the old study whole or
@@ -174,6 +218,70 @@ TEST_F(FragmentStudyTest, ASplitOfAShortRecordingGivesOneStudy)
     EXPECT_EQ(studyfilestest::Names(studyfilestest::Snapshot(path("data"))),
         (std::vector<std::string> { "Смирнова-{20240305-0915}-1.ecg", "Смирнова-{20240305-0915}-1.rsh" }));
     EXPECT_EQ(readBack(path("data/Смирнова-{20240305-0915}-1")).frames, kFragmentFrames);
+}
+
+// A study of two days: a one-lead recording of 25 hours and a minute, its samples those of a
+// synthetic minute followed by zeros.
+class TwoDaySplitTest : public ScratchFolderTest
+{
+protected:
+    static constexpr std::int64_t kFrames = 25LL * 900'000 + 15'000;
+
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        fs::create_directories(path("data"));
+        const std::string base = path("study");
+        {
+            TResearch s(env.Defaults, env.Settings, nullptr);
+            s.Kind = StudyKindChest;
+            s.StartTime = kStart;
+            s.Patient->SetName("Смирнова Анна");
+            ASSERT_EQ(s.SaveStudyFile(base, false), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(studyfilestest::WriteRecording(base + ".ecg", 1, 250 * 60));
+        fs::resize_file(base + ".ecg", 1024 + 2 * kFrames);
+        study = std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr);
+        LoadFromFile(*study, base, nullptr, "");
+        ASSERT_EQ(study->LastError, 0);
+        ASSERT_EQ(study->Signal->SampleCount, kFrames);
+        saveEnv.DataPath = path("data") + "/";
+        for (const TSplitPart& part : SplitStudyParts(*study))
+            days.push_back(path("data/" + part.Name + ".rsh"));
+        ASSERT_EQ(days.size(), 2u);
+    }
+
+    recognizetest::Environment env;
+    std::unique_ptr<TResearch> study;
+    TStudySaveEnv saveEnv;
+    std::vector<std::string> days;
+};
+
+// The user stops the split after its first day: it says so (never 0) and tells how many days it
+// wrote; the day written stays.
+TEST_F(TwoDaySplitTest, ASplitStoppedByTheUserSaysSoAndCountsTheDaysWritten)
+{
+    testsupport::ReportRecorder stop;
+    stop.Answer = [](const testsupport::ReportRecorder::Entry&) { return true; };
+    study->SetProgress(&stop);
+    EXPECT_EQ(SplitIntoStudies(*study, saveEnv), 1);
+    EXPECT_EQ(study->LastError, StudyCancelled);
+    EXPECT_TRUE(fs::exists(days[0]));
+    EXPECT_FALSE(fs::exists(days[1]));
+}
+
+// The session ends (SIGTERM) while the split runs: it is no cancel of the user's, and every day
+// is written.
+TEST_F(TwoDaySplitTest, ASplitUnderWayWhenTheSessionEndsWritesEveryDay)
+{
+    studyfilestest::ExpectZeroAfterSigterm([&] {
+        studyfilestest::EndingSessionProgress progress;
+        study->SetProgress(&progress);
+        const std::int32_t saved = SplitIntoStudies(*study, saveEnv);
+        if (progress.Reports < 2)
+            return 1;
+        return saved == 2 && study->LastError == 0 && fs::exists(days[0]) && fs::exists(days[1]) ? 0 : 2;
+    });
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 // a folder.
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +22,11 @@
 #include "../recognize/recognize_fixture.h"
 #include "research_fixture.h"
 #include "core/datetime.h"
+#include "core/termsignal.h"
 #include "study/research/research.h"
 #include "study/research/studyfileops.h"
 #include "study/signal/ecgcreator.h"
+#include "support/reportrecorder.h"
 #include "support/scratchfolder.h"
 #include "support/studyfilekit.h"
 #include "support/synthetic_ecg.h"
@@ -167,6 +172,79 @@ private:
 
     FastClock m_clock;
 };
+
+// A file-operation seam whose operation `Operation` ("copy", "write", "head", "link", "rename" or
+// "remove") fails with errno `Error` on every path that ends with `PathEnd` (for a rename, the
+// name it would take): a write refused on demand, as a full, read-only or failing disk refuses it.
+class RefusingFileOps : public TStudyFileOps
+{
+public:
+    std::string Operation;
+    std::string PathEnd;
+    int Error = 0;
+    int Refused = 0;
+
+    bool Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
+        std::span<const std::uint8_t> head, std::int64_t limit) override
+    {
+        return !refuses("copy", target) && TStudyFileOps::Copy(source, target, progress, operation, head, limit);
+    }
+    bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) override
+    {
+        return !refuses("write", path) && TStudyFileOps::WriteFile(path, bytes);
+    }
+    bool WriteHead(const std::string& path, std::span<const std::uint8_t> bytes) override
+    {
+        return !refuses("head", path) && TStudyFileOps::WriteHead(path, bytes);
+    }
+    bool Link(const std::string& existing, const std::string& alias) override
+    {
+        return !refuses("link", alias) && TStudyFileOps::Link(existing, alias);
+    }
+    bool Rename(const std::string& from, const std::string& to) override
+    {
+        return !refuses("rename", to) && TStudyFileOps::Rename(from, to);
+    }
+    bool Remove(const std::string& path) override { return !refuses("remove", path) && TStudyFileOps::Remove(path); }
+
+private:
+    bool refuses(const char* operation, const std::string& path)
+    {
+        if (Operation != operation || path.size() < PathEnd.size()
+            || path.compare(path.size() - PathEnd.size(), PathEnd.size(), PathEnd) != 0)
+            return false;
+        ++Refused;
+        errno = Error;
+        return true;
+    }
+};
+
+// A progress window as the program's answers once the session is asked to end: it stops the work
+// it reports for whenever the end of the session stops work (core::TerminationStopsWork).
+struct EndingSessionProgress : testsupport::QuietProgress
+{
+    int Reports = 0;
+    bool Report(std::int32_t, std::int64_t, std::int64_t) override
+    {
+        ++Reports;
+        return core::TerminationStopsWork();
+    }
+    bool Cancelled() override { return core::TerminationStopsWork(); }
+};
+
+// Runs `work` in a child process that has received SIGTERM, its handler installed as the program
+// installs it; the child ends with the code `work` answers, which is expected to be 0.
+inline void ExpectZeroAfterSigterm(const std::function<int()>& work)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (core::InstallTerminationPipe() < 0 || ::raise(SIGTERM) != 0 || !core::TerminationRequested())
+                std::exit(90);
+            std::exit(work());
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // Runs `save` (which answers the study's LastError) through a counting seam set into `files`,
 // then once for every file step that took, with the process "killed" at that step, each time over

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -271,6 +272,25 @@ TEST_F(StudySaveTest, CancelledSignalCopyReportsMinus99AndLeavesTheOldStudy)
     expectOpens(dataFile(first, ".rsh"), "Петров");
 }
 
+// The session ends (SIGTERM, as at logout) while a save copies the signal: the save is no cancel
+// of the user's, it runs to its end and the edits are kept; the program ends afterwards.
+TEST_F(StudySaveTest, ASaveUnderWayWhenTheSessionEndsRunsToItsEnd)
+{
+    studyfilestest::ExpectZeroAfterSigterm([&] {
+        TResearch& s = importedStudy("ending");
+        studyfilestest::EndingSessionProgress progress;
+        s.SetProgress(&progress);
+        FaultyFileOps files; // a copy clock that reports at every block
+        saveEnv.Files = &files;
+        Save(s, true, false, saveEnv);
+        if (progress.Reports == 0)
+            return 1;
+        if (s.LastError != 0)
+            return 2;
+        return std::filesystem::exists(dataFile(s, ".ecg")) && std::filesystem::exists(dataFile(s, ".rsh")) ? 0 : 3;
+    });
+}
+
 // Each step of a save that replaces a saved study fails in turn: the save reports a failure and
 // the folder holds the old study exactly as it was, openable.
 TEST_F(StudySaveTest, AFailureAtAnyStepLeavesTheOldStudyWhole)
@@ -321,6 +341,55 @@ TEST_F(StudySaveTest, AFailureAtAnyStepLeavesTheOldStudyWhole)
             EXPECT_EQ(after, before);
             expectOpens(rsh, "Петров");
         }
+    }
+}
+
+// A write that fails makes the save fail, whichever it was (the prefix of the signal or of a
+// companion, staged or rewritten in place, or the study file's rename after the prefixes were
+// rewritten), and the folder keeps the study as it was before the save: no signal file keeps the
+// old patient beside a new study file, nor the new one beside the old. The failure names the file
+// by its own name with the system's reason.
+TEST_F(StudySaveTest, AFailedWriteFailsTheSaveAndLeavesTheStudyAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        bool savedBefore;
+        const char* operation;
+        const char* pathEnd;
+        int error;
+        const char* named;
+    };
+    const Case cases[] = {
+        { "the copied signal's prefix", false, "head", ".ecg.new", ENOSPC, ".ecg" },
+        { "the copied companion's prefix", false, "head", ".reo.new", EIO, ".reo" },
+        { "the signal's prefix in place", true, "head", ".ecg", EACCES, ".ecg" },
+        { "the companion's prefix in place", true, "head", ".reo", EIO, ".reo" },
+        { "the study file's rename after the prefixes", true, "rename", ".rsh", EIO, ".rsh" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path("data"));
+        std::filesystem::create_directories(path("data"));
+        TResearch& s = importedStudy("rec");
+        if (c.savedBefore) {
+            Save(s, true, false, saveEnv);
+            ASSERT_EQ(s.LastError, 0);
+            s.Patient->SetName("Сидоров Семён");
+        }
+        const auto before = Snapshot(path("data"));
+        studyfilestest::RefusingFileOps files;
+        files.Operation = c.operation;
+        files.PathEnd = c.pathEnd;
+        files.Error = c.error;
+        TStudySaveEnv failing = saveEnv;
+        failing.Files = &files;
+        Save(s, true, false, failing);
+        EXPECT_GT(files.Refused, 0);
+        EXPECT_NE(s.LastError, 0);
+        EXPECT_EQ(Snapshot(path("data")), before);
+        EXPECT_EQ(s.LastWriteFault.Path, dataFile(s, c.named));
+        EXPECT_EQ(s.LastWriteFault.Error, c.error);
     }
 }
 
