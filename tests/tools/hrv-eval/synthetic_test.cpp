@@ -79,9 +79,10 @@ TEST(HrvSynthetic, TheTruthLeavesOutTheIntervalsThatTheProgramWouldNotCountAsNn)
         // Noise changes the signal, not when the heart beat.
         { "muscle noise", Truth(20).episode("MUSCLE", at(5), at(15)), First, 19 },
         { "electrode motion", Truth(20).episode("MOTION", at(5) + 20, at(6) - 20), First, 19 },
-        // No interval from beat 4 to beat 15 is sinus-to-sinus.
-        { "atrial fibrillation", Truth(20).episode("AF", at(5), at(15)), First, 7 },
-        { "atrial flutter", Truth(20).episode("FLUTTER", at(5), at(15)), First, 7 },
+        // The base rhythm reaches the library: the episode with the margin around it takes in
+        // every interval of these 4 seconds.
+        { "atrial fibrillation", Truth(20).episode("AF", at(5), at(15)), First, 0 },
+        { "atrial flutter", Truth(20).episode("FLUTTER", at(5), at(15)), First, 0 },
         // Beats 5-19 lie where the analysis looks.
         { "before the analysed region", Truth(20), at(5), 14 },
     };
