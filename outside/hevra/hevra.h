@@ -24,9 +24,11 @@
 // are both class 'N', 0 < Rr <= 2,500 samples, and no rhythm event of the span meets the stretch
 // from beat n - 1's position to beat n's (so supraventricular premature beats, which keep class
 // 'N', are left out, and so are pauses, artefacts and signal losses, which lie between their two
-// beats), and no atrial fibrillation or flutter episode of the base rhythm (VrsLeavesOut) meets
-// that stretch either: NN intervals are sinus-to-sinus, and the irregular ventricular response of
-// an episode, its first interval and its last included, is none. An interval that meets all
+// beats), and no atrial fibrillation or flutter episode of the base rhythm (VrsLeavesOut), widened
+// by VrsEpisodeMargin on both sides, meets that stretch either: NN intervals are sinus-to-sinus,
+// and the irregular ventricular response of an episode, its first interval and its last included,
+// is none, nor are the beats around it that the rhythm analysis found too late or left too early
+// (the episode itself keeps its place). An interval that meets all
 // this is a normal-to-normal interval; which of these are NN intervals the beats around each one
 // decide, against the sinus cycle (SinusIntervals): a sinus arrhythmia changes the cycle by a
 // fifth and more from one beat to the next, an ectopic beat taken for a normal one, a false beat
@@ -36,11 +38,16 @@
 // they follow it without a gap (the longer of two). Another stretch between two beats (another
 // class, an event, an episode) keeps it. "Within a fifth of" a length is differing from it by at
 // most a fifth of it; "the next" is the normal-to-normal interval of the beat after:
+//   - first, no interval of an irregular stretch is NN, nor the VrsIrregularMargin intervals on
+//     each side of it: a stretch is irregular when, of VrsIrregularDifferences successive
+//     differences of normal-to-normal intervals in a row, half or more turn back from the one
+//     before by a fifth of the shorter interval or more (fibrillation the rhythm analysis missed
+//     or found late zigzags; a sinus arrhythmia goes on the same way for some beats);
 //   - an interval within a fifth of the cycle is NN, and so is one the next is within a fifth of
 //     (a change of rate that lasts, up or down);
-//   - else one shorter than the cycle (an early beat) is left out together with the next when the
-//     next is 19/20 of the cycle or more (the pause that makes up for the beat) or the two add up
-//     to within a fifth of the cycle (a cycle split in two); else it is NN when there is a next;
+//   - else one shorter than the cycle (an early beat) is left out together with the next (the
+//     pause that makes up for the beat, the rest of a cycle split in two, or the next beat of an
+//     ectopic run);
 //   - else one longer than the cycle is NN when there is a next and it is shorter than one and a
 //     half cycles (longer, a beat was missed);
 //   - an interval left out keeps the cycle, an NN interval becomes it.
@@ -69,7 +76,7 @@
 //   IntervalTime, NnTime, EpisodeTime   how much of the spans the analysis used: the samples
 //               from each beat to the next (both in the span and not null), those of the NN
 //               intervals, and those of the intervals an atrial fibrillation or flutter episode
-//               left out
+//               itself met (its margin aside)
 //
 // Short-segment variation. Each run of adjacent NN intervals is cut into stretches of VrsLength
 // intervals from its start; a remainder of at least VrsMinLength intervals is a shorter stretch,
@@ -162,12 +169,22 @@ inline constexpr std::int32_t VrsUpperNorm = 22500; // upper limit of range k = 
 inline constexpr std::int32_t VrsMaxNn = 2500; // longest NN interval, samples
 // The step of the sinus cycle that the NN rule takes for a steady cycle: 1 / this of it.
 inline constexpr std::int32_t VrsMaxNnStepDivisor = 5;
+// The successive differences over which the NN rule judges a stretch irregular, and the intervals
+// it leaves out on each side of an irregular stretch (SinusIntervals).
+inline constexpr std::int32_t VrsIrregularDifferences = 8;
+inline constexpr std::int32_t VrsIrregularMargin = 16;
 
 // The base-rhythm kinds whose episodes hold no NN interval: atrial fibrillation and flutter.
 inline constexpr bool VrsLeavesOut(std::int16_t rhythm)
 {
     return rhythm == formats::RhythmAtrialFibrillation || rhythm == formats::RhythmAtrialFlutter;
 }
+// The margin around every fibrillation or flutter episode that holds no NN interval either, in
+// samples. The rhythm analysis finds an episode some seconds after it starts and ends it some
+// seconds before it ends (it needs a stretch of beats to tell it); variability needs more certainty
+// than the labels do, so the irregular beats it missed at both ends stay out of the NN series
+// without the episode itself moving.
+inline constexpr std::int32_t VrsEpisodeMargin = 15 * 250;
 inline constexpr std::int32_t VrsDefaultSegment = 75000; // SDANN segment when VrsExtra <= 0
 
 // A period whose NN intervals are fewer than VrsMinPeriodNn, or make up less than

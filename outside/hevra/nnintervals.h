@@ -27,9 +27,54 @@ inline std::int32_t SinusIntervalEntry(bool normalToNormal, std::int32_t rr)
     return normalToNormal ? rr : (rr > 0 && rr <= VrsMaxNn ? 0 : -1);
 }
 
-// An interval after an early beat that is (this - 1) / this of the sinus cycle or more is the
-// pause that makes up for the beat.
-inline constexpr std::int32_t VrsPauseDivisor = 20;
+// Marks as another stretch (0) the normal-to-normal intervals of every irregular stretch, with
+// VrsIrregularMargin of them on each side: a stretch is irregular when, of
+// VrsIrregularDifferences successive differences of normal-to-normal intervals in a row, half or
+// more turn back from the difference before (a longer interval after a shorter one after a longer
+// one, or the other way) by a fifth (VrsMaxNnStepDivisor) of the shorter interval or more. A sinus
+// node speeds and slows smoothly: even a sinus arrhythmia that changes the cycle by a fifth and
+// more from one beat to the next goes on the same way for some beats before it turns. Fibrillation
+// that the rhythm analysis missed or found late zigzags beat after beat, and the beats beside it,
+// where it starts or ends more regularly, are no more certain to be sinus beats.
+inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals)
+{
+    const std::size_t count = intervals.size();
+    const auto window = static_cast<std::size_t>(VrsIrregularDifferences);
+    // Per interval n after a normal-to-normal n - 1: 1 when it turns back from the one before by a
+    // fifth of the shorter or more, else 0; -1 where there is no difference.
+    std::vector<int> turn(count, -1);
+    for (std::size_t n = 1; n < count; ++n) {
+        const std::int64_t a = intervals[n - 1], b = intervals[n];
+        if (a <= 0 || b <= 0)
+            continue;
+        const std::int64_t d = b - a;
+        const std::int64_t before = n >= 2 && intervals[n - 2] > 0 ? a - intervals[n - 2] : 0;
+        turn[n] = std::abs(d) * VrsMaxNnStepDivisor >= std::min(a, b) && d * before < 0 ? 1 : 0;
+    }
+    std::vector<bool> irregular(count, false);
+    std::size_t run = 0; // differences in a row ending at n
+    int turns = 0; // turns among the last `window` of them
+    for (std::size_t n = 1; n < count; ++n) {
+        if (turn[n] < 0) {
+            run = 0;
+            turns = 0;
+            continue;
+        }
+        ++run;
+        turns += turn[n];
+        if (run > window)
+            turns -= turn[n - window];
+        if (run >= window && static_cast<std::size_t>(turns) * 2 >= window) {
+            const auto margin = static_cast<std::size_t>(VrsIrregularMargin);
+            const std::size_t from = n - window - std::min(n - window, margin);
+            std::fill(irregular.begin() + static_cast<std::ptrdiff_t>(from),
+                irregular.begin() + static_cast<std::ptrdiff_t>(std::min(count, n + 1 + margin)), true);
+        }
+    }
+    for (std::size_t n = 0; n < count; ++n)
+        if (irregular[n])
+            intervals[n] = 0;
+}
 
 // Which normal-to-normal intervals are NN intervals (the header's NN rule): the sinus cycle
 // followed over the intervals of a beat list by what the beats around each interval show.
@@ -41,13 +86,17 @@ inline constexpr std::int32_t VrsPauseDivisor = 20;
 // A sinus node changes its cycle by a fifth and more from one beat to the next in a sinus
 // arrhythmia, so the length of an interval alone tells little; what is no sinus cycle shows in the
 // beats after it. An early beat (an ectopic beat taken for a normal one) is followed by the pause
-// that makes up for it, which holds the beat's coupling to the sinus node and is no cycle either;
-// a noise spike taken for a beat splits one cycle in two; a beat not detected leaves an interval
-// of about two cycles. A change of rate that the next beat keeps is the sinus node's, whichever
-// way it goes. The cycle is the last NN interval; at the start of a run it is the median of the
-// first three intervals (the longer of two), so that a disturbance there does not set it.
-inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> intervals)
+// that makes up for it, which holds the beat's coupling to the sinus node and is no cycle either,
+// or by the next beat of an ectopic run; a noise spike taken for a beat splits one cycle in two;
+// a beat not detected leaves an interval of about two cycles. A change of rate that the next beat
+// keeps is the sinus node's, whichever way it goes. The cycle is the last NN interval; at the
+// start of a run it is the median of the first three intervals (the longer of two), so that a
+// disturbance there does not set it. Irregular stretches are left out first
+// (LeaveOutIrregularStretches).
+inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given)
 {
+    std::vector<std::int32_t> intervals(given.begin(), given.end());
+    LeaveOutIrregularStretches(intervals);
     const std::size_t count = intervals.size();
     std::vector<bool> keep(count, false);
     const auto near = [](std::int64_t rr, std::int64_t to) { return std::abs(rr - to) * VrsMaxNnStepDivisor <= to; };
@@ -69,14 +118,12 @@ inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> intervals)
         }
         bool nn = near(x, cycle) || (y > 0 && near(y, x));
         if (!nn && x < cycle) {
-            // An early beat: its pause, or the rest of a cycle split in two, goes with it.
-            if (y > 0
-                && (std::int64_t { y } * VrsPauseDivisor >= std::int64_t { cycle } * (VrsPauseDivisor - 1)
-                    || near(std::int64_t { x } + y, cycle))) {
+            // An early beat whose faster rate does not last: no sinus beat, and the interval out
+            // of it (its pause, the rest of a cycle split in two, or the next beat of an ectopic
+            // run) is none either.
+            if (y > 0)
                 ++n;
-                continue;
-            }
-            nn = y > 0;
+            continue;
         } else if (!nn) {
             // A late beat: a beat missed before it when it is one and a half cycles or more.
             nn = y > 0 && std::int64_t { x } * 2 < std::int64_t { cycle } * 3;
@@ -88,18 +135,24 @@ inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> intervals)
 }
 
 // Tells, for stretches asked in ascending order of their ends, whether one of the events (in start
-// order) meets the stretch. `at(i)` gives event i or null.
+// order), widened by `margin` samples on both sides, meets the stretch. `at(i)` gives event i or
+// null.
 class EventCover
 {
 public:
+    explicit EventCover(std::int32_t margin = 0)
+        : m_margin(std::max(margin, 0))
+    {
+    }
+
     template <typename EventAt> bool meets(std::int32_t from, std::int32_t to, std::int32_t count, EventAt&& at)
     {
         while (m_next < count) {
             const TViolate* e = at(m_next);
             if (e != nullptr) {
-                if (e->Start > to)
+                if (std::int64_t { e->Start } - m_margin > to)
                     break;
-                m_coveredTo = std::max<std::int64_t>(m_coveredTo, e->End);
+                m_coveredTo = std::max<std::int64_t>(m_coveredTo, std::int64_t { e->End } + m_margin);
             }
             ++m_next;
         }
@@ -107,6 +160,7 @@ public:
     }
 
 private:
+    std::int64_t m_margin;
     std::int32_t m_next = 0;
     std::int64_t m_coveredTo = INT64_MIN; // the latest end of the events started so far
 };
@@ -114,7 +168,8 @@ private:
 // What keeps the stretch from one beat to the next from being an NN interval besides the beats
 // themselves: a rhythm event (a pause, an artefact or a signal loss lies between its two beats and
 // covers neither) or an atrial fibrillation or flutter episode of the base rhythm (it covers its
-// beats). Asked for stretches in ascending order of their ends.
+// beats) with the margin around it (VrsEpisodeMargin). Asked for stretches in ascending order of
+// their ends.
 class NnCover
 {
 public:
@@ -130,19 +185,31 @@ public:
     {
         return m_eventCover.meets(from, to, m_eventCount, [&](std::int32_t i) { return m_events[i]; });
     }
+    // An episode or its margin meets the stretch: no NN interval.
     bool episodeMeets(std::int32_t from, std::int32_t to)
     {
-        return m_episodeCover.meets(from, to, m_rhythmCount,
-            [&](std::int32_t i) { return VrsLeavesOut(m_rhythms[i].Type) ? &m_rhythms[i] : nullptr; });
+        return m_episodeCover.meets(from, to, m_rhythmCount, [&](std::int32_t i) { return episodeAt(i); });
+    }
+    // The episode itself meets the stretch (its margin aside): the time fibrillation or flutter
+    // took.
+    bool episodeItselfMeets(std::int32_t from, std::int32_t to)
+    {
+        return m_episodeItselfCover.meets(from, to, m_rhythmCount, [&](std::int32_t i) { return episodeAt(i); });
     }
 
 private:
+    const TViolate* episodeAt(std::int32_t i) const
+    {
+        return VrsLeavesOut(m_rhythms[i].Type) ? &m_rhythms[i] : nullptr;
+    }
+
     const TViolate* const* m_events;
     std::int32_t m_eventCount;
     const TViolate* m_rhythms;
     std::int32_t m_rhythmCount;
     EventCover m_eventCover;
-    EventCover m_episodeCover;
+    EventCover m_episodeCover { VrsEpisodeMargin };
+    EventCover m_episodeItselfCover;
 };
 
 // The beats of one span, their rhythm events and the study's base rhythm, as a parameter record
@@ -186,7 +253,7 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
             intervals[static_cast<std::size_t>(i)]
                 = SinusIntervalEntry(IsNnInterval(previous->Class, c->Class, c->Rr, event || episode), c->Rr);
             times.Interval += length;
-            times.Episode += episode ? length : 0;
+            times.Episode += cover.episodeItselfMeets(previous->Position, c->Position) ? length : 0;
         }
         previous = c;
     }

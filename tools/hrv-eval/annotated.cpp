@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <utility>
-
-#include "outside/hevra/estimators.h"
-#include "outside/hevra/tachogram.h"
+#include <numbers>
 #include <string_view>
+#include <utility>
 
 namespace hrveval {
 namespace {
@@ -155,6 +153,111 @@ constexpr double HfLower = 0.15, HfUpper = 0.4; // Hz
 
 } // namespace
 
+namespace {
+
+double meanOf(std::span<const double> v)
+{
+    double sum = 0;
+    for (const double x : v)
+        sum += x;
+    return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+double sampleDeviationOf(std::span<const double> v)
+{
+    if (v.size() < 2)
+        return 0;
+    const double m = meanOf(v);
+    double squares = 0;
+    for (const double x : v)
+        squares += (x - m) * (x - m);
+    return std::sqrt(squares / static_cast<double>(v.size() - 1));
+}
+
+} // namespace
+
+int TachogramStationarity(std::span<const double> values)
+{
+    const double whole = sampleDeviationOf(values);
+    if (values.size() < 8 || !(whole > 0))
+        return 0;
+    const std::size_t quarter = values.size() / 4;
+    std::vector<double> means, deviations;
+    for (std::size_t q = 0; q < 4; ++q) {
+        const std::span<const double> part = values.subspan(q * quarter, q == 3 ? std::dynamic_extent : quarter);
+        means.push_back(meanOf(part));
+        deviations.push_back(sampleDeviationOf(part));
+    }
+    const double spread = std::max(sampleDeviationOf(means), sampleDeviationOf(deviations));
+    return static_cast<int>(std::clamp(std::lround(100 * spread / whole), 0L, 100L));
+}
+
+double BandPower(std::span<const double> values, double rate, int window, double lower, double upper)
+{
+    const std::size_t n = values.size();
+    if (n < 2 || window < 2 || !(rate > 0))
+        return 0;
+    // The least-squares line through the samples, taken off.
+    double sumX = 0, sumY = 0, sumXx = 0, sumXy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<double>(i);
+        sumX += x;
+        sumY += values[i];
+        sumXx += x * x;
+        sumXy += x * values[i];
+    }
+    const auto count = static_cast<double>(n);
+    const double slope = (count * sumXy - sumX * sumY) / (count * sumXx - sumX * sumX);
+    const double intercept = (sumY - slope * sumX) / count;
+    std::vector<double> detrended(n);
+    for (std::size_t i = 0; i < n; ++i)
+        detrended[i] = values[i] - (intercept + slope * static_cast<double>(i));
+
+    // Pieces of `window` samples overlapping by half; a shorter series is one piece, padded with
+    // zeros to `window` points. Each piece has a Hann window over its own samples; its one-sided
+    // density at bin k is 2 |X(k)|² / (rate x sum of the squared window).
+    const auto size = static_cast<std::size_t>(window);
+    const std::size_t length = std::min(n, size);
+    std::vector<std::size_t> starts;
+    for (std::size_t start = 0; start + length <= n; start += std::max<std::size_t>(length / 2, 1))
+        starts.push_back(start);
+    std::vector<double> taper(length);
+    double taperSquares = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        taper[i] = length > 1
+            ? 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length - 1))
+            : 1;
+        taperSquares += taper[i] * taper[i];
+    }
+    std::vector<double> cosine(size), sine(size);
+    for (std::size_t j = 0; j < size; ++j) {
+        cosine[j] = std::cos(2 * std::numbers::pi * static_cast<double>(j) / window);
+        sine[j] = std::sin(2 * std::numbers::pi * static_cast<double>(j) / window);
+    }
+    const double step = rate / window;
+    double power = 0;
+    for (auto k = static_cast<std::size_t>(std::ceil(lower / step)); k < size / 2; ++k) {
+        const double f = static_cast<double>(k) * step;
+        if (f < lower)
+            continue;
+        if (f >= upper)
+            break;
+        double density = 0;
+        for (const std::size_t start : starts) {
+            double re = 0, im = 0;
+            for (std::size_t i = 0; i < length; ++i) {
+                const std::size_t turn = k * i % size;
+                const double x = detrended[start + i] * taper[i];
+                re += x * cosine[turn];
+                im -= x * sine[turn];
+            }
+            density += 2 * (re * re + im * im) / (rate * taperSquares);
+        }
+        power += density / static_cast<double>(starts.size()) * step;
+    }
+    return power;
+}
+
 std::vector<double> AnnotatedStretchHf(const AnnotatedSeries& series, double stretchSeconds, double endSeconds)
 {
     std::vector<double> out;
@@ -182,21 +285,10 @@ std::vector<double> AnnotatedStretchHf(const AnnotatedSeries& series, double str
             const auto intervals = static_cast<double>(last - first);
             if (end - begin >= MinSpanSeconds && times.size() >= MinNn
                 && static_cast<double>(times.size()) >= MinNnShare * intervals) {
-                // Measuring, not selecting: the library's stationarity, detrending and Welch
-                // periodogram over the tachogram of the annotators' NN intervals built above.
-                std::vector<double> tachogram = splineAt(times, values, ResampleRate);
-                if (hevra::Stationarity(tachogram) < NotStationary) {
-                    hevra::Detrend(tachogram);
-                    const std::vector<double> density = hevra::WelchDensity(tachogram, ResampleRate, WelchWindow);
-                    const double step = ResampleRate / WelchWindow;
-                    hf = 0;
-                    for (std::size_t j = 0; j < density.size(); ++j) {
-                        const double f = static_cast<double>(j) * step;
-                        if (f >= HfLower && f < HfUpper)
-                            hf += density[j] * step;
-                    }
-                    hf *= 1e6; // s² to ms²
-                }
+                // The stretch's figure by the definitions alone, with nothing of the library.
+                const std::vector<double> tachogram = splineAt(times, values, ResampleRate);
+                if (TachogramStationarity(tachogram) < NotStationary)
+                    hf = BandPower(tachogram, ResampleRate, WelchWindow, HfLower, HfUpper) * 1e6; // s² to ms²
             }
         }
         out.push_back(hf);

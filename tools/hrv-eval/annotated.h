@@ -29,13 +29,27 @@ struct AnnotatedSeries
 // begin); `rate` is the list's samples per second.
 AnnotatedSeries AnnotatedNnSeries(std::span<const wfdb::Annotation> annotations, double rate, double fromSeconds = 0);
 
+// The stationarity s of a tachogram by its definition: 100 x the larger of the sample deviations of
+// its four quarters' means and of their sample deviations, over the whole one's, rounded and held
+// to 0 .. 100 (the last quarter takes the samples left over); 0 for fewer than 8 samples or a
+// tachogram that does not vary.
+int TachogramStationarity(std::span<const double> values);
+
+// The power (in the values' unit squared) of a series sampled at `rate` per second between
+// `lower` and below `upper` Hz, by the Welch periodogram's definition: the least-squares line taken
+// off, pieces of `window` samples overlapping by half (a shorter series one piece padded with zeros
+// to `window` points), each with a Hann window over its samples, the one-sided density
+// 2 |X(f)|² / (rate x the sum of the squared window) averaged over the pieces at the grid of
+// rate / window and summed times the step.
+double BandPower(std::span<const double> values, double rate, int window, double lower, double upper);
+
 // HF of the annotators' NN series in ms² per stretch of `stretchSeconds` from time 0 up to
 // `endSeconds`, NaN where it has no spectrum, taken as the library defines the figure: the beats
 // from the first at or after the stretch's start to the first at or after its end; a spectrum
 // when they span 60 s or more, hold 50 NN intervals or more and NN intervals make up 80 % of
 // their intervals; a natural cubic spline through the NN intervals at their beats' times,
-// resampled at 4 Hz, stationary (s below 80), detrended, the Welch periodogram with the callers'
-// step of 1/1024 Hz summed from 0.15 Hz up to below 0.4 Hz.
+// resampled at 4 Hz, stationary (TachogramStationarity below 80), and its BandPower with the
+// callers' step of 1/1024 Hz from 0.15 Hz up to below 0.4 Hz. All of it is this tool's own.
 std::vector<double> AnnotatedStretchHf(const AnnotatedSeries& series, double stretchSeconds, double endSeconds);
 
 } // namespace hrveval

@@ -44,40 +44,23 @@ std::int64_t nearest(double x)
     return std::llround(x);
 }
 
-// NN intervals picked beat by beat: both beats 'N', 0 < Rr <= 2,500, no rhythm event and no atrial
-// fibrillation or flutter over either beat or between them; of these, the ones that keep to the
-// sinus cycle by the library's own rule (the header's contract, kept in one place: a reference
-// that must not share it is taken elsewhere, AnnotatedNnSeries).
+// The NN intervals of the series as the library picks them when the HRV page asks it for the
+// whole series as one span: the library's own walk over the parameter record, so that what is
+// graded is what the program shows, unrounded. Nothing here decides which intervals count.
 std::vector<Interval> nnIntervals(const Series& series)
 {
     const std::vector<TComplex>& beats = series.Beats;
-    // Intervals that a rhythm event meets (over either beat or between them), event by event.
-    std::vector<bool> met(beats.size(), false);
-    std::vector<TViolate> leftOut = series.Events;
-    for (const TViolate& r : series.Rhythms)
-        if (VrsLeavesOut(r.Type))
-            leftOut.push_back(r);
-    for (const TViolate& e : leftOut) {
-        auto from = std::lower_bound(
-            beats.begin(), beats.end(), e.Start, [](const TComplex& c, std::int32_t s) { return c.Position < s; });
-        for (auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(from - beats.begin(), 1));
-             i < beats.size() && beats[i - 1].Position <= e.End; ++i)
-            met[i] = true;
-    }
-    // Per beat the interval that ends at it: its length when it is between two normal beats, 0 when
-    // it is another one, -1 where the signal was lost.
-    std::vector<std::int32_t> intervals(beats.size(), -1);
-    for (std::size_t i = 1; i < beats.size(); ++i) {
-        const TComplex& a = beats[i - 1];
-        const TComplex& b = beats[i];
-        const bool lost = b.Rr <= 0 || b.Rr > 2500;
-        intervals[i] = lost ? -1 : a.Class == 'N' && b.Class == 'N' && !met[i] ? b.Rr : 0;
-    }
-    const std::vector<bool> keep = hevra::SinusIntervals(intervals);
+    const _vrs_init_struct params = SeriesParams(series, StandardRanges8);
     std::vector<Interval> nn;
-    for (std::size_t i = 1; i < beats.size(); ++i)
-        if (keep[i])
-            nn.push_back({ static_cast<double>(beats[i].Rr), beats[i].Position, keep[i - 1], i });
+    hevra::IntervalTimes times;
+    hevra::ForEachNn(
+        hevra::SpanOf(params),
+        [&](std::int32_t rr, std::int32_t position, bool adjacent) {
+            const auto at = std::lower_bound(
+                beats.begin(), beats.end(), position, [](const TComplex& c, std::int32_t p) { return c.Position < p; });
+            nn.push_back({ static_cast<double>(rr), position, adjacent, static_cast<std::size_t>(at - beats.begin()) });
+        },
+        [] {}, times);
     return nn;
 }
 

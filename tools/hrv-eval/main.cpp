@@ -11,32 +11,35 @@
 // MIT-BIH records given by their headers have their reference beats placed at 250 samples per
 // second (supraventricular beats as 'N' beats inside a rhythm event, as the program keeps them;
 // the "(AFIB" and "(AFL" rhythm stretches as atrial fibrillation and flutter, which hold no NN
-// interval) and print the library's time-domain values, SDNN, RMSSD and pNN50 unrounded ("exact"),
-// ВКРМ per range of the 8-range split, СВВР, the criteria of both standard splits and the whole
-// record's spectra, for people to look at. A record whose annotation file is the program's own
-// (ecg-eval --write-annotations) prints the same figures from the program's beats. With --test DIR
-// each record's program beats in DIR/RECORD.test, as the program holds them, are compared with the
-// annotators' own NN series, taken from the reference annotations by the definition alone
-// (AnnotatedNnSeries: nothing of the library or its rule): "RECORD hrv: NN ref/prog" then SDNN,
-// RMSSD and pNN50 "ref/unrounded(shown)" with the differences in percent of the reference's,
-// unrounded and, in brackets, as shown (the library's rounded answer), and HF "ref/prog" (the mean
-// of the Welch spectrum's over the 5-minute stretches where the reference has a spectrum, a
-// stretch where the program has none being a miss); last "records hrv: ..." how many records
-// agree within 5 % and which read more than 10 % low on RMSSD or HF.
-// Per series it also prints the stationarity (100 - s, 0 for an answer of -1) and, for both
-// spectra (AR: Burg, FFT: Welch), the band powers in ms², the peak frequencies and LF/HF, against
-// the modulation's known values (a sinusoid of amplitude A contributes A²/2).
-// A synthetic recording (--synth, ecgsynth's model in memory) is analysed as the program analyses
-// it, and the library is given its beats twice as the program gives them: the analysis's beats
-// with its rhythm events, and the truth's beats; both print the record's figures, then the
-// differences of the program's against the truth's, last "synthetic hrv: RMSSD d=..% pNN50 d=..%
-// HF d=..%" (percent of the truth's values; RMSSD and pNN50 unrounded, HF of the Welch spectrum).
-// Before it, RMSSD over the same successive differences only (beats paired within 150 ms, both
-// intervals NN in both series): what is left there is the beats' timing, not which intervals count.
-// Then how many of the program's NN intervals lie in the truth's atrial fibrillation and flutter
-// ("inside": both beats there) or at an episode's edge (one beat there), and the most on one
-// episode. Then, hour by hour, the program's time-domain figures and HF against the truth's, and last
-// "synthetic hrv per hour: ..." the largest difference of each over the hours.
+// interval) and print the library's time-domain values, SDNN, RMSSD and pNN50 unrounded ("exact":
+// over the NN intervals the library itself picks), ВКРМ per range of the 8-range split, СВВР, the
+// criteria of both standard splits and the whole record's spectra, for people to look at. A record
+// whose annotation file is the program's own (ecg-eval --write-annotations) prints the same figures
+// from the program's beats. With --test each record is analysed as the program analyses it (with
+// --test DIR its program beats are read from DIR/RECORD.test instead, as ecg-eval wrote them, with
+// the pauses of the program's rule among them) and compared with the annotators' own NN series, taken from the
+// reference annotations by the definition alone (AnnotatedNnSeries: nothing of the library or its rule): "RECORD hrv:
+// NN ref/prog" then SDNN, RMSSD and pNN50 "ref/unrounded(shown)" with the differences in percent of the reference's,
+// unrounded (the library's own NN intervals, as the HRV page asks it for the record) and, in brackets, as shown (the
+// library's rounded answer), and HF "ref/prog" (the mean over the 5-minute stretches where the reference has a spectrum
+// of this tool's own estimate for the reference and of the library's Welch spectrum for the program, a stretch where
+// the program has none being a miss); then how many of the program's NN intervals lie inside or at the edge of the
+// annotators' atrial fibrillation and flutter; last "records hrv: ..." how many records agree within 5 % and which read
+// more than 10 % low on RMSSD or HF. Per series it also prints the stationarity (100 - s, 0 for an answer of -1) and,
+// for both spectra (AR: Burg, FFT: Welch), the band powers in ms², the peak frequencies and LF/HF, against the
+// modulation's known values (a sinusoid of amplitude A contributes A²/2). A synthetic recording (--synth, ecgsynth's
+// model in memory) is analysed as the program analyses it; the library is given the analysis's beats with its rhythm
+// events as the program gives them, and, for people to look at, the truth's beats; both print the record's figures. The
+// program's figures (the library's own NN intervals, unrounded) are then graded against the truth's own NN series,
+// taken from the generator's labels and rhythm alone (TruthNnSeries), and HF against this tool's own spectral estimate
+// over that series; last "synthetic hrv: RMSSD d=..% pNN50 d=..% HF d=..%" (percent of the truth's values). Before it,
+// the shortest and longest NN interval against the truth's sinus intervals, and RMSSD over the same successive
+// differences only (beats paired within 150 ms, both intervals NN in both series): what is left there is the beats'
+// timing, not which intervals count. Then how many of the program's NN intervals lie in the truth's
+// atrial fibrillation and flutter ("inside": both beats there) or at an episode's edge (one beat
+// there), and the most on one episode. Then, hour by hour, the program's time-domain figures and HF
+// against the truth's, and last "synthetic hrv per hour: ..." the largest difference of each over
+// the hours with enough NN intervals in both to show figures.
 // Before those, the line "gross td=N peak=F power=P lfhf=R stat=S/T": the largest time-domain
 // difference in samples; the largest peak frequency error; the largest band-power error of the
 // 5-minute series; the largest LF/HF error of the two-tone series; the lowest stationarity of the
@@ -53,6 +56,7 @@
 #include "outside/hevra/hevra.h"
 #include "outside/wfdb/wfdb.h"
 #include "tools/ecg-eval/analysis.h"
+#include "tools/ecg-eval/record_import.h"
 #include "tools/ecg-eval/scoring.h"
 #include "tools/ecg-eval/synthetic.h"
 #include "tools/hrv-eval/reference.h"
@@ -63,9 +67,10 @@
 
 namespace {
 
-const char* const Usage = "usage: hrv-eval [--test DIR] [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]\n"
-                          "  --test   the program's beats of each record from DIR/RECORD.test (ecg-eval\n"
-                          "           --write-annotations) against the annotators' own NN series\n"
+const char* const Usage = "usage: hrv-eval [--test [DIR]] [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]\n"
+                          "  --test   the program's beats of each record, analysed here as the program analyses\n"
+                          "           it (or from DIR/RECORD.test, ecg-eval --write-annotations), against the\n"
+                          "           annotators' own NN series\n"
                           "  --synth  a synthetic recording of ecgsynth's scenario (day when left out, block-bbb,\n"
                           "           ...; HOURS 24 when left out, SEED 1): the variability of the analysis's beats\n"
                           "           against that of the true beats\n";
@@ -218,32 +223,43 @@ double mean(const std::vector<hrveval::NnInterval>& nn)
 }
 
 // Hour by hour, as the HRV page's hourly table asks the library for each hour alone, the program's
-// figures against the truth's: SDNN, RMSSD, pNN50, SDNN index, SDSD and the mean NN from the NN
+// figures against the truth's: SDNN, RMSSD, pNN50, SDNN index, SDSD and the mean NN of the NN
 // intervals the library picks, unrounded (its whole samples would hide a difference or make one),
-// and HF of the Welch spectrum of the hour; then the largest difference of each over the hours
-// ("synthetic hrv per hour: ..."), in percent of the truth's.
-void compareHours(const hrveval::Series& program, const hrveval::Series& truth, std::int64_t seconds)
+// against those of the truth's own NN series (TruthNnSeries), and HF of the library's Welch
+// spectrum of the hour against this tool's own estimate over the truth's NN intervals of the hour;
+// then the largest difference of each over the hours ("synthetic hrv per hour: ..."), in percent
+// of the truth's. An hour where either has fewer NN intervals than the HRV page shows figures for
+// is not judged.
+void compareHours(const hrveval::Series& program, const hrveval::AnnotatedSeries& truth, std::int64_t seconds)
 {
     constexpr int Figures = 7;
     const char* const names[Figures] = { "SDNN", "RMSSD", "pNN50", "SDNNi", "SDSD", "meanNN", "HF" };
     double worst[Figures] = {};
     int worstHour[Figures] = {};
     const auto hour = static_cast<std::int64_t>(3600 * hrveval::Rate);
+    const std::vector<double> truthHf = hrveval::AnnotatedStretchHf(truth, 3600, static_cast<double>(seconds));
     for (std::int64_t from = 0, h = 0; from < seconds * static_cast<std::int64_t>(hrveval::Rate); from += hour, ++h) {
         const hrveval::Series p = hrveval::Window(program, from, from + hour);
-        const hrveval::Series t = hrveval::Window(truth, from, from + hour);
-        const std::vector<hrveval::NnInterval> np = hrveval::NnIntervalsOf(p), nt = hrveval::NnIntervalsOf(t);
+        const std::vector<hrveval::NnInterval> np = hrveval::NnIntervalsOf(p);
+        // The truth's NN intervals whose two beats lie in the hour, as the window gives the program's.
+        const double begin = static_cast<double>(from) / hrveval::Rate, end = begin + 3600;
+        std::vector<hrveval::NnInterval> nt;
+        for (const hrveval::NnInterval& i : truth.Nn)
+            if (i.Time - i.Rr / 1000 >= begin - 1e-9 && i.Time < end)
+                nt.push_back({ i.Time, i.Rr, i.FollowsNn && !nt.empty() });
         const hrveval::NnFigures ep = hrveval::FiguresOf(np), et = hrveval::FiguresOf(nt);
-        const hrveval::SpectralFigures sp = hrveval::MeasureSpectra(p), st = hrveval::MeasureSpectra(t);
+        const hrveval::SpectralFigures sp = hrveval::MeasureSpectra(p);
         // The library cuts the segments from the first beat it is given.
-        const auto origin
-            = [](const hrveval::Series& s) { return s.Beats.empty() ? 0.0 : s.Beats.front().Position / hrveval::Rate; };
+        const double origin = p.Beats.empty() ? begin : p.Beats.front().Position / hrveval::Rate;
         const double segment = VrsDefaultSegment / hrveval::Rate;
+        const double hfTruth
+            = static_cast<std::size_t>(h) < truthHf.size() ? truthHf[static_cast<std::size_t>(h)] : std::nan("");
         const double values[Figures][2] = { { ep.Sdnn, et.Sdnn }, { ep.Rmssd, et.Rmssd }, { ep.Pnn50, et.Pnn50 },
-            { hrveval::SdnnIndexOf(np, origin(p), segment), hrveval::SdnnIndexOf(nt, origin(t), segment) },
-            { ep.Sdsd, et.Sdsd }, { mean(np), mean(nt) }, { hfOf(sp, VrsFourierKind), hfOf(st, VrsFourierKind) } };
+            { hrveval::SdnnIndexOf(np, origin, segment), hrveval::SdnnIndexOf(nt, origin, segment) },
+            { ep.Sdsd, et.Sdsd }, { mean(np), mean(nt) }, { hfOf(sp, VrsFourierKind), hfTruth } };
         std::printf("  hour %2lld NN %lld/%lld", static_cast<long long>(h), static_cast<long long>(ep.Nn),
             static_cast<long long>(et.Nn));
+        const bool judged = ep.Nn >= VrsMinPeriodNn && et.Nn >= VrsMinPeriodNn;
         for (int k = 0; k < Figures; ++k) {
             // An hour without a truth's spectrum has no HF to judge; one the program has none for
             // is a miss.
@@ -253,12 +269,12 @@ void compareHours(const hrveval::Series& program, const hrveval::Series& truth, 
             }
             const double d = relativeDifference(values[k][0], values[k][1]);
             std::printf(" %s %.1f/%.1f %+.1f%%", names[k], values[k][0], values[k][1], d);
-            if (std::isnan(d) || std::fabs(d) > std::fabs(worst[k])) {
+            if (judged && (std::isnan(d) || std::fabs(d) > std::fabs(worst[k]))) {
                 worst[k] = std::isnan(d) ? 1e9 : d;
                 worstHour[k] = static_cast<int>(h);
             }
         }
-        std::printf("\n");
+        std::printf(judged ? "\n" : " (too few NN intervals)\n");
     }
     std::printf("synthetic hrv per hour: largest difference");
     for (int k = 0; k < Figures; ++k)
@@ -279,40 +295,51 @@ void compareSynthetic(const ecgeval::SyntheticRequest& request)
     const hrveval::Series program = hrveval::AnalysisSeries(name + " program", analysis);
     const hrveval::Series truth = hrveval::TruthSeries(name + " truth", record.Truth, 10 * kSamplesPerSecond);
     const RecordFigures p = printRecordFigures(program, "detected beats");
-    const RecordFigures t = printRecordFigures(truth, "true beats");
+    printRecordFigures(truth, "true beats");
 
-    const double rmssdP = hrveval::DirectRmssd(program) * 4, rmssdT = hrveval::DirectRmssd(truth) * 4;
-    const double pnnP = exactPnn50(p.Time), pnnT = exactPnn50(t.Time);
-    const double dRmssd = relativeDifference(rmssdP, rmssdT);
-    const double dPnn = relativeDifference(pnnP, pnnT);
-    std::printf("  program vs truth: NN %+.1f%% SDNN %+.1f%% SDANN %+.1f%% RMSSD %.2f/%.2f ms %+.1f%% "
+    // The truth's own NN series, by the generator's labels alone.
+    const hrveval::AnnotatedSeries truthNn = hrveval::TruthNnSeries(record.Truth, 10 * kSamplesPerSecond);
+    const std::vector<hrveval::NnInterval> programNn = hrveval::NnIntervalsOf(program);
+    const hrveval::NnFigures fp = hrveval::FiguresOf(programNn), ft = hrveval::FiguresOf(truthNn.Nn);
+    const double dRmssd = relativeDifference(fp.Rmssd, ft.Rmssd);
+    const double dPnn = relativeDifference(fp.Pnn50, ft.Pnn50);
+    std::printf("  program vs truth's NN series: NN %lld/%lld SDNN %.2f/%.2f ms %+.1f%% RMSSD %.2f/%.2f ms %+.1f%% "
                 "pNN50 %.2f/%.2f%% %+.1f%%\n",
-        relativeDifference(static_cast<double>(p.Time.Nn), static_cast<double>(t.Time.Nn)),
-        relativeDifference(static_cast<double>(p.Time.Sdnn), static_cast<double>(t.Time.Sdnn)),
-        relativeDifference(static_cast<double>(p.Time.Sdann), static_cast<double>(t.Time.Sdann)), rmssdP, rmssdT,
-        dRmssd, pnnP, pnnT, dPnn);
+        static_cast<long long>(fp.Nn), static_cast<long long>(ft.Nn), fp.Sdnn, ft.Sdnn,
+        relativeDifference(fp.Sdnn, ft.Sdnn), fp.Rmssd, ft.Rmssd, dRmssd, fp.Pnn50, ft.Pnn50, dPnn);
+    // The shortest and longest NN interval the program shows against the range of the truth's.
+    const auto range = [](const std::vector<hrveval::NnInterval>& nn) {
+        double low = 0, high = 0;
+        for (std::size_t k = 0; k < nn.size(); ++k) {
+            low = k == 0 ? nn[k].Rr : std::min(low, nn[k].Rr);
+            high = k == 0 ? nn[k].Rr : std::max(high, nn[k].Rr);
+        }
+        return std::pair { low, high };
+    };
+    const auto [lowP, highP] = range(programNn);
+    const auto [lowT, highT] = range(truthNn.Nn);
+    std::printf("  shortest and longest NN %.0f-%.0f ms, the truth's sinus intervals %.0f-%.0f ms: %s\n", lowP, highP,
+        lowT, highT, lowP >= lowT - 4 && highP <= highT + 4 ? "within" : "outside");
     // The beat-matching window of the recognition's scoring, 150 ms.
     const auto window = static_cast<std::int32_t>(std::llround(0.15 * hrveval::Rate));
-    const hrveval::PairedRmssd paired = hrveval::RmssdOverPairedIntervals(program, truth, window);
+    const hrveval::PairedRmssd paired = hrveval::RmssdOverPairedIntervals(
+        program, truth, hrveval::TruthNnBeats(record.Truth, 10 * kSamplesPerSecond), window);
     std::printf("  same differences only (%lld): RMSSD %.3f/%.3f ms %+.3f%%\n",
         static_cast<long long>(paired.Differences), paired.Program * 4, paired.Truth * 4,
         relativeDifference(paired.Program, paired.Truth));
-    double dHf[2] = {};
-    for (const int kind : { VrsBurgKind, VrsFourierKind }) {
-        const double hfP = hfOf(p.Spectra, kind), hfT = hfOf(t.Spectra, kind);
-        const double lfhfP = p.Spectra.Valid[kind] ? p.Spectra.Report[kind].LfHf : std::nan("");
-        const double lfhfT = t.Spectra.Valid[kind] ? t.Spectra.Report[kind].LfHf : std::nan("");
-        dHf[kind] = relativeDifference(hfP, hfT);
-        std::printf("  %s HF %.0f/%.0f ms2 %+.1f%% LF/HF %.3f/%.3f %+.1f%%\n", kind == VrsBurgKind ? "AR " : "FFT", hfP,
-            hfT, dHf[kind], lfhfP, lfhfT, relativeDifference(lfhfP, lfhfT));
-    }
-    const hrveval::NnInEpisodes fibrillation = hrveval::NnIntervalsInEpisodes(program, truth, window);
+    const double seconds = static_cast<double>(request.Seconds);
+    const std::vector<double> wholeTruth = hrveval::AnnotatedStretchHf(truthNn, seconds, seconds);
+    const double hfT = wholeTruth.empty() ? std::nan("") : wholeTruth.front();
+    const double hfP = hfOf(p.Spectra, VrsFourierKind);
+    const double dHf = relativeDifference(hfP, hfT);
+    std::printf("  FFT HF %.0f/%.0f ms2 %+.1f%%\n", hfP, hfT, dHf);
+    const hrveval::NnInEpisodes fibrillation = hrveval::NnIntervalsInEpisodes(program, truth.Rhythms, window);
     std::printf("  NN intervals in true fibrillation and flutter: %lld inside, %lld at an edge, at most %lld on one "
                 "episode\n",
         static_cast<long long>(fibrillation.Inside), static_cast<long long>(fibrillation.Touching),
         static_cast<long long>(fibrillation.MostOnOne));
-    std::printf("synthetic hrv: RMSSD d=%+.1f%% pNN50 d=%+.1f%% HF d=%+.1f%%\n", dRmssd, dPnn, dHf[VrsFourierKind]);
-    compareHours(program, truth, request.Seconds);
+    std::printf("synthetic hrv: RMSSD d=%+.1f%% pNN50 d=%+.1f%% HF d=%+.1f%%\n", dRmssd, dPnn, dHf);
+    compareHours(program, truthNn, request.Seconds);
 }
 
 // A program's figure against the reference's: as the program shows it (the library's answer,
@@ -335,6 +362,7 @@ struct Agreement
     int HfReference = 0; // records whose reference has a spectrum over some 5-minute stretch
     int Hf = 0; // of those, within 5 % over the same stretches (none missing)
     std::string Low; // records more than 10 % low on RMSSD or HF
+    std::int64_t InEpisodes = 0; // NN intervals inside or at the edge of true fibrillation or flutter
 };
 
 void printFigure(const char* name, const Figure& f, const char* unit)
@@ -347,15 +375,33 @@ void printFigure(const char* name, const Figure& f, const char* unit)
 // series: "NAME hrv: NN ref/prog SDNN ref/exact(shown) ms d%(d%) RMSSD ... pNN50 ... HF ref/prog
 // ms2 d% over N stretches", the differences in percent of the reference's, unrounded first and as
 // shown in brackets.
+// With no `test` file the record's signal is analysed here as the program analyses it, and the
+// library is given the analysis's beats, events and base rhythm as the study hands them over
+// (AnalysisSeries): what the HRV page shows.
 bool compareRecord(const std::string& path, const std::string& test, Agreement& agreement)
 {
     double rate = 0, testRate = 0;
     std::vector<wfdb::Annotation> reference, program;
     if (!readAnnotations(path, withoutExtension(path) + ".atr", rate, reference)
-        || !readAnnotations(path, test, testRate, program))
+        || (!test.empty() && !readAnnotations(path, test, testRate, program)))
         return false;
     const std::string name = recordName(path);
-    const hrveval::ComparedSeries series = hrveval::CompareWithReference(name, reference, program, rate);
+    hrveval::ComparedSeries series;
+    if (!test.empty()) {
+        series = hrveval::CompareWithReference(name, reference, program, rate);
+    } else {
+        ecgeval::AnnotatedRecord record;
+        std::string error;
+        if (!ecgeval::ReadAnnotatedRecord(path, record, error)) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+            return false;
+        }
+        series.Program = hrveval::AnalysisSeries(name + " program", ecgeval::Analyse(record.Signal));
+        // The reference from where the program's beats begin, within the beat-matching window.
+        const double from
+            = series.Program.Beats.empty() ? 0 : series.Program.Beats.front().Position / hrveval::Rate - 0.15;
+        series.Reference = hrveval::AnnotatedNnSeries(reference, rate, from);
+    }
     const hrveval::NnFigures r = hrveval::FiguresOf(series.Reference.Nn);
     const hrveval::NnFigures exact = hrveval::FiguresOf(hrveval::NnIntervalsOf(series.Program));
     const hrveval::TimeDomain shown = hrveval::LibraryTimeDomain(series.Program, VrsDefaultSegment);
@@ -390,6 +436,33 @@ bool compareRecord(const std::string& path, const std::string& test, Agreement& 
     if (hf.Missing > 0)
         std::printf(" (%d without a program spectrum)", hf.Missing);
     std::printf("\n");
+    // The annotators' atrial fibrillation and flutter, each from its first beat to the last before
+    // the next rhythm mark.
+    std::vector<TViolate> episodes;
+    for (TViolate e : hrveval::AtrialEpisodes(reference, rate)) {
+        std::int32_t first = -1, last = -1;
+        for (const wfdb::Annotation& a : reference) {
+            if (!wfdb::IsQrs(a.Type))
+                continue;
+            const auto at = static_cast<std::int32_t>(std::llround(static_cast<double>(a.Time) * hrveval::Rate / rate));
+            if (at >= e.Start && (at < e.End || (at == e.End && e.End == e.Start))) {
+                first = first < 0 ? at : first;
+                last = at;
+            }
+        }
+        if (first < 0)
+            continue;
+        e.Start = first;
+        e.End = last;
+        episodes.push_back(e);
+    }
+    const auto window = static_cast<std::int32_t>(std::llround(0.15 * hrveval::Rate));
+    const hrveval::NnInEpisodes fibrillation = hrveval::NnIntervalsInEpisodes(series.Program, episodes, window);
+    std::printf("%s hrv: NN intervals in true fibrillation and flutter: %lld inside, %lld at an edge, at most %lld on "
+                "one episode (%zu episodes)\n",
+        name.c_str(), static_cast<long long>(fibrillation.Inside), static_cast<long long>(fibrillation.Touching),
+        static_cast<long long>(fibrillation.MostOnOne), episodes.size());
+    agreement.InEpisodes += fibrillation.Inside + fibrillation.Touching;
     // NaN is never within.
     const auto within = [](double d) { return std::fabs(d) <= 5 ? 1 : 0; };
     ++agreement.Records;
@@ -412,14 +485,18 @@ int main(int argc, char** argv)
     std::vector<std::string> records;
     std::vector<ecgeval::SyntheticRequest> synthetic;
     std::string testFolder;
+    bool testMode = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
             std::printf("%s", Usage);
             return 0;
         }
-        if (a == "--test" && i + 1 < argc) {
-            testFolder = argv[++i];
+        if (a == "--test") {
+            testMode = true;
+            // A folder of the program's annotations when one follows, else each record analysed here.
+            if (i + 1 < argc && argv[i + 1][0] != '-' && !std::string_view(argv[i + 1]).ends_with(".hea"))
+                testFolder = argv[++i];
             continue;
         }
         if (a == "--synth") {
@@ -472,8 +549,9 @@ int main(int argc, char** argv)
     int failures = 0;
     Agreement agreement;
     for (const std::string& path : records) {
-        if (!testFolder.empty()) {
-            failures += compareRecord(path, testFolder + "/" + recordName(path) + ".test", agreement) ? 0 : 1;
+        if (testMode) {
+            const std::string test = testFolder.empty() ? "" : testFolder + "/" + recordName(path) + ".test";
+            failures += compareRecord(path, test, agreement) ? 0 : 1;
             continue;
         }
         hrveval::Series series;
@@ -486,9 +564,9 @@ int main(int argc, char** argv)
     if (agreement.Records > 0)
         std::printf("records hrv: within 5 %% of the annotators' NN series on %d records (unrounded): SDNN %d, "
                     "RMSSD %d, pNN50 %d, HF %d of %d with a reference spectrum over 5 minutes; more than 10 %% low "
-                    "on RMSSD or HF:%s\n",
+                    "on RMSSD or HF:%s; NN intervals inside or at the edge of true fibrillation or flutter %lld\n",
             agreement.Records, agreement.Sdnn, agreement.Rmssd, agreement.Pnn50, agreement.Hf, agreement.HfReference,
-            agreement.Low.empty() ? " none" : agreement.Low.c_str());
+            agreement.Low.empty() ? " none" : agreement.Low.c_str(), static_cast<long long>(agreement.InEpisodes));
     std::printf("gross td=%lld peak=%.3fHz power=%.1f%% lfhf=%.1f%% stat=%d/%d\n", static_cast<long long>(worst),
         worstSpectra.Peak, worstSpectra.Power, worstSpectra.LfHf, stationary, step);
     for (const ecgeval::SyntheticRequest& request : synthetic)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "study/recognize/beats/complexlist.h"
@@ -95,11 +96,11 @@ Series TruthSeries(const std::string& name, const ecgsynth::Truth& truth, std::i
         if (b.Class == 'S')
             events.push_back({ c.Position, c.Position, formats::ViolateSupraventricularExtrasystole });
     }
-    // Which intervals are pauses is the program's rule applied to the true beats (the analysis
-    // run over them), so that what is left of a difference is the beats, not the rule.
-    for (const TViolate& e : ecgeval::AnalyseRhythm(beats).Events)
-        if (e.Type == formats::ViolatePause)
-            events.push_back(e);
+    // The generator's own pauses, each between its two beats as the study keeps one.
+    for (const ecgsynth::TruthEpisode& e : truth.Episodes)
+        if (e.Kind == "PAUSE" && e.End >= from && e.End - e.Start > 1)
+            events.push_back({ static_cast<std::int32_t>(e.Start + 1), static_cast<std::int32_t>(e.End - 1),
+                formats::ViolatePause });
     // The true atrial fibrillation and flutter as the base rhythm, over their beats.
     std::vector<TViolate> rhythms;
     for (const ecgsynth::TruthEpisode& e : truth.Episodes) {
@@ -112,17 +113,73 @@ Series TruthSeries(const std::string& name, const ecgsynth::Truth& truth, std::i
     Series out = seriesOf(name, beats, events, rhythms);
     for (const ecgsynth::TruthEpisode& e : truth.Episodes)
         if (e.End >= from && e.Kind == "VFL")
-            out.Events.push_back({ static_cast<std::int32_t>(e.Start), static_cast<std::int32_t>(e.End),
-                formats::ViolatePause });
+            out.Events.push_back(
+                { static_cast<std::int32_t>(e.Start), static_cast<std::int32_t>(e.End), formats::ViolatePause });
     sortEvents(out);
     out.link();
     return out;
 }
 
-PairedRmssd RmssdOverPairedIntervals(const Series& program, const Series& truth, std::int32_t tolerance)
+std::vector<bool> TruthNnBeats(const ecgsynth::Truth& truth, std::int64_t from)
+{
+    // What the generator made that is no sinus-to-sinus interval: the beats of an atrial
+    // fibrillation, flutter or junctional rhythm, first to last, and the intervals that meet a
+    // pause, a 2:1 block or ventricular flutter.
+    std::vector<std::pair<std::int64_t, std::int64_t>> foreignBeats, foreignIntervals;
+    for (const ecgsynth::TruthEpisode& e : truth.Episodes) {
+        if (e.Kind == "AF" || e.Kind == "FLUTTER" || e.Kind == "JUNCTIONAL")
+            foreignBeats.emplace_back(e.Start, e.End);
+        else if (e.Kind == "PAUSE" || e.Kind == "AVBLOCK" || e.Kind == "VFL")
+            foreignIntervals.emplace_back(e.Start, e.End);
+    }
+    const auto within
+        = [](const std::vector<std::pair<std::int64_t, std::int64_t>>& spans, std::int64_t a, std::int64_t b) {
+              return std::ranges::any_of(spans, [&](const auto& s) { return s.first <= b && s.second >= a; });
+          };
+    std::vector<bool> out;
+    const ecgsynth::TruthBeat* previous = nullptr;
+    for (const ecgsynth::TruthBeat& b : truth.Beats) {
+        if (b.Position < from)
+            continue;
+        bool nn = previous != nullptr && previous->Class == 'N' && b.Class == 'N';
+        if (nn) {
+            const std::int64_t a = previous->Position;
+            // A pause runs from the beat before to the beat after: it meets its interval only.
+            nn = !within(foreignBeats, a, a) && !within(foreignBeats, b.Position, b.Position)
+                && !within(foreignIntervals, a + 1, b.Position - 1);
+        }
+        out.push_back(nn);
+        previous = &b;
+    }
+    return out;
+}
+
+AnnotatedSeries TruthNnSeries(const ecgsynth::Truth& truth, std::int64_t from)
+{
+    const std::vector<bool> nn = TruthNnBeats(truth, from);
+    const double rate = truth.Rate > 0 ? truth.Rate : Rate;
+    AnnotatedSeries out;
+    std::size_t k = 0;
+    const ecgsynth::TruthBeat* previous = nullptr;
+    for (const ecgsynth::TruthBeat& b : truth.Beats) {
+        if (b.Position < from)
+            continue;
+        const double time = static_cast<double>(b.Position) / rate;
+        out.Beats.push_back(time);
+        if (nn[k])
+            out.Nn.push_back(
+                { time, static_cast<double>(b.Position - previous->Position) * 1000 / rate, k > 0 && nn[k - 1] });
+        previous = &b;
+        ++k;
+    }
+    return out;
+}
+
+PairedRmssd RmssdOverPairedIntervals(
+    const Series& program, const Series& truth, const std::vector<bool>& nnTruth, std::int32_t tolerance)
 {
     const std::vector<std::ptrdiff_t> pair = pairBeats(program, truth, tolerance);
-    const std::vector<bool> nnProgram = NnBeats(program), nnTruth = NnBeats(truth);
+    const std::vector<bool> nnProgram = NnBeats(program);
     PairedRmssd out;
     double squaresProgram = 0, squaresTruth = 0;
     for (std::size_t i = 2; i < program.Beats.size(); ++i) {
@@ -131,7 +188,7 @@ PairedRmssd RmssdOverPairedIntervals(const Series& program, const Series& truth,
         if (j < 2 || pair[i - 1] != j - 1 || pair[i - 2] != j - 2)
             continue;
         const auto t = static_cast<std::size_t>(j);
-        if (!nnProgram[i] || !nnProgram[i - 1] || !nnTruth[t] || !nnTruth[t - 1])
+        if (t >= nnTruth.size() || !nnProgram[i] || !nnProgram[i - 1] || !nnTruth[t] || !nnTruth[t - 1])
             continue;
         const double dp = program.Beats[i].Rr - program.Beats[i - 1].Rr;
         const double dt = truth.Beats[t].Rr - truth.Beats[t - 1].Rr;
@@ -146,21 +203,21 @@ PairedRmssd RmssdOverPairedIntervals(const Series& program, const Series& truth,
     return out;
 }
 
-NnInEpisodes NnIntervalsInEpisodes(const Series& program, const Series& truth, std::int32_t tolerance)
+NnInEpisodes NnIntervalsInEpisodes(const Series& program, std::span<const TViolate> episodes, std::int32_t tolerance)
 {
     const std::vector<bool> nn = NnBeats(program);
     NnInEpisodes out;
     std::size_t first = 0; // the first episode that does not end before the interval
-    std::vector<std::int64_t> perEpisode(truth.Rhythms.size(), 0);
+    std::vector<std::int64_t> perEpisode(episodes.size(), 0);
     for (std::size_t i = 1; i < program.Beats.size(); ++i) {
         if (!nn[i])
             continue;
         const std::int64_t a = program.Beats[i - 1].Position, b = program.Beats[i].Position;
-        while (first < truth.Rhythms.size() && std::int64_t { truth.Rhythms[first].End } + tolerance < a)
+        while (first < episodes.size() && std::int64_t { episodes[first].End } + tolerance < a)
             ++first;
-        for (std::size_t e = first; e < truth.Rhythms.size(); ++e) {
-            const std::int64_t start = std::int64_t { truth.Rhythms[e].Start } - tolerance;
-            const std::int64_t end = std::int64_t { truth.Rhythms[e].End } + tolerance;
+        for (std::size_t e = first; e < episodes.size(); ++e) {
+            const std::int64_t start = std::int64_t { episodes[e].Start } - tolerance;
+            const std::int64_t end = std::int64_t { episodes[e].End } + tolerance;
             if (start > b)
                 break;
             if (end < a)

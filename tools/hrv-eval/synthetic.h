@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "tools/ecg-eval/analysis.h"
 #include "tools/ecgsynth/truth.h"
+#include "tools/hrv-eval/annotated.h"
 #include "tools/hrv-eval/series.h"
 
 namespace hrveval {
@@ -16,26 +19,37 @@ Series AnalysisSeries(const std::string& name, const ecgeval::Analysis& analysis
 
 // The truth's beats from sample `from` on (the first sample the analysis looks at), held as the
 // program would hold such beats: supraventricular ectopic beats as 'N' beats inside an
-// extrasystole event, ventricular and paced beats by their class, the pauses that the rhythm
-// analysis finds among these beats as events between their two beats, ventricular flutter as a
-// pause over the stretch without beats, and atrial fibrillation and flutter as the base rhythm.
-// Noise is none of the truth's timing and leaves it whole.
+// extrasystole event, ventricular and paced beats by their class, the generator's pauses as events
+// between their two beats, ventricular flutter as a pause over the stretch without beats, and
+// atrial fibrillation and flutter as the base rhythm. Noise is none of the truth's timing and
+// leaves it whole. For people to look at what the library makes of the true beats; the program is
+// graded against TruthNnSeries.
 Series TruthSeries(const std::string& name, const ecgsynth::Truth& truth, std::int64_t from);
+
+// The truth's own NN series from sample `from` on, from the generator's labels and rhythm alone
+// (nothing of the program's rules or the variability library): an interval between two beats next
+// to each other is an NN interval when both are sinus beats (class N) outside atrial fibrillation,
+// flutter and junctional rhythm, and no pause, 2:1 block or ventricular flutter meets it.
+// TruthNnBeats tells it per beat from `from` on (the beats of TruthSeries), for the interval that
+// ends at the beat.
+std::vector<bool> TruthNnBeats(const ecgsynth::Truth& truth, std::int64_t from);
+AnnotatedSeries TruthNnSeries(const ecgsynth::Truth& truth, std::int64_t from);
 
 // RMSSD (samples, unrounded) of both series over the same successive differences only: those whose
 // two NN intervals are NN intervals in both series, their three beats paired within `tolerance`
-// samples. What is left of a difference between the series is the beats' timing, not which
-// intervals count.
+// samples (`nnTruth`: TruthNnBeats). What is left of a difference between the series is the beats'
+// timing, not which intervals count.
 struct PairedRmssd
 {
     std::int64_t Differences = 0;
     double Program = 0;
     double Truth = 0;
 };
-PairedRmssd RmssdOverPairedIntervals(const Series& program, const Series& truth, std::int32_t tolerance);
+PairedRmssd RmssdOverPairedIntervals(
+    const Series& program, const Series& truth, const std::vector<bool>& nnTruth, std::int32_t tolerance);
 
-// The program's NN intervals over the truth's atrial fibrillation and flutter (its base-rhythm
-// segments, first to last beat, each widened by `tolerance` samples for the beats' timing): those
+// The program's NN intervals over true atrial fibrillation and flutter (`episodes`, first to last
+// beat, in start order, each widened by `tolerance` samples for the beats' timing): those
 // with both beats there, those with one, and the most of both on one episode. The interval into an
 // episode's first beat and the one out of its last are the fibrillation's, not the sinus node's.
 struct NnInEpisodes
@@ -44,6 +58,6 @@ struct NnInEpisodes
     std::int64_t Touching = 0;
     std::int64_t MostOnOne = 0;
 };
-NnInEpisodes NnIntervalsInEpisodes(const Series& program, const Series& truth, std::int32_t tolerance);
+NnInEpisodes NnIntervalsInEpisodes(const Series& program, std::span<const TViolate> episodes, std::int32_t tolerance);
 
 } // namespace hrveval

@@ -176,6 +176,8 @@ TEST_F(HevraTest, WhatTheBeatsAroundAJumpShowDecidesWhetherItIsASinusCycle)
         // node and may come back within a fifth of the cycle.
         { "an ectopic beat taken for a normal one, its pause within a fifth", { 150, 230 }, 2 },
         { "a noise spike taken for a beat: a cycle split in two", { 90, 115 }, 2 },
+        // The next beat of an ectopic run comes neither as a pause nor within a fifth of the first.
+        { "an early beat, then the next beat of an ectopic run", { 120, 170 }, 2 },
         // Jumps of a fifth and more, each kept by the next beat or left within a fifth of it.
         { "a sinus arrhythmia", { 160, 165, 215, 260, 255, 205 }, 0 },
         { "a single longer cycle", { 253, 210 }, 0 },
@@ -201,57 +203,60 @@ TEST_F(HevraTest, WhatTheBeatsAroundAJumpShowDecidesWhetherItIsASinusCycle)
     }
 }
 
-// Sinus rhythm at 200 samples with a steady alternation of 8, and between beats 20 and 40 an
-// irregular response that the rhythm analysis calls fibrillation or flutter: no interval of the
-// episode, the one into it and the one out of it included, is NN, whatever the spans.
-TEST_F(HevraTest, FibrillationAndFlutterEpisodesHoldNoNnInterval)
+// Sinus rhythm at 200 samples with a steady alternation of 8 for over a minute on each side, and
+// between beats 100 and 120 an irregular response. Called fibrillation or flutter, no interval of
+// the episode, nor any that meets the margin around it, is NN (the rhythm analysis finds an
+// episode late and ends it early), whatever the spans; the episode's time is its own. Called sinus
+// rhythm, the NN rule finds the stretch irregular and leaves it out with the beats beside it.
+TEST_F(HevraTest, FibrillationAndFlutterEpisodesWithTheirMarginsHoldNoNnInterval)
 {
     const auto day = [](std::int16_t episodeKind) {
         Beats b;
-        b.alternate(20, 200, 8);
+        b.alternate(100, 200, 8);
+        const std::int32_t response[] = { 150, 260, 170, 290 }; // successive differences of 40-70 %
         for (int k = 0; k < 20; ++k)
-            b.then(200 + (k * 2) % 3 * 20); // 800-960 ms, successive differences of 80-160 ms
-        b.then(200).alternate(19, 200, 8);
-        b.rhythm(0, 19, formats::RhythmSinus)
-            .rhythm(20, 40, episodeKind)
-            .rhythm(41, b.size() - 1, formats::RhythmSinus);
+            b.then(response[k % 4]);
+        b.then(200).alternate(99, 200, 8);
+        b.rhythm(0, 99, formats::RhythmSinus)
+            .rhythm(100, 121, episodeKind)
+            .rhythm(122, b.size() - 1, formats::RhythmSinus);
         return b;
     };
-    struct Case
-    {
-        const char* what;
-        std::int16_t kind;
-        int nn;
-        std::int32_t rmssd;
-        bool leftOut;
-    };
-    const Case cases[] = {
-        { "fibrillation", formats::RhythmAtrialFibrillation, 38, 8, true },
-        { "flutter", formats::RhythmAtrialFlutter, 38, 8, true },
-        // Any other base rhythm keeps its normal beats' intervals.
-        { "sinus arrhythmia", formats::RhythmSinusArrhythmia, 60, 0, false },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Beats b = day(c.kind);
+    for (const std::int16_t kind :
+        { formats::RhythmAtrialFibrillation, formats::RhythmAtrialFlutter, formats::RhythmSinusArrhythmia }) {
+        SCOPED_TRACE(kind);
+        Beats b = day(kind);
+        const bool episode = kind != formats::RhythmSinusArrhythmia;
         int nn = -1;
         const _vrs_responce_struct r = runOnce(b.all(), &nn);
-        EXPECT_EQ(nn, c.nn);
-        if (c.leftOut) {
-            EXPECT_EQ(r.Rmssd, c.rmssd);
-            EXPECT_EQ(r.Nn50, 0);
-            EXPECT_LE(r.MaxNn, 208);
-            EXPECT_EQ(r.EpisodeTime, b.position(41) - b.position(19));
+        // Only the sinus rhythm's steps of 8 are left.
+        EXPECT_EQ(r.Rmssd, 8);
+        EXPECT_EQ(r.MinNn, 200);
+        EXPECT_EQ(r.MaxNn, 208);
+        if (episode) {
+            // The intervals out of reach of the episode and its margin, by their beats' positions.
+            int expected = 0;
+            for (int i = 1; i < b.size(); ++i)
+                expected += b.position(i) < b.position(100) - VrsEpisodeMargin
+                        || b.position(i - 1) > b.position(121) + VrsEpisodeMargin
+                    ? 1
+                    : 0;
+            EXPECT_EQ(nn, expected);
+            EXPECT_LT(nn, 220 - 21 - 2 * 15);
+            EXPECT_EQ(r.EpisodeTime, b.position(122) - b.position(99));
         } else {
-            EXPECT_GT(r.Rmssd, 15);
+            // The 21 irregular intervals, and on either side no more than the margin beyond the
+            // differences that tell the stretch.
+            EXPECT_LE(nn, 220 - 21);
+            EXPECT_GE(nn, 220 - 21 - 2 * (VrsIrregularDifferences + VrsIrregularMargin));
             EXPECT_EQ(r.EpisodeTime, 0);
         }
         EXPECT_EQ(r.IntervalTime, b.position(b.size() - 1) - b.position(0));
-        EXPECT_EQ(r.IntervalTime - r.NnTime, c.leftOut ? r.EpisodeTime : 0);
+        EXPECT_GE(r.IntervalTime - r.NnTime, r.EpisodeTime);
 
-        // A span that starts inside the episode finds it too.
-        const _vrs_responce_struct inside = runOnce(b.params(25, 10));
-        EXPECT_EQ(inside.NnCountWord, c.leftOut ? -1 : 8);
+        // A span that starts inside the stretch finds it too.
+        const _vrs_responce_struct inside = runOnce(b.params(105, 10));
+        EXPECT_EQ(inside.NnCountWord, -1);
     }
 }
 

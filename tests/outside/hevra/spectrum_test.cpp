@@ -205,13 +205,18 @@ TEST_F(SpectrumTest, FragmentsThatAreNotAnalysable)
 }
 
 // Twenty seconds of irregular response in five minutes of sinus rhythm: as fibrillation or
-// flutter they are bridged like any interval that is not NN, and the HF band keeps the sinus
-// rhythm's power; read as sinus rhythm they would multiply it.
+// flutter they are bridged with the margin around the episode like any interval that is not NN,
+// and the HF band keeps what the sinus rhythm with that stretch bridged gives; read as sinus
+// rhythm, the NN rule finds them irregular and bridges them all the same, where taking them in
+// would multiply it.
 TEST_F(SpectrumTest, FibrillationAndFlutterAreBridged)
 {
-    Study clean({ .Slow = 12.5, .Fast = 6 });
-    clean.init();
-    const double hf = reportOf(VrsFourierKind, 0, clean.last()).Hf;
+    Study bridged({ .Slow = 12.5, .Fast = 6 });
+    for (TComplex& c : bridged.beats())
+        if (c.Position > (140 - 15) * 250 && c.Position < (160 + 15) * 250)
+            c.Class = 'U';
+    bridged.init();
+    const double hf = reportOf(VrsFourierKind, 0, bridged.last()).Hf;
 
     for (const std::int16_t kind : { formats::RhythmAtrialFibrillation, formats::RhythmAtrialFlutter }) {
         Study study({ .Slow = 12.5, .Fast = 6, .IrregularFrom = 140, .IrregularTo = 160 });
@@ -219,12 +224,12 @@ TEST_F(SpectrumTest, FibrillationAndFlutterAreBridged)
         study.rhythm(139.9, 160.1, kind);
         study.rhythm(160.1, 300, formats::RhythmSinus);
         study.init();
-        EXPECT_NEAR(reportOf(VrsFourierKind, 0, study.last()).Hf, hf, 0.25 * hf) << kind;
+        EXPECT_NEAR(reportOf(VrsFourierKind, 0, study.last()).Hf, hf, 0.1 * hf) << kind;
     }
     Study sinus({ .Slow = 12.5, .Fast = 6, .IrregularFrom = 140, .IrregularTo = 160 });
     sinus.rhythm(0, 300, formats::RhythmSinusArrhythmia);
     sinus.init();
-    EXPECT_GT(reportOf(VrsFourierKind, 0, sinus.last()).Hf, 3 * hf);
+    EXPECT_LT(reportOf(VrsFourierKind, 0, sinus.last()).Hf, 1.5 * hf);
 }
 
 TEST_F(SpectrumTest, SpectraNoLongerReadTheCallersArrays)

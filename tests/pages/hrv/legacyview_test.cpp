@@ -276,13 +276,14 @@ TEST(NnTrend, LeavesOutEventsNonNormalNeighboursAndLongIntervals)
     EXPECT_EQ(tiny.Window, 2500);
     EXPECT_EQ(tiny.Columns, (std::vector<TNnTrendColumn> { { 0, 0, 0 } }));
 
-    // Fibrillation or flutter over the beat at 1200 takes its interval out, and only that one.
+    // Fibrillation or flutter over the beat at 1200 takes out its interval and every one within
+    // the margin around the episode: here all the intervals of the first two windows.
     for (const std::int16_t kind : { formats::RhythmAtrialFibrillation, formats::RhythmAtrialFlutter }) {
         const std::vector<TViolate> episode { { 0, 1149, formats::RhythmSinus }, { 1150, 1250, kind },
             { 1251, 8000, formats::RhythmSinus } };
         const TNnTrend left = ComputeNnTrend(beats, singles, episode, 300, 8000, 3);
-        EXPECT_EQ(left.Columns[0], (TNnTrendColumn { 900, 800, 1000 })) << kind;
-        EXPECT_EQ(left.Columns[1], trend.Columns[1]) << kind;
+        EXPECT_EQ(left.Columns[0], (TNnTrendColumn {})) << kind;
+        EXPECT_EQ(left.Columns[1], (TNnTrendColumn {})) << kind;
     }
 }
 

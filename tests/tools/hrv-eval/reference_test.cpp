@@ -1,6 +1,7 @@
 #include "tools/hrv-eval/reference.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,43 @@ TEST(HrvReference, TheAnnotatorsHfIsTheLibrarysFigureOverTheSameBeats)
         EXPECT_NEAR(annotated[k], library[k], 0.01 * library[k]) << k;
         EXPECT_NEAR(annotated[k], 1250, 125) << k;
     }
+}
+
+// The tool's own spectral estimate reads the power of a sine, A²/2, whatever its frequency in the
+// band, its length (one padded piece or many) and a trend under it; what lies outside the band
+// stays out.
+TEST(HrvReference, TheToolsOwnEstimateReadsTheKnownPowerOfASine)
+{
+    struct Case
+    {
+        const char* what;
+        double seconds, frequency, amplitude, slope; // s, Hz, s, s per s
+        double expected; // s², of the band 0.15-0.4 Hz
+    };
+    const Case cases[] = {
+        { "5 minutes at 0.25 Hz", 300, 0.25, 0.05, 0, 0.05 * 0.05 / 2 },
+        { "5 minutes at 0.2 Hz on a trend", 300, 0.2, 0.02, 1e-4, 0.02 * 0.02 / 2 },
+        { "an hour at 0.33 Hz", 3600, 0.33, 0.03, 0, 0.03 * 0.03 / 2 },
+        { "an hour at 0.1 Hz, below the band", 3600, 0.1, 0.05, 0, 0 },
+        { "5 minutes at 0.45 Hz, above it", 300, 0.45, 0.05, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> values;
+        for (int j = 0; j < static_cast<int>(c.seconds * 4); ++j) {
+            const double t = j / 4.0;
+            values.push_back(0.8 + c.slope * t + c.amplitude * std::sin(2 * std::numbers::pi * c.frequency * t));
+        }
+        const double power = hrveval::BandPower(values, 4, 4096, 0.15, 0.4);
+        EXPECT_NEAR(power, c.expected, 0.03 * c.expected + 2e-3 * c.amplitude * c.amplitude);
+        EXPECT_LT(hrveval::TachogramStationarity(values), c.slope > 0 ? 100 : 10);
+    }
+
+    // A step halfway is no stationary series; a flat one gives 0.
+    std::vector<double> step(1200, 0.8);
+    std::fill(step.begin() + 600, step.end(), 0.6);
+    EXPECT_GE(hrveval::TachogramStationarity(step), 80);
+    EXPECT_EQ(hrveval::TachogramStationarity(std::vector<double>(1200, 0.8)), 0);
 }
 
 } // namespace

@@ -72,16 +72,17 @@ TEST(HrvSynthetic, TheTruthLeavesOutTheIntervalsThatTheProgramWouldNotCountAsNn)
         { "supraventricular ectopic beat: both its intervals", Truth(20).cls(10, 'S'), First, 17 },
         // From beat 9 to beat 11 with none between: that interval only, not the ones beside it.
         { "pause", Truth(20).drop(10).episode("PAUSE", at(9), at(11)), First, 17 },
-        // The program's rule decides what a pause is, on the true timing, scripted or not.
-        { "an interval the rhythm analysis calls a pause", Truth(20).drop(10), First, 17 },
+        // A beat left out with no pause of the generator's: the library's rule drops the interval.
+        { "a missed beat", Truth(20).drop(10), First, 17 },
         { "ventricular flutter between two beats", Truth(20).drop(10).episode("VFL", at(10) - 50, at(10) + 50), First,
             17 },
         // Noise changes the signal, not when the heart beat.
         { "muscle noise", Truth(20).episode("MUSCLE", at(5), at(15)), First, 19 },
         { "electrode motion", Truth(20).episode("MOTION", at(5) + 20, at(6) - 20), First, 19 },
-        // No interval from beat 4 to beat 15 is sinus-to-sinus.
-        { "atrial fibrillation", Truth(20).episode("AF", at(5), at(15)), First, 7 },
-        { "atrial flutter", Truth(20).episode("FLUTTER", at(5), at(15)), First, 7 },
+        // The base rhythm reaches the library: the episode with the margin around it takes in
+        // every interval of these 4 seconds.
+        { "atrial fibrillation", Truth(20).episode("AF", at(5), at(15)), First, 0 },
+        { "atrial flutter", Truth(20).episode("FLUTTER", at(5), at(15)), First, 0 },
         // Beats 5-19 lie where the analysis looks.
         { "before the analysed region", Truth(20), at(5), 14 },
     };
@@ -100,6 +101,54 @@ TEST(HrvSynthetic, TheTruthKeepsSupraventricularBeatsAsNormalBeatsInsideAnEvent)
     ASSERT_EQ(s.Events.size(), 1u);
     EXPECT_EQ(s.Events[0].Type, formats::ViolateSupraventricularExtrasystole);
     EXPECT_EQ(s.EventPointers.size(), 1u);
+}
+
+// The truth's own NN series takes the generator's labels for what they are, with nothing of the
+// program's rules: a junctional rhythm or a 2:1 block is no sinus rhythm whatever its timing, and a
+// sinus beat the library would take for an early ectopic one is a sinus beat.
+TEST(HrvSynthetic, TheTruthsNnSeriesComesFromTheGeneratorsLabelsAlone)
+{
+    struct Case
+    {
+        const char* what;
+        Truth truth;
+        std::size_t nn;
+    };
+    // 20 beats give 19 intervals, the first beat none.
+    const Case cases[] = {
+        { "plain rhythm", Truth(20), 19 },
+        { "ventricular beat: both its intervals", Truth(20).cls(10, 'V'), 17 },
+        { "supraventricular ectopic beat: both its intervals", Truth(20).cls(10, 'S'), 17 },
+        { "paced beat: both its intervals", Truth(20).cls(10, 'P'), 17 },
+        { "the generator's pause: its own interval", Truth(20).drop(10).episode("PAUSE", at(9), at(11)), 17 },
+        { "a long interval the generator calls no pause", Truth(20).drop(10), 18 },
+        { "junctional rhythm of beats 5-14: from the one into it to the one out of it",
+            Truth(20).episode("JUNCTIONAL", at(5), at(14)), 8 },
+        { "2:1 block from beat 5 to beat 14", Truth(20).episode("AVBLOCK", at(5), at(14)), 10 },
+        { "atrial fibrillation of beats 5-14", Truth(20).episode("AF", at(5), at(14)), 8 },
+        { "ventricular flutter between beats 9 and 10", Truth(20).episode("VFL", at(9) + 50, at(10) - 50), 18 },
+        { "muscle noise", Truth(20).episode("MUSCLE", at(5), at(15)), 19 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<bool> beats = hrveval::TruthNnBeats(c.truth.Made, First);
+        const hrveval::AnnotatedSeries series = hrveval::TruthNnSeries(c.truth.Made, First);
+        EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(beats, true)), c.nn);
+        ASSERT_EQ(series.Nn.size(), c.nn);
+        EXPECT_EQ(series.Beats.size(), c.truth.Made.Beats.size());
+        EXPECT_FALSE(beats.front());
+    }
+
+    // A sinus beat 60 samples early, which the library takes for an ectopic beat and leaves out
+    // with the interval after it, stays in the truth: both intervals, unrounded, and adjacent.
+    Truth early(12);
+    early.Made.Beats[6].Position -= 60;
+    const hrveval::AnnotatedSeries s = hrveval::TruthNnSeries(early.Made, First);
+    ASSERT_EQ(s.Nn.size(), 11u);
+    EXPECT_DOUBLE_EQ(s.Nn[5].Rr, 140 * 4.0);
+    EXPECT_DOUBLE_EQ(s.Nn[6].Rr, 260 * 4.0);
+    EXPECT_TRUE(s.Nn[6].FollowsNn);
+    EXPECT_DOUBLE_EQ(s.Nn[6].Time, at(7) / 250.0);
 }
 
 // The analysis's beats every 200 samples from 2,500 with their extents, some changed or dropped.
@@ -187,7 +236,8 @@ TEST(HrvSynthetic, ThePairedRmssdComparesTheSameDifferencesOnly)
     hrveval::Series paused = truth;
     paused.Events.push_back({ 1601, 1819, formats::ViolatePause });
     paused.link();
-    const hrveval::PairedRmssd p = hrveval::RmssdOverPairedIntervals(paused, truth, 37);
+    const std::vector<bool> truthNn = hrveval::NnBeats(truth);
+    const hrveval::PairedRmssd p = hrveval::RmssdOverPairedIntervals(paused, truth, truthNn, 37);
     EXPECT_EQ(p.Differences, 3);
     EXPECT_DOUBLE_EQ(p.Program, p.Truth);
     EXPECT_NE(hrveval::DirectRmssd(paused), hrveval::DirectRmssd(truth));
@@ -195,7 +245,7 @@ TEST(HrvSynthetic, ThePairedRmssdComparesTheSameDifferencesOnly)
     // One beat found 4 samples late changes three differences and pairs still.
     std::vector<std::int32_t> late = truthBeats;
     late[2] += 4;
-    const hrveval::PairedRmssd l = hrveval::RmssdOverPairedIntervals(beatsAt(late), truth, 37);
+    const hrveval::PairedRmssd l = hrveval::RmssdOverPairedIntervals(beatsAt(late), truth, truthNn, 37);
     EXPECT_EQ(l.Differences, 5);
     EXPECT_DOUBLE_EQ(l.Truth, std::sqrt((100.0 + 400 + 900 + 400 + 25) / 5));
     EXPECT_DOUBLE_EQ(l.Program, std::sqrt((196.0 + 784 + 1156 + 400 + 25) / 5));
@@ -204,7 +254,7 @@ TEST(HrvSynthetic, ThePairedRmssdComparesTheSameDifferencesOnly)
     // -20 and 5 are).
     std::vector<std::int32_t> extra = truthBeats;
     extra.insert(extra.begin() + 4, 1690);
-    EXPECT_EQ(hrveval::RmssdOverPairedIntervals(beatsAt(extra), truth, 37).Differences, 3);
+    EXPECT_EQ(hrveval::RmssdOverPairedIntervals(beatsAt(extra), truth, truthNn, 37).Differences, 3);
 }
 
 namespace {
@@ -285,7 +335,7 @@ TEST(HrvSynthetic, NnIntervalsInTrueFibrillationAreCountedInsideAndAtItsEdges)
     for (std::int32_t p = 1000; p <= 3400; p += 200)
         positions.push_back(p == 1400 ? 1396 : p);
     const hrveval::Series program = beatsAt(positions);
-    const hrveval::NnInEpisodes n = hrveval::NnIntervalsInEpisodes(program, truth, 10);
+    const hrveval::NnInEpisodes n = hrveval::NnIntervalsInEpisodes(program, truth.Rhythms, 10);
     EXPECT_EQ(n.Inside, 3 + 1);
     EXPECT_EQ(n.Touching, 2 + 2 + 0 + 0);
     EXPECT_EQ(n.MostOnOne, 5);
