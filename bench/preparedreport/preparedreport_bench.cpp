@@ -14,7 +14,7 @@
 // - Refused: the hostile files of ten PNGs of zeros and of a clip path of 20,000 points, and every
 //   input that once froze the preview (FrozePreviewFiles), which are refused before anything is
 //   decoded or painted.
-// - Preview: the inputs that pass every bound and still take seconds to paint
+// - Preview: the inputs that pass every bound and once took seconds to paint
 //   (PaintedUnderDeadlineFiles), shown by the preview at 100 %, fitted to its width and at 800 %:
 //   "window ms" is the longest the window's thread spends on one repaint, "past deadline ms" how
 //   far past its deadline the painting of the part in view ends, "whole" whether it ended.

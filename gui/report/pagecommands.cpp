@@ -396,6 +396,35 @@ private:
     QPicture m_reference;
 };
 
+// A text with no run of more than 30 combining marks, the most any writing needs (Unicode's
+// stream-safe text): a letter under thousands of them is shaped and drawn mark by mark, for
+// seconds at a high zoom, and shows nothing more than under thirty.
+QString StreamSafe(const QString& text)
+{
+    constexpr int MaxMarks = 30;
+    QString out;
+    int marks = 0;
+    bool cut = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        qsizetype length = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            length = 2;
+        }
+        const QChar::Category category = QChar::category(c);
+        const bool mark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+            || category == QChar::Mark_Enclosing;
+        marks = mark ? marks + 1 : 0;
+        if (marks > MaxMarks)
+            cut = true;
+        else
+            out.append(text.mid(i, length));
+        i += length - 1;
+    }
+    return cut ? out : text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading. Two passes read through the same code: the check (no painter, no image decoded, the
 // load summed, the images' places noted) and the painting (with the images Decode made from those
@@ -1432,7 +1461,8 @@ private:
             const QPointF origin = point();
             const std::string text = m_r.lengthText(MaxTextBytes, "text");
             if (m_painter && m_r.ok())
-                m_painter->drawText(origin, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+                m_painter->drawText(
+                    origin, StreamSafe(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
             else if (m_r.ok())
                 m_weigher->text(origin,
                     static_cast<std::size_t>(std::count_if(text.begin(), text.end(),

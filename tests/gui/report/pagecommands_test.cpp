@@ -541,7 +541,6 @@ TEST(PageCommands, PagesPassingTheBoundsStopAtTheDeadlinePartWay)
     };
     const Case cases[] = {
         { "a font change before each letter", FontChangePerLetterPage(FrozenPageBytes) },
-        { "letters under 32,000 combining marks", CombiningMarksPage(FrozenPageBytes, 32000) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -555,6 +554,24 @@ TEST(PageCommands, PagesPassingTheBoundsStopAtTheDeadlinePartWay)
         EXPECT_FALSE(whole);
         EXPECT_NE(image, Painted([](QPainter&) {}));
     }
+}
+
+// A letter under thousands of combining marks, seconds of shaping and drawing each, paints as
+// under thirty, the most any writing stacks; fewer marks paint as they are.
+TEST(PageCommands, RunsOfCombiningMarksPaintAsThirty)
+{
+    const auto painted = [](int marks) {
+        // Room for the font and one text.
+        const auto read = PageCommands::Decode(CombiningMarksPage(56 + 2 * static_cast<std::size_t>(marks), marks));
+        EXPECT_NE(read, nullptr);
+        return Painted([&](QPainter& p) {
+            p.scale(0.2, 0.2);
+            EXPECT_TRUE(read->Paint(p));
+        });
+    };
+    const QImage thirty = painted(30);
+    EXPECT_EQ(painted(32000), thirty);
+    EXPECT_NE(painted(29), thirty);
 }
 
 // Drawings reaching a kilometre off the page are cut near it before the painter gets them, and
