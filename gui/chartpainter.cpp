@@ -372,6 +372,7 @@ private:
 
     void DrawPoints(const TChartSeries& series, const QPoint& offset)
     {
+        const int reach = series.PointerReach();
         const std::vector<TPixel> pixels = Pixels(series, offset);
         if (series.Line.Visible && pixels.size() > 1) {
             m_painter.setPen(QPen(
@@ -409,11 +410,30 @@ private:
         for (const auto& [color, list] : byColor) {
             if (dots) {
                 // A square pen of one chart pixel through each pixel's centre.
-                m_painter.setPen(QPen(ToQColor(color), 1, Qt::SolidLine, Qt::SquareCap));
+                const QColor pen = ToQColor(color);
+                m_painter.setPen(QPen(pen, 1, Qt::SolidLine, Qt::SquareCap));
+                // A cloud of every beat of three days puts thousands into one pixel. An opaque
+                // pixel is the same drawn once, and those off the plot are clipped away, so each
+                // pixel of the plot is drawn once: what the page holds stays within the plot's
+                // pixels, however long the recording.
+                const QRect area = m_plot.translated(offset).adjusted(-reach, -reach, reach + 1, reach + 1);
+                const bool once = pen.alpha() == 255 && !area.isEmpty();
+                std::vector<bool> drawn(once ? static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()) : 0);
                 std::vector<QPointF> centres;
                 centres.reserve(list.size());
-                for (const QRectF& r : list)
+                for (const QRectF& r : list) {
+                    if (once) {
+                        const int x = static_cast<int>(std::floor(r.left())) - area.left();
+                        const int y = static_cast<int>(std::floor(r.top())) - area.top();
+                        if (x < 0 || y < 0 || x >= area.width() || y >= area.height())
+                            continue;
+                        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(area.width()) + static_cast<size_t>(x);
+                        if (drawn[at])
+                            continue;
+                        drawn[at] = true;
+                    }
                     centres.push_back(r.topLeft() + kCentre);
+                }
                 m_painter.drawPoints(centres.data(), static_cast<int>(centres.size()));
                 continue;
             }

@@ -9,14 +9,21 @@
 //   page's worth of image pixels (a PNG of zeros), a filled zigzag across the page, page-wide
 //   strokes under a clip, a pixel stretched over the page, letters of 3,000 pixels, lines of a
 //   pen wider than a pixel slanting across the page one by one, and lines zigzagging across
-//   the page. Each page must open and paint in under a second.
+//   the page. Each page must open at once and paint within about ten seconds (as printing does;
+//   the preview stops each at its deadline), no single drawing of it in more than a quarter.
 // - Refused: the hostile files of ten PNGs of zeros and of a clip path of 20,000 points, and every
 //   input that once froze the preview (FrozePreviewFiles), which are refused before anything is
 //   decoded or painted.
+// - Preview: the inputs that pass every bound and once took seconds to paint
+//   (PaintedUnderDeadlineFiles), shown by the preview at 100 %, fitted to its width and at 800 %:
+//   "window ms" is the longest the window's thread spends on one repaint, "past deadline ms" how
+//   far past its deadline the painting of the part in view ends, "whole" whether it ended.
 //
 //   preparedreport_bench
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -25,6 +32,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QEventLoop>
 #include <QImage>
 
 #include "bench/dayreport.h"
@@ -32,6 +40,7 @@
 #include "core/bytes.h"
 #include "gui/report/pagecommands.h"
 #include "gui/report/pageimage.h"
+#include "gui/report/pagepreview.h"
 #include "gui/report/preparedreport.h"
 #include "bench/noprinters.h"
 #include "gui/report/printerseam.h"
@@ -247,6 +256,60 @@ void RegisterFrozePreview()
             ->Unit(benchmark::kMillisecond);
 }
 
+// A page read from a file shown by the preview at `zoom` per cent (0: fitted to its width) in a
+// view of the preview window's size on a 1366 x 768 screen.
+void Preview(benchmark::State& state, const std::vector<uint8_t>& file, int zoom)
+{
+    using Clock = std::chrono::steady_clock;
+    gui::PageStore pages;
+    if (!gui::ParsePreparedReport(file, pages)) {
+        state.SkipWithError("the file was refused");
+        return;
+    }
+    gui::PagePreview preview;
+    preview.resize(1366 - 16, 768 - 120);
+    preview.show();
+    double window = 0;
+    double past = 0;
+    bool whole = true;
+    QObject::connect(&preview, &gui::PagePreview::PagePainted, [&whole](bool w) { whole = whole && w; });
+    for (auto _ : state) {
+        preview.SetPages(nullptr);
+        preview.SetPages(&pages);
+        if (zoom > 0)
+            preview.SetZoom(zoom);
+        else
+            preview.ZoomToWidth();
+        const Clock::time_point start = Clock::now();
+        preview.viewport()->grab();
+        window = std::max(window, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!preview.Painting()) {
+            state.SkipWithError("the page was not painted away from the window");
+            return;
+        }
+        QEventLoop loop;
+        QObject::connect(&preview, &gui::PagePreview::PagePainted, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        past = std::max(past, took - std::chrono::duration<double, std::milli>(gui::PageReplayDeadline).count());
+    }
+    state.counters["zoom"] = preview.Zoom();
+    state.counters["window ms"] = window;
+    state.counters["past deadline ms"] = std::max(past, 0.0);
+    state.counters["whole"] = whole ? 1 : 0;
+}
+
+void RegisterPreview()
+{
+    static const std::vector<FrozePreview> inputs = PaintedUnderDeadlineFiles();
+    for (const FrozePreview& input : inputs)
+        for (const auto& [zoom, name] : { std::pair(100, "100"), std::pair(0, "width"), std::pair(800, "800") })
+            benchmark::RegisterBenchmark(("Preview/" + input.Name + "/" + name).c_str(),
+                [&input, zoom = zoom](benchmark::State& state) { Preview(state, input.File, zoom); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+}
+
 } // namespace
 
 BENCHMARK(OwnOpen)->Unit(benchmark::kMillisecond);
@@ -259,5 +322,6 @@ BENCHMARK(RefusedClipPathOf20000Points)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     RegisterFrozePreview();
+    RegisterPreview();
     return benchday::RunOffscreen<QApplication>(argc, argv);
 }

@@ -1,9 +1,11 @@
 // The prepared-report file: read as the program opens it, then every page painted as the preview
 // shows it.
 #include <QImage>
+#include <QPainter>
 
 #include "fuzz/fuzztarget.h"
-#include "gui/report/pageimage.h"
+#include "gui/report/pagecommands.h"
+#include "gui/report/pagestore.h"
 #include "gui/report/preparedreport.h"
 #include "gui/report/reportunits.h"
 #include "tests/gui/report/commandbytes.h"
@@ -21,10 +23,16 @@ HOLTER_FUZZ_TARGET(prp)
     for (int i = 0; i < pages.PageCount(); ++i) {
         const gui::StoredPage& page = pages.Page(i);
         FUZZ_CHECK(page.Size.width() > 0 && page.Size.height() > 0 && page.Dpi > 0);
-        // The preview's resolution at 100 %, so that a page that would take long to show there
-        // takes long here too.
-        const QImage image = gui::RenderPageImage(page, gui::kDesignDpi);
+        // The preview's resolution at 100 % and its deadline, so that a page that would hold up
+        // the preview holds up the fuzzing too.
+        QImage image(static_cast<int>(gui::ToDevice(page.Size.width(), gui::kDesignDpi)),
+            static_cast<int>(gui::ToDevice(page.Size.height(), gui::kDesignDpi)), QImage::Format_RGB32);
         FUZZ_CHECK(!image.isNull());
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        gui::DrawStoredPage(painter, page, gui::kDesignDpi, gui::PaintDeadline::After(gui::PageReplayDeadline));
+        painter.end();
     }
 }
 
@@ -45,5 +53,6 @@ HOLTER_FUZZ_SEEDS(prp)
     return { gui::PreparedReportBytes(store),
         PreparedFileOf({ FarCurvesClipPage(2, 3000), FilledZigzagPage(16), FarCurvesFillPage(2, 3000),
             StretchedPixelPage(300, false), StretchedPixelPage(300, true), LargeLetterPage(200, 300),
-            ClippedWideStrokesPage(16, 2) }) };
+            ClippedWideStrokesPage(16, 2), FontChangePerLetterPage(300), FarCurvesThinPenPage(2),
+            CombiningMarksPage(300, 40) }) };
 }

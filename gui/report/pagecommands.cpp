@@ -21,6 +21,7 @@
 #include <QTextItem>
 
 #include "core/bytes.h"
+#include "gui/report/nearpage.h"
 #include "gui/report/reportunits.h"
 
 namespace gui {
@@ -394,6 +395,35 @@ private:
     mutable CommandEngine m_engine;
     QPicture m_reference;
 };
+
+// A text with no run of more than 30 combining marks, the most any writing needs (Unicode's
+// stream-safe text): a letter under thousands of them is shaped and drawn mark by mark, for
+// seconds at a high zoom, and shows nothing more than under thirty.
+QString StreamSafe(const QString& text)
+{
+    constexpr int MaxMarks = 30;
+    QString out;
+    int marks = 0;
+    bool cut = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        qsizetype length = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            length = 2;
+        }
+        const QChar::Category category = QChar::category(c);
+        const bool mark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+            || category == QChar::Mark_Enclosing;
+        marks = mark ? marks + 1 : 0;
+        if (marks > MaxMarks)
+            cut = true;
+        else
+            out.append(text.mid(i, length));
+        i += length - 1;
+    }
+    return cut ? out : text;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reading. Two passes read through the same code: the check (no painter, no image decoded, the
@@ -910,22 +940,31 @@ public:
     {
     }
 
-    // The painting, with the images the decoding made.
-    CommandReader(std::span<const uint8_t> bytes, QPainter& painter, const std::vector<QImage>& images)
+    // The painting, with the images the decoding made, until the deadline.
+    CommandReader(std::span<const uint8_t> bytes, QPainter& painter, const std::vector<QImage>& images,
+        const PaintDeadline& deadline, const QRectF& page)
         : m_bytes(bytes)
         , m_r(bytes)
         , m_painter(&painter)
         , m_images(&images)
+        , m_deadline(&deadline)
     {
         m_base = painter.transform();
+        if (page.isValid())
+            m_page = painter.deviceTransform().mapRect(page);
+        else if (const QPaintDevice* device = painter.device(); device != nullptr && device->width() > 0)
+            m_page = QRectF(0, 0, device->width(), device->height());
         const QPaintDevice* device = painter.device();
         if (device != nullptr && device->logicalDpiY() > 0)
             m_pointScale = ReferenceDpi() / device->logicalDpiY();
     }
 
+    // False when the list is unsound, over a bound, or stopped by the deadline.
     bool run()
     {
         while (m_r.ok() && m_over == PageLimit::None && m_r.remaining() > 0) {
+            if (m_deadline != nullptr && m_deadline->Passed())
+                return false;
             command(static_cast<PageOp>(m_r.u8("command")));
             weighed();
         }
@@ -953,11 +992,26 @@ private:
     {
         if (!m_weigher)
             return;
+        int64_t drawing = 0;
+        PaintPart part = PaintPart::Lines;
         for (std::size_t i = 0; i < PaintPartCount; ++i) {
             const double work = m_weigher->work()[i];
+            const int64_t before = m_load.Painting[i];
             m_load.Painting[i] = work < 4e18 ? static_cast<int64_t>(work) : int64_t(4e18);
+            if (m_load.Painting[i] - before > drawing) {
+                drawing = m_load.Painting[i] - before;
+                part = static_cast<PaintPart>(i);
+            }
         }
-        if (m_load.PaintWork() > PageMaxPaintWork && m_over == PageLimit::None)
+        if (drawing > m_load.DrawingWork) {
+            m_load.DrawingWork = drawing;
+            m_load.DrawingPart = part;
+        }
+        if (m_over != PageLimit::None)
+            return;
+        if (drawing > PageMaxDrawingWork)
+            m_over = PageLimit::DrawingWork;
+        else if (m_load.PaintWork() > PageMaxPaintWork)
             m_over = PageLimit::PaintWork;
     }
 
@@ -1337,7 +1391,7 @@ private:
             const QPainterPath p = path(false);
             add(&PageLoad::PathPoints, m_pathElements, PageMaxPathPoints, PageLimit::PathPoints);
             if (m_painter && m_r.ok())
-                m_painter->drawPath(p);
+                drawNearPage(p.controlPointRect(), true, [&] { return p; }, [&] { m_painter->drawPath(p); });
             else if (m_r.ok())
                 m_weigher->draw();
             break;
@@ -1366,8 +1420,19 @@ private:
                 else
                     m_weigher->lineTo(p);
             }
-            if (m_painter && m_r.ok())
-                drawPolygon(polygon, static_cast<QPaintEngine::PolygonDrawMode>(mode));
+            if (m_painter && m_r.ok()) {
+                const auto drawMode = static_cast<QPaintEngine::PolygonDrawMode>(mode);
+                const bool filled = drawMode != QPaintEngine::PolylineMode;
+                const auto outline = [&] {
+                    QPainterPath p;
+                    p.setFillRule(drawMode == QPaintEngine::OddEvenMode ? Qt::OddEvenFill : Qt::WindingFill);
+                    p.addPolygon(polygon);
+                    if (filled)
+                        p.closeSubpath();
+                    return p;
+                };
+                drawNearPage(polygon.boundingRect(), filled, outline, [&] { drawPolygon(polygon, drawMode); });
+            }
             else if (m_r.ok())
                 m_weigher->draw();
             break;
@@ -1396,7 +1461,8 @@ private:
             const QPointF origin = point();
             const std::string text = m_r.lengthText(MaxTextBytes, "text");
             if (m_painter && m_r.ok())
-                m_painter->drawText(origin, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+                m_painter->drawText(
+                    origin, StreamSafe(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
             else if (m_r.ok())
                 m_weigher->text(origin,
                     static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
@@ -1414,6 +1480,26 @@ private:
         if (operation > Qt::IntersectClip)
             bad("clip operation");
         return operation;
+    }
+
+    // A drawing inside the rectangle around the page is painted as it is, one reaching beyond it
+    // cut to it (nearpage.h).
+    template<class Outline, class AsIs>
+    void drawNearPage(const QRectF& bounds, bool filled, Outline outline, AsIs asIs)
+    {
+        if (!m_page.isValid()) {
+            asIs();
+            return;
+        }
+        // A drawing that reaches a little past the page, as a chart's line under its clip may, is
+        // painted as it is, so that a page of ours shows as it was prepared: only one reaching a
+        // page's size beyond it is cut.
+        const QRectF keep = NearPage(*m_painter, m_page);
+        const double far = std::max(m_page.width(), m_page.height());
+        if (InsideNearPage(*m_painter, bounds, keep.adjusted(-far, -far, far, far)))
+            asIs();
+        else
+            DrawPathNearPage(*m_painter, outline(), filled, keep);
     }
 
     void drawPolygon(const QPolygonF& polygon, QPaintEngine::PolygonDrawMode mode)
@@ -1444,6 +1530,8 @@ private:
     QTransform m_base; // the painter's transform when the painting began
     int64_t m_pathElements = 0; // of the path read last
     std::optional<PaintWeigher> m_weigher; // the check's
+    const PaintDeadline* m_deadline = nullptr; // the painting's
+    QRectF m_page; // the painting's page on the device
     PageLoad m_load;
     PageLimit m_over = PageLimit::None;
 };
@@ -1488,6 +1576,10 @@ PaintPart PageLoad::Heaviest() const
 
 PageLoad& PageLoad::operator+=(const PageLoad& other)
 {
+    if (other.DrawingWork > DrawingWork) {
+        DrawingWork = other.DrawingWork;
+        DrawingPart = other.DrawingPart;
+    }
     ImagePixels += other.ImagePixels;
     PathPoints += other.PathPoints;
     for (std::size_t i = 0; i < PaintPartCount; ++i)
@@ -1499,7 +1591,7 @@ PageCheck CheckPageCommands(std::span<const uint8_t> bytes, const PageDevice& de
 {
     PageCheck check;
     if (bytes.size() > PageCommandsMaxBytes) {
-        check.Fault = { core::ByteError::TooLong, 0, "commands" };
+        check.Over = PageLimit::Bytes;
         return check;
     }
     CommandReader reader(bytes, device);
@@ -1547,11 +1639,24 @@ std::shared_ptr<const PageCommands> PageCommands::Decode(
     return commands;
 }
 
-void PageCommands::Paint(QPainter& painter) const
+PaintDeadline PaintDeadline::After(std::chrono::steady_clock::duration span, const std::atomic<bool>* abandoned)
+{
+    return PaintDeadline { std::chrono::steady_clock::now() + span, abandoned };
+}
+
+bool PaintDeadline::Passed() const
+{
+    if (Abandoned != nullptr && Abandoned->load(std::memory_order_relaxed))
+        return true;
+    return Until != std::chrono::steady_clock::time_point::max() && std::chrono::steady_clock::now() >= Until;
+}
+
+bool PageCommands::Paint(QPainter& painter, const PaintDeadline& deadline, const QRectF& page) const
 {
     painter.save();
-    CommandReader(m_view, painter, m_images).run();
+    const bool whole = CommandReader(m_view, painter, m_images, deadline, page).run();
     painter.restore();
+    return whole;
 }
 
 } // namespace gui

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
 
 #include "core/bytes.h"
@@ -28,31 +31,44 @@ class QPicture;
 // Sound fields are not enough: a few kilobytes can still ask for minutes of painting (a PNG of
 // zeros that decodes to hundreds of megabytes, a zigzag of a few hundred points filled across the
 // page, a curve reaching a kilometre beyond it, one tiny image stretched over the page thousands
-// of times). So before anything is decoded a page's painting is weighed, drawing by drawing, on the
-// device the preview shows it on at 100 % (PageDevice), by what the toolkit's rasteriser spends
-// there (pagecommands.cpp tells how), and a page, and a file, that would take more than about a
-// second to paint are refused. bench/preparedreport measures the report set of a synthetic day
-// with a rhythmogram of the whole day at 600 dpi (53 pages, 73 MB) and the inputs that once froze
-// the preview. So:
+// of times, a font changed before every letter, a letter under thousands of combining marks).
+// No model of the toolkit's rasteriser foresees every such family, so what keeps the program
+// answering is how a page read from a file is painted: the preview paints it away from the
+// window's thread, and its replay stops at a deadline looked at between commands (PaintDeadline),
+// showing what was drawn. Before anything is decoded a page's painting is still weighed, drawing
+// by drawing, on the device the preview shows it on at 100 % (PageDevice), by what the rasteriser
+// spends there (pagecommands.cpp tells how): a single drawing cannot be stopped half way, and the
+// weighing refuses the pages whose drawings would each take long. bench/preparedreport measures
+// the report set of a synthetic day with a rhythmogram of the whole day at 600 dpi (53 pages,
+// 73 MB) and the inputs that once froze the preview. The bounds sit where the program's own
+// reports of a three-day recording never reach:
+// - PageCommandsMaxBytes, 128 MiB for one page's commands;
 // - PageMaxImagePixels is a full A4 page at 300 dpi (8.7 million pixels, 35 MB decoded), room
 //   for any picture a report may come to hold;
-// - PageMaxPathPoints allows two million points, ten times the most a page draws (32 MB of
-//   commands);
-// - PageMaxPaintWork bounds the weighed painting of a page: its units are about a nanosecond of
-//   painting each (a page at the bound paints in about a second); the busiest page of the bench's
-//   day weighs 66 million, and the busiest of a full 24-hour day's report set (its scattergram
-//   and chaosgram of every beat, painted in a sixth of a second) 368 million.
+// - PageMaxPathPoints allows four million points (64 MB of commands), twenty times the most a
+//   page of a day's report draws, since a chart draws each of its pixels once however many beats
+//   fall on it;
+// - PageMaxDrawingWork bounds the weighed painting of one command, the most by which a replay
+//   can run past its deadline: its units are about a nanosecond of painting each, so a quarter
+//   of a second;
+// - PageMaxPaintWork bounds the weighed painting of a page, ten seconds, which printing (with no
+//   deadline) spends at most on it: the busiest page of the bench's day weighs 66 million, the
+//   busiest of a full 24-hour day's report set (its scattergram and chaosgram of every beat,
+//   painted in a sixth of a second) 368 million, and a page of distributions of every beat of
+//   three days in atrial fibrillation, whose differential diagram draws a line between every two
+//   beats, over a thousand million.
 //
 // Layout, little-endian: a sequence of commands, each a one-byte code and its fields (see the
 // source). Pens, brushes, fonts, transforms, clips, hints, composition and opacity are state
 // commands; paths, polygons, images, tiled images and texts are drawing commands.
 namespace gui {
 
-inline constexpr std::size_t PageCommandsMaxBytes = 64u << 20;
+inline constexpr std::size_t PageCommandsMaxBytes = 128u << 20;
 
 inline constexpr int64_t PageMaxImagePixels = 2481ll * 3508; // A4 at 300 dpi
-inline constexpr int64_t PageMaxPathPoints = 2ll << 20;
-inline constexpr int64_t PageMaxPaintWork = 1'000'000'000;
+inline constexpr int64_t PageMaxPathPoints = 4ll << 20;
+inline constexpr int64_t PageMaxPaintWork = 10'000'000'000;
+inline constexpr int64_t PageMaxDrawingWork = 250'000'000;
 
 // The device a page's painting is weighed on: the page at the preview's resolution at 100 %.
 struct PageDevice
@@ -81,6 +97,8 @@ struct PageLoad
     int64_t ImagePixels = 0; // of every image, tile and texture, as their headers declare
     int64_t PathPoints = 0; // of every path and polygon drawn
     std::array<int64_t, PaintPartCount> Painting {}; // the weighed work of each part
+    int64_t DrawingWork = 0; // of the command that weighs most
+    PaintPart DrawingPart = PaintPart::Lines; // what weighs most in it
 
     int64_t PaintWork() const; // of all parts
     PaintPart Heaviest() const; // the part that weighs most
@@ -91,9 +109,11 @@ struct PageLoad
 enum class PageLimit : uint8_t
 {
     None,
+    Bytes, // the commands are over PageCommandsMaxBytes
     ImagePixels,
     PathPoints,
     PaintWork,
+    DrawingWork, // one command's weighed painting is over PageMaxDrawingWork
 };
 
 // An A4 page prepared at 300 dpi, on the preview at 100 %.
@@ -125,6 +145,21 @@ struct PageCheck
 // default is an A4 page prepared at 300 dpi.
 PageCheck CheckPageCommands(std::span<const uint8_t> bytes, const PageDevice& device = DefaultPageDevice());
 
+// When a replay of commands stops before its end: at a time, or when the one who asked for the
+// painting no longer wants it (another thread may set the flag). Looked at between commands.
+struct PaintDeadline
+{
+    std::chrono::steady_clock::time_point Until = std::chrono::steady_clock::time_point::max();
+    const std::atomic<bool>* Abandoned = nullptr;
+
+    // A deadline `span` from now.
+    static PaintDeadline After(std::chrono::steady_clock::duration span, const std::atomic<bool>* abandoned = nullptr);
+    bool Passed() const;
+};
+
+// How long the preview lets the replay of one page run before it shows what was drawn.
+inline constexpr std::chrono::milliseconds PageReplayDeadline { 2000 };
+
 // A checked command list with its images decoded once, painted by replaying it onto any painter.
 class PageCommands
 {
@@ -138,8 +173,10 @@ public:
     static std::shared_ptr<const PageCommands> Decode(
         std::span<const uint8_t> bytes, const PageCheck& check, std::shared_ptr<const void> keeper = {});
 
-    // Paints the commands in the painter's coordinates, whatever its device.
-    void Paint(QPainter& painter) const;
+    // Paints the commands in the painter's coordinates, whatever its device; false when the
+    // deadline stopped the replay before its end (what was drawn until then stays drawn). Paths
+    // and polygons are kept near `page`, in the painter's coordinates (the device when invalid).
+    bool Paint(QPainter& painter, const PaintDeadline& deadline = {}, const QRectF& page = {}) const;
 
     std::span<const uint8_t> Bytes() const { return m_view; }
     const PageLoad& Load() const { return m_load; }

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include <QAbstractScrollArea>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QRect>
 #include <QSize>
 
 namespace gui {
@@ -10,6 +16,12 @@ class PageStore;
 // Shows one page of a prepared report on grey, scrolled when it is larger than the view. At a
 // zoom of 100 % the page has its size on paper on the screen (the screen's logical resolution).
 // The pages are the caller's and must outlive the control or be replaced first.
+//
+// A page read from a file is outside input that may ask for any amount of painting, so it is
+// painted away from the window's thread, only the part in view, and its replay stops at
+// PageReplayDeadline: the window keeps answering meanwhile, shows what was drawn, and says when
+// the page was not drawn whole. Turning the page, zooming, scrolling on or closing the window
+// abandons a painting under way. The program's own pages are painted in place.
 class PagePreview : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -21,6 +33,7 @@ public:
     static constexpr int MaxZoom = 800;
 
     explicit PagePreview(QWidget* parent = nullptr);
+    ~PagePreview() override;
 
     // Binds the control to `pages` (null: nothing shown). The page number is kept when the new
     // pages have it, else it becomes 1.
@@ -42,8 +55,18 @@ public:
     // The shown page's size on the screen at the current zoom.
     QSize PagePixels() const;
 
+    // Whether the part in view of a page read from a file is still being painted.
+    bool Painting() const { return m_painting != nullptr; }
+    // Whether what is shown of such a page was drawn whole (false: the note says so).
+    bool DrawnWhole() const { return m_shown.Whole; }
+
+    // The note shown over a page whose replay was stopped at its deadline.
+    static QString NotWholeNote();
+
 signals:
     void PageChanged(int number);
+    // The part in view of a page read from a file has been painted (`whole`: to the end).
+    void PagePainted(bool whole);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,9 +79,34 @@ private:
     int ZoomFitting(bool wholePage) const;
     void UpdateScrollBars();
 
+    // The part of a page that a painting away from the window's thread draws.
+    struct Part
+    {
+        const void* Page = nullptr; // the page's commands
+        int Zoom = 0;
+        QRect Sheet; // the page in the viewport
+        QRect Visible; // the part of it in view
+        bool operator==(const Part&) const = default;
+    };
+    struct Painted
+    {
+        Part Of;
+        QImage Image; // of Of.Visible
+        bool Whole = true;
+        std::shared_ptr<const void> Page; // held, so that no other page takes its place as Of.Page
+    };
+    void PaintFilePage(QPainter& painter, const Part& wanted);
+    void StartPainting(const Part& wanted);
+    void AbandonPainting();
+    void TakePainted();
+
     const PageStore* m_pages = nullptr;
     int m_page = 0;
     int m_zoom = 100;
+    Painted m_shown; // the last part painted
+    std::shared_ptr<std::atomic<bool>> m_painting; // set to abandon the painting under way
+    Part m_paintingPart;
+    QFutureWatcher<Painted> m_watcher;
 };
 
 } // namespace gui

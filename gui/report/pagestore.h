@@ -11,6 +11,7 @@ class QPainter;
 namespace gui {
 
 class PageCommands;
+struct PaintDeadline;
 
 // A prepared page: its drawing in device pixels at the resolution it was prepared at, and its
 // size in native units. A page the program prepares holds its drawing as a picture; a page read
@@ -38,6 +39,8 @@ private:
 
 // Draws a stored page onto a painter whose device has `dpi` dots per inch, the page's top-left
 // corner at the painter's origin: the page keeps its size on paper whatever the two resolutions.
-void DrawStoredPage(QPainter& painter, const StoredPage& page, double dpi);
+// A page read from a file stops at the deadline: false then, the page not drawn whole.
+bool DrawStoredPage(QPainter& painter, const StoredPage& page, double dpi);
+bool DrawStoredPage(QPainter& painter, const StoredPage& page, double dpi, const PaintDeadline& deadline);
 
 } // namespace gui

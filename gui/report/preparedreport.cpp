@@ -73,7 +73,12 @@ std::vector<PageFrame> ReadFrames(std::span<const uint8_t> bytes, Fault& fault)
             r.fail(core::ByteError::Invalid, "page geometry");
         frame.Size = QSizeF(width, height);
         const uint32_t length = r.u32("picture length");
-        if (length > PreparedReportMaxPageBytes || length > r.remaining())
+        if (r.ok() && length > PreparedReportMaxPageBytes) {
+            // A page too large to read is named so, whether or not the bytes hold it.
+            fault = Fault { Fault::Kind::PageOver, static_cast<int>(i) + 1, PageLimit::Bytes, length, {} };
+            return {};
+        }
+        if (length > r.remaining())
             r.fail(core::ByteError::TooLong, "picture length");
         if (!r.ok())
             return damaged(static_cast<int>(i) + 1);
@@ -136,13 +141,11 @@ int64_t Within(int64_t from, int64_t to, std::size_t done, std::size_t total)
     return from + (to - from) * static_cast<int64_t>(done) / static_cast<int64_t>(std::max<std::size_t>(total, 1));
 }
 
-bool ParseFile(std::span<const uint8_t> bytes, std::shared_ptr<const void> keeper, PageStore& pages, Fault& fault,
-    LoadProgress& progress)
+// Checks every page, and counts the file's images and painting, decoding nothing; the checks of
+// the pages in their order, or an empty list (and `fault` set) at the first fault.
+std::vector<PageCheck> CheckFile(
+    std::span<const uint8_t> bytes, const std::vector<PageFrame>& frames, Fault& fault, LoadProgress& progress)
 {
-    const std::vector<PageFrame> frames = ReadFrames(bytes, fault);
-    if (frames.empty())
-        return false;
-    // Every page is checked, and the file's images counted, before anything is decoded.
     std::vector<PageCheck> checks;
     checks.reserve(frames.size());
     int64_t imagePixels = 0;
@@ -150,7 +153,7 @@ bool ParseFile(std::span<const uint8_t> bytes, std::shared_ptr<const void> keepe
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (progress.Step(Within(ReadShare, CheckShare, i, frames.size()), 100)) {
             fault.What = Fault::Kind::Cancelled;
-            return false;
+            return {};
         }
         const PageFrame& frame = frames[i];
         PageCheck check = CheckPageCommands(frame.Commands, PageDevice::Preview(frame.Size, frame.Dpi));
@@ -158,28 +161,43 @@ bool ParseFile(std::span<const uint8_t> bytes, std::shared_ptr<const void> keepe
         if (check.Fault.code != core::ByteError::None) {
             check.Fault.offset += static_cast<std::size_t>(frame.Commands.data() - bytes.data());
             fault = Fault { Fault::Kind::Damaged, page, PageLimit::None, 0, check.Fault };
-            return false;
+            return {};
         }
         if (check.Over != PageLimit::None) {
             const int64_t amount = check.Over == PageLimit::ImagePixels ? check.Load.ImagePixels
                 : check.Over == PageLimit::PathPoints                   ? check.Load.PathPoints
+                : check.Over == PageLimit::Bytes                        ? static_cast<int64_t>(frame.Commands.size())
+                : check.Over == PageLimit::DrawingWork                  ? check.Load.DrawingWork
                                                                         : check.Load.PaintWork();
             fault = Fault { Fault::Kind::PageOver, page, check.Over, amount, {} };
-            fault.Part = check.Load.Heaviest();
-            return false;
+            fault.Part = check.Over == PageLimit::DrawingWork ? check.Load.DrawingPart : check.Load.Heaviest();
+            return {};
         }
         imagePixels += check.Load.ImagePixels;
         if (imagePixels > PreparedReportMaxImagePixels) {
             fault = Fault { Fault::Kind::FileImages, page, PageLimit::ImagePixels, imagePixels, {} };
-            return false;
+            return {};
         }
         paintWork += check.Load.PaintWork();
         if (paintWork > PreparedReportMaxPaintWork) {
             fault = Fault { Fault::Kind::FilePainting, page, PageLimit::PaintWork, paintWork, {} };
-            return false;
+            return {};
         }
         checks.push_back(check);
     }
+    return checks;
+}
+
+bool ParseFile(std::span<const uint8_t> bytes, std::shared_ptr<const void> keeper, PageStore& pages, Fault& fault,
+    LoadProgress& progress)
+{
+    const std::vector<PageFrame> frames = ReadFrames(bytes, fault);
+    if (frames.empty())
+        return false;
+    // Every page is checked, and the file's images counted, before anything is decoded.
+    const std::vector<PageCheck> checks = CheckFile(bytes, frames, fault, progress);
+    if (checks.empty())
+        return false;
     PageStore loaded;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (progress.Step(Within(CheckShare, 100, i, frames.size()), 100)) {
@@ -240,11 +258,26 @@ bool ParsePreparedReport(
     return parsed;
 }
 
-bool WritePreparedReport(const PageStore& pages, const std::string& fileName)
+bool WritePreparedReport(const PageStore& pages, const std::string& fileName, PreparedReportFault* fault)
 {
+    if (fault != nullptr)
+        *fault = {};
     if (pages.PageCount() == 0)
         return false;
-    return core::WriteFileAtomically(fileName, PreparedReportBytes(pages));
+    const std::vector<uint8_t> bytes = PreparedReportBytes(pages);
+    // What the reader would refuse is never written: the same checks, the images not decoded.
+    Fault found;
+    LoadProgress none(nullptr);
+    if (bytes.size() > PreparedReportMaxFileBytes)
+        found.What = Fault::Kind::TooLarge;
+    else if (const std::vector<PageFrame> frames = ReadFrames(bytes, found); !frames.empty())
+        CheckFile(bytes, frames, found, none);
+    if (found.What != Fault::Kind::None) {
+        if (fault != nullptr)
+            *fault = found;
+        return false;
+    }
+    return core::WriteFileAtomically(fileName, bytes);
 }
 
 bool ReadPreparedReport(const std::string& fileName, PageStore& pages, PreparedReportFault* fault, IProgress* progress)
@@ -296,14 +329,23 @@ std::string PreparedReportFaultText(const PreparedReportFault& fault)
                 + notOurs,
             fault.Place);
     case Fault::Kind::PageOver: {
+        static constexpr std::array<const char*, PaintPartCount> Heaviest { "линии", "закрашенные фигуры",
+            "области отсечения", "изображения", "надписи" };
+        if (fault.Over == PageLimit::DrawingWork)
+            return "одна фигура страницы" + page + " требует не менее " + core::IntToText(fault.Amount)
+                + " единиц работы рисования (больше всего — " + Heaviest[static_cast<std::size_t>(fault.Part)]
+                + "), а одна фигура может требовать не более " + core::IntToText(PageMaxDrawingWork) + " единиц"
+                + notOurs;
         if (fault.Over == PageLimit::PaintWork) {
-            static constexpr std::array<const char*, PaintPartCount> Heaviest { "линии", "закрашенные фигуры",
-                "области отсечения", "изображения", "надписи" };
             return "рисование страницы" + page + " требует не менее " + core::IntToText(fault.Amount)
                 + " единиц работы (больше всего — " + Heaviest[static_cast<std::size_t>(fault.Part)]
                 + "), а страница отчета может требовать не более " + core::IntToText(PageMaxPaintWork) + " единиц"
                 + notOurs;
         }
+        if (fault.Over == PageLimit::Bytes)
+            return "страница" + page + " слишком велика: она занимает " + core::IntToText(fault.Amount)
+                + " байт, а страница отчета может занимать не более " + core::IntToText(int64_t(PageCommandsMaxBytes))
+                + " байт" + notOurs;
         const bool images = fault.Over == PageLimit::ImagePixels;
         return std::string(images ? "изображения страницы" : "линии страницы") + page + " требуют не менее "
             + core::IntToText(fault.Amount) + " точек, а страница отчета может содержать не более "

@@ -32,9 +32,10 @@ class IProgress;
 // report pages draw no image, so PreparedReportMaxImagePixels (four full pages at 300 dpi, 35
 // million pixels, 140 MB decoded) leaves room for any picture while a file that reaches it still
 // opens within a second. The painting of the whole file is bounded too, since it is all painted
-// when the report is printed: PreparedReportMaxPaintWork is twenty pages at their bound (about ten
-// seconds of painting), five times what the report set of bench/preparedreport's day at 600 dpi
-// weighs (53 pages, 2.3 thousand million units). Every page is checked, and the whole file's
+// when the report is printed, with no deadline: PreparedReportMaxPaintWork, twenty thousand million
+// units (about twenty seconds of painting), is two pages at their bound and nine times what the
+// report set of bench/preparedreport's day at 600 dpi weighs (53 pages, 2.3 thousand million
+// units). Every page is checked, and the whole file's
 // images and painting counted, before any image is decoded.
 namespace gui {
 
@@ -43,7 +44,7 @@ inline constexpr uint32_t PreparedReportMaxPages = 20000;
 inline constexpr std::size_t PreparedReportMaxPageBytes = PageCommandsMaxBytes;
 inline constexpr std::size_t PreparedReportMaxFileBytes = 1024u << 20;
 inline constexpr int64_t PreparedReportMaxImagePixels = 4 * PageMaxImagePixels;
-inline constexpr int64_t PreparedReportMaxPaintWork = 20 * PageMaxPaintWork;
+inline constexpr int64_t PreparedReportMaxPaintWork = 20'000'000'000;
 
 // Why a prepared-report file was not read.
 struct PreparedReportFault
@@ -80,8 +81,10 @@ bool ParsePreparedReport(std::span<const uint8_t> bytes, PageStore& pages, Prepa
     IProgress* progress = nullptr);
 
 // Writes the pages under a temporary name beside the target, renamed into place when complete;
-// false, and the target untouched, when the file cannot be written whole or there are no pages.
-bool WritePreparedReport(const PageStore& pages, const std::string& fileName);
+// false, and the target untouched, when the file cannot be written whole, there are no pages, or
+// the reader would refuse it (which `fault` then tells): nothing is written that cannot be read.
+bool WritePreparedReport(
+    const PageStore& pages, const std::string& fileName, PreparedReportFault* fault = nullptr);
 
 // Reads a whole file of at most PreparedReportMaxFileBytes and parses it; false when it cannot be
 // read, is not a sound prepared report or the user stopped it, which `fault` then tells. The

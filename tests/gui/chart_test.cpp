@@ -7,10 +7,15 @@
 #include <tuple>
 #include <vector>
 
+#include <QPainter>
+#include <QPicture>
+
 #include <gtest/gtest.h>
 
 #include "core/format.h"
 #include "gui/chartaxis.h"
+#include "gui/chartpainter.h"
+#include "gui/report/pagecommands.h"
 
 namespace {
 
@@ -395,6 +400,33 @@ TEST(ChartSeries, PointsKeepAscendingXOrTheOrderAdded)
     ascending.Clear();
     EXPECT_EQ(ascending.Count(), 0);
     EXPECT_FALSE(ascending.HasValues());
+}
+
+// A cloud of single-pixel points, as a distribution of every beat of three days draws, puts many
+// into one pixel: each pixel is drawn once, so the picture, and the page that holds it, are those
+// of its distinct points however many times each is repeated.
+TEST(ChartSeries, ACloudDrawsEachOfItsPixelsOnce)
+{
+    const auto drawn = [](int repeats) {
+        TChart chart;
+        TChartSeries& s = chart.AddSeries(TSeriesKind::Point);
+        s.SetOrder(TPointOrder::AsAdded);
+        s.Line.Visible = false;
+        s.Pointer.Form = TPointerStyle::Shape::Rectangle;
+        s.Pointer.Width = s.Pointer.Height = 1;
+        s.Pointer.Outline = false;
+        for (int r = 0; r < repeats; ++r)
+            for (int i = 0; i < 400; ++i)
+                s.AddXY(i % 20, i / 20);
+        QPicture picture;
+        QPainter painter(&picture);
+        PaintChart(painter, QRect(0, 0, 300, 200), 96, chart);
+        painter.end();
+        return PageCommandBytes(picture);
+    };
+    const std::vector<uint8_t> once = drawn(1);
+    EXPECT_EQ(drawn(50), once);
+    EXPECT_GT(once.size(), 400u * 16);
 }
 
 TEST(ChartStyle, FontSizesInPointsOrPixelHeights)

@@ -107,8 +107,10 @@ inline void ImageCommand(
     w.bytes(png);
 }
 
-// A prepared-report file of pages given as their command bytes, A4 at 300 dpi.
-inline std::vector<std::uint8_t> PreparedFileOf(const std::vector<std::vector<std::uint8_t>>& pages)
+// A prepared-report file of pages given as their command bytes, at 300 dpi, A4 unless `size`
+// (0.1 mm) says otherwise.
+inline std::vector<std::uint8_t> PreparedFileOf(
+    const std::vector<std::vector<std::uint8_t>>& pages, QSizeF size = QSizeF(2100, 2970))
 {
     std::vector<std::uint8_t> bytes;
     core::ByteWriter w(bytes);
@@ -116,8 +118,8 @@ inline std::vector<std::uint8_t> PreparedFileOf(const std::vector<std::vector<st
     w.u32(PreparedReportVersion);
     w.u32(static_cast<std::uint32_t>(pages.size()));
     for (const std::vector<std::uint8_t>& page : pages) {
-        w.f64(2100);
-        w.f64(2970);
+        w.f64(size.width());
+        w.f64(size.height());
         w.f64(300);
         w.u32(static_cast<std::uint32_t>(page.size()));
         w.bytes(page);
@@ -298,6 +300,100 @@ inline std::vector<FrozePreview> FrozePreviewFiles()
         { "letter-of-3000-pixels-repeated", PreparedFileOf({ LargeLetterPage(FrozenPageBytes, 3000) }) },
         { "wide-strokes-under-a-clip", PreparedFileOf({ ClippedWideStrokesPage(255, 1000) }) },
         { "slanting-wide-lines-across-the-page", PreparedFileOf({ SlantingWideLinesPage(FrozenPageBytes) }) },
+    };
+}
+
+// Pages that the weighing of a page lets through and that still take seconds to minutes to paint,
+// which the preview paints under its deadline away from the window.
+
+// A font's fields after its command code: `family` of `pixels` pixels.
+inline void PixelFontFields(core::ByteWriter& w, int pixels, const std::string& family = "DejaVu Sans")
+{
+    w.lengthText(family);
+    w.f64(-1);
+    w.i32(pixels);
+    w.u16(400);
+    w.u8(0);
+    w.u16(100);
+    w.u8(1);
+}
+
+// A font change before each letter, as often as `bytes` hold, each to a family of its own that no
+// computer has: each change costs the painter a search of the system's fonts.
+inline std::vector<std::uint8_t> FontChangePerLetterPage(std::size_t bytes)
+{
+    std::vector<std::uint8_t> out;
+    core::ByteWriter w(out);
+    const std::size_t each = 1 + 4 + 12 + 8 + 4 + 2 + 1 + 2 + 1 + 1 + 2 * sizeof(double) + 4 + 1;
+    for (int i = 0; out.size() + each <= bytes; ++i) {
+        w.u8(4); // font
+        std::string family = "Font " + std::to_string(1000000 + i);
+        PixelFontFields(w, 20, family);
+        w.u8(24); // text
+        Point(w, 100 + (i % 100) * 20, 100 + (i / 100 % 150) * 20);
+        w.lengthText("W");
+    }
+    return out;
+}
+
+// `curves` cubic curves reaching a kilometre off the page, stroked with a pen one pixel of the
+// page wide: at 100 % a thin line, at the zoom of a narrow page a wide one the toolkit strokes
+// along all of its length.
+inline std::vector<std::uint8_t> FarCurvesThinPenPage(int curves)
+{
+    std::vector<std::uint8_t> bytes;
+    core::ByteWriter w(bytes);
+    w.u8(1); // pen
+    PenFields(w, Qt::SolidLine, 1, {});
+    for (int i = 0; i < curves; ++i) {
+        const double side = i % 2 ? 1e6 : -1e6;
+        w.u8(20); // path
+        w.u8(Qt::WindingFill);
+        w.u32(4);
+        w.u8(QPainterPath::MoveToElement);
+        Point(w, 100, 100 + i);
+        w.u8(QPainterPath::CurveToElement);
+        Point(w, side, 1e6);
+        w.u8(QPainterPath::CurveToDataElement);
+        Point(w, -side, -1e6);
+        w.u8(QPainterPath::CurveToDataElement);
+        Point(w, 200, 200 + i);
+    }
+    return bytes;
+}
+
+// A page 3 cm wide and 4 cm high, which the preview fits to its width at its highest zoom.
+inline const QSizeF NarrowPage(300, 400);
+
+// Texts of one letter under `marks` combining accents each, as often as `bytes` hold: short in
+// bytes, long in shaping.
+inline std::vector<std::uint8_t> CombiningMarksPage(std::size_t bytes, int marks)
+{
+    std::string text = "a";
+    for (int i = 0; i < marks; ++i)
+        text += "\xCC\x81"; // U+0301
+    std::vector<std::uint8_t> out;
+    core::ByteWriter w(out);
+    w.u8(4); // font
+    PixelFontFields(w, 40);
+    const std::size_t each = 1 + 2 * sizeof(double) + 4 + text.size();
+    for (int i = 0; out.size() + each <= bytes; ++i) {
+        w.u8(24); // text
+        Point(w, 200 + i % 10 * 150, 1500);
+        w.lengthText(text);
+    }
+    return out;
+}
+
+// The inputs that the weighing lets through and that froze the preview all the same, one page
+// file each, named as their fuzz regressions are.
+inline std::vector<FrozePreview> PaintedUnderDeadlineFiles()
+{
+    return {
+        { "font-change-before-each-letter", PreparedFileOf({ FontChangePerLetterPage(FrozenPageBytes) }) },
+        { "far-curves-under-a-thin-pen-on-a-narrow-page",
+            PreparedFileOf({ FarCurvesThinPenPage(20) }, NarrowPage) },
+        { "letters-under-32000-combining-marks", PreparedFileOf({ CombiningMarksPage(FrozenPageBytes, 32000) }) },
     };
 }
 

@@ -1,5 +1,7 @@
 #include "gui/report/pagecommands.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -92,7 +94,7 @@ TEST(PageCommands, PageReadsBackAsItWasDrawn)
     EXPECT_GT(check.Load.PathPoints, 0);
     for (int64_t part : check.Load.Painting)
         EXPECT_GT(part, 0);
-    EXPECT_LT(check.Load.PaintWork(), PageMaxPaintWork / 100);
+    EXPECT_LT(check.Load.PaintWork(), PageMaxPaintWork / 1000);
 }
 
 TEST(PageCommands, BlankPageIsSound)
@@ -199,7 +201,7 @@ std::vector<uint8_t> Zeros(int width, int height)
 
 void ZigzagPath(core::ByteWriter& w, int points)
 {
-    PathFields(w, Zigzag(points, points * 0.25, 7000));
+    PathFields(w, Zigzag(points, std::min(points * 0.25, 2480.0), 3500));
 }
 
 void RegionCommand(core::ByteWriter& w, int rectangles)
@@ -213,7 +215,9 @@ void RegionCommand(core::ByteWriter& w, int rectangles)
 }
 
 // Sound fields that ask more than any report page: refused by the page's load, before any image
-// is decoded or anything painted, with the part of the painting that weighs most.
+// is decoded or anything painted. A single drawing that would paint for long is refused by its
+// own weight, since no deadline can stop it half way, naming the part of the painting that weighs
+// most in it.
 TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
 {
     struct Case
@@ -237,26 +241,14 @@ TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
                 w.u8(Path);
                 ZigzagPath(w, static_cast<int>(PageMaxPathPoints) + 1);
             } },
-        { "clip path of 20,000 points", PageLimit::PaintWork,
+        { "clip path of 20,000 points", PageLimit::DrawingWork,
             [](auto& w) {
                 w.u8(ClipPath);
                 w.u8(Qt::IntersectClip);
                 ZigzagPath(w, 20000);
             },
             PaintPart::Clips },
-        { "clip regions of a thousand strips under page-wide lines", PageLimit::PaintWork,
-            [](auto& w) {
-                RegionCommand(w, 1000);
-                for (int i = 0; i < 2000; ++i) {
-                    w.u8(Polygon);
-                    w.u8(QPaintEngine::PolylineMode);
-                    w.u32(2);
-                    Point(w, 0, i);
-                    Point(w, 2000, 3000 - i);
-                }
-            },
-            PaintPart::Clips },
-        { "filled zigzag of 1,000 points across the page", PageLimit::PaintWork,
+        { "filled zigzag of 1,000 points across the page", PageLimit::DrawingWork,
             [](auto& w) {
                 w.u8(Brush);
                 BrushFields(w);
@@ -264,39 +256,26 @@ TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
                 PathFields(w, Zigzag(1000, 2480, 3500));
             },
             PaintPart::Fills },
-        { "curves reaching far off the page, filled", PageLimit::PaintWork,
+        { "curves reaching far off the page, filled", PageLimit::DrawingWork,
             [](auto& w) {
                 const std::vector<uint8_t> page = FarCurvesFillPage(8);
                 w.bytes(page);
             },
             PaintPart::Fills },
-        { "lines across the page stroked by a wide pen of tiny dashes", PageLimit::PaintWork,
-            [](auto& w) {
-                w.u8(Pen);
-                PenFields(w, Qt::CustomDashLine, 8, { 0.01, 0.01 });
-                for (int i = 0; i < 100; ++i) {
-                    w.u8(Polygon);
-                    w.u8(QPaintEngine::PolylineMode);
-                    w.u32(2);
-                    Point(w, 0, i * 30);
-                    Point(w, 2480, i * 30);
-                }
-            },
-            PaintPart::Fills },
-        { "an image stretched over the page a thousand times", PageLimit::PaintWork,
+        { "an image stretched over the page twenty thousand times", PageLimit::PaintWork,
             [](auto& w) {
                 const std::vector<uint8_t> pixel = Zeros(1, 1);
-                for (int i = 0; i < 1000; ++i)
+                for (int i = 0; i < 20000; ++i)
                     ImageCommand(w, pixel, { 2480, 3500 }, { 1, 1 });
             },
             PaintPart::Images },
         { "slanting lines across the page, each alone, of a pen wider than a pixel", PageLimit::PaintWork,
-            [](auto& w) { w.bytes(SlantingWideLinesPage(64u << 10)); }, PaintPart::Fills },
+            [](auto& w) { w.bytes(SlantingWideLinesPage(FrozenPageBytes)); }, PaintPart::Fills },
         { "letters as large as the page", PageLimit::PaintWork,
             [](auto& w) {
                 w.u8(Font);
                 FontFields(w, "DejaVu Sans", -1, 3000);
-                for (int i = 0; i < 100; ++i) {
+                for (int i = 0; i < 2000; ++i) {
                     w.u8(Text);
                     Point(w, 0, 2800);
                     w.lengthText("WWW");
@@ -314,9 +293,67 @@ TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
         EXPECT_FALSE(check.Sound());
         if (c.over == PageLimit::PaintWork) {
             EXPECT_GT(check.Load.PaintWork(), PageMaxPaintWork);
+            EXPECT_LE(check.Load.DrawingWork, PageMaxDrawingWork);
             EXPECT_EQ(check.Load.Heaviest(), c.heaviest);
         }
+        if (c.over == PageLimit::DrawingWork) {
+            EXPECT_GT(check.Load.DrawingWork, PageMaxDrawingWork);
+            EXPECT_EQ(check.Load.DrawingPart, c.heaviest);
+        }
         EXPECT_EQ(PageCommands::Decode(list.bytes), nullptr);
+    }
+}
+
+// Pages of many drawings, each quick, within the page's bound: sound, however long they take
+// together, since their replay stops at its deadline between them.
+TEST(PageCommands, PagesOfManyQuickDrawingsAreSound)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(core::ByteWriter&)> build;
+    };
+    const Case cases[] = {
+        { "clip regions of a thousand strips under a hundred page-wide lines",
+            [](auto& w) {
+                RegionCommand(w, 1000);
+                for (int i = 0; i < 100; ++i) {
+                    w.u8(Polygon);
+                    w.u8(QPaintEngine::PolylineMode);
+                    w.u32(2);
+                    Point(w, 0, i);
+                    Point(w, 2000, 3000 - i);
+                }
+            } },
+        { "lines across the page stroked by a wide pen of tiny dashes",
+            [](auto& w) {
+                w.u8(Pen);
+                PenFields(w, Qt::CustomDashLine, 8, { 0.01, 0.01 });
+                for (int i = 0; i < 100; ++i) {
+                    w.u8(Polygon);
+                    w.u8(QPaintEngine::PolylineMode);
+                    w.u32(2);
+                    Point(w, 0, i * 30);
+                    Point(w, 2480, i * 30);
+                }
+            } },
+        { "an image stretched over the page a thousand times",
+            [](auto& w) {
+                const std::vector<uint8_t> pixel = Zeros(1, 1);
+                for (int i = 0; i < 1000; ++i)
+                    ImageCommand(w, pixel, { 2480, 3500 }, { 1, 1 });
+            } },
+        { "a font change before each letter", [](auto& w) { w.bytes(FontChangePerLetterPage(FrozenPageBytes)); } },
+        { "letters under 32,000 combining marks", [](auto& w) { w.bytes(CombiningMarksPage(FrozenPageBytes, 32000)); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List list;
+        c.build(list.w);
+        const PageCheck check = CheckPageCommands(list.bytes);
+        EXPECT_TRUE(check.Sound());
+        EXPECT_LE(check.Load.DrawingWork, PageMaxDrawingWork);
+        EXPECT_NE(PageCommands::Decode(list.bytes, check), nullptr);
     }
 }
 
@@ -346,9 +383,9 @@ void PageLongLines(core::ByteWriter& w, int count)
     }
 }
 
-// A clip of many points costs on every scan line of every drawing under it: page-long drawings
-// under a clip crossing each row dozens of times are refused, the same drawings without that
-// clip in force are not.
+// A clip of many points costs on every scan line of every drawing under it: a page of page-long
+// drawings under a clip crossing each row dozens of times is refused, the same drawings without
+// that clip in force are not.
 TEST(PageCommands, DrawingsUnderAClipAreBoundedByTheClipInForce)
 {
     struct Case
@@ -398,7 +435,7 @@ TEST(PageCommands, DrawingsUnderAClipAreBoundedByTheClipInForce)
         SCOPED_TRACE(c.name);
         List list;
         c.clip(list.w);
-        PageLongLines(list.w, 2000);
+        PageLongLines(list.w, 24000);
         const PageCheck check = CheckPageCommands(list.bytes);
         EXPECT_EQ(check.Fault.code, core::ByteError::None);
         EXPECT_EQ(check.Over, c.over);
@@ -436,7 +473,8 @@ TEST(PageCommands, BusiestOwnPageUnderItsClipIsSound)
         = CheckPageCommands(PageCommandBytes(picture), PageDevice::Preview(QSizeF(2100, 2970), 600));
     EXPECT_TRUE(check.Sound());
     EXPECT_GE(check.Load.PathPoints, 199106);
-    EXPECT_LT(check.Load.PaintWork(), PageMaxPaintWork / 4);
+    EXPECT_LT(check.Load.PaintWork(), PageMaxPaintWork / 40);
+    EXPECT_LT(check.Load.DrawingWork, PageMaxDrawingWork / 4);
 }
 
 // At its bounds a page is sound and paints.
@@ -453,6 +491,162 @@ TEST(PageCommands, PageAtItsBoundsIsSound)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->Load().ImagePixels, check.Load.ImagePixels);
     Play(*read);
+}
+
+// The replay of a page stops between commands once its deadline has passed or the painting is
+// abandoned: what was drawn before stays, nothing after is drawn, and the replay says that the page
+// is not whole.
+TEST(PageCommands, ReplayStopsAtItsDeadlineBetweenCommands)
+{
+    const QPicture page = RichPage();
+    const auto read = PageCommands::Decode(PageCommandBytes(page));
+    ASSERT_NE(read, nullptr);
+    const QImage blank = Painted([](QPainter&) {});
+    std::atomic<bool> abandoned { false };
+    struct Case
+    {
+        const char* name;
+        PaintDeadline deadline;
+        bool whole;
+    };
+    const Case cases[] = {
+        { "no deadline", PaintDeadline {}, true },
+        { "a deadline far ahead", PaintDeadline::After(std::chrono::hours(1), &abandoned), true },
+        { "a deadline passed", PaintDeadline::After(std::chrono::seconds(-1)), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool whole = !c.whole;
+        const QImage image = Painted([&](QPainter& p) { whole = read->Paint(p, c.deadline); });
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(image == Play(page), c.whole);
+        EXPECT_EQ(image == blank, !c.whole);
+    }
+    abandoned = true;
+    bool whole = true;
+    const QImage image
+        = Painted([&](QPainter& p) { whole = read->Paint(p, PaintDeadline::After(std::chrono::hours(1), &abandoned)); });
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(image, blank);
+}
+
+// Pages that pass every bound and still ask for seconds of painting, command by command: a
+// deadline stops them part way, having drawn something of them.
+TEST(PageCommands, PagesPassingTheBoundsStopAtTheDeadlinePartWay)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        { "a font change before each letter", FontChangePerLetterPage(FrozenPageBytes) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = PageCommands::Decode(c.bytes);
+        ASSERT_NE(read, nullptr);
+        bool whole = true;
+        const QImage image = Painted([&](QPainter& p) {
+            p.scale(0.2, 0.2);
+            whole = read->Paint(p, PaintDeadline::After(std::chrono::milliseconds(300)));
+        });
+        EXPECT_FALSE(whole);
+        EXPECT_NE(image, Painted([](QPainter&) {}));
+    }
+}
+
+// A letter under thousands of combining marks, seconds of shaping and drawing each, paints as
+// under thirty, the most any writing stacks; fewer marks paint as they are.
+TEST(PageCommands, RunsOfCombiningMarksPaintAsThirty)
+{
+    const auto painted = [](int marks) {
+        // Room for the font and one text.
+        const auto read = PageCommands::Decode(CombiningMarksPage(56 + 2 * static_cast<std::size_t>(marks), marks));
+        EXPECT_NE(read, nullptr);
+        return Painted([&](QPainter& p) {
+            p.scale(0.2, 0.2);
+            EXPECT_TRUE(read->Paint(p));
+        });
+    };
+    const QImage thirty = painted(30);
+    EXPECT_EQ(painted(32000), thirty);
+    EXPECT_NE(painted(29), thirty);
+}
+
+// Drawings reaching a kilometre off the page are cut near it before the painter gets them, and
+// paint what shows as the painter paints them whole: fills keep their winding, strokes their
+// joins, and dashes their places along the line.
+TEST(PageCommands, FarReachingDrawingsPaintNearThePageAsWhole)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(QPainter&)> draw;
+    };
+    const Case cases[] = {
+        { "filled triangle with a corner far off",
+            [](QPainter& p) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(30, 120, 200));
+                p.drawPolygon(QPolygonF({ { 20, 20 }, { 2e4, 6e4 }, { 40, 300 } }));
+            } },
+        { "shape of winding crossings, filled and stroked",
+            [](QPainter& p) {
+                p.setPen(QPen(Qt::darkRed, 3));
+                p.setBrush(QColor(200, 220, 120));
+                QPainterPath path;
+                path.setFillRule(Qt::WindingFill);
+                path.moveTo(50, 50);
+                path.lineTo(-2e4, 200);
+                path.lineTo(250, 300);
+                path.lineTo(280, 30);
+                path.lineTo(160, 3e4);
+                path.closeSubpath();
+                p.drawPath(path);
+            } },
+        { "thick polyline out and back",
+            [](QPainter& p) {
+                p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                p.drawPolyline(QPolygonF({ { 10, 100 }, { 5e4, 120 }, { 300, 200 }, { 30, 330 } }));
+            } },
+        { "dashed line from far off the page",
+            [](QPainter& p) {
+                p.setPen(QPen(Qt::black, 2, Qt::DashDotLine));
+                p.drawLine(QPointF(-3.3e3, 170), QPointF(310, 170));
+            } },
+        { "curve reaching far off, stroked",
+            [](QPainter& p) {
+                p.setPen(QPen(Qt::darkGreen, 2));
+                QPainterPath path;
+                path.moveTo(30, 30);
+                path.cubicTo(QPointF(4e4, 3e4), QPointF(-4e4, 3e4), QPointF(290, 310));
+                p.drawPath(path);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPicture picture;
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            c.draw(p);
+        }
+        const std::vector<uint8_t> bytes = PageCommandBytes(picture);
+        const auto read = PageCommands::Decode(bytes);
+        ASSERT_NE(read, nullptr);
+        const QImage cut = Painted([&](QPainter& p) { EXPECT_TRUE(read->Paint(p, {}, QRectF(0, 0, 320, 340))); });
+        const QImage whole = Play(picture);
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = cut.pixel(x, y), b = whole.pixel(x, y);
+                differing += std::abs(qRed(a) - qRed(b)) > 24 || std::abs(qGreen(a) - qGreen(b)) > 24
+                    || std::abs(qBlue(a) - qBlue(b)) > 24;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_NE(whole, Painted([](QPainter&) {}));
+    }
 }
 
 // Every single damaged byte of a sound page is refused or painted, never anything else: a

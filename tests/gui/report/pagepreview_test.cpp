@@ -1,14 +1,20 @@
 #include "gui/report/pagepreview.h"
 
+#include <memory>
+
 #include <QApplication>
+#include <QEventLoop>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include "gui/report/pagecommands.h"
 #include "gui/report/pagestore.h"
+#include "gui/report/preparedreport.h"
 #include "gui/report/reportunits.h"
+#include "tests/gui/report/commandbytes.h"
 
 namespace gui {
 namespace {
@@ -137,6 +143,94 @@ TEST_F(PagePreviewTest, DrawsThePageOnGrey)
     preview.SetPages(nullptr);
     const QImage empty = preview.viewport()->grab().toImage();
     EXPECT_EQ(empty.pixelColor(empty.width() / 2, empty.height() / 2), QColor(Qt::gray));
+}
+
+// Runs the window's events until the painting under way has been taken in.
+void AwaitPainting(PagePreview& preview)
+{
+    QEventLoop loop;
+    QObject::connect(&preview, &PagePreview::PagePainted, &loop, &QEventLoop::quit);
+    if (preview.Painting())
+        loop.exec();
+}
+
+// A page read from a file is painted away from the window: a repaint returns at once with the
+// painting under way, and the page then shows as it was prepared, whole.
+TEST_F(PagePreviewTest, PageReadFromAFileIsPaintedAwayFromTheWindow)
+{
+    PageStore read;
+    ASSERT_TRUE(ParsePreparedReport(PreparedReportBytes(pages), read));
+    preview.SetPages(&read);
+    preview.show();
+    preview.ZoomToFit();
+    preview.viewport()->grab();
+    EXPECT_TRUE(preview.Painting());
+    AwaitPainting(preview);
+    EXPECT_FALSE(preview.Painting());
+    EXPECT_TRUE(preview.DrawnWhole());
+    const QImage shot = preview.viewport()->grab().toImage();
+    EXPECT_FALSE(preview.Painting()); // the part in view is painted already
+    const QSize page = preview.PagePixels();
+    const QPoint origin((shot.width() - page.width()) / 2, (shot.height() - page.height()) / 2);
+    EXPECT_EQ(shot.pixelColor(2, 2), QColor(Qt::gray));
+    EXPECT_EQ(shot.pixelColor(origin + QPoint(page.width() / 2, page.height() / 20)), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(origin + QPoint(page.width() / 2, page.height() / 2)), QColor(Qt::white));
+}
+
+// A page whose replay runs past its deadline shows what was drawn by then, under a note that it
+// is not whole, at the zoom that makes it slowest; turning the page abandons a painting under way,
+// and so does closing the window.
+TEST_F(PagePreviewTest, PageSlowerThanItsDeadlineShowsWhatWasDrawnWithANote)
+{
+    std::vector<uint8_t> plain = PageCommandBytes(pages.Page(0).Picture);
+    PageStore read;
+    ASSERT_TRUE(ParsePreparedReport(
+        PreparedFileOf({ FontChangePerLetterPage(FrozenPageBytes), plain, FontChangePerLetterPage(FrozenPageBytes) }),
+        read));
+    preview.SetPages(&read);
+    preview.show();
+    preview.SetZoom(PagePreview::MaxZoom);
+    preview.viewport()->grab();
+    ASSERT_TRUE(preview.Painting());
+    int painted = 0;
+    bool whole = false;
+    QObject::connect(&preview, &PagePreview::PagePainted, [&](bool w) {
+        ++painted;
+        whole = w;
+    });
+    AwaitPainting(preview);
+    EXPECT_EQ(painted, 1);
+    EXPECT_FALSE(whole);
+    EXPECT_FALSE(preview.DrawnWhole());
+    const QImage shot = preview.viewport()->grab().toImage();
+    const QPoint inNote(PagePreview::PageMargin + 2, PagePreview::PageMargin + 2);
+    EXPECT_EQ(shot.pixelColor(inNote), QColor(255, 255, 225));
+    // Some letters were drawn before the deadline, below the note.
+    int dark = 0;
+    for (int y = shot.height() / 3; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 64;
+    EXPECT_GT(dark, 0);
+
+    // The third page starts painting, the second is turned to before it ends: only the second is
+    // taken in, whole.
+    preview.SetPageNumber(3);
+    preview.viewport()->grab();
+    ASSERT_TRUE(preview.Painting());
+    preview.SetPageNumber(2);
+    preview.viewport()->grab();
+    AwaitPainting(preview);
+    EXPECT_EQ(painted, 2);
+    EXPECT_TRUE(whole);
+
+    // A window closed while a page paints leaves the painting to end by itself.
+    auto closing = std::make_unique<PagePreview>();
+    closing->resize(600, 500);
+    closing->SetPages(&read);
+    closing->show();
+    closing->viewport()->grab();
+    EXPECT_TRUE(closing->Painting());
+    closing.reset();
 }
 
 } // namespace

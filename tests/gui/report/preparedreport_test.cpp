@@ -106,6 +106,48 @@ TEST(PreparedReport, NothingIsWrittenForAnEmptyReportOrAnUnwritableTarget)
     EXPECT_FALSE(WritePreparedReport(MakeReport(1), dir.filePath("missing/report.prp").toStdString()));
 }
 
+// A page its reader would refuse is never written: the writer says why, and no file is left.
+TEST(PreparedReport, APageTheReaderWouldRefuseIsNotWritten)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("report.prp");
+    PageStore pages = MakeReport(1);
+    StoredPage huge = MakePage(2, 300);
+    {
+        QImage zeros(4000, 4000, QImage::Format_Mono);
+        zeros.fill(0);
+        QPainter painter(&huge.Picture);
+        painter.drawImage(QRectF(0, 0, 100, 100), zeros);
+    }
+    pages.Add(std::move(huge));
+    PreparedReportFault fault;
+    EXPECT_FALSE(WritePreparedReport(pages, file.toStdString(), &fault));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
+    EXPECT_EQ(fault.Page, 2);
+    EXPECT_EQ(fault.Over, PageLimit::ImagePixels);
+    EXPECT_TRUE(WritePreparedReport(MakeReport(2), file.toStdString(), &fault));
+    EXPECT_EQ(fault.What, PreparedReportFault::Kind::None);
+}
+
+// A page longer than a page may be is named too large, whether or not the file holds its bytes:
+// it is not damaged.
+TEST(PreparedReport, APageOverTheByteBoundIsNamedTooLarge)
+{
+    std::vector<uint8_t> bytes = PreparedFileOf({ PageCommandBytes(MakePage(1, 300).Picture), {} });
+    const uint32_t length = static_cast<uint32_t>(PreparedReportMaxPageBytes) + 1;
+    std::memcpy(bytes.data() + bytes.size() - 4, &length, 4);
+    PageStore pages;
+    PreparedReportFault fault;
+    EXPECT_FALSE(ParsePreparedReport(bytes, pages, &fault));
+    EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
+    EXPECT_EQ(fault.Page, 2);
+    EXPECT_EQ(fault.Over, PageLimit::Bytes);
+    EXPECT_EQ(PreparedReportFaultText(fault),
+        "страница 2 слишком велика: она занимает 134217729 байт, а страница отчета может занимать не более "
+        "134217728 байт. Файл поврежден или создан не программой комплекса; подготовьте отчет заново");
+}
+
 TEST(PreparedReport, MissingFileIsRefused)
 {
     QTemporaryDir dir;
@@ -271,8 +313,9 @@ TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
     EXPECT_EQ(pages.PageCount(), 5);
 }
 
-// Pages whose painting would freeze the preview are refused by the page, naming what weighs most
-// on it; pages each within the bound that together would take long to paint, by the file.
+// A page with a drawing that would paint for long, which no deadline can stop half way, is refused
+// naming what weighs most in it; a page whose drawings together would take long to print, by the
+// page; pages each within the bound that together would take long to print, by the file.
 TEST(PreparedReport, FilesTooLongToPaintAreRefusedNamingThePage)
 {
     const std::string notOurs = ". Файл поврежден или создан не программой комплекса; подготовьте отчет заново";
@@ -284,12 +327,8 @@ TEST(PreparedReport, FilesTooLongToPaintAreRefusedNamingThePage)
     };
     const Case cases[] = {
         { "a clip of many points", ClipPathPage(20000), "области отсечения" },
-        { "page-wide strokes under a clip", ClippedWideStrokesPage(255, 1000), "области отсечения" },
         { "a filled zigzag", FilledZigzagPage(1024), "закрашенные фигуры" },
         { "filled curves reaching far off the page", FarCurvesFillPage(100), "закрашенные фигуры" },
-        { "a pixel stretched over the page", StretchedPixelPage(64 << 10, false), "изображения" },
-        { "a pixel tiled over the page", StretchedPixelPage(64 << 10, true), "изображения" },
-        { "letters of 3,000 pixels", LargeLetterPage(8 << 10, 3000), "надписи" },
     };
     const std::vector<uint8_t> sound = PageCommandBytes(MakePage(1, 300).Picture);
     for (const Case& c : cases) {
@@ -299,11 +338,26 @@ TEST(PreparedReport, FilesTooLongToPaintAreRefusedNamingThePage)
         EXPECT_FALSE(ParsePreparedReport(PreparedFileOf({ sound, c.page }), pages, &fault));
         EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
         EXPECT_EQ(fault.Page, 2);
-        EXPECT_EQ(fault.Over, PageLimit::PaintWork);
-        EXPECT_GT(fault.Amount, PageMaxPaintWork);
+        EXPECT_EQ(fault.Over, PageLimit::DrawingWork);
+        EXPECT_GT(fault.Amount, PageMaxDrawingWork);
         EXPECT_EQ(PreparedReportFaultText(fault),
-            "рисование страницы 2 требует не менее " + core::IntToText(fault.Amount) + " единиц работы (больше всего — "
-                + c.heaviest + "), а страница отчета может требовать не более 1000000000 единиц" + notOurs);
+            "одна фигура страницы 2 требует не менее " + core::IntToText(fault.Amount)
+                + " единиц работы рисования (больше всего — " + c.heaviest
+                + "), а одна фигура может требовать не более 250000000 единиц" + notOurs);
+        EXPECT_EQ(pages.PageCount(), 1);
+    }
+    {
+        PageStore pages = MakeReport(1);
+        PreparedReportFault fault;
+        EXPECT_FALSE(
+            ParsePreparedReport(PreparedFileOf({ sound, StretchedPixelPage(FrozenPageBytes, false) }), pages, &fault));
+        EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
+        EXPECT_EQ(fault.Over, PageLimit::PaintWork);
+        EXPECT_EQ(PreparedReportFaultText(fault),
+            "рисование страницы 2 требует не менее " + core::IntToText(fault.Amount)
+                + " единиц работы (больше всего — изображения), а страница отчета может требовать не более "
+                  "10000000000 единиц"
+                + notOurs);
         EXPECT_EQ(pages.PageCount(), 1);
     }
 
@@ -333,8 +387,10 @@ TEST(PreparedReport, FilesTooLongToPaintAreRefusedNamingThePage)
     EXPECT_EQ(pages.PageCount(), fit);
 }
 
-// Every input that froze the preview, kept as it was found: refused at once, naming its page.
-TEST(PreparedReport, InputsThatFrozeThePreviewAreRefused)
+// Every input that froze the preview, kept as it was found: refused at once, naming its page, by
+// a drawing too long to stop or by the painting of the whole page; those that pass every bound
+// open, and the preview paints them under its deadline.
+TEST(PreparedReport, InputsThatFrozeThePreviewAreRefusedOrOpen)
 {
     for (const FrozePreview& input : FrozePreviewFiles()) {
         SCOPED_TRACE(input.Name);
@@ -343,7 +399,14 @@ TEST(PreparedReport, InputsThatFrozeThePreviewAreRefused)
         EXPECT_FALSE(ParsePreparedReport(input.File, pages, &fault));
         EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
         EXPECT_EQ(fault.Page, 1);
-        EXPECT_EQ(fault.Over, PageLimit::PaintWork);
+        EXPECT_TRUE(fault.Over == PageLimit::PaintWork || fault.Over == PageLimit::DrawingWork);
+    }
+    for (const FrozePreview& input : PaintedUnderDeadlineFiles()) {
+        SCOPED_TRACE(input.Name);
+        PageStore pages;
+        PreparedReportFault fault;
+        EXPECT_TRUE(ParsePreparedReport(input.File, pages, &fault)) << PreparedReportFaultText(fault);
+        EXPECT_EQ(pages.PageCount(), 1);
     }
 }
 

@@ -236,4 +236,48 @@ TEST_F(ReportFormTable, TheReportSetReadsBackFromItsFileAndShowsAsPrepared)
     }
 }
 
+// The longest recording a recorder makes, three days of normal beats whose RR intervals wander at
+// random over the whole range a distribution shows, with distributions of every beat of it (a
+// whole scatter, a differential one, and both of NN intervals): the report set prepared at a
+// printer's 600 dpi is written as a prepared report, reads back, and every page shows as prepared.
+TEST_F(ReportFormTable, ThreeDayReportSetIsWrittenAndReadsBackWhole)
+{
+    mainstudy::Study day { 0 };
+    TResearch& study = day.research;
+    constexpr int64_t samples = 72LL * 3600 * 250;
+    uint32_t seed = 12345;
+    int64_t at = 1000;
+    while (at < samples) {
+        seed = seed * 1664525u + 1013904223u;
+        const int32_t rr = 110 + static_cast<int32_t>((seed >> 8) % 220); // 0.44 to 1.32 s
+        mainstudy::AppendNormalBeat(study.Results->Complexes, at, rr);
+        at += rr;
+    }
+    study.Signal->SampleCount = at + 1000;
+    for (int32_t kind : { 0, 16, 32, 48 }) {
+        TVrsDiagram diagram;
+        diagram.Kind = kind;
+        study.Report->VrsRRs.AddItem(diagram);
+    }
+    TReportRunState run;
+    TReportOptions options;
+    const TReportEnvironment environment = reporttest::EnvironmentOver(run, options, &study);
+    Printers printers;
+    Messages messages;
+    TReport report { environment, printers, messages.make() };
+    report.Composite.Prepare(600);
+    const gui::PageStore& prepared = report.Composite.Pages();
+    gui::PreparedReportFault fault;
+    ASSERT_TRUE(gui::WritePreparedReport(prepared, path("three-days.prp"), &fault))
+        << gui::PreparedReportFaultText(fault);
+    gui::PageStore read;
+    ASSERT_TRUE(gui::ReadPreparedReport(path("three-days.prp"), read, &fault)) << gui::PreparedReportFaultText(fault);
+    ASSERT_EQ(read.PageCount(), prepared.PageCount());
+    for (int i = 0; i < prepared.PageCount(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(gui::RenderPageImage(read.Page(i), gui::kDesignDpi),
+            gui::RenderPageImage(prepared.Page(i), gui::kDesignDpi));
+    }
+}
+
 } // namespace
