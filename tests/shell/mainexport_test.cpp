@@ -199,6 +199,25 @@ TEST_F(MainExportTest, APathInsideTheBurningAreaIsNotNestedInItTwice)
     }
 }
 
+// A session that ends while an export packs the study lets the export finish: the archive is
+// written whole, and only then does the program end.
+TEST_F(MainExportTest, AnExportUnderWayWhenTheSessionEndsRunsToItsEnd)
+{
+    fs::create_directories(path("out"));
+    const std::string zip = path("out/Иванов И.zip");
+    studyfilestest::ExpectZeroAfterSigterm([&] {
+        studyfilestest::EndingSessionProgress progress;
+        study.SetProgress(&progress);
+        const std::int32_t result = ExportStudy(study, zip, true, *cd, &progress);
+        study.SetProgress(nullptr);
+        if (progress.Reports == 0)
+            return 1;
+        if (result != StudyOk)
+            return 2;
+        return fs::exists(zip) ? 0 : 3;
+    });
+}
+
 TEST_F(MainExportTest, ASuccessfulExportRewritesOnlyAStudyWithoutUnsavedChanges)
 {
     auto wnd = MakeWindow();

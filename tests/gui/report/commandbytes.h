@@ -222,19 +222,25 @@ inline std::vector<std::uint8_t> StretchedPixelPage(std::size_t bytes, bool tile
     return out;
 }
 
-// One letter of `pixels` pixels drawn as often as `bytes` hold.
-inline std::vector<std::uint8_t> LargeLetterPage(std::size_t bytes, int pixels)
+// A font's fields after its command code: `family` of `pixels` pixels.
+inline void PixelFontFields(core::ByteWriter& w, int pixels, const std::string& family = "DejaVu Sans")
 {
-    std::vector<std::uint8_t> out;
-    core::ByteWriter w(out);
-    w.u8(4); // font
-    w.lengthText("DejaVu Sans");
+    w.lengthText(family);
     w.f64(-1);
     w.i32(pixels);
     w.u16(400);
     w.u8(0);
     w.u16(100);
     w.u8(1);
+}
+
+// One letter of `pixels` pixels drawn as often as `bytes` hold.
+inline std::vector<std::uint8_t> LargeLetterPage(std::size_t bytes, int pixels)
+{
+    std::vector<std::uint8_t> out;
+    core::ByteWriter w(out);
+    w.u8(4); // font
+    PixelFontFields(w, pixels);
     const std::size_t each = 1 + 2 * sizeof(double) + 4 + 1;
     for (std::size_t n = out.size(); n + each <= bytes; n += each) {
         w.u8(24); // text
@@ -306,17 +312,6 @@ inline std::vector<FrozePreview> FrozePreviewFiles()
 // Pages that the weighing of a page lets through and that still take seconds to minutes to paint,
 // which the preview paints under its deadline away from the window.
 
-// A font's fields after its command code: `family` of `pixels` pixels.
-inline void PixelFontFields(core::ByteWriter& w, int pixels, const std::string& family = "DejaVu Sans")
-{
-    w.lengthText(family);
-    w.f64(-1);
-    w.i32(pixels);
-    w.u16(400);
-    w.u8(0);
-    w.u16(100);
-    w.u8(1);
-}
 
 // A font change before each letter, as often as `bytes` hold, each to a family of its own that no
 // computer has: each change costs the painter a search of the system's fonts.
