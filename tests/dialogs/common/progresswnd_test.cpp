@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -194,26 +196,27 @@ TEST_F(ProgressWndTest, ReportsOfLongLoopsShowOnTheWindowAndAnswerItsCancelMark)
 
 // Once the session is asked to end (SIGTERM), the window stops an open, an import or an analysis
 // as a cancel, but not a save, a split or an export, which would lose the user's work: they run
-// under core::FinishBeforeEnding and end first. Run in a child: the request stays for the process.
+// under core::FinishBeforeEnding and end first. Run in a child: the request stays for the process;
+// the child leaves by _exit, its toolkit's caches not torn down, so no leak check reads them.
 TEST(ProgressWndEnding, TheEndOfTheSessionStopsOnlyWorkThatNeedNotFinish)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             if (core::InstallTerminationPipe() < 0 || ::raise(SIGTERM) != 0)
-                std::exit(90);
+                ::_exit(90);
             TProgressWnd window;
             IProgress& channel = window;
             if (!channel.Report(FileOperationImport, 10, 100) || !window.Cancelled())
-                std::exit(1);
+                ::_exit(1);
             {
                 const core::FinishBeforeEnding saving;
                 if (channel.Report(FileOperationSave, 10, 100) || window.Cancelled())
-                    std::exit(2);
+                    ::_exit(2);
                 if (channel.Report(AnalysisStepSt, 10, 100))
-                    std::exit(3); // the ST results a save brings up to date
+                    ::_exit(3); // the ST results a save brings up to date
             }
-            std::exit(channel.Report(AnalysisStepClusters, 10, 100) ? 0 : 4);
+            ::_exit(channel.Report(AnalysisStepClusters, 10, 100) ? 0 : 4);
         },
         ::testing::ExitedWithCode(0), "");
 }
