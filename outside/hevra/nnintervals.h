@@ -52,6 +52,7 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals)
         turn[n] = std::abs(d) * VrsMaxNnStepDivisor >= std::min(a, b) && d * before < 0 ? 1 : 0;
     }
     std::vector<bool> irregular(count, false);
+    std::size_t marked = 0; // irregular[0, marked) is already marked where it is to be
     std::size_t run = 0; // differences in a row ending at n
     int turns = 0; // turns among the last `window` of them
     for (std::size_t n = 1; n < count; ++n) {
@@ -66,9 +67,13 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals)
             turns -= turn[n - window];
         if (run >= window && static_cast<std::size_t>(turns) * 2 >= window) {
             const auto margin = static_cast<std::size_t>(VrsIrregularMargin);
-            const std::size_t from = n - window - std::min(n - window, margin);
-            std::fill(irregular.begin() + static_cast<std::ptrdiff_t>(from),
-                irregular.begin() + static_cast<std::ptrdiff_t>(std::min(count, n + 1 + margin)), true);
+            // A long irregular stretch marks each interval once, not once per window over it.
+            const std::size_t from = std::max(marked, n - window - std::min(n - window, margin));
+            const std::size_t to = std::min(count, n + 1 + margin);
+            if (from < to)
+                std::fill(irregular.begin() + static_cast<std::ptrdiff_t>(from),
+                    irregular.begin() + static_cast<std::ptrdiff_t>(to), true);
+            marked = std::max(marked, to);
         }
     }
     for (std::size_t n = 0; n < count; ++n)
