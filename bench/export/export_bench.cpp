@@ -248,7 +248,8 @@ TResearch& AnalysedDay()
     static TResearch* day = [] {
         auto* study = new TResearch;
         std::string error;
-        if (!ecgsynth::OpenSyntheticStudy(*study, ecgsynth::SynthOptions {}, core::ProcessTempFolder().Path(), "day", error))
+        if (!ecgsynth::OpenSyntheticStudy(
+                *study, ecgsynth::SynthOptions {}, core::ProcessTempFolder().Path(), "day", error))
             std::fprintf(stderr, "no synthetic day: %s\n", error.c_str());
         study->SetStartTime(core::EncodeDateTime(2024, 3, 4, 9, 0, 0, 0));
         ecgsynth::AnalyseStudy(*study);

@@ -71,7 +71,8 @@ Agreement Compare(std::span<const ExpectedBeat> beats, const EdfPlusFile& file)
     a.Annotations = static_cast<std::int64_t>(file.Annotations.size());
     a.RecordStartsKept = static_cast<std::int64_t>(file.RecordStarts.size()) == file.Records;
     for (std::size_t r = 0; r < file.RecordStarts.size(); ++r)
-        a.RecordStartsKept = a.RecordStartsKept && file.RecordStarts[r] == static_cast<std::int64_t>(r) * file.RecordTicks;
+        a.RecordStartsKept
+            = a.RecordStartsKept && file.RecordStarts[r] == static_cast<std::int64_t>(r) * file.RecordTicks;
 
     // Readers order a file's annotations by onset, whichever record and signal hold them.
     std::vector<const EdfPlusAnnotation*> written;

@@ -35,8 +35,8 @@ bool validDuration(const std::string& text)
 }
 
 // The TALs of one annotation signal of one record; false with `error` when one breaks the rules.
-bool readTals(const std::vector<std::uint8_t>& area, std::int64_t record, int signal, EdfPlusFile& file,
-    std::string& error)
+bool readTals(
+    const std::vector<std::uint8_t>& area, std::int64_t record, int signal, EdfPlusFile& file, std::string& error)
 {
     std::size_t at = 0;
     bool first = true;
@@ -96,7 +96,8 @@ bool readTals(const std::vector<std::uint8_t>& area, std::int64_t record, int si
         return false;
     }
     // What follows the last TAL must be zero.
-    if (std::any_of(area.begin() + static_cast<std::ptrdiff_t>(at), area.end(), [](std::uint8_t b) { return b != 0; })) {
+    if (std::any_of(
+            area.begin() + static_cast<std::ptrdiff_t>(at), area.end(), [](std::uint8_t b) { return b != 0; })) {
         error = "bytes after the last TAL of a signal";
         return false;
     }
@@ -112,7 +113,9 @@ bool ParseOnset(const std::string& text, std::int64_t& ticks)
     const std::size_t dot = text.find('.');
     const std::string whole = text.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
     const std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
-    auto digits = [](const std::string& s) { return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+    auto digits = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
     if (whole.empty() || !digits(whole) || !digits(fraction) || (dot != std::string::npos && fraction.empty())
         || whole.size() > 11)
         return false;
@@ -195,7 +198,8 @@ EdfPlusFile ReadEdfPlus(std::span<const std::uint8_t> bytes)
             in.bytes(area, "annotations");
             std::string error;
             if (!readTals(area, r, signal, file, error))
-                return fail("record " + std::to_string(r) + ", annotation signal " + std::to_string(signal) + ": " + error);
+                return fail(
+                    "record " + std::to_string(r) + ", annotation signal " + std::to_string(signal) + ": " + error);
             ++signal;
         }
     }

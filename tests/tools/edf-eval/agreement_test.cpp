@@ -33,16 +33,18 @@ TEST(EdfExportAgreement, EachKindOfFaultShowsInItsOwnCount)
     const std::vector<ExpectedBeat> beats
         = { { 100, 'N' }, { 160, 'S' }, { 300, 'V' }, { 420, 0 }, { 500, 'Q' }, { 600, 'N' }, { 760, 'N' } };
     const Agreement whole = Compare(beats,
-        file(3, { { 160 * Tick, "S" }, { 100 * Tick, "N" }, { 300 * Tick, "V" }, { 420 * Tick, "|" }, { 500 * Tick, "/" },
-                    { 600 * Tick, "N" } }));
+        file(3,
+            { { 160 * Tick, "S" }, { 100 * Tick, "N" }, { 300 * Tick, "V" }, { 420 * Tick, "|" }, { 500 * Tick, "/" },
+                { 600 * Tick, "N" } }));
     EXPECT_TRUE(whole.Whole());
     EXPECT_EQ(whole.Beats, 6);
     EXPECT_EQ(whole.LeftOut, 1);
     EXPECT_EQ(whole.Matched, 6);
 
     const Agreement faulty = Compare(beats,
-        file(3, { { 100 * Tick, "N" }, { 160 * Tick, "N" }, { 301 * Tick, "V" }, { 500 * Tick, "Q" },
-                    { 550 * Tick, "N" }, { 600 * Tick, "N" } }));
+        file(3,
+            { { 100 * Tick, "N" }, { 160 * Tick, "N" }, { 301 * Tick, "V" }, { 500 * Tick, "Q" }, { 550 * Tick, "N" },
+                { 600 * Tick, "N" } }));
     EXPECT_FALSE(faulty.Whole());
     EXPECT_EQ(faulty.Beats, 6);
     EXPECT_EQ(faulty.Matched, 5);

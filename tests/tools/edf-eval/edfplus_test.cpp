@@ -67,7 +67,9 @@ std::string tal(const std::string& text)
 TEST(EdfPlusReader, ReadsEveryAnnotationOfEverySignalByTheDefinition)
 {
     const auto bytes = edfPlus({
-        { tal("+0\x14\x14") + tal("+0.004\x14N\x14"), tal("+0.5\x15" "0.25\x14V\x14S\x14") },
+        { tal("+0\x14\x14") + tal("+0.004\x14N\x14"),
+            tal("+0.5\x15"
+                "0.25\x14V\x14S\x14") },
         { tal("+1\x14\x14|\x14"), tal("+0.9999999\x14Q\x14") + tal("+1.992\x14N\x14") },
     });
     const EdfPlusFile f = ReadEdfPlus(bytes);
