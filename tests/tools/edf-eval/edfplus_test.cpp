@@ -167,8 +167,9 @@ TEST(EdfPlusReader, OnsetsAreReadToTheTickWithoutRounding)
     for (const Case& c : cases) {
         std::int64_t ticks = 0;
         EXPECT_EQ(edfeval::ParseOnset(c.text, ticks), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(ticks, c.ticks) << c.text;
+        }
     }
 }
 
