@@ -8,14 +8,21 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/noprinters.h"
+#include "core/datetime.h"
 #include "core/progress.h"
+#include "core/tempfolder.h"
+#include "dialogs/common/progresswnd.h"
 #include "foundation/appsettings.h"
 #include "gui/report/printerseam.h"
 #include "reports/engine/report.h"
+#include "study/recognize/recognize.h"
+#include "study/research/research.h"
+#include "tools/ecgsynth/studyrun.h"
 #include "bench/offscreenmain.h"
 
 namespace {
@@ -68,50 +75,126 @@ public:
     }
 };
 
-// A progress window that notes the longest time the export went without moving its bar (and so
-// without letting the window answer), from the window's first showing to the export's end.
-class BarGapWatch : public IProgress
+// The program's progress window, with a note of the longest time between two moves of its bars (or
+// its showing and closing), from the export's start to its end.
+class MovesWatch : public core::ForwardingProgress
 {
 public:
-    bool Report(std::int32_t, std::int64_t, std::int64_t) override { return false; }
-    bool Visible() override { return m_shown; }
-    void Open(const std::string&, std::uint8_t, std::int8_t) override { }
-    void BeginStep(const std::string&, std::int32_t, std::int32_t) override
+    explicit MovesWatch(TProgressWnd& window)
+        : ForwardingProgress(&window)
     {
-        m_shown = true;
-        mark();
     }
-    void SetStepProgress(std::int32_t) override { mark(); }
-    bool Cancelled() override { return false; }
+    bool Report(std::int32_t step, std::int64_t done, std::int64_t total) override
+    {
+        mark();
+        return ForwardingProgress::Report(step, done, total);
+    }
+    void BeginStep(const std::string& text, std::int32_t share, std::int32_t divisor) override
+    {
+        mark();
+        ForwardingProgress::BeginStep(text, share, divisor);
+    }
+    void SetStepProgress(std::int32_t value) override
+    {
+        mark();
+        ForwardingProgress::SetStepProgress(value);
+    }
     void Finish() override
     {
-        if (m_shown)
-            mark();
-        m_shown = false;
+        mark();
+        ForwardingProgress::Finish();
     }
 
-    // The export has ended.
+    void Start() { m_last = std::chrono::steady_clock::now(); }
     void End() { mark(); }
 
     double LongestMs = 0;
+    int Moves = 0;
 
 private:
     void mark()
     {
         const auto now = std::chrono::steady_clock::now();
-        if (m_marked)
-            LongestMs = std::max(LongestMs, std::chrono::duration<double, std::milli>(now - m_last).count());
+        LongestMs = std::max(LongestMs, std::chrono::duration<double, std::milli>(now - m_last).count());
         m_last = now;
-        m_marked = true;
+        ++Moves;
     }
-
-    bool m_shown = false;
-    bool m_marked = false;
     std::chrono::steady_clock::time_point m_last;
 };
 
-// `format` "pdf", "rtf" or "odt": the export of a hundred pages, and with a progress window the
-// longest it went without moving the bar ("longest_gap_ms").
+// The longest time the event loop went without handling a timer due every 5 ms: how long a click
+// on the window would wait.
+class LoopWatch
+{
+public:
+    LoopWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { mark(); });
+    }
+    void Start()
+    {
+        m_last = std::chrono::steady_clock::now();
+        m_timer.start();
+    }
+    void End()
+    {
+        mark();
+        m_timer.stop();
+    }
+
+    double LongestMs = 0;
+    double LongestAtMs = 0; // when the longest stretch began, from the start
+
+private:
+    void mark()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const double gap = std::chrono::duration<double, std::milli>(now - m_last).count();
+        if (gap > LongestMs) {
+            LongestMs = gap;
+            LongestAtMs = std::chrono::duration<double, std::milli>(m_last - m_start).count();
+        }
+        if (!m_started) {
+            m_start = m_last;
+            m_started = true;
+        }
+        m_last = now;
+    }
+    QTimer m_timer;
+    bool m_started = false;
+    std::chrono::steady_clock::time_point m_start, m_last;
+};
+
+// Exports `report` as `format` ("pdf", "rtf" or "odt") under the program's progress window, as the
+// program's command does, and notes the longest stretch with the event loop starved ("starved_ms",
+// beginning at "starved_at_ms" from the start) and the longest without a move of the bars or their
+// showing and closing ("longest_gap_ms").
+// `error` is what the report's error box was given.
+void ExportUnderTheWindow(benchmark::State& state, TReport& report, TReportRunState& run, MovesWatch& moves,
+    const std::string& format, const std::string& error)
+{
+    LoopWatch loop;
+    const std::string file = "/tmp/export_bench_" + std::to_string(::getpid()) + "." + format;
+    for (auto _ : state) {
+        moves.Start();
+        loop.Start();
+        const bool written = format == "pdf" ? report.ExportPdf(file) : report.ExportRtf(file, format == "rtf" ? 1 : 2);
+        loop.End();
+        moves.End();
+        if (!written)
+            state.SkipWithError(error.empty() ? "the report could not be exported" : error.c_str());
+    }
+    state.counters["pages"] = run.TotalPages;
+    state.counters["moves"] = moves.Moves;
+    state.counters["longest_gap_ms"] = moves.LongestMs;
+    state.counters["starved_ms"] = loop.LongestMs;
+    state.counters["starved_at_ms"] = loop.LongestAtMs;
+    std::remove(file.c_str());
+}
+
+// `format` "pdf", "rtf" or "odt": the export of a hundred pages of one form.
 void ExportHundredPages(benchmark::State& state, const std::string& format)
 {
     TReportRunState run;
@@ -122,9 +205,10 @@ void ExportHundredPages(benchmark::State& state, const std::string& format)
              &TReportOptions::StTablePage, &TReportOptions::QtTrendPage, &TReportOptions::QtTablePage })
         options.*page = false;
     options.SummaryPage = true;
-    BarGapWatch window;
+    TProgressWnd window;
+    MovesWatch moves(window);
     TReportEnvironment environment;
-    environment.Progress = &window;
+    environment.Progress = &moves;
     environment.Run = &run;
     environment.Options = &options;
     environment.Settings = &AppSettings();
@@ -136,16 +220,7 @@ void ExportHundredPages(benchmark::State& state, const std::string& format)
     messages.Error = [&](const QString& text) { error = text.toStdString(); };
     TReport report(environment, printers, messages);
     report.SetForm(TReport::FormCount - 1, std::make_unique<DisclosureReport>(report.Environment(), 100));
-    const std::string file = "/tmp/export_bench_" + std::to_string(::getpid()) + "." + format;
-    for (auto _ : state) {
-        const bool written = format == "pdf" ? report.ExportPdf(file) : report.ExportRtf(file, format == "rtf" ? 1 : 2);
-        window.End();
-        if (!written)
-            state.SkipWithError(error.empty() ? "the report could not be exported" : error.c_str());
-    }
-    state.counters["pages"] = run.TotalPages;
-    state.counters["longest_gap_ms"] = window.LongestMs;
-    std::remove(file.c_str());
+    ExportUnderTheWindow(state, report, run, moves, format, error);
 }
 
 void BM_ExportHundredPagesAsPdf(benchmark::State& state)
@@ -165,6 +240,65 @@ void BM_ExportHundredPagesAsOdt(benchmark::State& state)
     ExportHundredPages(state, "odt");
 }
 BENCHMARK(BM_ExportHundredPagesAsOdt)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The synthetic day as the physician has it before printing: ecgsynth's usual day (24 hours, seed
+// 1) opened as the program's study and put through the automatic analysis. Made once, on first use.
+TResearch& AnalysedDay()
+{
+    static TResearch* day = [] {
+        auto* study = new TResearch;
+        std::string error;
+        if (!ecgsynth::OpenSyntheticStudy(
+                *study, ecgsynth::SynthOptions {}, core::ProcessTempFolder().Path(), "day", error))
+            std::fprintf(stderr, "no synthetic day: %s\n", error.c_str());
+        study->SetStartTime(core::EncodeDateTime(2024, 3, 4, 9, 0, 0, 0));
+        ecgsynth::AnalyseStudy(*study);
+        return study;
+    }();
+    return *day;
+}
+
+// `format` "pdf", "rtf" or "odt": the analysed synthetic day's report, the forms a physician prints
+// by default.
+void ExportDay(benchmark::State& state, const std::string& format)
+{
+    TResearch& study = AnalysedDay();
+    TProgressWnd window;
+    MovesWatch moves(window);
+    TReportRunState run;
+    TReportEnvironment environment;
+    environment.Study = &study;
+    environment.Progress = &moves;
+    environment.Run = &run;
+    environment.Settings = &AppSettings();
+    environment.Defaults = &Defaults();
+    environment.Vrs = &LinkedVrsLibrary();
+    NoPrinters printers;
+    TReportMessages messages;
+    std::string error;
+    messages.Error = [&](const QString& text) { error = text.toStdString(); };
+    TReport report(environment, printers, messages);
+    state.counters["beats"] = study.Results->Complexes.Count();
+    ExportUnderTheWindow(state, report, run, moves, format, error);
+}
+
+void BM_ExportDayAsPdf(benchmark::State& state)
+{
+    ExportDay(state, "pdf");
+}
+BENCHMARK(BM_ExportDayAsPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ExportDayAsRtf(benchmark::State& state)
+{
+    ExportDay(state, "rtf");
+}
+BENCHMARK(BM_ExportDayAsRtf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ExportDayAsOdt(benchmark::State& state)
+{
+    ExportDay(state, "odt");
+}
+BENCHMARK(BM_ExportDayAsOdt)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -33,12 +33,14 @@ public:
         startPage();
         bool printed = false;
         for (const auto& band : m_form.m_bands) {
+            if (m_form.StopPass)
+                break;
             if (m_childBands.count(band.get()) != 0)
                 continue;
             if (band->Kind == BandKind::Detail) {
                 printed |= printChain(*band);
             } else if (band->Kind == BandKind::Strings) {
-                for (std::size_t i = 0; i < band->Lines.size(); ++i) {
+                for (std::size_t i = 0; i < band->Lines.size() && !m_form.StopPass; ++i) {
                     band->m_currentLine = static_cast<int>(i);
                     printed |= printChain(*band);
                 }
@@ -133,7 +135,7 @@ private:
     // A body band and its children; false when it did not print.
     bool printChain(ReportBand& band)
     {
-        if (!band.Enabled)
+        if (!band.Enabled || m_form.StopPass)
             return false;
         bool print = true;
         if (band.BeforePrint)
@@ -141,6 +143,8 @@ private:
         if (!print)
             return false;
         printBody(band);
+        if (m_form.StopPass)
+            return false;
         if (band.AfterPrint)
             band.AfterPrint(band);
         if (ReportBand* child = band.Child(); child != nullptr)
@@ -179,6 +183,8 @@ private:
         const double height = neededHeight(band);
         if (!fits(height) && !freshPage())
             newPage();
+        if (m_form.StopPass)
+            return;
         ReportMemo* memo = stretchingMemo(band);
         if (fits(height) || memo == nullptr) {
             // A band taller than a whole page without a memo to split prints cut at the page end.
@@ -194,7 +200,7 @@ private:
         const double lineHeight = memo->LineHeight(measure);
         int first = 0;
         double top = memo->Top;
-        while (first < total) {
+        while (first < total && !m_form.StopPass) {
             const double room = bodyBottom() - m_form.m_currentY - top;
             int count = std::min(total - first, static_cast<int>(std::floor(room / lineHeight + 1e-9)));
             if (count <= 0 && !freshPage()) {
@@ -331,6 +337,7 @@ bool ReportForm::Prepare(double dpi, PageStore& store)
 {
     m_dpi = dpi;
     m_pageNumber = 0;
+    StopPass = false;
     m_currentY = TopMargin;
     Measure();
     bool print = true;

@@ -46,6 +46,10 @@ public:
     // may switch bands between title, column header and detail here.
     std::function<void(ReportForm&)> StartPage;
     std::function<void(ReportForm&)> AfterPrint;
+    // Set by a handler during a pass (the user cancelled it) to end the pass where it stands: no
+    // further body band prints, and the page under way closes with its footer. Cleared when a pass
+    // starts.
+    bool StopPass = false;
 
     ReportBand& AddBand(BandKind kind, const QString& name = {});
     const std::vector<std::unique_ptr<ReportBand>>& Bands() const { return m_bands; }

@@ -152,12 +152,9 @@ void TRootReport::QuickRepBeforePrint(bool& printReport)
     ColorPrint = ReportColorPrint(*m_environment.Options, m_environment.Printers);
     PenWidth = ReportPenWidth(run, Dpi());
     ApplyPenWidth();
-    IProgress* progress = m_environment.Progress;
-    if (progress != nullptr && progress->Visible() && run.FormCount != 0) {
+    if (showProgress())
         ++run.PreparedCount;
-        progress->SetStepProgress(run.PreparedCount * 100 / run.FormCount);
-        run.Cancelled = progress->Cancelled();
-    }
+    reportProgress();
     if (run.Cancelled)
         printReport = false;
     if (printReport)
@@ -167,6 +164,28 @@ void TRootReport::QuickRepBeforePrint(bool& printReport)
 void TRootReport::QuickRepStartPage()
 {
     ++m_environment.Run->CurrentPage;
+    // A form of many pages lets the window answer, and hears a cancel, at each of its pages, not
+    // only where it starts (its first page follows that report at once); a cancel ends the pass at
+    // this page.
+    if (PageNumber() > 1) {
+        reportProgress();
+        StopPass = m_environment.Run->Cancelled;
+    }
+}
+
+bool TRootReport::showProgress() const
+{
+    IProgress* progress = m_environment.Progress;
+    return progress != nullptr && progress->Visible() && m_environment.Run->FormCount != 0;
+}
+
+void TRootReport::reportProgress()
+{
+    if (!showProgress())
+        return;
+    TReportRunState& run = *m_environment.Run;
+    m_environment.Progress->SetStepProgress(run.PreparedCount * 100 / run.FormCount);
+    run.Cancelled = m_environment.Progress->Cancelled();
 }
 
 void TRootReport::PageHeaderBeforePrint()

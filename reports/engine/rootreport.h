@@ -90,6 +90,11 @@ public:
     const TDefaults& Profiles() const { return *m_environment.Defaults; }
 
 private:
+    // The progress window is up for a run that counts its forms.
+    bool showProgress() const;
+    // Shows the forms prepared so far on the window's bar and reads a cancel into the run.
+    void reportProgress();
+
     TReportEnvironment m_environment;
 };
 

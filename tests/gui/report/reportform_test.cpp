@@ -1,5 +1,7 @@
 #include "gui/report/reportform.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 #include <cmath>
@@ -104,6 +106,45 @@ TEST(ReportForm, AStartPageHandlerTurnsTitleAndColumnHeaderIntoADisabledDetailFr
         onPage(f.log, 1), (std::vector<std::string> { "header", "title", "columns", "rows#0", "rows#1", "footer" }));
     EXPECT_EQ(onPage(f.log, 2), (std::vector<std::string> { "header", "rows#2", "rows#3", "footer" }));
     EXPECT_EQ(onPage(f.log, 3), (std::vector<std::string> { "header", "rows#4", "footer" }));
+}
+
+// A handler that stops the pass at a page start (the user cancelled) ends the pass there: the page
+// under way gets its header and footer, no further body band or line prints, nor the rest of a
+// memo split over pages; the next pass starts afresh.
+TEST(ReportForm, AStopAtAPageStartEndsThePassOnThatPage)
+{
+    LoggedForm f;
+    ReportBand& rows = f.band(BandKind::Strings, "rows", 1000);
+    for (int i = 0; i < 6; ++i)
+        rows.Lines.push_back({ QString::number(i), {} });
+    f.band(BandKind::Detail, "after", 100);
+    ReportBand& notes = f.band(BandKind::Detail, "notes", 100);
+    auto& memo = notes.Add<ReportMemo>();
+    memo.SetBounds(0, 0, 1000, 100);
+    memo.Stretch = true;
+    for (int i = 0; i < 400; ++i)
+        memo.Lines.append(QStringLiteral("line %1").arg(i));
+    int stopAt = 2;
+    f.form.StartPage = [&](ReportForm& form) { form.StopPass = form.PageNumber() == stopAt; };
+
+    EXPECT_EQ(f.prepare(), 2);
+    EXPECT_EQ(onPage(f.log, 1), (std::vector<std::string> { "header", "rows#0", "rows#1", "footer" }));
+    EXPECT_EQ(onPage(f.log, 2), (std::vector<std::string> { "header", "footer" }));
+
+    // Stopped while the memo goes on over its pages.
+    f.log.clear();
+    stopAt = 5;
+    EXPECT_EQ(f.prepare(), 5);
+    EXPECT_EQ(onPage(f.log, 3), (std::vector<std::string> { "header", "rows#4", "rows#5", "after", "footer" }));
+    EXPECT_EQ(onPage(f.log, 5), (std::vector<std::string> { "header", "footer" }));
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "5:notes"), 0);
+
+    f.log.clear();
+    stopAt = 0;
+    const int pages = f.prepare();
+    EXPECT_GT(pages, 5);
+    EXPECT_EQ(onPage(f.log, pages), (std::vector<std::string> { "header", "notes", "footer" }));
+    EXPECT_FALSE(f.form.StopPass);
 }
 
 TEST(ReportForm, StringsBandsPrintOneAfterTheOtherWithTheirLinesAndObjects)

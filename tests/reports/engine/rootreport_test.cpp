@@ -239,4 +239,36 @@ TEST(RootReport, CancellingInTheProgressSkipsTheRestAndSpaceBelowIsNeverNegative
     EXPECT_EQ(forms[0]->SpaceBelowBand(tall), 0.0);
 }
 
+// A form of many pages reports to the progress window at each of its pages, not only where it
+// starts, so that the window answers and a cancel is heard within the form; a cancel read at a
+// page ends the pass there, with no further page.
+TEST(RootReport, AFormOfManyPagesReportsAtEachPageAndACancelEndsItsPassThere)
+{
+    for (const int cancelAt : { 0, 1, 4 }) {
+        SCOPED_TRACE(cancelAt);
+        CancelProgress progress(cancelAt == 0 ? 1000 : cancelAt);
+        Fixture f;
+        f.environment.Progress = &progress;
+        f.run.FormCount = 1;
+        TRootReport form(f.environment);
+        gui::ReportBand& rows = form.AddBand(gui::BandKind::Strings, QStringLiteral("rows"));
+        rows.Height = 1500; // one a page
+        for (int i = 0; i < 10; ++i)
+            rows.Lines.push_back({ QString::number(i), {} });
+        gui::PageStore store;
+        const bool printed = form.Prepare(300, store);
+        if (cancelAt == 0) {
+            EXPECT_TRUE(printed);
+            EXPECT_EQ(store.PageCount(), 10);
+            EXPECT_EQ(progress.steps, 10);
+            EXPECT_FALSE(f.run.Cancelled);
+        } else {
+            EXPECT_EQ(printed, cancelAt > 1);
+            EXPECT_EQ(store.PageCount(), cancelAt > 1 ? cancelAt : 0);
+            EXPECT_EQ(progress.steps, cancelAt);
+            EXPECT_TRUE(f.run.Cancelled);
+        }
+    }
+}
+
 } // namespace
