@@ -281,6 +281,26 @@ bool ownRun(const std::vector<Beat>& beats, std::size_t first, std::size_t last,
     return span * 100 <= std::int64_t { cycle } * OwnRunRate * static_cast<std::int64_t>(length);
 }
 
+// A run from `first` to `last` whose intervals keep one pace, after which a clear sinus wave comes
+// at that pace too, neither after a pause nor sooner, is the sinus rhythm going on at that rate
+// (the sinus rhythm after a bigeminy whose long return cycles set the cycle), no tachycardia of
+// its own: after one the sinus node comes back late. A run of early beats and their returns does
+// not keep one pace.
+bool sinusGoesOn(const std::vector<Beat>& beats, std::size_t first, std::size_t last)
+{
+    if (last + 1 >= beats.size())
+        return false;
+    const Beat& after = beats[last + 1];
+    if (after.Class != 'N' || !after.Timed || after.InNoise || !after.AtrialKnown
+        || after.AtrialLikeness < SinusWaveLikeness)
+        return false;
+    const std::int64_t pace = after.Rr;
+    for (std::size_t k = first; k <= last; ++k)
+        if (std::abs(beats[k].Rr - pace) * 100 > pace * SamePace)
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool TellsPrematureBeats(std::int16_t kind)
@@ -509,7 +529,8 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         const bool noisyRun = beats[i].InNoise;
         // An extrasystole whose next beat keeps the sinus schedule is premature without a pause.
         const bool leftAlone = last == i && last + 1 < n && onSinusSchedule(beats, last + 1, cycle);
-        premature = premature || resumes || leftAlone || (!noisyRun && ownRun(beats, i, last, cycle));
+        premature = premature || resumes || leftAlone
+            || (!noisyRun && ownRun(beats, i, last, cycle) && !sinusGoesOn(beats, i, last));
         // Where the sinus intervals wander widely, a run is told only when it comes a tenth sooner
         // than the quickest of them: a slow sinus node keeps well apart from the atrial runs,
         // while in a fibrillation too short for the windows the beats whose waves pass for the

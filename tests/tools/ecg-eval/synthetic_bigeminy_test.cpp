@@ -1,7 +1,8 @@
 // The analysis, run as the program runs it, on ecgsynth's atrial bigeminy: a bigeminy whose
 // coupling and return cycle fall near multiples of half its coupling is no flutter and keeps its
 // premature beats, and the sinus rhythm after a bigeminy whose return cycle is far longer than the
-// sinus cycle is no ectopic rhythm, also where its premature P waves pass for the sinus one.
+// sinus cycle is no ectopic rhythm, also where its premature P waves pass for the sinus one or noise
+// hides the waves.
 
 #include <cstdint>
 #include <vector>
@@ -92,6 +93,17 @@ TEST(EcgEvalSyntheticBigeminy, APrematureWaveLikeTheSinusOneKeepsTheSinusCycleTh
         EXPECT_GE(sensitivity(s.Inside), 95);
         EXPECT_EQ(s.After.SvebFalsePositives(), 0);
     }
+}
+
+// A bigeminy whose return cycles (twice a coupling of 0.75, 1.5 sinus cycles) set the cycle ends
+// as noise clears: the sinus beats after it come at two thirds of that cycle, which is no
+// tachycardia of their own.
+TEST(EcgEvalSyntheticBigeminy, SinusRhythmAfterABigeminyInNoiseIsNoEctopicRhythm)
+{
+    const ecgeval::BigeminyScore s = scoreOf({ 90, 0.75, 2.0, 10, 10, 1.0 }, 731, 12);
+    ASSERT_GT(s.AfterSeconds, 170);
+    EXPECT_EQ(s.EctopicRhythmSeconds, 0);
+    EXPECT_EQ(s.After.SvebFalsePositives(), 0);
 }
 
 } // namespace
