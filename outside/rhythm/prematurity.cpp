@@ -18,7 +18,9 @@ constexpr std::int32_t WiderQrs = 5;
 // The sinus cycle is trusted only when the intervals it comes from agree within 40 % of it (a
 // breathing sinus arrhythmia stays well within; the irregular intervals at the edges of a
 // fibrillation do not), and while it is recent: without a sinus interval for 10 s (a stretch of
-// bigeminy, a run) it is learnt again.
+// bigeminy, a run) it is learnt again. A premature beat whose wave passes for the sinus one, told
+// by the pause after it that a sinus wave ends, keeps the cycle recent: the interval after it could
+// not be told from a sinus one, and learnt afresh its coupling would become the cycle.
 constexpr std::int32_t MaxSpread = 4; // tenths of the cycle
 constexpr std::int32_t StaleCycle = 2500; // samples
 // Where the P waves tell the sinus beats, an interval is sinus because a sinus P wave ends it, not
@@ -279,6 +281,26 @@ bool ownRun(const std::vector<Beat>& beats, std::size_t first, std::size_t last,
     return span * 100 <= std::int64_t { cycle } * OwnRunRate * static_cast<std::int64_t>(length);
 }
 
+// A run from `first` to `last` whose intervals keep one pace, after which a clear sinus wave comes
+// at that pace too, neither after a pause nor sooner, is the sinus rhythm going on at that rate
+// (the sinus rhythm after a bigeminy whose long return cycles set the cycle), no tachycardia of
+// its own: after one the sinus node comes back late. A run of early beats and their returns does
+// not keep one pace.
+bool sinusGoesOn(const std::vector<Beat>& beats, std::size_t first, std::size_t last)
+{
+    if (last + 1 >= beats.size())
+        return false;
+    const Beat& after = beats[last + 1];
+    if (after.Class != 'N' || !after.Timed || after.InNoise || !after.AtrialKnown
+        || after.AtrialLikeness < SinusWaveLikeness)
+        return false;
+    const std::int64_t pace = after.Rr;
+    for (std::size_t k = first; k <= last; ++k)
+        if (std::abs(beats[k].Rr - pace) * 100 > pace * SamePace)
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool TellsPrematureBeats(std::int16_t kind)
@@ -489,11 +511,16 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         // An ectopic atrial wave at the first beat needs only half the proof of the timing.
         const bool ectopic = atrial == Atrial::Differs;
         bool premature = false;
+        // The pause after the run tells it premature, a sinus wave ends that pause, and the run ends
+        // on a wave that passes for the sinus one.
+        bool paused = false;
         if (last + 1 < n && beats[last + 1].Timed) {
             const Beat& after = beats[last + 1];
-            if (supraventricular(after.Class))
+            if (supraventricular(after.Class)) {
                 premature = std::int64_t { after.Rr - beats[last].Rr } * (ectopic ? 10 : 5) >= cycle;
-            else if (last - i < 2)
+                paused = premature && after.Class == 'N' && sinusWave(after) && !after.InNoise && sinusWave(beats[last])
+                    && !beats[last].InNoise;
+            } else if (last - i < 2)
                 premature
                     = std::int64_t { beats[i].Rr } * (ectopic ? 10 : 5) < std::int64_t { cycle } * (ectopic ? 9 : 4);
         }
@@ -502,7 +529,8 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         const bool noisyRun = beats[i].InNoise;
         // An extrasystole whose next beat keeps the sinus schedule is premature without a pause.
         const bool leftAlone = last == i && last + 1 < n && onSinusSchedule(beats, last + 1, cycle);
-        premature = premature || resumes || leftAlone || (!noisyRun && ownRun(beats, i, last, cycle));
+        premature = premature || resumes || leftAlone
+            || (!noisyRun && ownRun(beats, i, last, cycle) && !sinusGoesOn(beats, i, last));
         // Where the sinus intervals wander widely, a run is told only when it comes a tenth sooner
         // than the quickest of them: a slow sinus node keeps well apart from the atrial runs,
         // while in a fibrillation too short for the windows the beats whose waves pass for the
@@ -529,6 +557,10 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             resume = last + 2;
             lastSinus = std::max<std::int64_t>(lastSinus, beats[last].Position);
         }
+        // The sinus node is still there, held off only by the extrasystole, and the cycle still
+        // tells the early beats from the pauses after them: it does not go stale in a bigeminy.
+        if (premature && !aberrant && paused)
+            lastSinus = std::max<std::int64_t>(lastSinus, beats[last + 1].Position);
         for (std::size_t k = i; k <= last; ++k) {
             if (premature && !aberrant)
                 out.Early[k] = 1;

@@ -1,26 +1,38 @@
 // The analysis, run as the program runs it, on ecgsynth's atrial bigeminy: a bigeminy whose
 // coupling and return cycle fall near multiples of half its coupling is no flutter and keeps its
 // premature beats, and the sinus rhythm after a bigeminy whose return cycle is far longer than the
-// sinus cycle is no ectopic rhythm.
+// sinus cycle is no ectopic rhythm, also where its premature P waves pass for the sinus one or noise
+// hides the waves.
 
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tools/ecg-eval/analysis.h"
 #include "tools/ecg-eval/bigeminy.h"
+#include "tools/ecg-eval/noise_stress.h"
 #include "tools/ecg-eval/synthetic.h"
 
 namespace {
 
-ecgeval::BigeminyScore scoreOf(const ecgsynth::BigeminyFigures& figures, std::uint64_t seed)
+// With `noiseDb`, noise as ecg-eval's --noise adds it (its first seed).
+ecgeval::BigeminyScore scoreOf(const ecgsynth::BigeminyFigures& figures, std::uint64_t seed, double noiseDb = 0)
 {
     ecgeval::SyntheticRequest request;
     request.Scenario = ecgsynth::ScenarioKind::AtrialBigeminy;
     request.Seconds = 30 * 60;
     request.Seed = seed;
     request.Bigeminy = figures;
-    const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(request);
+    ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(request);
+    if (noiseDb > 0) {
+        std::vector<std::int64_t> beats;
+        for (const ecgsynth::TruthBeat& b : record.Truth.Beats)
+            beats.push_back(b.Position);
+        ecgeval::NoiseStress stress;
+        stress.Db = noiseDb;
+        ecgeval::AddStressNoise(record.Signal, beats, stress);
+    }
     return ecgeval::ScoreBigeminy(record.Truth, ecgeval::Analyse(record.Signal));
 }
 
@@ -59,6 +71,39 @@ TEST(EcgEvalSyntheticBigeminy, SinusRhythmAfterALongReturnCycleIsNoEctopicRhythm
     EXPECT_EQ(s.EctopicRhythmSeconds, 0);
     EXPECT_EQ(s.After.SvebFalsePositives(), 0);
     EXPECT_GE(sensitivity(s.Inside), 95);
+}
+
+// At 75-90 a minute with short couplings the premature P wave rides on the T wave before it and
+// its window is about as like the sinus wave as the sinus beats' own (some 0.8): no interval of
+// the bigeminy ends on a beat told from the sinus ones by its wave. Eight minutes of it keep the
+// sinus cycle from before, which the pause after each premature beat confirms, rather than
+// learning the coupling as the sinus cycle once that cycle is half a minute old.
+TEST(EcgEvalSyntheticBigeminy, APrematureWaveLikeTheSinusOneKeepsTheSinusCycleThroughALongBigeminy)
+{
+    const struct
+    {
+        ecgsynth::BigeminyFigures Figures;
+        std::uint64_t Seed;
+    } cases[] = { { { 90, 0.65, 1.8, 4, 4, 1.0 }, 631 }, { { 75, 0.55, 2.1, 4, 4, 0.3 }, 324 },
+        { { 90, 0.65, 1.8, 5, 20, 1.0 }, 641 }, { { 90, 0.55, 1.65, 10, 10, 1.0 }, 535 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ecgeval::DescribeBigeminy(c.Figures));
+        const ecgeval::BigeminyScore s = scoreOf(c.Figures, c.Seed);
+        ASSERT_GT(s.Seconds, 400);
+        EXPECT_GE(sensitivity(s.Inside), 95);
+        EXPECT_EQ(s.After.SvebFalsePositives(), 0);
+    }
+}
+
+// A bigeminy whose return cycles (twice a coupling of 0.75, 1.5 sinus cycles) set the cycle ends
+// as noise clears: the sinus beats after it come at two thirds of that cycle, which is no
+// tachycardia of their own.
+TEST(EcgEvalSyntheticBigeminy, SinusRhythmAfterABigeminyInNoiseIsNoEctopicRhythm)
+{
+    const ecgeval::BigeminyScore s = scoreOf({ 90, 0.75, 2.0, 10, 10, 1.0 }, 731, 12);
+    ASSERT_GT(s.AfterSeconds, 170);
+    EXPECT_EQ(s.EctopicRhythmSeconds, 0);
+    EXPECT_EQ(s.After.SvebFalsePositives(), 0);
 }
 
 } // namespace
