@@ -60,6 +60,7 @@ bool SpectrumAnalyzer::init(const _vrs_spectr_init_struct& setup, const TVrsProg
             position = c->Position;
             b.Rr = c->Rr;
             b.Class = c->Class != 0 ? c->Class : 'U';
+            b.Marks = MarksOf(*c);
         }
         b.Position = position;
     }
