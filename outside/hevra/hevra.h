@@ -28,7 +28,9 @@
 // by VrsEpisodeMargin on both sides, meets that stretch either: NN intervals are sinus-to-sinus,
 // and the irregular ventricular response of an episode, its first interval and its last included,
 // is none, nor are the beats around it that the rhythm analysis found too late or left too early
-// (the episode itself keeps its place). An interval that meets all
+// (the episode itself keeps its place); nor does a segment of a base rhythm that is not the sinus
+// node's (VrsNotSinusRhythm: an atrial, junctional or idioventricular rhythm) meet it, from the
+// interval into its first beat to the one out of its last. An interval that meets all
 // this is a normal-to-normal interval; which of these are NN intervals the beats around each one
 // decide, against the sinus cycle (SinusIntervals): a sinus arrhythmia changes the cycle by a
 // fifth and more from one beat to the next, an ectopic beat taken for a normal one, a false beat
@@ -120,8 +122,8 @@
 //   DestroySpectrum(kind); ... DestroyRRs();
 // InitSpectrAnalyzer copies the positions, intervals and classes of the beats with the
 // recognition's marks the NN rule reads (VrsAtrialLikenessByte ...), the spans of the events and
-// those of the fibrillation and flutter episodes, and nothing more: no later call reads the
-// caller's arrays.
+// those of the base-rhythm segments that hold no NN interval (VrsLeavesOut, VrsNotSinusRhythm),
+// and nothing more: no later call reads the caller's arrays.
 //
 // Tachogram. The NN intervals of the fragment (the NN rule above, beat n of first + 1 .. last
 // after beat n - 1) in seconds at their beats' times; a natural cubic spline through them, which
@@ -204,6 +206,16 @@ inline constexpr std::int32_t VrsForeignEarlyDivisor = 10;
 inline constexpr bool VrsLeavesOut(std::int16_t rhythm)
 {
     return rhythm == formats::RhythmAtrialFibrillation || rhythm == formats::RhythmAtrialFlutter;
+}
+// The base-rhythm kinds that are not the sinus node's and hold no NN interval either, without a
+// margin (their beats come as regularly as sinus beats, and the beats beside a segment are told by
+// the NN rule's other parts): an atrial rhythm of another focus, a junctional and an
+// idioventricular rhythm. The rhythm analysis names the first two only where the P-wave analysis
+// has filled the beats.
+inline constexpr bool VrsNotSinusRhythm(std::int16_t rhythm)
+{
+    return rhythm == formats::RhythmAtrial || rhythm == formats::RhythmJunctional
+        || rhythm == formats::RhythmIdioventricular;
 }
 // The margin around every fibrillation or flutter episode that holds no NN interval either, in
 // samples. The rhythm analysis finds an episode some seconds after it starts and ends it some

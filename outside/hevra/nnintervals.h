@@ -48,8 +48,8 @@ inline bool ShowsNoSinusBeat(const BeatMarks& before, const BeatMarks& beat, con
 {
     const bool wave = before.Atrial != 0 && beat.Atrial != 0 && after.Atrial != 0 && !beat.Noise
         && std::int32_t { std::min(before.Atrial, after.Atrial) } - beat.Atrial >= VrsForeignWave;
-    const bool family = before.Family != 0 && beat.Family != 0 && before.Family == after.Family
-        && beat.Family != before.Family;
+    const bool family
+        = before.Family != 0 && beat.Family != 0 && before.Family == after.Family && beat.Family != before.Family;
     return wave || family;
 }
 
@@ -236,9 +236,9 @@ private:
 
 // What keeps the stretch from one beat to the next from being an NN interval besides the beats
 // themselves: a rhythm event (a pause, an artefact or a signal loss lies between its two beats and
-// covers neither) or an atrial fibrillation or flutter episode of the base rhythm (it covers its
-// beats) with the margin around it (VrsEpisodeMargin). Asked for stretches in ascending order of
-// their ends.
+// covers neither), an atrial fibrillation or flutter episode of the base rhythm (it covers its
+// beats) with the margin around it (VrsEpisodeMargin), or a segment of a base rhythm that is not
+// the sinus node's (VrsNotSinusRhythm). Asked for stretches in ascending order of their ends.
 class NnCover
 {
 public:
@@ -265,6 +265,12 @@ public:
     {
         return m_episodeItselfCover.meets(from, to, m_rhythmCount, [&](std::int32_t i) { return episodeAt(i); });
     }
+    // A segment of a rhythm that is not the sinus node's (VrsNotSinusRhythm) meets the stretch.
+    bool otherRhythmMeets(std::int32_t from, std::int32_t to)
+    {
+        return m_otherRhythmCover.meets(from, to, m_rhythmCount,
+            [&](std::int32_t i) { return VrsNotSinusRhythm(m_rhythms[i].Type) ? &m_rhythms[i] : nullptr; });
+    }
 
 private:
     const TViolate* episodeAt(std::int32_t i) const
@@ -279,6 +285,7 @@ private:
     EventCover m_eventCover;
     EventCover m_episodeCover { VrsEpisodeMargin };
     EventCover m_episodeItselfCover;
+    EventCover m_otherRhythmCover;
 };
 
 // The beats of one span, their rhythm events and the study's base rhythm, as a parameter record
@@ -319,8 +326,9 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
             const std::int64_t length = std::max<std::int64_t>(0, std::int64_t { c->Position } - previous->Position);
             const bool event = cover.eventMeets(previous->Position, c->Position);
             const bool episode = cover.episodeMeets(previous->Position, c->Position);
+            const bool rhythm = cover.otherRhythmMeets(previous->Position, c->Position);
             intervals[static_cast<std::size_t>(i)]
-                = SinusIntervalEntry(IsNnInterval(previous->Class, c->Class, c->Rr, event || episode), c->Rr);
+                = SinusIntervalEntry(IsNnInterval(previous->Class, c->Class, c->Rr, event || episode || rhythm), c->Rr);
             times.Interval += length;
             times.Episode += cover.episodeItselfMeets(previous->Position, c->Position) ? length : 0;
         }
@@ -330,8 +338,8 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
     for (std::int32_t i = 0; i < span.ComplexCount; ++i)
         if (span.Complexes[i] != nullptr)
             marks[static_cast<std::size_t>(i)] = MarksOf(*span.Complexes[i]);
-    const std::vector<std::uint8_t> foreign = ForeignBeats(marks.size(),
-        [&](std::size_t i) { return span.Complexes[i] != nullptr ? &marks[i] : nullptr; });
+    const std::vector<std::uint8_t> foreign
+        = ForeignBeats(marks.size(), [&](std::size_t i) { return span.Complexes[i] != nullptr ? &marks[i] : nullptr; });
     const std::vector<bool> keep = SinusIntervals(intervals, foreign);
     previous = nullptr;
     bool adjacent = false;

@@ -95,7 +95,8 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
     for (int n = first + 1; n <= last; ++n) {
         const BeatCopy& b = beats[static_cast<std::size_t>(n)];
         const BeatCopy& a = beats[static_cast<std::size_t>(n - 1)];
-        const bool met = cover.eventMeets(a.Position, b.Position) || cover.episodeMeets(a.Position, b.Position);
+        const bool met = cover.eventMeets(a.Position, b.Position) || cover.episodeMeets(a.Position, b.Position)
+            || cover.otherRhythmMeets(a.Position, b.Position);
         // A null entry breaks the intervals around it.
         if (a.Class != 0 && b.Class != 0)
             intervals[static_cast<std::size_t>(n - first)] = SinusIntervalEntry(IsNnInterval(a.Class, b.Class, b.Rr, met), b.Rr);

@@ -25,8 +25,9 @@ struct Tachogram
     bool Analysable = false;
 };
 
-// The tachogram of beats first .. last (clamped to the list) with the events and the fibrillation
-// and flutter episodes, each in start order.
+// The tachogram of beats first .. last (clamped to the list) with the events and the base-rhythm
+// segments that hold no NN interval (fibrillation and flutter, rhythms not of the sinus node), each
+// in start order.
 Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViolate> events,
     std::span<const TViolate> episodes, int first, int last);
 

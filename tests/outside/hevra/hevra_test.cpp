@@ -289,6 +289,40 @@ TEST_F(HevraTest, AnEarlyBeatWhoseWaveOrFamilyDiffersFromBothNeighboursIsNoSinus
     DestroyRRs();
 }
 
+// A rhythm the rhythm analysis names as not the sinus node's (an atrial rhythm of another focus,
+// a junctional or an idioventricular rhythm) holds no NN interval, from the one into its first beat
+// to the one out of its last, however regular its beats come; it is no fibrillation's or
+// flutter's time. A sinus arrhythmia or a wandering pacemaker keeps its intervals. The spectra
+// leave it out too: over a third of the fragment, too few NN intervals are left for a spectrum.
+TEST_F(HevraTest, RhythmsNotOfTheSinusNodeHoldNoNnInterval)
+{
+    for (const std::int16_t kind : { formats::RhythmAtrial, formats::RhythmJunctional, formats::RhythmIdioventricular,
+             formats::RhythmSinusArrhythmia, formats::RhythmWanderingPacemaker }) {
+        SCOPED_TRACE(kind);
+        const bool sinus = kind == formats::RhythmSinusArrhythmia || kind == formats::RhythmWanderingPacemaker;
+        Beats b;
+        b.alternate(60, 200, 10);
+        b.rhythm(0, 19, formats::RhythmSinus).rhythm(20, 40, kind).rhythm(41, 60, formats::RhythmSinus);
+        int nn = 0;
+        const _vrs_responce_struct r = runOnce(b.all(), &nn);
+        EXPECT_EQ(nn, sinus ? 60 : 60 - 22);
+        EXPECT_EQ(r.EpisodeTime, 0);
+
+        Beats fragment;
+        fragment.alternate(450, 200, 10);
+        fragment.rhythm(0, 149, formats::RhythmSinus).rhythm(150, 300, kind).rhythm(301, 450, formats::RhythmSinus);
+        const _vrs_init_struct p = fragment.all();
+        _vrs_spectr_init_struct setup;
+        setup.Complexes = p.Complexes;
+        setup.ComplexCount = p.ComplexCount;
+        setup.Rhythms = p.Rhythms;
+        setup.RhythmCount = p.RhythmCount;
+        ASSERT_EQ(InitSpectrAnalyzer(&setup, {}, 0), 0);
+        EXPECT_EQ(GetFFTSpectrum(0, fragment.size() - 1, 0), sinus ? 0 : -1);
+        DestroyRRs();
+    }
+}
+
 // Sinus rhythm at 200 samples with a steady alternation of 8 for over a minute on each side, and
 // between beats 100 and 120 an irregular response. Called fibrillation or flutter, no interval of
 // the episode, nor any that meets the margin around it, is NN (the rhythm analysis finds an
