@@ -28,7 +28,9 @@
 // by VrsEpisodeMargin on both sides, meets that stretch either: NN intervals are sinus-to-sinus,
 // and the irregular ventricular response of an episode, its first interval and its last included,
 // is none, nor are the beats around it that the rhythm analysis found too late or left too early
-// (the episode itself keeps its place). An interval that meets all
+// (the episode itself keeps its place); nor does a segment of a base rhythm that is not the sinus
+// node's (VrsNotSinusRhythm: an atrial, junctional or idioventricular rhythm) meet it, from the
+// interval into its first beat to the one out of its last. An interval that meets all
 // this is a normal-to-normal interval; which of these are NN intervals the beats around each one
 // decide, against the sinus cycle (SinusIntervals): a sinus arrhythmia changes the cycle by a
 // fifth and more from one beat to the next, an ectopic beat taken for a normal one, a false beat
@@ -43,6 +45,15 @@
 //     differences of normal-to-normal intervals in a row, half or more turn back from the one
 //     before by a fifth of the shorter interval or more (fibrillation the rhythm analysis missed
 //     or found late zigzags; a sinus arrhythmia goes on the same way for some beats);
+//   - then, no interval ends at a beat that shows by the beats around it that it is no sinus
+//     beat, nor does the next (an atrial premature beat less than a fifth early, a fusion beat):
+//     a beat whose normal-to-normal interval is shorter by a tenth (VrsForeignEarlyDivisor) or more
+//     than the one before, whose next is longer than its own, and whose atrial wave or family
+//     differs from those of the beats on both sides of it (ShowsNoSinusBeat: the recognition's
+//     atrial likeness VrsForeignWave hundredths or more below both, the beat itself not in
+//     noise; or a family other than the one both share). Neither the timing nor the wave alone
+//     tells it: a sinus arrhythmia shortens the cycle as much, and the wave of a sinus beat reads
+//     low at times;
 //   - an interval within a fifth of the cycle is NN, and so is one the next is within a fifth of
 //     (a change of rate that lasts, up or down);
 //   - else one shorter than the cycle (an early beat) is left out together with the next (the
@@ -109,9 +120,10 @@
 //   GetBergSpectrum / GetFFTSpectrum(first, last, 0);
 //   GetSpectralParams(kind, &report); GetAmpByFreq(kind, f) ...;
 //   DestroySpectrum(kind); ... DestroyRRs();
-// InitSpectrAnalyzer copies the positions, intervals and classes of the beats, the spans of the
-// events and those of the fibrillation and flutter episodes, and nothing more: no later call reads
-// the caller's arrays.
+// InitSpectrAnalyzer copies the positions, intervals and classes of the beats with the
+// recognition's marks the NN rule reads (VrsAtrialLikenessByte ...), the spans of the events and
+// those of the base-rhythm segments that hold no NN interval (VrsLeavesOut, VrsNotSinusRhythm),
+// and nothing more: no later call reads the caller's arrays.
 //
 // Tachogram. The NN intervals of the fragment (the NN rule above, beat n of first + 1 .. last
 // after beat n - 1) in seconds at their beats' times; a natural cubic spline through them, which
@@ -138,6 +150,7 @@
 // (s² x 10^4): the callers multiply them by 100 to show ms². A sinusoidal modulation of amplitude
 // A seconds contributes A²/2 s². The library measures no ULF; the first power is VLF.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -174,10 +187,35 @@ inline constexpr std::int32_t VrsMaxNnStepDivisor = 5;
 inline constexpr std::int32_t VrsIrregularDifferences = 8;
 inline constexpr std::int32_t VrsIrregularMargin = 16;
 
+// Where the beat recognition leaves its marks of a beat in TComplex::Reserved80 (its header, which
+// this library does not include, names them RecogAtrialLikenessByte, RecogFamilyByte and
+// RecogNoiseByte; the tests check that they agree): the atrial likeness (0 not known, else 101 +
+// 100 x the correlation of the stretch where the beat's P wave lies with the sinus beats'), the
+// template family (0 not known, else 1 + the family) and 1 for a beat in noise.
+inline constexpr std::size_t VrsAtrialLikenessByte = 0;
+inline constexpr std::size_t VrsFamilyByte = 1;
+inline constexpr std::size_t VrsNoiseByte = 2;
+// A beat shows no sinus beat by its atrial wave when its likeness lies this many hundredths or
+// more below those of both beats beside it.
+inline constexpr std::int32_t VrsForeignWave = 40;
+// ... and only when its interval is shorter than the one before by 1 / this of it or more (a sinus
+// beat's wave reads low at times, and a sinus arrhythmia shortens the cycle a little beat by beat).
+inline constexpr std::int32_t VrsForeignEarlyDivisor = 10;
+
 // The base-rhythm kinds whose episodes hold no NN interval: atrial fibrillation and flutter.
 inline constexpr bool VrsLeavesOut(std::int16_t rhythm)
 {
     return rhythm == formats::RhythmAtrialFibrillation || rhythm == formats::RhythmAtrialFlutter;
+}
+// The base-rhythm kinds that are not the sinus node's and hold no NN interval either, without a
+// margin (their beats come as regularly as sinus beats, and the beats beside a segment are told by
+// the NN rule's other parts): an atrial rhythm of another focus, a junctional and an
+// idioventricular rhythm. The rhythm analysis names the first two only where the P-wave analysis
+// has filled the beats.
+inline constexpr bool VrsNotSinusRhythm(std::int16_t rhythm)
+{
+    return rhythm == formats::RhythmAtrial || rhythm == formats::RhythmJunctional
+        || rhythm == formats::RhythmIdioventricular;
 }
 // The margin around every fibrillation or flutter episode that holds no NN interval either, in
 // samples. The rhythm analysis finds an episode some seconds after it starts and ends it some

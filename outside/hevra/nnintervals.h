@@ -27,6 +27,67 @@ inline std::int32_t SinusIntervalEntry(bool normalToNormal, std::int32_t rr)
     return normalToNormal ? rr : (rr > 0 && rr <= VrsMaxNn ? 0 : -1);
 }
 
+// What the beat recognition tells of a beat besides its class (VrsAtrialLikenessByte ...).
+struct BeatMarks
+{
+    std::uint8_t Atrial = 0; // 0 not known, else 101 + 100 x the correlation
+    std::uint8_t Family = 0; // 0 not known, else 1 + the family
+    bool Noise = false;
+};
+
+inline BeatMarks MarksOf(const TComplex& c)
+{
+    return { c.Reserved80[VrsAtrialLikenessByte], c.Reserved80[VrsFamilyByte], c.Reserved80[VrsNoiseByte] == 1 };
+}
+
+// Whether `beat` differs from the beats on both sides of it as no sinus beat does: its atrial wave
+// lies VrsForeignWave hundredths or more below both of theirs (another focus, no P wave, a P wave
+// hidden in the QRS) while noise does not blur its own, or its family is not the one both of them
+// share (a fusion beat, an ectopic beat of another shape). Marks not known tell nothing.
+inline bool ShowsNoSinusBeat(const BeatMarks& before, const BeatMarks& beat, const BeatMarks& after)
+{
+    const bool wave = before.Atrial != 0 && beat.Atrial != 0 && after.Atrial != 0 && !beat.Noise
+        && std::int32_t { std::min(before.Atrial, after.Atrial) } - beat.Atrial >= VrsForeignWave;
+    const bool family
+        = before.Family != 0 && beat.Family != 0 && before.Family == after.Family && beat.Family != before.Family;
+    return wave || family;
+}
+
+// Per beat of a list of `count`, 1 when it ShowsNoSinusBeat against the beats on both sides of it,
+// else 0; `marksAt(i)` gives beat i's marks, or null for a null entry (which tells nothing).
+template <typename MarksAt> std::vector<std::uint8_t> ForeignBeats(std::size_t count, MarksAt&& marksAt)
+{
+    std::vector<std::uint8_t> out(count, 0);
+    for (std::size_t i = 1; i + 1 < count; ++i) {
+        const BeatMarks* before = marksAt(i - 1);
+        const BeatMarks* beat = marksAt(i);
+        const BeatMarks* after = marksAt(i + 1);
+        if (before != nullptr && beat != nullptr && after != nullptr)
+            out[i] = ShowsNoSinusBeat(*before, *beat, *after) ? 1 : 0;
+    }
+    return out;
+}
+
+// Marks as another stretch (0) the normal-to-normal interval that ends at each beat `foreign`
+// tells (ShowsNoSinusBeat) and the next one, when the beat comes sooner than the interval before
+// it by a tenth (VrsForeignEarlyDivisor) or more and the next is longer than its own: an atrial
+// premature beat less than a fifth early, or a fusion beat, with the interval out of it. A sinus
+// arrhythmia shortens the cycle as much, and a sinus beat's wave reads low at times; a beat that
+// comes on time, or a little early, is taken for a sinus beat whatever its wave.
+inline void LeaveOutForeignBeats(std::vector<std::int32_t>& intervals, std::span<const std::uint8_t> foreign)
+{
+    const std::size_t count = std::min(intervals.size(), foreign.size());
+    for (std::size_t n = 1; n + 1 < count; ++n) {
+        const std::int64_t before = intervals[n - 1], x = intervals[n], after = intervals[n + 1];
+        if (foreign[n] == 0 || before <= 0 || x <= 0 || after <= x
+            || x * VrsForeignEarlyDivisor > before * (VrsForeignEarlyDivisor - 1))
+            continue;
+        intervals[n] = 0;
+        intervals[n + 1] = 0;
+        ++n;
+    }
+}
+
 // Marks as another stretch (0) the normal-to-normal intervals of every irregular stretch, with
 // VrsIrregularMargin of them on each side: a stretch is irregular when, of
 // VrsIrregularDifferences successive differences of normal-to-normal intervals in a row, half or
@@ -97,11 +158,14 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals)
 // keeps is the sinus node's, whichever way it goes. The cycle is the last NN interval; at the
 // start of a run it is the median of the first three intervals (the longer of two), so that a
 // disturbance there does not set it. Irregular stretches are left out first
-// (LeaveOutIrregularStretches).
-inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given)
+// (LeaveOutIrregularStretches), then the beats `foreign` tells with their timing
+// (LeaveOutForeignBeats); `foreign` holds per beat what the beats around it show
+// (ShowsNoSinusBeat), none when empty.
+inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std::span<const std::uint8_t> foreign = {})
 {
     std::vector<std::int32_t> intervals(given.begin(), given.end());
     LeaveOutIrregularStretches(intervals);
+    LeaveOutForeignBeats(intervals, foreign);
     const std::size_t count = intervals.size();
     std::vector<bool> keep(count, false);
     const auto near = [](std::int64_t rr, std::int64_t to) { return std::abs(rr - to) * VrsMaxNnStepDivisor <= to; };
@@ -172,9 +236,9 @@ private:
 
 // What keeps the stretch from one beat to the next from being an NN interval besides the beats
 // themselves: a rhythm event (a pause, an artefact or a signal loss lies between its two beats and
-// covers neither) or an atrial fibrillation or flutter episode of the base rhythm (it covers its
-// beats) with the margin around it (VrsEpisodeMargin). Asked for stretches in ascending order of
-// their ends.
+// covers neither), an atrial fibrillation or flutter episode of the base rhythm (it covers its
+// beats) with the margin around it (VrsEpisodeMargin), or a segment of a base rhythm that is not
+// the sinus node's (VrsNotSinusRhythm). Asked for stretches in ascending order of their ends.
 class NnCover
 {
 public:
@@ -201,6 +265,12 @@ public:
     {
         return m_episodeItselfCover.meets(from, to, m_rhythmCount, [&](std::int32_t i) { return episodeAt(i); });
     }
+    // A segment of a rhythm that is not the sinus node's (VrsNotSinusRhythm) meets the stretch.
+    bool otherRhythmMeets(std::int32_t from, std::int32_t to)
+    {
+        return m_otherRhythmCover.meets(from, to, m_rhythmCount,
+            [&](std::int32_t i) { return VrsNotSinusRhythm(m_rhythms[i].Type) ? &m_rhythms[i] : nullptr; });
+    }
 
 private:
     const TViolate* episodeAt(std::int32_t i) const
@@ -215,6 +285,7 @@ private:
     EventCover m_eventCover;
     EventCover m_episodeCover { VrsEpisodeMargin };
     EventCover m_episodeItselfCover;
+    EventCover m_otherRhythmCover;
 };
 
 // The beats of one span, their rhythm events and the study's base rhythm, as a parameter record
@@ -255,14 +326,21 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
             const std::int64_t length = std::max<std::int64_t>(0, std::int64_t { c->Position } - previous->Position);
             const bool event = cover.eventMeets(previous->Position, c->Position);
             const bool episode = cover.episodeMeets(previous->Position, c->Position);
+            const bool rhythm = cover.otherRhythmMeets(previous->Position, c->Position);
             intervals[static_cast<std::size_t>(i)]
-                = SinusIntervalEntry(IsNnInterval(previous->Class, c->Class, c->Rr, event || episode), c->Rr);
+                = SinusIntervalEntry(IsNnInterval(previous->Class, c->Class, c->Rr, event || episode || rhythm), c->Rr);
             times.Interval += length;
             times.Episode += cover.episodeItselfMeets(previous->Position, c->Position) ? length : 0;
         }
         previous = c;
     }
-    const std::vector<bool> keep = SinusIntervals(intervals);
+    std::vector<BeatMarks> marks(static_cast<std::size_t>(span.ComplexCount));
+    for (std::int32_t i = 0; i < span.ComplexCount; ++i)
+        if (span.Complexes[i] != nullptr)
+            marks[static_cast<std::size_t>(i)] = MarksOf(*span.Complexes[i]);
+    const std::vector<std::uint8_t> foreign
+        = ForeignBeats(marks.size(), [&](std::size_t i) { return span.Complexes[i] != nullptr ? &marks[i] : nullptr; });
+    const std::vector<bool> keep = SinusIntervals(intervals, foreign);
     previous = nullptr;
     bool adjacent = false;
     for (std::int32_t i = 0; i < span.ComplexCount; ++i) {

@@ -60,6 +60,7 @@ bool SpectrumAnalyzer::init(const _vrs_spectr_init_struct& setup, const TVrsProg
             position = c->Position;
             b.Rr = c->Rr;
             b.Class = c->Class != 0 ? c->Class : 'U';
+            b.Marks = MarksOf(*c);
         }
         b.Position = position;
     }
@@ -70,7 +71,7 @@ bool SpectrumAnalyzer::init(const _vrs_spectr_init_struct& setup, const TVrsProg
             m_events.push_back(*setup.Events[i]);
     const std::int32_t rhythms = setup.Rhythms != nullptr ? std::max(setup.RhythmCount, 0) : 0;
     for (std::int32_t i = 0; i < rhythms; ++i)
-        if (VrsLeavesOut(setup.Rhythms[i].Type))
+        if (VrsLeavesOut(setup.Rhythms[i].Type) || VrsNotSinusRhythm(setup.Rhythms[i].Type))
             m_episodes.push_back(setup.Rhythms[i]);
     m_window = windowFor(setup.Step);
     m_step = VrsResampleRate / m_window;

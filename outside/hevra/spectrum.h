@@ -29,7 +29,7 @@ private:
     bool m_copied = false;
     std::vector<BeatCopy> m_beats;
     std::vector<TViolate> m_events;
-    std::vector<TViolate> m_episodes; // of atrial fibrillation and flutter, in start order
+    std::vector<TViolate> m_episodes; // base-rhythm segments that hold no NN interval, in start order
     int m_window = 4096; // Welch window, points at 4 Hz
     double m_step = VrsDefaultStep;
 

@@ -1,4 +1,5 @@
 #include "outside/hevra/hevra.h"
+#include "outside/recog/recog.h"
 
 #include <cstdint>
 #include <cstring>
@@ -44,6 +45,23 @@ public:
     Beats& rhythm(int first, int last, std::int16_t kind)
     {
         m_rhythms.push_back({ position(first), position(last), kind });
+        return *this;
+    }
+
+    // The recognition's marks of beat i (recog.h): atrial likeness as a correlation in hundredths,
+    // its template family, whether it lies in noise; and of every beat at once.
+    Beats& marks(int i, int likeness, int family, bool noise = false)
+    {
+        TComplex& c = m_list[static_cast<std::size_t>(i)];
+        c.Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+        c.Reserved80[RecogFamilyByte] = static_cast<std::uint8_t>(1 + family);
+        c.Reserved80[RecogNoiseByte] = noise ? 1 : 0;
+        return *this;
+    }
+    Beats& marksAll(int likeness, int family)
+    {
+        for (int i = 0; i < size(); ++i)
+            marks(i, likeness, family);
         return *this;
     }
 
@@ -200,6 +218,108 @@ TEST_F(HevraTest, WhatTheBeatsAroundAJumpShowDecidesWhetherItIsASinusCycle)
             EXPECT_EQ(r.MaxNn, 210) << c.what;
             EXPECT_EQ(r.MinNn, 200) << c.what;
         }
+    }
+}
+
+// The library reads the recognition's marks where the recognition leaves them.
+static_assert(VrsAtrialLikenessByte == RecogAtrialLikenessByte);
+static_assert(VrsFamilyByte == RecogFamilyByte);
+static_assert(VrsNoiseByte == RecogNoiseByte);
+
+// A sinus rhythm alternating 200 and 210 samples, every beat with the sinus wave (likeness 0.95)
+// and of one family, and one beat within a fifth of the cycle that the timing alone lets pass.
+// Coming a tenth early or more with a longer interval after it, it is no sinus beat when its wave
+// or its family differs from those of both beats beside it (an atrial premature beat, a fusion
+// beat): left out with the interval after it. A beat on time, one in noise, one whose neighbours
+// tell nothing in common, or one the next interval does not make up for stays.
+TEST_F(HevraTest, AnEarlyBeatWhoseWaveOrFamilyDiffersFromBothNeighboursIsNoSinusBeat)
+{
+    struct Case
+    {
+        const char* what;
+        std::int32_t early, after; // the beat's interval (after 210) and the next
+        int likeness, family; // the beat's marks
+        bool noise;
+        int nextFamily; // of the beat after it
+        int leftOut;
+    };
+    const Case cases[] = {
+        { "another wave, 19 % early, then a pause", 170, 240, 40, 0, false, 0, 2 },
+        { "another wave, a tenth early", 189, 225, 50, 0, false, 0, 2 },
+        { "another family (a fusion beat)", 180, 230, 95, 3, false, 0, 2 },
+        { "the wave 0.39 lower", 170, 240, 56, 0, false, 0, 0 },
+        { "another wave, less than a tenth early", 190, 225, 40, 0, false, 0, 0 },
+        { "another wave, no longer interval after it", 170, 170, 40, 0, false, 0, 0 },
+        { "another wave in noise", 170, 240, 40, 0, true, 0, 0 },
+        { "another family, the neighbours of two others", 180, 230, 95, 3, false, 4, 0 },
+        { "the sinus wave and family", 170, 240, 95, 0, false, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        Beats b;
+        b.alternate(20, 200, 10).then(c.early).then(c.after).alternate(20, 200, 10);
+        b.marksAll(95, 0).marks(21, c.likeness, c.family, c.noise).marks(22, 95, c.nextFamily);
+        int nn = 0;
+        runOnce(b.all(), &nn);
+        EXPECT_EQ(nn, 42 - c.leftOut) << c.what;
+    }
+    // Marks not known tell nothing.
+    Beats unknown;
+    unknown.alternate(20, 200, 10).then(170).then(240).alternate(20, 200, 10);
+    int nn = 0;
+    runOnce(unknown.all(), &nn);
+    EXPECT_EQ(nn, 42);
+
+    // The spectra's copy of the beats keeps the marks: a fragment where every seventh beat is such
+    // a beat holds too few NN intervals for a spectrum.
+    Beats frequent;
+    for (int k = 0; k < 70; ++k)
+        frequent.repeat(5, 200).then(175).then(230);
+    frequent.marksAll(95, 0);
+    for (int i = 6; i < frequent.size(); i += 7)
+        frequent.marks(i, 30, 0);
+    const _vrs_init_struct p = frequent.all();
+    _vrs_spectr_init_struct setup;
+    setup.Complexes = p.Complexes;
+    setup.ComplexCount = p.ComplexCount;
+    ASSERT_EQ(InitSpectrAnalyzer(&setup, {}, 0), 0);
+    EXPECT_EQ(GetFFTSpectrum(0, frequent.size() - 1, 0), -1);
+    frequent.marksAll(95, 0);
+    ASSERT_EQ(InitSpectrAnalyzer(&setup, {}, 0), 0);
+    EXPECT_EQ(GetFFTSpectrum(0, frequent.size() - 1, 0), 0);
+    DestroyRRs();
+}
+
+// A rhythm the rhythm analysis names as not the sinus node's (an atrial rhythm of another focus,
+// a junctional or an idioventricular rhythm) holds no NN interval, from the one into its first beat
+// to the one out of its last, however regular its beats come; it is no fibrillation's or
+// flutter's time. A sinus arrhythmia or a wandering pacemaker keeps its intervals. The spectra
+// leave it out too: over a third of the fragment, too few NN intervals are left for a spectrum.
+TEST_F(HevraTest, RhythmsNotOfTheSinusNodeHoldNoNnInterval)
+{
+    for (const std::int16_t kind : { formats::RhythmAtrial, formats::RhythmJunctional, formats::RhythmIdioventricular,
+             formats::RhythmSinusArrhythmia, formats::RhythmWanderingPacemaker }) {
+        SCOPED_TRACE(kind);
+        const bool sinus = kind == formats::RhythmSinusArrhythmia || kind == formats::RhythmWanderingPacemaker;
+        Beats b;
+        b.alternate(60, 200, 10);
+        b.rhythm(0, 19, formats::RhythmSinus).rhythm(20, 40, kind).rhythm(41, 60, formats::RhythmSinus);
+        int nn = 0;
+        const _vrs_responce_struct r = runOnce(b.all(), &nn);
+        EXPECT_EQ(nn, sinus ? 60 : 60 - 22);
+        EXPECT_EQ(r.EpisodeTime, 0);
+
+        Beats fragment;
+        fragment.alternate(450, 200, 10);
+        fragment.rhythm(0, 149, formats::RhythmSinus).rhythm(150, 300, kind).rhythm(301, 450, formats::RhythmSinus);
+        const _vrs_init_struct p = fragment.all();
+        _vrs_spectr_init_struct setup;
+        setup.Complexes = p.Complexes;
+        setup.ComplexCount = p.ComplexCount;
+        setup.Rhythms = p.Rhythms;
+        setup.RhythmCount = p.RhythmCount;
+        ASSERT_EQ(InitSpectrAnalyzer(&setup, {}, 0), 0);
+        EXPECT_EQ(GetFFTSpectrum(0, fragment.size() - 1, 0), sinus ? 0 : -1);
+        DestroyRRs();
     }
 }
 
