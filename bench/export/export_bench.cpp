@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -167,14 +168,34 @@ private:
     std::chrono::steady_clock::time_point m_start, m_last;
 };
 
-// Exports `report` as `format` ("pdf", "rtf" or "odt") under the program's progress window, as the
-// program's command does, and notes the longest stretch with the event loop starved ("starved_ms",
-// beginning at "starved_at_ms" from the start) and the longest without a move of the bars or their
-// showing and closing ("longest_gap_ms").
-// `error` is what the report's error box was given.
-void ExportUnderTheWindow(benchmark::State& state, TReport& report, TReportRunState& run, MovesWatch& moves,
-    const std::string& format, const std::string& error)
+// Exports as `format` ("pdf", "rtf" or "odt") the report over `study` (none: a report built in
+// code) with `options` (none: the forms a physician prints by default), `setUp` given the report
+// before it runs, under the program's progress window, as the program's command does, and notes
+// the longest stretch with the event loop starved ("starved_ms", beginning at "starved_at_ms" from
+// the start) and the longest without a move of the bars or their showing and closing
+// ("longest_gap_ms").
+void ExportUnderTheWindow(benchmark::State& state, const std::string& format, TResearch* study,
+    const TReportOptions* options, const std::function<void(TReport&)>& setUp = {})
 {
+    TProgressWnd window;
+    MovesWatch moves(window);
+    TReportRunState run;
+    TReportEnvironment environment;
+    environment.Study = study;
+    if (options != nullptr)
+        environment.Options = options;
+    environment.Progress = &moves;
+    environment.Run = &run;
+    environment.Settings = &AppSettings();
+    environment.Defaults = &Defaults();
+    environment.Vrs = &LinkedVrsLibrary();
+    NoPrinters printers;
+    TReportMessages messages;
+    std::string error;
+    messages.Error = [&](const QString& text) { error = text.toStdString(); };
+    TReport report(environment, printers, messages);
+    if (setUp)
+        setUp(report);
     LoopWatch loop;
     const std::string file = "/tmp/export_bench_" + std::to_string(::getpid()) + "." + format;
     for (auto _ : state) {
@@ -197,7 +218,6 @@ void ExportUnderTheWindow(benchmark::State& state, TReport& report, TReportRunSt
 // `format` "pdf", "rtf" or "odt": the export of a hundred pages of one form.
 void ExportHundredPages(benchmark::State& state, const std::string& format)
 {
-    TReportRunState run;
     TReportOptions options;
     for (bool TReportOptions::*page : { &TReportOptions::MainRepPage, &TReportOptions::VioTablePage,
              &TReportOptions::VioTrendPage, &TReportOptions::EpisodesPage, &TReportOptions::BaseStatPage,
@@ -205,22 +225,9 @@ void ExportHundredPages(benchmark::State& state, const std::string& format)
              &TReportOptions::StTablePage, &TReportOptions::QtTrendPage, &TReportOptions::QtTablePage })
         options.*page = false;
     options.SummaryPage = true;
-    TProgressWnd window;
-    MovesWatch moves(window);
-    TReportEnvironment environment;
-    environment.Progress = &moves;
-    environment.Run = &run;
-    environment.Options = &options;
-    environment.Settings = &AppSettings();
-    environment.Defaults = &Defaults();
-    environment.Vrs = &LinkedVrsLibrary();
-    NoPrinters printers;
-    TReportMessages messages;
-    std::string error;
-    messages.Error = [&](const QString& text) { error = text.toStdString(); };
-    TReport report(environment, printers, messages);
-    report.SetForm(TReport::FormCount - 1, std::make_unique<DisclosureReport>(report.Environment(), 100));
-    ExportUnderTheWindow(state, report, run, moves, format, error);
+    ExportUnderTheWindow(state, format, nullptr, &options, [](TReport& report) {
+        report.SetForm(TReport::FormCount - 1, std::make_unique<DisclosureReport>(report.Environment(), 100));
+    });
 }
 
 void BM_ExportHundredPagesAsPdf(benchmark::State& state)
@@ -263,23 +270,8 @@ TResearch& AnalysedDay()
 void ExportDay(benchmark::State& state, const std::string& format)
 {
     TResearch& study = AnalysedDay();
-    TProgressWnd window;
-    MovesWatch moves(window);
-    TReportRunState run;
-    TReportEnvironment environment;
-    environment.Study = &study;
-    environment.Progress = &moves;
-    environment.Run = &run;
-    environment.Settings = &AppSettings();
-    environment.Defaults = &Defaults();
-    environment.Vrs = &LinkedVrsLibrary();
-    NoPrinters printers;
-    TReportMessages messages;
-    std::string error;
-    messages.Error = [&](const QString& text) { error = text.toStdString(); };
-    TReport report(environment, printers, messages);
     state.counters["beats"] = study.Results->Complexes.Count();
-    ExportUnderTheWindow(state, report, run, moves, format, error);
+    ExportUnderTheWindow(state, format, &study, nullptr);
 }
 
 void BM_ExportDayAsPdf(benchmark::State& state)
