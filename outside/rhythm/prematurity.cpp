@@ -18,9 +18,10 @@ constexpr std::int32_t WiderQrs = 5;
 // The sinus cycle is trusted only when the intervals it comes from agree within 40 % of it (a
 // breathing sinus arrhythmia stays well within; the irregular intervals at the edges of a
 // fibrillation do not), and while it is recent: without a sinus interval for 10 s (a stretch of
-// bigeminy, a run) it is learnt again. A premature beat whose wave passes for the sinus one, told
-// by the pause after it that a sinus wave ends, keeps the cycle recent: the interval after it could
-// not be told from a sinus one, and learnt afresh its coupling would become the cycle.
+// bigeminy, a run) it is learnt again. A single premature beat told by the pause after it, which
+// a sinus wave ends, keeps the cycle recent whatever its own wave: the sinus node is only held
+// off, where a cycle learnt afresh would cost the premature beats it takes to learn, and where
+// the premature wave passes for the sinus one it would learn the coupling as the cycle.
 constexpr std::int32_t MaxSpread = 4; // tenths of the cycle
 constexpr std::int32_t StaleCycle = 2500; // samples
 // Where the P waves tell the sinus beats, an interval is sinus because a sinus P wave ends it, not
@@ -54,6 +55,8 @@ constexpr std::int32_t NoisyEarly = 80; // per cent of the cycle
 // fifth longer than the extrasystole's, and at most a quarter of a cycle late on the schedule.
 constexpr std::int64_t ScheduleSlower = 12; // tenths of the extrasystole's interval
 constexpr std::int64_t ScheduleLate = 125; // per cent of the cycle
+// The premature beats of a bigeminy in noise (bigeminyGoesOn) keep their coupling within this.
+constexpr std::int64_t SameCoupling = 15; // per cent of the coupling
 // A beat has the sinus wave when this alike (the recognition's own mark of a sinus wave); the
 // waves tell the sinus beats when at least this share (per cent) of the recent beats have it.
 constexpr std::int32_t SinusWaveLikeness = 70;
@@ -233,7 +236,33 @@ bool onSinusSchedule(const std::vector<Beat>& beats, std::size_t i, std::int32_t
         && span * 100 <= c * ScheduleLate;
 }
 
-bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, Atrial atrial, const Limits& limits)
+// An atrial bigeminy keeps one coupling: a beat that comes at about the interval of the beat two
+// before it, each after a return cycle clearly longer than that coupling, is the bigeminy going on
+// when that beat was premature or came early as it does (noise may have kept it from being told).
+// Noise that shifts a sinus beat lengthens the interval after it as much as it shortens its own,
+// so it makes no such pattern of long and short intervals in turn.
+bool bigeminyGoesOn(
+    const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, const std::vector<std::uint8_t>& judged)
+{
+    if (i < 4 || judged[i - 1] != 0)
+        return false;
+    const Beat& b = beats[i];
+    const Beat& extra = beats[i - 2];
+    const Beat& back = beats[i - 1];
+    if (extra.Class != 'N' || !extra.Timed || back.Class != 'N' || !back.Timed)
+        return false;
+    const std::int64_t rr = b.Rr;
+    const std::int64_t coupling = extra.Rr;
+    const Beat& before = beats[i - 3];
+    const bool extraEarly = judged[i - 2] != 0
+        || (coupling * 10 < std::int64_t { cycle } * 9 && before.Timed && supraventricular(before.Class)
+            && std::int64_t { before.Rr } * 10 >= coupling * ScheduleSlower);
+    return extraEarly && std::abs(rr - coupling) * 100 <= coupling * SameCoupling
+        && std::int64_t { back.Rr } * 10 >= rr * ScheduleSlower;
+}
+
+bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, Atrial atrial, const Limits& limits,
+    const std::vector<std::uint8_t>& earlier)
 {
     const Beat& b = beats[i];
     if (b.Class != 'N' || !b.Timed || cycle <= 0 || i < 2 || sinusOwn(beats, i, atrial)
@@ -251,7 +280,10 @@ bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, At
         return rr * 100 < std::int64_t { cycle } * AtrialEarly;
     // Where noise hides the P wave only a beat far earlier than the sinus cycle tells: noise shifts
     // the beats it rides on, and the waves that would show a sinus node speeding up are lost.
-    if (b.InNoise && (rr * 100 >= std::int64_t { cycle } * NoisyEarly || onSinusSchedule(beats, i, cycle)))
+    // A bigeminy going on needs no more than the clean signal's proof.
+    if (b.InNoise
+        && ((rr * 100 >= std::int64_t { cycle } * NoisyEarly && !bigeminyGoesOn(beats, i, cycle, earlier))
+            || onSinusSchedule(beats, i, cycle)))
         return false;
     const bool sinusBefore = before.Timed && supraventricular(beats[i - 2].Class);
     return rr * 10 < std::int64_t { cycle } * 9 && (!sinusBefore || abrupt(beats, i));
@@ -472,7 +504,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         }
         const bool resumes = i == resume && beats[i].Class == 'N' && beats[i].Timed
             && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9;
-        if (!resumes && !early(beats, i, cycle, atrial, limits)) {
+        if (!resumes && !early(beats, i, cycle, atrial, limits, out.Early)) {
             // A beat in noise early enough to be premature in clean signal is no beat of a rhythm
             // without the sinus wave that the sinus node would take over from.
             const bool spared
@@ -511,15 +543,14 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         // An ectopic atrial wave at the first beat needs only half the proof of the timing.
         const bool ectopic = atrial == Atrial::Differs;
         bool premature = false;
-        // The pause after the run tells it premature, a sinus wave ends that pause, and the run ends
-        // on a wave that passes for the sinus one.
+        // A single early beat, the pause after it telling it premature, and a sinus wave ending
+        // that pause (after a run the node comes back at no telling rate).
         bool paused = false;
         if (last + 1 < n && beats[last + 1].Timed) {
             const Beat& after = beats[last + 1];
             if (supraventricular(after.Class)) {
                 premature = std::int64_t { after.Rr - beats[last].Rr } * (ectopic ? 10 : 5) >= cycle;
-                paused = premature && after.Class == 'N' && sinusWave(after) && !after.InNoise && sinusWave(beats[last])
-                    && !beats[last].InNoise;
+                paused = premature && last == i && after.Class == 'N' && sinusWave(after) && !after.InNoise;
             } else if (last - i < 2)
                 premature
                     = std::int64_t { beats[i].Rr } * (ectopic ? 10 : 5) < std::int64_t { cycle } * (ectopic ? 9 : 4);

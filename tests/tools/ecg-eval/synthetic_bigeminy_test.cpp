@@ -95,6 +95,50 @@ TEST(EcgEvalSyntheticBigeminy, APrematureWaveLikeTheSinusOneKeepsTheSinusCycleTh
     }
 }
 
+// Where the premature P wave passes for the sinus one only at times (small, or full but of
+// another shape at a long coupling), the stretches where none passes still keep the sinus cycle
+// from before: the pause after each premature beat, ended by a sinus wave, confirms it whatever
+// the premature wave looks like. Learnt anew, the cycle would cost the four premature beats or so
+// it takes to learn.
+TEST(EcgEvalSyntheticBigeminy, ThePauseAfterAnyPrematureBeatKeepsTheSinusCycleThroughALongBigeminy)
+{
+    const struct
+    {
+        ecgsynth::BigeminyFigures Figures;
+        std::uint64_t Seed;
+    } cases[] = { { { 90, 0.65, 2.1, 30, 30, 0.3 }, 668 }, { { 90, 0.75, 2.0, 20, 20, 1.0 }, 735 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ecgeval::DescribeBigeminy(c.Figures));
+        const ecgeval::BigeminyScore s = scoreOf(c.Figures, c.Seed);
+        ASSERT_GT(s.Seconds, 400);
+        EXPECT_LE(s.Inside.SvebFalseNegatives(), 2);
+        EXPECT_EQ(s.After.SvebFalsePositives(), 0);
+    }
+}
+
+// With noise (12 dB) the sinus cycle kept through the bigeminy is the node's own, against which a
+// coupling of 0.75 is short of the fifth a beat in noise needs by itself; in a bigeminy the
+// alternation of its coupling and its return tells the premature beats in noise, which a sinus
+// beat that noise shifts does not mimic (the recording's SVEB +P holds).
+TEST(EcgEvalSyntheticBigeminy, ABigeminyInNoiseKeepsItsPrematureBeats)
+{
+    const struct
+    {
+        ecgsynth::BigeminyFigures Figures;
+        std::uint64_t Seed;
+        double Sensitivity;
+    } cases[] = { { { 75, 0.55, 1.3, 4, 4, 1.0 }, 253, 92 }, { { 60, 0.75, 1.3, 5, 20, 1.0 }, 179, 88 },
+        { { 60, 0.75, 1.8, 10, 60, 0.3 }, 224, 94 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ecgeval::DescribeBigeminy(c.Figures));
+        const ecgeval::BigeminyScore s = scoreOf(c.Figures, c.Seed, 12);
+        ASSERT_GT(s.Seconds, 400);
+        EXPECT_GE(sensitivity(s.Inside), c.Sensitivity);
+        const std::int64_t tp = s.Scored.SvebTruePositives(), fp = s.Scored.SvebFalsePositives();
+        EXPECT_GE(100.0 * static_cast<double>(tp) / static_cast<double>(tp + fp), 98);
+    }
+}
+
 // A bigeminy whose return cycles (twice a coupling of 0.75, 1.5 sinus cycles) set the cycle ends
 // as noise clears: the sinus beats after it come at two thirds of that cycle, which is no
 // tachycardia of their own.
