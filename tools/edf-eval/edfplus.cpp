@@ -183,7 +183,9 @@ EdfPlusFile ReadEdfPlus(std::span<const std::uint8_t> bytes)
         return fail("shorter than its signal headers");
     if (file.AnnotationSignals == 0)
         return fail("no annotation signal");
-    if (static_cast<std::int64_t>(bytes.size()) != headerBytes + file.Records * recordBytes)
+    // Divided, not multiplied: the header's counts may be as large as their fields allow.
+    const auto dataBytes = static_cast<std::int64_t>(bytes.size()) - headerBytes;
+    if (dataBytes < 0 || dataBytes % recordBytes != 0 || dataBytes / recordBytes != file.Records)
         return fail("the data records do not fill the file as the header says");
 
     in.seek(static_cast<std::size_t>(headerBytes), "data records");

@@ -133,6 +133,19 @@ TEST(EdfPlusReader, RefusesAFileThatBreaksTheDefinition)
     longFile.push_back(0);
     cases.push_back({ "a byte after the last record", longFile });
     cases.push_back({ "shorter than its header", std::vector<std::uint8_t>(100, ' ') });
+    // Counts as large as their fields hold, whose product no 64-bit number holds.
+    {
+        const int signals = 4096;
+        std::string h = field("0", 8) + field("", 80) + field("", 80) + "04.03.24" + "09.00.00"
+            + field(std::to_string(256 * (signals + 1)), 8) + field("EDF+C", 44) + field("99999999", 8) + field("1", 8)
+            + field(std::to_string(signals), 4);
+        h += field("EDF Annotations", 16);
+        h.resize(256 + std::size_t { signals } * 216, ' ');
+        for (int i = 0; i < signals; ++i)
+            h += field("99999999", 8);
+        h.resize(256 * std::size_t { signals + 1 }, ' ');
+        cases.push_back({ "counts whose product overflows", std::vector<std::uint8_t>(h.begin(), h.end()) });
+    }
     for (const Case& c : cases) {
         const EdfPlusFile f = ReadEdfPlus(c.bytes);
         EXPECT_FALSE(f.Ok) << c.what;
