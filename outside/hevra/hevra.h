@@ -48,7 +48,9 @@
 //   - then, no interval ends at a beat that shows by the beats around it that it is no sinus
 //     beat, nor does the next (an atrial premature beat less than a fifth early, a fusion beat):
 //     a beat whose normal-to-normal interval is shorter by a tenth (VrsForeignEarlyDivisor) or more
-//     than the one before, whose next is longer than its own, and whose atrial wave or family
+//     than the one before (than the next, where the one before is no normal-to-normal interval;
+//     where its own is none, the next alone goes, when it is longer than the one after by a tenth),
+//     whose next is longer than its own, and whose atrial wave or family
 //     differs from those of the beats on both sides of it (ShowsNoSinusBeat: the recognition's
 //     atrial likeness VrsForeignWave hundredths or more below both, the beat itself not in
 //     noise; or a family other than the one both share). Neither the timing nor the wave alone

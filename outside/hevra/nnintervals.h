@@ -73,14 +73,28 @@ template <typename MarksAt> std::vector<std::uint8_t> ForeignBeats(std::size_t c
 // it by a tenth (VrsForeignEarlyDivisor) or more and the next is longer than its own: an atrial
 // premature beat less than a fifth early, or a fusion beat, with the interval out of it. A sinus
 // arrhythmia shortens the cycle as much, and a sinus beat's wave reads low at times; a beat that
-// comes on time, or a little early, is taken for a sinus beat whatever its wave.
+// comes on time, or a little early, is taken for a sinus beat whatever its wave. Where the
+// interval before is no normal-to-normal one (the margin after an episode, an event, a beat of
+// another class), the next must be longer than the beat's own by a tenth; where the beat's own is
+// none, the next is left out when it is longer by a tenth than the one after it (the pause). The
+// first sinus cycle there is still unknown, and the pause after an atrial premature beat is no
+// start to learn it from.
 inline void LeaveOutForeignBeats(std::vector<std::int32_t>& intervals, std::span<const std::uint8_t> foreign)
 {
+    const auto sooner = [](std::int64_t shorter, std::int64_t longer) {
+        return shorter * VrsForeignEarlyDivisor <= longer * (VrsForeignEarlyDivisor - 1);
+    };
     const std::size_t count = std::min(intervals.size(), foreign.size());
     for (std::size_t n = 1; n + 1 < count; ++n) {
-        const std::int64_t before = intervals[n - 1], x = intervals[n], after = intervals[n + 1];
-        if (foreign[n] == 0 || before <= 0 || x <= 0 || after <= x
-            || x * VrsForeignEarlyDivisor > before * (VrsForeignEarlyDivisor - 1))
+        const std::int64_t x = intervals[n], after = intervals[n + 1];
+        if (foreign[n] != 0 && x <= 0 && n + 2 < count && after > 0 && intervals[n + 2] > 0
+            && sooner(intervals[n + 2], after)) {
+            intervals[n + 1] = 0;
+            ++n;
+            continue;
+        }
+        const std::int64_t before = intervals[n - 1] > 0 ? intervals[n - 1] : after;
+        if (foreign[n] == 0 || before <= 0 || x <= 0 || after <= x || !sooner(x, before))
             continue;
         intervals[n] = 0;
         intervals[n + 1] = 0;

@@ -262,6 +262,22 @@ TEST_F(HevraTest, AnEarlyBeatWhoseWaveOrFamilyDiffersFromBothNeighboursIsNoSinus
         runOnce(b.all(), &nn);
         EXPECT_EQ(nn, 42 - c.leftOut) << c.what;
     }
+    // Where the interval before the beat is no normal-to-normal one (here an event meets it; the
+    // margin after an episode does the same), the cycle is not yet known: the beat is judged against
+    // the longer interval after it, which the timing alone would take for the first sinus cycle.
+    // Where its own interval is none, its pause goes alone, told by the shorter cycle after it.
+    for (const int eventEndsAt : { 21, 22 }) {
+        for (const int likeness : { 95, 40 }) {
+            Beats b;
+            b.alternate(20, 200, 10).then(205).then(170).then(240).alternate(20, 200, 10);
+            b.event(b.position(eventEndsAt - 1) + 50, b.position(eventEndsAt) - 50);
+            b.marksAll(95, 0).marks(22, likeness, 0);
+            int nn = 0;
+            runOnce(b.all(), &nn);
+            const int leftOut = likeness == 95 ? 0 : eventEndsAt == 21 ? 2 : 1;
+            EXPECT_EQ(nn, 42 - leftOut) << "an event up to beat " << eventEndsAt << ", likeness " << likeness;
+        }
+    }
     // Marks not known tell nothing.
     Beats unknown;
     unknown.alternate(20, 200, 10).then(170).then(240).alternate(20, 200, 10);
