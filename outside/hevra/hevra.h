@@ -29,7 +29,8 @@
 // and the irregular ventricular response of an episode, its first interval and its last included,
 // is none, nor are the beats around it that the rhythm analysis found too late or left too early
 // (the episode itself keeps its place); nor does a segment of a base rhythm that is not the sinus
-// node's (VrsNotSinusRhythm: an atrial, junctional or idioventricular rhythm) meet it, from the
+// node's (VrsNotSinusRhythm: an atrial, junctional or idioventricular rhythm, a paced one or an
+// irregular one of undetermined beats) meet it, from the
 // interval into its first beat to the one out of its last. An interval that meets all
 // this is a normal-to-normal interval; which of these are NN intervals the beats around each one
 // decide, against the sinus cycle (SinusIntervals): a sinus arrhythmia changes the cycle by a
@@ -212,12 +213,14 @@ inline constexpr bool VrsLeavesOut(std::int16_t rhythm)
 // The base-rhythm kinds that are not the sinus node's and hold no NN interval either, without a
 // margin (their beats come as regularly as sinus beats, and the beats beside a segment are told by
 // the NN rule's other parts): an atrial rhythm of another focus, a junctional and an
-// idioventricular rhythm. The rhythm analysis names the first two only where the P-wave analysis
-// has filled the beats.
+// idioventricular rhythm; and those where the rhythm analysis tells no supraventricular premature
+// beat, a paced rhythm (a supraventricular run between paced beats would read as sinus beats) and
+// an irregular one of undetermined beats. The rhythm analysis names the first two only where the
+// P-wave analysis has filled the beats.
 inline constexpr bool VrsNotSinusRhythm(std::int16_t rhythm)
 {
     return rhythm == formats::RhythmAtrial || rhythm == formats::RhythmJunctional
-        || rhythm == formats::RhythmIdioventricular;
+        || rhythm == formats::RhythmIdioventricular || rhythm == formats::RhythmPaced || rhythm == formats::RhythmIrregular;
 }
 // The margin around every fibrillation or flutter episode that holds no NN interval either, in
 // samples. The rhythm analysis finds an episode some seconds after it starts and ends it some

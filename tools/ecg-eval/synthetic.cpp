@@ -17,10 +17,17 @@ ecgsynth::SynthOptions optionsOf(const SyntheticRequest& request)
     o.Bigeminy = request.Bigeminy;
     o.Leads = 3;
     o.AdcBits = 12;
+    o.Paced = request.Paced;
+    o.PacemakerChannel = request.Paced;
     return o;
 }
 
 } // namespace
+
+ecgsynth::SynthOptions SyntheticOptions(const SyntheticRequest& request)
+{
+    return optionsOf(request);
+}
 
 bool ParseSyntheticRequest(std::string_view text, SyntheticRequest& request)
 {
@@ -55,6 +62,8 @@ std::string SyntheticName(const SyntheticRequest& request)
     std::string name = std::string("synth-") + ecgsynth::ScenarioName(request.Scenario);
     if (request.Seed != 1)
         name += "-" + std::to_string(request.Seed);
+    if (request.Paced)
+        name += "-paced";
     return name;
 }
 

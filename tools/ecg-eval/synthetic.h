@@ -19,13 +19,17 @@ struct SyntheticRequest
     std::int64_t Seconds = 2 * 3600;
     std::uint64_t Seed = 1;
     ecgsynth::BigeminyFigures Bigeminy; // the atrial bigeminy's figures (0: drawn from the seed)
+    bool Paced = false; // a demand pacemaker with its channel, as the gallery's day has it
 };
+
+// The model's options of a request: three leads at 12 bits.
+ecgsynth::SynthOptions SyntheticOptions(const SyntheticRequest& request);
 
 // "<scenario>[:<hours>][:<seed>]", the scenario as ecgsynth names it, hours a decimal number (2 when
 // left out), the seed 1 when left out. False when it is none of them or the model refuses it.
 bool ParseSyntheticRequest(std::string_view text, SyntheticRequest& request);
 
-// "synth-<scenario>", with "-<seed>" for a seed other than 1.
+// "synth-<scenario>", with "-<seed>" for a seed other than 1 and "-paced" for a paced one.
 std::string SyntheticName(const SyntheticRequest& request);
 
 // The truth's beats as reference beats (N, S, V; paced beats Q), its ventricular flutter as the

@@ -52,13 +52,17 @@
 #include <string_view>
 #include <vector>
 
+#include "core/tempfolder.h"
 #include "formats/signalview.h"
 #include "outside/hevra/hevra.h"
 #include "outside/wfdb/wfdb.h"
+#include "study/recognize/recognize.h"
+#include "study/research/research.h"
 #include "tools/ecg-eval/analysis.h"
 #include "tools/ecg-eval/record_import.h"
 #include "tools/ecg-eval/scoring.h"
 #include "tools/ecg-eval/synthetic.h"
+#include "tools/ecgsynth/studyrun.h"
 #include "tools/hrv-eval/reference.h"
 #include "tools/hrv-eval/definitions.h"
 #include "tools/hrv-eval/series.h"
@@ -67,13 +71,16 @@
 
 namespace {
 
-const char* const Usage = "usage: hrv-eval [--test [DIR]] [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]\n"
+const char* const Usage = "usage: hrv-eval [--test [DIR]] [--paced] [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]\n"
                           "  --test   the program's beats of each record, analysed here as the program analyses\n"
                           "           it (or from DIR/RECORD.test, ecg-eval --write-annotations), against the\n"
                           "           annotators' own NN series\n"
                           "  --synth  a synthetic recording of ecgsynth's scenario (day when left out, block-bbb,\n"
                           "           ...; HOURS 24 when left out, SEED 1): the variability of the analysis's beats\n"
-                          "           against that of the true beats\n";
+                          "           against that of the true beats\n"
+                          "  --paced  the synthetic recordings with a demand pacemaker and its channel (the day\n"
+                          "           alone), analysed as the program analyses a study: the gallery's day is\n"
+                          "           --paced --synth day:24:20240304\n";
 
 void printTimeDomain(const char* label, const hrveval::TimeDomain& t)
 {
@@ -286,19 +293,35 @@ void compareHours(const hrveval::Series& program, const hrveval::AnnotatedSeries
 // far the program's lie from the truth's. RMSSD and pNN50 are compared unrounded, since the
 // library's whole samples (4 ms) and whole percents would hide a change of beat timing; the last
 // line's HF is the Welch spectrum's.
-void compareSynthetic(const ecgeval::SyntheticRequest& request)
+// A paced recording is analysed as a study, with its pacemaker channel, as the program analyses it.
+bool compareSynthetic(const ecgeval::SyntheticRequest& request)
 {
-    const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(request);
-    const ecgeval::Analysis analysis = ecgeval::Analyse(record.Signal);
     const std::string name = ecgeval::SyntheticName(request);
+    ecgsynth::Truth trueBeats;
+    hrveval::Series program;
+    if (request.Paced) {
+        const ecgsynth::SynthOptions options = ecgeval::SyntheticOptions(request);
+        TResearch study;
+        std::string error;
+        if (!ecgsynth::OpenSyntheticStudy(study, options, core::ProcessTempFolder().Path(), "recording", error)) {
+            std::fprintf(stderr, "hrv-eval: %s\n", error.c_str());
+            return false;
+        }
+        ecgsynth::AnalyseStudy(study);
+        program = hrveval::StudySeries(name + " program", *study.Results);
+        trueBeats = ecgsynth::Scenario(options).MakeTruth();
+    } else {
+        ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(request);
+        program = hrveval::AnalysisSeries(name + " program", ecgeval::Analyse(record.Signal));
+        trueBeats = std::move(record.Truth);
+    }
     // The truth from where the analysis starts looking: the program's default region skips 10 s.
-    const hrveval::Series program = hrveval::AnalysisSeries(name + " program", analysis);
-    const hrveval::Series truth = hrveval::TruthSeries(name + " truth", record.Truth, 10 * kSamplesPerSecond);
+    const hrveval::Series truth = hrveval::TruthSeries(name + " truth", trueBeats, 10 * kSamplesPerSecond);
     const RecordFigures p = printRecordFigures(program, "detected beats");
     printRecordFigures(truth, "true beats");
 
     // The truth's own NN series, by the generator's labels alone.
-    const hrveval::AnnotatedSeries truthNn = hrveval::TruthNnSeries(record.Truth, 10 * kSamplesPerSecond);
+    const hrveval::AnnotatedSeries truthNn = hrveval::TruthNnSeries(trueBeats, 10 * kSamplesPerSecond);
     const std::vector<hrveval::NnInterval> programNn = hrveval::NnIntervalsOf(program);
     const hrveval::NnFigures fp = hrveval::FiguresOf(programNn), ft = hrveval::FiguresOf(truthNn.Nn);
     const double dRmssd = relativeDifference(fp.Rmssd, ft.Rmssd);
@@ -323,7 +346,7 @@ void compareSynthetic(const ecgeval::SyntheticRequest& request)
     // The beat-matching window of the recognition's scoring, 150 ms.
     const auto window = static_cast<std::int32_t>(std::llround(0.15 * hrveval::Rate));
     const hrveval::PairedRmssd paired = hrveval::RmssdOverPairedIntervals(
-        program, truth, hrveval::TruthNnBeats(record.Truth, 10 * kSamplesPerSecond), window);
+        program, truth, hrveval::TruthNnBeats(trueBeats, 10 * kSamplesPerSecond), window);
     std::printf("  same differences only (%lld): RMSSD %.3f/%.3f ms %+.3f%%\n",
         static_cast<long long>(paired.Differences), paired.Program * 4, paired.Truth * 4,
         relativeDifference(paired.Program, paired.Truth));
@@ -340,6 +363,7 @@ void compareSynthetic(const ecgeval::SyntheticRequest& request)
         static_cast<long long>(fibrillation.MostOnOne));
     std::printf("synthetic hrv: RMSSD d=%+.1f%% pNN50 d=%+.1f%% HF d=%+.1f%%\n", dRmssd, dPnn, dHf);
     compareHours(program, truthNn, request.Seconds);
+    return true;
 }
 
 // A program's figure against the reference's: as the program shows it (the library's answer,
@@ -486,6 +510,7 @@ int main(int argc, char** argv)
     std::vector<ecgeval::SyntheticRequest> synthetic;
     std::string testFolder;
     bool testMode = false;
+    bool paced = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
@@ -497,6 +522,10 @@ int main(int argc, char** argv)
             // A folder of the program's annotations when one follows, else each record analysed here.
             if (i + 1 < argc && argv[i + 1][0] != '-' && !std::string_view(argv[i + 1]).ends_with(".hea"))
                 testFolder = argv[++i];
+            continue;
+        }
+        if (a == "--paced") {
+            paced = true;
             continue;
         }
         if (a == "--synth") {
@@ -569,7 +598,9 @@ int main(int argc, char** argv)
             agreement.Low.empty() ? " none" : agreement.Low.c_str(), static_cast<long long>(agreement.InEpisodes));
     std::printf("gross td=%lld peak=%.3fHz power=%.1f%% lfhf=%.1f%% stat=%d/%d\n", static_cast<long long>(worst),
         worstSpectra.Peak, worstSpectra.Power, worstSpectra.LfHf, stationary, step);
-    for (const ecgeval::SyntheticRequest& request : synthetic)
-        compareSynthetic(request);
+    for (ecgeval::SyntheticRequest& request : synthetic) {
+        request.Paced = paced;
+        failures += compareSynthetic(request) ? 0 : 1;
+    }
     return failures == 0 ? 0 : 1;
 }

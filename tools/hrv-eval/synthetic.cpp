@@ -9,6 +9,7 @@
 
 #include "study/recognize/beats/complexlist.h"
 #include "study/recognize/events/violatelists.h"
+#include "study/recognize/recognize.h"
 #include "tools/hrv-eval/definitions.h"
 
 namespace hrveval {
@@ -76,6 +77,20 @@ Series seriesOf(const std::string& name, const std::vector<TComplex>& beatList, 
 Series AnalysisSeries(const std::string& name, const ecgeval::Analysis& analysis)
 {
     Series out = seriesOf(name, analysis.Beats, analysis.Events, analysis.Segments);
+    out.link();
+    return out;
+}
+
+Series StudySeries(const std::string& name, const TRecognize& results)
+{
+    Series out;
+    out.Name = name;
+    const TComplexList& beats = results.Complexes;
+    out.Beats.reserve(static_cast<std::size_t>(beats.Count()));
+    for (std::int32_t i = 0; i < beats.Count(); ++i)
+        out.Beats.push_back(*beats.Items()[i]);
+    out.Events = results.Violates.Single;
+    out.Rhythms = results.Violates.BaseRhythms;
     out.link();
     return out;
 }

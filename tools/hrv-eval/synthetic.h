@@ -10,12 +10,18 @@
 #include "tools/hrv-eval/annotated.h"
 #include "tools/hrv-eval/series.h"
 
+class TRecognize;
+
 namespace hrveval {
 
 // The analysis's beats, rhythm events and base rhythm as the program hands them to the variability
 // library: every beat as recognised (artefact marks too), the single events as the study keeps
 // them, pauses re-spanned to lie between their two beats, and the base-rhythm segments.
 Series AnalysisSeries(const std::string& name, const ecgeval::Analysis& analysis);
+
+// The beats, single events and base rhythm of a study the program analysed, as the HRV page hands
+// them to the library.
+Series StudySeries(const std::string& name, const TRecognize& results);
 
 // The truth's beats from sample `from` on (the first sample the analysis looks at), held as the
 // program would hold such beats: supraventricular ectopic beats as 'N' beats inside an

@@ -306,14 +306,17 @@ TEST_F(HevraTest, AnEarlyBeatWhoseWaveOrFamilyDiffersFromBothNeighboursIsNoSinus
 }
 
 // A rhythm the rhythm analysis names as not the sinus node's (an atrial rhythm of another focus,
-// a junctional or an idioventricular rhythm) holds no NN interval, from the one into its first beat
-// to the one out of its last, however regular its beats come; it is no fibrillation's or
-// flutter's time. A sinus arrhythmia or a wandering pacemaker keeps its intervals. The spectra
-// leave it out too: over a third of the fragment, too few NN intervals are left for a spectrum.
+// a junctional or an idioventricular rhythm), or one where it tells no premature beat (a paced
+// rhythm, whose supraventricular runs would pass for sinus beats, an irregular one of undetermined
+// beats), holds no NN interval, from the one into its first beat to the one out of its last,
+// however regular its beats come; it is no fibrillation's or flutter's time. A sinus arrhythmia or
+// a wandering pacemaker keeps its intervals. The spectra leave it out too: over a third of the
+// fragment, too few NN intervals are left for a spectrum.
 TEST_F(HevraTest, RhythmsNotOfTheSinusNodeHoldNoNnInterval)
 {
     for (const std::int16_t kind : { formats::RhythmAtrial, formats::RhythmJunctional, formats::RhythmIdioventricular,
-             formats::RhythmSinusArrhythmia, formats::RhythmWanderingPacemaker }) {
+             formats::RhythmPaced, formats::RhythmIrregular, formats::RhythmSinusArrhythmia,
+             formats::RhythmWanderingPacemaker }) {
         SCOPED_TRACE(kind);
         const bool sinus = kind == formats::RhythmSinusArrhythmia || kind == formats::RhythmWanderingPacemaker;
         Beats b;
