@@ -29,8 +29,7 @@
 // and the irregular ventricular response of an episode, its first interval and its last included,
 // is none, nor are the beats around it that the rhythm analysis found too late or left too early
 // (the episode itself keeps its place); nor does a segment of a base rhythm that is not the sinus
-// node's (VrsNotSinusRhythm: an atrial, junctional or idioventricular rhythm, a paced one or an
-// irregular one of undetermined beats) meet it, from the
+// node's (VrsNotSinusRhythm: an atrial, junctional or idioventricular rhythm) meet it, from the
 // interval into its first beat to the one out of its last. An interval that meets all
 // this is a normal-to-normal interval; which of these are NN intervals the beats around each one
 // decide, against the sinus cycle (SinusIntervals): a sinus arrhythmia changes the cycle by a
@@ -58,7 +57,11 @@
 //     tells it: a sinus arrhythmia shortens the cycle as much, and the wave of a sinus beat reads
 //     low at times;
 //   - an interval within a fifth of the cycle is NN, and so is one the next is within a fifth of
-//     (a change of rate that lasts, up or down);
+//     (a change of rate that lasts, up or down), but for a jump: an interval of VrsSinusJumpPercent
+//     of the cycle or less and of VrsRecentJumpPercent or less of the shortest of the last
+//     VrsRecentNn NN intervals (a supraventricular tachycardia the rhythm analysis did not tell;
+//     the sinus node speeds up over beats), until VrsCycleMemory such jumps in a row make the new
+//     rate the cycle;
 //   - else one shorter than the cycle (an early beat) is left out together with the next (the
 //     pause that makes up for the beat, the rest of a cycle split in two, or the next beat of an
 //     ectopic run);
@@ -204,6 +207,21 @@ inline constexpr std::int32_t VrsForeignWave = 40;
 // ... and only when its interval is shorter than the one before by 1 / this of it or more (a sinus
 // beat's wave reads low at times, and a sinus arrhythmia shortens the cycle a little beat by beat).
 inline constexpr std::int32_t VrsForeignEarlyDivisor = 10;
+// An interval of this percentage of the sinus cycle or less is no NN interval even when the next
+// keeps its rate: the sinus node does not speed up so from one beat to the next (over the
+// development records' annotated NN series a lasting change shortened the cycle to 72 % at the
+// most), a supraventricular tachycardia the rhythm analysis did not tell (one that starts after a
+// paced beat) starts so.
+inline constexpr std::int32_t VrsSinusJumpPercent = 60;
+// ... and only when it is also this percentage or less of the shortest of the last VrsRecentNn NN
+// intervals: a rate the sinus node kept of late is no jump when it comes back (the end of a 2:1
+// block, which halved the rate at once).
+inline constexpr std::int32_t VrsRecentJumpPercent = 80;
+inline constexpr std::int32_t VrsRecentNn = 32;
+// A faster rate left out as such a jump VrsCycleMemory times in a row (its intervals in pairs) is
+// the sinus node's after all: the cycle was learnt long before, and the rate moved while other
+// beats came. A supraventricular tachycardia that lasts longer enters from then on.
+inline constexpr std::int32_t VrsCycleMemory = 16;
 
 // The base-rhythm kinds whose episodes hold no NN interval: atrial fibrillation and flutter.
 inline constexpr bool VrsLeavesOut(std::int16_t rhythm)
@@ -213,14 +231,13 @@ inline constexpr bool VrsLeavesOut(std::int16_t rhythm)
 // The base-rhythm kinds that are not the sinus node's and hold no NN interval either, without a
 // margin (their beats come as regularly as sinus beats, and the beats beside a segment are told by
 // the NN rule's other parts): an atrial rhythm of another focus, a junctional and an
-// idioventricular rhythm; and those where the rhythm analysis tells no supraventricular premature
-// beat, a paced rhythm (a supraventricular run between paced beats would read as sinus beats) and
-// an irregular one of undetermined beats. The rhythm analysis names the first two only where the
-// P-wave analysis has filled the beats.
+// idioventricular rhythm. The rhythm analysis names the first two only where the P-wave analysis
+// has filled the beats. A paced rhythm is not one of them: the sinus beats between paced ones are
+// sinus beats, and a supraventricular run among them is told by its jump (VrsSinusJumpPercent).
 inline constexpr bool VrsNotSinusRhythm(std::int16_t rhythm)
 {
     return rhythm == formats::RhythmAtrial || rhythm == formats::RhythmJunctional
-        || rhythm == formats::RhythmIdioventricular || rhythm == formats::RhythmPaced || rhythm == formats::RhythmIrregular;
+        || rhythm == formats::RhythmIdioventricular;
 }
 // The margin around every fibrillation or flutter episode that holds no NN interval either, in
 // samples. The rhythm analysis finds an episode some seconds after it starts and ends it some

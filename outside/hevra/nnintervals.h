@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "outside/hevra/hevra.h"
@@ -169,7 +171,9 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals)
 // that makes up for it, which holds the beat's coupling to the sinus node and is no cycle either,
 // or by the next beat of an ectopic run; a noise spike taken for a beat splits one cycle in two;
 // a beat not detected leaves an interval of about two cycles. A change of rate that the next beat
-// keeps is the sinus node's, whichever way it goes. The cycle is the last NN interval; at the
+// keeps is the sinus node's, whichever way it goes, but for a jump far faster than the cycle and
+// than the sinus node went of late (VrsSinusJumpPercent), which a supraventricular tachycardia
+// makes, not the sinus node. The cycle is the last NN interval; at the
 // start of a run it is the median of the first three intervals (the longer of two), so that a
 // disturbance there does not set it. Irregular stretches are left out first
 // (LeaveOutIrregularStretches), then the beats `foreign` tells with their timing
@@ -185,6 +189,11 @@ inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std
     const auto near = [](std::int64_t rr, std::int64_t to) { return std::abs(rr - to) * VrsMaxNnStepDivisor <= to; };
     const auto at = [&](std::size_t n) { return n < count ? std::max(intervals[n], 0) : 0; };
     std::int32_t cycle = 0;
+    std::int32_t jumps = 0; // intervals left out in a row as a jump from the cycle
+    // The shortest of the last VrsRecentNn NN intervals: (its number among them, its length),
+    // ascending in both.
+    std::deque<std::pair<std::size_t, std::int32_t>> fastest;
+    std::size_t kept = 0;
     for (std::size_t n = 0; n < count; ++n) {
         const std::int32_t x = intervals[n];
         if (x <= 0) {
@@ -199,7 +208,18 @@ inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std
             std::sort(first, first + 3, std::greater<>());
             cycle = first[(known - 1) / 2];
         }
-        bool nn = near(x, cycle) || (y > 0 && near(y, x));
+        // A faster rate that lasts but comes at once, VrsSinusJumpPercent of the cycle or less and
+        // faster than the sinus node went of late, is no sinus node's: it speeds up over beats, a
+        // supraventricular tachycardia starts so. The way back from a halved rate (a 2:1 block)
+        // is no jump.
+        const bool jump = std::int64_t { x } * 100 <= std::int64_t { cycle } * VrsSinusJumpPercent
+            && (fastest.empty() || std::int64_t { x } * 100 <= std::int64_t { fastest.front().second } * VrsRecentJumpPercent);
+        bool nn = near(x, cycle) || (y > 0 && near(y, x) && !jump);
+        if (!nn && jump && y > 0 && near(y, x) && ++jumps > VrsCycleMemory) {
+            // A faster rate that has lasted this long is the sinus node's after all (the cycle was
+            // learnt long before, and the rate moved while other beats came).
+            nn = true;
+        }
         if (!nn && x < cycle) {
             // An early beat whose faster rate does not last: no sinus beat, and the interval out
             // of it (its pause, the rest of a cycle split in two, or the next beat of an ectopic
@@ -212,7 +232,16 @@ inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std
             nn = y > 0 && std::int64_t { x } * 2 < std::int64_t { cycle } * 3;
         }
         keep[n] = nn;
-        cycle = nn ? x : cycle;
+        if (nn) {
+            cycle = x;
+            jumps = 0;
+            while (!fastest.empty() && fastest.back().second >= x)
+                fastest.pop_back();
+            fastest.emplace_back(kept, x);
+            ++kept;
+            while (fastest.front().first + static_cast<std::size_t>(VrsRecentNn) < kept)
+                fastest.pop_front();
+        }
     }
     return keep;
 }

@@ -221,6 +221,45 @@ TEST_F(HevraTest, WhatTheBeatsAroundAJumpShowDecidesWhetherItIsASinusCycle)
     }
 }
 
+// A sinus rhythm alternating 200 and 204 samples, then a faster rate that lasts, then the sinus
+// rate again. The sinus node speeds up over beats: a rate reached at once at 60 % of the cycle or
+// less is a supraventricular tachycardia (one the rhythm analysis left as normal beats, after a
+// paced beat), whose intervals are no NN intervals however regular, whatever beats of another
+// kind came between; one at 65 % is a change of the sinus rate. A faster rate that lasts beyond
+// 16 such intervals left out in pairs is the sinus node's after all, the cycle having been learnt
+// long before. (The way back from a halved rate is no jump: the first test's "a lasting rate of
+// half".)
+TEST_F(HevraTest, ARateReachedAtOnceFarFasterThanTheCycleIsNoSinusRate)
+{
+    struct Case
+    {
+        const char* what;
+        int beats; // of the faster rate
+        std::int32_t rr;
+        char before; // the class of the beat before it
+        int nn; // NN intervals of the 30 + beats + 30
+    };
+    const Case cases[] = {
+        { "ten beats at half the cycle", 10, 100, 'N', 60 },
+        // Nine intervals left out in pairs: the last pair takes the sinus beat's first interval
+        // after the run, which starts at the run's last beat.
+        { "ten beats at half the cycle after a paced beat", 10, 100, 'P', 59 },
+        { "ten beats at 65 % of the cycle", 10, 132, 'N', 70 },
+        // 32 of them left out, 68 kept.
+        { "a hundred beats at half the cycle", 100, 100, 'N', 128 },
+    };
+    for (const Case& c : cases) {
+        Beats b;
+        b.alternate(30, 200, 4);
+        if (c.before != 'N')
+            b.then(200, c.before).then(100);
+        b.repeat(c.before != 'N' ? c.beats - 1 : c.beats, c.rr).alternate(30, 200, 4);
+        int nn = 0;
+        runOnce(b.all(), &nn);
+        EXPECT_EQ(nn, c.nn) << c.what;
+    }
+}
+
 // The library reads the recognition's marks where the recognition leaves them.
 static_assert(VrsAtrialLikenessByte == RecogAtrialLikenessByte);
 static_assert(VrsFamilyByte == RecogFamilyByte);
@@ -306,17 +345,14 @@ TEST_F(HevraTest, AnEarlyBeatWhoseWaveOrFamilyDiffersFromBothNeighboursIsNoSinus
 }
 
 // A rhythm the rhythm analysis names as not the sinus node's (an atrial rhythm of another focus,
-// a junctional or an idioventricular rhythm), or one where it tells no premature beat (a paced
-// rhythm, whose supraventricular runs would pass for sinus beats, an irregular one of undetermined
-// beats), holds no NN interval, from the one into its first beat to the one out of its last,
-// however regular its beats come; it is no fibrillation's or flutter's time. A sinus arrhythmia or
-// a wandering pacemaker keeps its intervals. The spectra leave it out too: over a third of the
-// fragment, too few NN intervals are left for a spectrum.
+// a junctional or an idioventricular rhythm) holds no NN interval, from the one into its first beat
+// to the one out of its last, however regular its beats come; it is no fibrillation's or
+// flutter's time. A sinus arrhythmia or a wandering pacemaker keeps its intervals. The spectra
+// leave it out too: over a third of the fragment, too few NN intervals are left for a spectrum.
 TEST_F(HevraTest, RhythmsNotOfTheSinusNodeHoldNoNnInterval)
 {
     for (const std::int16_t kind : { formats::RhythmAtrial, formats::RhythmJunctional, formats::RhythmIdioventricular,
-             formats::RhythmPaced, formats::RhythmIrregular, formats::RhythmSinusArrhythmia,
-             formats::RhythmWanderingPacemaker }) {
+             formats::RhythmSinusArrhythmia, formats::RhythmWanderingPacemaker }) {
         SCOPED_TRACE(kind);
         const bool sinus = kind == formats::RhythmSinusArrhythmia || kind == formats::RhythmWanderingPacemaker;
         Beats b;
