@@ -230,23 +230,9 @@ void ExportHundredPages(benchmark::State& state, const std::string& format)
     });
 }
 
-void BM_ExportHundredPagesAsPdf(benchmark::State& state)
-{
-    ExportHundredPages(state, "pdf");
-}
-BENCHMARK(BM_ExportHundredPagesAsPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_ExportHundredPagesAsRtf(benchmark::State& state)
-{
-    ExportHundredPages(state, "rtf");
-}
-BENCHMARK(BM_ExportHundredPagesAsRtf)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_ExportHundredPagesAsOdt(benchmark::State& state)
-{
-    ExportHundredPages(state, "odt");
-}
-BENCHMARK(BM_ExportHundredPagesAsOdt)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ExportHundredPages, Pdf, std::string("pdf"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ExportHundredPages, Rtf, std::string("rtf"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ExportHundredPages, Odt, std::string("odt"))->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The synthetic day as the physician has it before printing: ecgsynth's usual day (24 hours, seed
 // 1) opened as the program's study and put through the automatic analysis. Made once, on first use.
@@ -274,23 +260,9 @@ void ExportDay(benchmark::State& state, const std::string& format)
     ExportUnderTheWindow(state, format, &study, nullptr);
 }
 
-void BM_ExportDayAsPdf(benchmark::State& state)
-{
-    ExportDay(state, "pdf");
-}
-BENCHMARK(BM_ExportDayAsPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_ExportDayAsRtf(benchmark::State& state)
-{
-    ExportDay(state, "rtf");
-}
-BENCHMARK(BM_ExportDayAsRtf)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_ExportDayAsOdt(benchmark::State& state)
-{
-    ExportDay(state, "odt");
-}
-BENCHMARK(BM_ExportDayAsOdt)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ExportDay, Pdf, std::string("pdf"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ExportDay, Rtf, std::string("rtf"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ExportDay, Odt, std::string("odt"))->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

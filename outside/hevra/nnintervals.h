@@ -214,12 +214,12 @@ inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std
         // is no jump.
         const bool jump = std::int64_t { x } * 100 <= std::int64_t { cycle } * VrsSinusJumpPercent
             && (fastest.empty() || std::int64_t { x } * 100 <= std::int64_t { fastest.front().second } * VrsRecentJumpPercent);
-        bool nn = near(x, cycle) || (y > 0 && near(y, x) && !jump);
-        if (!nn && jump && y > 0 && near(y, x) && ++jumps > VrsCycleMemory) {
-            // A faster rate that has lasted this long is the sinus node's after all (the cycle was
-            // learnt long before, and the rate moved while other beats came).
-            nn = true;
-        }
+        bool nn = near(x, cycle) || (y > 0 && near(y, x));
+        // A jump is never within a fifth of the cycle, so only a lasting rate reaches here; once it
+        // has lasted VrsCycleMemory jumps it is the sinus node's after all (the cycle was learnt
+        // long before, and the rate moved while other beats came).
+        if (nn && jump)
+            nn = ++jumps > VrsCycleMemory;
         if (!nn && x < cycle) {
             // An early beat whose faster rate does not last: no sinus beat, and the interval out
             // of it (its pause, the rest of a cycle split in two, or the next beat of an ectopic

@@ -6,9 +6,8 @@
 #include "tools/ecgsynth/storedform.h"
 
 namespace ecgeval {
-namespace {
 
-ecgsynth::SynthOptions optionsOf(const SyntheticRequest& request)
+ecgsynth::SynthOptions SyntheticOptions(const SyntheticRequest& request)
 {
     ecgsynth::SynthOptions o;
     o.Seconds = request.Seconds;
@@ -20,13 +19,6 @@ ecgsynth::SynthOptions optionsOf(const SyntheticRequest& request)
     o.Paced = request.Paced;
     o.PacemakerChannel = request.Paced;
     return o;
-}
-
-} // namespace
-
-ecgsynth::SynthOptions SyntheticOptions(const SyntheticRequest& request)
-{
-    return optionsOf(request);
 }
 
 bool ParseSyntheticRequest(std::string_view text, SyntheticRequest& request)
@@ -51,7 +43,7 @@ bool ParseSyntheticRequest(std::string_view text, SyntheticRequest& request)
                 return false;
         }
     }
-    if (!ecgsynth::CheckOptions(optionsOf(s)).empty())
+    if (!ecgsynth::CheckOptions(SyntheticOptions(s)).empty())
         return false;
     request = s;
     return true;
@@ -102,7 +94,7 @@ Spans FlutterOfTruth(const ecgsynth::Truth& truth)
 
 SyntheticRecord MakeSyntheticRecord(const SyntheticRequest& request)
 {
-    const ecgsynth::SynthOptions options = optionsOf(request);
+    const ecgsynth::SynthOptions options = SyntheticOptions(request);
     ecgsynth::StoredRecording stored = ecgsynth::RenderStored(options);
     SyntheticRecord record;
     record.Signal.Samples = std::move(stored.Samples);
