@@ -154,6 +154,20 @@ void AwaitPainting(PagePreview& preview)
         loop.exec();
 }
 
+// Runs the window's events until the part of the page in view, once the window's layout has
+// settled, is painted. A scroll bar shown or hidden by a zoom is laid out on a queued call, so the
+// viewport may grow after the first repaint and rightly ask for a painting of its new part.
+void AwaitPartInViewPainted(PagePreview& preview)
+{
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        preview.viewport()->grab();
+        if (!preview.Painting())
+            return;
+        AwaitPainting(preview);
+    }
+}
+
 // A page read from a file is painted away from the window: a repaint returns at once with the
 // painting under way, and the page then shows as it was prepared, whole.
 TEST_F(PagePreviewTest, PageReadFromAFileIsPaintedAwayFromTheWindow)
@@ -165,8 +179,7 @@ TEST_F(PagePreviewTest, PageReadFromAFileIsPaintedAwayFromTheWindow)
     preview.ZoomToFit();
     preview.viewport()->grab();
     EXPECT_TRUE(preview.Painting());
-    AwaitPainting(preview);
-    EXPECT_FALSE(preview.Painting());
+    AwaitPartInViewPainted(preview);
     EXPECT_TRUE(preview.DrawnWhole());
     const QImage shot = preview.viewport()->grab().toImage();
     EXPECT_FALSE(preview.Painting()); // the part in view is painted already
