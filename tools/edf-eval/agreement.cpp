@@ -1,12 +1,14 @@
 #include "tools/edf-eval/agreement.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include "formats/violate.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "tools/ecg-eval/analysis.h"
 
 namespace edfeval {
 namespace {
@@ -21,22 +23,79 @@ void note(Agreement& a, const Disagreement& d)
         a.Examples.push_back(d);
 }
 
+// The single events whose beats of normal shape come from above the ventricles ahead of the sinus
+// rhythm, by what each event is: supraventricular extrasystoles, couplets and runs of tachycardia
+// are made of such beats; mixed couplets and runs hold them beside ventricular ones, told apart by
+// their shape; an accelerated ectopic rhythm is a run of an ectopic focus faster than the sinus,
+// whose normal-shaped beats are supraventricular. Not so an escape complex, which comes late, nor a
+// pause, parasystole or an event of the user's, which tell nothing of where the beats arise. The
+// group events and tachycardia lie in other lists: they span the sinus beats around the
+// extrasystoles, each of which has its own single event.
+bool OfSupraventricularBeats(std::int16_t type)
+{
+    switch (type) {
+    case formats::ViolateSupraventricularExtrasystole:
+    case formats::ViolateSupraventricularCouplet:
+    case formats::ViolateSupraventricularRun:
+    case formats::ViolateMixedCouplet:
+    case formats::ViolateMixedRun:
+    case formats::ViolateEctopicRhythm:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The class a reader of WFDB's or EDF+'s beat labels gives the beat, by its class letter (in either
+// case): a paced or undefined beat is unclassifiable, an artefact no beat at all (0).
+char ReaderClass(char letter, bool supraventricular)
+{
+    switch (std::toupper(static_cast<unsigned char>(letter))) {
+    case 'N':
+        return supraventricular ? 'S' : 'N';
+    case 'V':
+        return 'V';
+    case 'F':
+        return 'F';
+    case 'A':
+        return 0;
+    default:
+        return 'Q';
+    }
+}
+
 } // namespace
+
+std::vector<ExpectedBeat> ExpectedBeats(std::span<TComplex* const> beats, std::span<const TViolate> events)
+{
+    // The stretches of the supraventricular events, joined where they overlap or touch, in order.
+    std::vector<std::pair<std::int32_t, std::int32_t>> stretches;
+    for (const TViolate& event : events)
+        if (OfSupraventricularBeats(event.Type) && event.Start <= event.End)
+            stretches.emplace_back(event.Start, event.End);
+    std::sort(stretches.begin(), stretches.end());
+    std::vector<std::pair<std::int32_t, std::int32_t>> joined;
+    for (const auto& stretch : stretches)
+        if (!joined.empty() && stretch.first <= joined.back().second + 1)
+            joined.back().second = std::max(joined.back().second, stretch.second);
+        else
+            joined.push_back(stretch);
+
+    std::vector<ExpectedBeat> expected;
+    expected.reserve(beats.size());
+    std::size_t next = 0; // the first stretch not ended before the beat
+    for (const TComplex* beat : beats) {
+        while (next < joined.size() && joined[next].second < beat->Position)
+            ++next;
+        const bool covered = next < joined.size() && joined[next].first <= beat->Position;
+        expected.push_back({ beat->Position, ReaderClass(beat->Class, covered) });
+    }
+    return expected;
+}
 
 std::vector<ExpectedBeat> StudyBeats(const TResearch& study)
 {
-    ecgeval::Analysis analysis;
-    const TComplexList& complexes = study.Results->Complexes;
-    analysis.Beats.reserve(static_cast<std::size_t>(complexes.Count()));
-    for (std::int32_t i = 0; i < complexes.Count(); ++i)
-        analysis.Beats.push_back(*complexes[i]);
-    analysis.Events = study.Results->Violates.Single;
-    const std::vector<char> labels = ecgeval::BeatLabels(analysis);
-    std::vector<ExpectedBeat> beats;
-    beats.reserve(labels.size());
-    for (std::size_t k = 0; k < labels.size(); ++k)
-        beats.push_back({ analysis.Beats[k].Position, labels[k] });
-    return beats;
+    return ExpectedBeats(study.Results->Complexes.View(), study.Results->Violates.Single);
 }
 
 char ClassOfText(const std::string& text)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Beat-by-beat agreement of an EDF+ export's annotations with the program's own annotations of the
+// Beat-by-beat agreement of an EDF+ export's annotations with the beats and rhythm events of the
 // same analysis, judged as a beat-by-beat comparison judges beats: by class (N, S, V, F, Q), an
 // annotation matched to a beat within 150 ms of it. Stricter than that, a matched annotation whose
 // onset is not the beat's own sample time counts as a time disagreement.
@@ -14,12 +14,14 @@
 #include "tools/edf-eval/edfplus.h"
 
 class TResearch;
+struct TComplex;
+struct TViolate;
 
 namespace edfeval {
 
 inline constexpr int SamplesPerSecond = 250;
 
-// A beat of the program's annotations: its sample at 250 per second and its class, or 0 for an
+// A beat as the export should annotate it: its sample at 250 per second and its class, or 0 for an
 // artefact mark (no beat).
 struct ExpectedBeat
 {
@@ -27,8 +29,13 @@ struct ExpectedBeat
     char Class = 'N';
 };
 
-// Every beat of the study's list in position order, labelled as ecg-eval writes the program's
-// annotations (ecgeval::BeatLabels over the study's beats and single rhythm events).
+// The label each of `beats` (in position order) should carry, by this tool's own reading of the
+// study, written apart from the export it judges: the class a reader gives the beat's class letter,
+// and a beat of normal shape that any supraventricular extrasystole, couplet, run, mixed couplet or
+// run, or accelerated ectopic rhythm among `events` covers (its start to its end) is
+// supraventricular, whatever else covers it.
+std::vector<ExpectedBeat> ExpectedBeats(std::span<TComplex* const> beats, std::span<const TViolate> events);
+// The study's beats labelled so by its single rhythm events.
 std::vector<ExpectedBeat> StudyBeats(const TResearch& study);
 
 // The class of an annotation text by the beat mnemonics that WFDB and EDF+ readers share: N (N, L,

@@ -3,8 +3,9 @@
 // default, 24 hours, seed 1), opens it as the program's study and runs the automatic analysis as the
 // program's command does, exports the study to EDF+ through the program's export, reads the file
 // back by the EDF+ definition alone (edfplus.h, apart from the program's EDF code) and compares
-// every annotation of every annotation signal with the study's beats labelled as ecg-eval writes
-// them: by class within 150 ms, and each onset against the beat's own sample time. Prints the
+// every annotation of every annotation signal with the study's beats, labelled by the tool's own
+// reading of the study's rhythm events (agreement.h, apart from the export's labelling): by class
+// within 150 ms, and each onset against the beat's own sample time. Prints the
 // figures and the first disagreements; ends with 0 when every beat agrees, 1 when one does not, 2
 // on a bad argument or a failure.
 //

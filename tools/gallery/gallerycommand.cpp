@@ -33,9 +33,11 @@ std::string GalleryUsage()
            "                                time, link order, oximeter segments, extra signals, patient\n"
            "                                look-up) over an emulated recorder, no study open\n"
            "  --check          exit 1 when a page, sub-page or report form page renders blank (a\n"
-           "                   form with an empty list: anything but its heading), when a window\n"
-           "                   cuts one of its texts or draws one shortened (but the short forms\n"
-           "                   the program means), when a text printed on any report page does\n"
+           "                   form of a list the study holds empty: anything but its heading),\n"
+           "                   when a form prints its heading alone while the study holds its\n"
+           "                   list, when a window cuts one of its texts or draws one shortened\n"
+           "                   (but the short forms the program means), when a window is still\n"
+           "                   changing after 10 s, when a text printed on any report page does\n"
            "                   not fit where it prints, or when a quantum form prints a value\n"
            "                   beside \"Нет кванта\"\n";
 }

@@ -47,7 +47,7 @@ struct GalleryResult
     std::vector<std::string> Notes; // studies left out and why
     bool IndexWritten = false;
     std::vector<QString> StandIns; // pages the program did not build (the empty base in their place)
-    std::vector<Shot> Clipped; // shots whose window cuts some of its texts
+    std::vector<Shot> Clipped; // shots whose window cuts some of its texts or has another fault
 };
 
 // Makes the program's study object and main window (the process's application object and
@@ -55,7 +55,8 @@ struct GalleryResult
 // folder and writes the index. `pages` is the page factory of the window.
 // How the tool ends: 1 when the index could not be written; with --check also when a study was
 // left out, nothing was checked, a checked picture came out blank, a window cut some of its texts
-// or a page was not built; else 0.
+// or had another fault named (a form printing its heading alone while the study holds its list, a
+// window still changing after the settling ran out ...) or a page was not built; else 0.
 int GalleryExitStatus(const GalleryCommand& command, const GalleryResult& result);
 
 GalleryResult RunGallery(const GalleryCommand& command, const PageMaker& pages = ProgramPages());

@@ -23,7 +23,7 @@ struct Shot
     ShotKind Kind = ShotKind::Page;
     bool Checked = false; // must show content: a page or report form with the study's data
     bool Blank = false; // the check found nothing drawn
-    std::vector<QString> Clipped; // the texts its window cuts, described
+    std::vector<QString> Clipped; // the texts its window cuts and its other faults, described
 };
 
 // The index page "<folder>/index.html": one section per study in the order the shots came, the

@@ -182,6 +182,7 @@ void TGalleryRun::RenderRecorderWindows(const QString& key, const QString& title
     FinishDeviceConnectors();
     m_command.clear();
     Settle(m_window);
+    NoteUnsettledOnLastShot();
 }
 
 } // namespace gallery

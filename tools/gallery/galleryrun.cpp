@@ -33,6 +33,8 @@
 #include "widgets/controls/checktree.h"
 #include "widgets/controls/paintbox.h"
 #include "widgets/controls/tabbedset.h"
+#include "pages/hrv/varframe.h"
+#include "pages/hrv/varrhythmpage.h"
 #include "pages/quantframe.h"
 #include "pages/quanttabs.h"
 #include "pages/rootframe.h"
@@ -41,11 +43,13 @@
 #include "reports/forms/ecg/ecgfrgmmodel.h"
 #include "reports/engine/previewwnd.h"
 #include "reports/engine/report.h"
+#include "reports/engine/reportforms.h"
 #include "reports/mechanics/headedform.h"
 #include "shell/pagecontrol.h"
 #include "tools/gallery/pagecheck.h"
 #include "tools/gallery/picturecheck.h"
 #include "tools/gallery/quantcheck.h"
+#include "tools/gallery/studylists.h"
 #include "tools/gallery/textcheck.h"
 
 namespace gallery {
@@ -109,6 +113,12 @@ QRect ViewRegion(const TRootFrame& frame, const QWidget& window)
     return region;
 }
 
+// Where `widget` shows in the window's pixels.
+QRect WidgetRegion(const QWidget& widget, const QWidget& window)
+{
+    return QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+}
+
 // Counts, while it lives, the prints of a form's body bands (its detail and strings bands, which
 // print what the form has to show): a form none of whose body bands printed, printed its heading
 // alone.
@@ -168,8 +178,49 @@ bool ShowsNoQuantum(TRootFrame& frame)
     return tab.Paint != nullptr && tab.Paint->isVisible() && tab.View != nullptr && QuantumViewEmpty(*tab.View);
 }
 
+// A widget or timer as the still-changing note names it: its class and object name, and the
+// window it belongs to by its class and title.
+QString ObjectName(const QObject& object)
+{
+    QString name = QString::fromLatin1(object.metaObject()->className());
+    if (!object.objectName().isEmpty())
+        name += QStringLiteral(" «") + object.objectName() + QStringLiteral("»");
+    const QObject* owner = &object;
+    while (owner != nullptr && !owner->isWidgetType())
+        owner = owner->parent();
+    if (owner == nullptr)
+        return name;
+    const QWidget* window = static_cast<const QWidget*>(owner)->window();
+    const QString title = window->windowTitle().isEmpty()
+        ? QString()
+        : QStringLiteral(" «") + window->windowTitle() + QStringLiteral("»");
+    if (window == &object)
+        return name + title;
+    return name + QStringLiteral(" in ") + QString::fromLatin1(window->metaObject()->className()) + title;
+}
+
+QString ChangeName(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::LayoutRequest:
+        return QStringLiteral("laid out again");
+    case QEvent::Resize:
+        return QStringLiteral("resized");
+    case QEvent::Move:
+        return QStringLiteral("moved");
+    case QEvent::Show:
+        return QStringLiteral("shown");
+    case QEvent::Hide:
+        return QStringLiteral("hidden");
+    case QEvent::Polish:
+        return QStringLiteral("polished");
+    default:
+        return QStringLiteral("fired");
+    }
+}
+
 // Watches what a window does while it settles: a layout laid again, a widget moved, resized,
-// shown or hidden, or one of its one-shot timers fired.
+// shown or hidden, or one of its one-shot timers fired; the last change kept with what made it.
 class SettleWatch : public QObject
 {
 public:
@@ -178,6 +229,14 @@ public:
 
     qint64 LastChange = 0; // on `Clock`
     QElapsedTimer Clock;
+
+    // What changed last and how.
+    QString LastChanged() const
+    {
+        const QString what = m_last != nullptr ? ObjectName(*m_last)
+                                               : QString::fromLatin1(m_lastClass) + QStringLiteral(" (since gone)");
+        return what + QLatin1Char(' ') + ChangeName(m_lastType);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -189,53 +248,82 @@ protected:
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::Polish:
-            LastChange = Clock.elapsed();
+            note(*watched, event->type());
             break;
         case QEvent::Timer:
             if (const auto* timer = qobject_cast<const QTimer*>(watched); timer != nullptr && timer->isSingleShot())
-                LastChange = Clock.elapsed();
+                note(*watched, event->type());
             break;
         default:
             break;
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    // Named only when the limit runs out, by when the object may be gone.
+    void note(QObject& changed, QEvent::Type type)
+    {
+        const qint64 now = Clock.elapsed();
+        // A layout request climbs from the widget that changed to its window: the widget is the
+        // one to name, unless its ancestor goes on changing after the widget has been still.
+        const bool climbing = type == QEvent::LayoutRequest && m_lastType == QEvent::LayoutRequest
+            && now - m_lastNoted < kSettleMs && m_last != nullptr && m_last->isWidgetType() && changed.isWidgetType()
+            && static_cast<QWidget&>(changed).isAncestorOf(static_cast<QWidget*>(m_last.data()));
+        LastChange = now;
+        if (climbing)
+            return;
+        m_lastNoted = now;
+        m_last = &changed;
+        m_lastClass = changed.metaObject()->className();
+        m_lastType = type;
+    }
+
+    QPointer<QObject> m_last;
+    qint64 m_lastNoted = 0; // when m_last changed
+    const char* m_lastClass = "";
+    QEvent::Type m_lastType = QEvent::None;
 };
 
-// What the shown windows still wait on: a widget not yet given its size, or a one-shot timer of
-// theirs still to fire.
-bool Waiting()
+// What the shown windows still wait on, described: a widget not yet given its size, or a one-shot
+// timer of theirs still to fire. Empty when nothing.
+QString Waiting()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
         for (const QTimer* timer : window->findChildren<QTimer*>())
             if (timer->isActive() && timer->isSingleShot())
-                return true;
+                return ObjectName(*timer) + QStringLiteral(" still to fire");
         QList<QWidget*> widgets = window->findChildren<QWidget*>();
         widgets.push_back(window);
         for (const QWidget* widget : widgets)
             if (widget->isVisible() && widget->testAttribute(Qt::WA_PendingResizeEvent))
-                return true;
+                return ObjectName(*widget) + QStringLiteral(" not yet given its size");
     }
-    return false;
+    return QString();
 }
 
 } // namespace
 
-void Settle(TAppMainWnd* window)
+std::optional<QString> Settle(TAppMainWnd* window, qint64 longestMs)
 {
     SettleWatch watch;
     watch.Clock.start();
-    // A window that never comes to rest is judged as it stands when this much has passed.
-    constexpr qint64 kLongestSettleMs = 10'000;
-    do {
+    QString waiting;
+    for (;;) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (window != nullptr)
             window->ApplicationEventsIdle();
-    } while (watch.Clock.elapsed() < kLongestSettleMs
-        && (Waiting() || watch.Clock.elapsed() - watch.LastChange < kSettleMs));
+        waiting = Waiting();
+        const qint64 now = watch.Clock.elapsed();
+        const bool changing = now - watch.LastChange < kSettleMs;
+        if (waiting.isEmpty() && !changing)
+            return std::nullopt;
+        if (now >= longestMs)
+            return changing ? watch.LastChanged() : waiting;
+    }
 }
 
 std::vector<QString> TextFaults(const QWidget& shown)
@@ -253,6 +341,22 @@ TGalleryRun::TGalleryRun(QString folder, QSize windowSize)
     , m_size(windowSize)
 {
     QDir().mkpath(m_folder);
+}
+
+void TGalleryRun::Settle(TAppMainWnd* window)
+{
+    if (std::optional<QString> changing = gallery::Settle(window))
+        m_unsettled.push_back(
+            QStringLiteral("window: still changing after %1 s: ").arg(kLongestSettleMs / 1000) + *changing);
+}
+
+void TGalleryRun::NoteUnsettledOnLastShot()
+{
+    if (m_shots.empty())
+        return;
+    for (QString& changing : m_unsettled)
+        m_shots.back().Clipped.push_back(std::move(changing));
+    m_unsettled.clear();
 }
 
 void TGalleryRun::NoteStandIn(const QString& name)
@@ -385,6 +489,26 @@ void TGalleryRun::Render(const QString& key, const QString& title, bool checked)
     m_window->UpperPage->setCurrentIndex(0);
     m_window->DownPage->setCurrentIndex(0);
     Settle(m_window);
+    NoteUnsettledOnLastShot();
+}
+
+std::optional<PictureContent> TGalleryRun::MeasurePage(TRootFrame& frame, const QImage& picture) const
+{
+    const PictureContent view = MeasurePicture(picture, ViewRegion(frame, *m_window));
+    auto* variability = dynamic_cast<TVarFrame*>(&frame);
+    if (variability == nullptr)
+        return view;
+    // The rhythmogram is judged on its own area: the base-rhythm strip and the scroll bar under it
+    // draw whether or not it does. It draws the study's beats, so it is empty by right only where
+    // the study has none (a blood-pressure study).
+    const TVarRhythmPage& rhythm = variability->Rhythm();
+    const bool own = &variability->SubPage(variability->SubPageIndex) == &rhythm;
+    const bool drawn = rhythm.RhythmPaint != nullptr && rhythm.RhythmPaint->isVisible();
+    if (!drawn || StudyBeatCount(m_research) == 0)
+        return own ? std::nullopt : std::optional<PictureContent>(view);
+    const PictureContent chart = MeasurePicture(picture, WidgetRegion(*rhythm.RhythmPaint, *m_window));
+    // Another sub-page shows the rhythmogram above its own view: the picture must show both.
+    return own || IsBlank(chart) ? chart : view;
 }
 
 void TGalleryRun::NoteMissingQuantum(TRootFrame& frame)
@@ -474,7 +598,7 @@ void TGalleryRun::RenderPage(const PageTarget& target, bool checked, const QStri
     const bool empty = target.Page == TAppMainWnd::EpisPage && m_marks.EpisodeAt < 0;
     std::optional<PictureContent> content;
     if (checked && IsBuiltPage(frame) && !empty)
-        content = MeasurePicture(picture, ViewRegion(*frame, *m_window));
+        content = MeasurePage(*frame, picture);
     else if (checked && !IsBuiltPage(frame))
         NoteStandIn(target.Control->tabText(target.Index).trimmed());
     const QString pageName
@@ -501,7 +625,7 @@ void TGalleryRun::RenderSubPages(TRootFrame& frame, const QString& pageName, boo
         const QImage picture = m_window->grab().toImage();
         std::optional<PictureContent> content;
         if (checked)
-            content = MeasurePicture(picture, ViewRegion(frame, *m_window));
+            content = MeasurePage(frame, picture);
         Keep(picture, pageName + QStringLiteral(", «") + tabs->Tabs().Strings(i) + QStringLiteral("»"), ShotKind::Page,
             content, m_window);
         if (checked)
@@ -575,9 +699,12 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
     const auto addReports = composite->AddReports;
     for (gui::ReportForm* form : forms) {
         QString title = QStringLiteral("Раздел отчета");
+        int row = -1;
         for (int i = 0; i < TReport::FormCount; ++i)
-            if (&report.Form(i) == form)
+            if (&report.Form(i) == form) {
                 title = ReportPageTitle(i);
+                row = i;
+            }
         composite->AddReports = [form](gui::CompositeReport& only) { only.Add(*form); };
         int bodyPrints = 0;
         {
@@ -591,17 +718,25 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
         const gui::PageStore* pages = preview.Preview->Pages();
         if (pages == nullptr)
             continue;
-        // A form whose list came out empty prints its heading alone, by its own rule: its pages are
-        // asked for exactly that, not for more.
+        // A form that prints a list of the study prints its heading alone exactly when the study's
+        // own list is empty: its pages are asked for that, not for more. Asked of what the form
+        // printed, a fault that empties a list the study holds would pass as an empty list.
+        const std::optional<StudyList> list
+            = row >= 0 ? StudyListOf(ReportForms[static_cast<std::size_t>(row)], m_research) : std::nullopt;
+        const auto* headed = dynamic_cast<const THeadedForm*>(form);
+        const bool titled = headed != nullptr && headed->TitleBand != nullptr;
         FormPageRule rule;
         rule.Content = m_checked;
-        const auto* headed = dynamic_cast<const THeadedForm*>(form);
-        rule.HeadingOnly = headed != nullptr && headed->TitleBand != nullptr && bodyPrints == 0;
-        if (rule.HeadingOnly) {
+        rule.HeadingOnly = titled && list.has_value() && list->Count == 0;
+        if (titled) {
             rule.Title = LabelTexts(*headed->TitleBand);
             rule.Heading = HeadingTexts(*form);
         }
-        for (PageVerdict& verdict : JudgeFormPages(*pages, rule)) {
+        std::vector<PageVerdict> verdicts = JudgeFormPages(*pages, rule);
+        if (m_checked && titled && !verdicts.empty())
+            if (std::optional<QString> fault = HeadingAloneFault(list, bodyPrints, *pages, rule.Title, rule.Heading))
+                verdicts.front().Findings.push_back(std::move(*fault));
+        for (PageVerdict& verdict : verdicts) {
             const QString name = QStringLiteral("Отчет «") + title + QStringLiteral("», страница ")
                 + QString::number(verdict.Page + 1);
             if (verdict.Page < kPicturedPages) {
@@ -686,6 +821,9 @@ void TGalleryRun::Keep(const QImage& picture, const QString& name, ShotKind kind
     shot.Blank = shot.Checked && IsBlank(*content);
     if (shown != nullptr)
         shot.Clipped = TextFaults(*shown);
+    for (QString& changing : m_unsettled)
+        shot.Clipped.push_back(std::move(changing));
+    m_unsettled.clear();
     picture.save(m_folder + QLatin1Char('/') + shot.File);
     m_shots.push_back(shot);
 }

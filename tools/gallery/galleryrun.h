@@ -32,10 +32,15 @@ class TGalleryRecorder;
 // follow the screen's size, so it is a real monitor's.
 inline const QSize kGalleryScreen(1366, 768);
 
+// How long the shown windows are given to come to rest; one still changing then is at fault.
+inline constexpr qint64 kLongestSettleMs = 10'000;
+
 // Lets the shown windows come to rest: their posted events delivered, the main window's idle
 // handling (when there is one) run, every widget shown given its size and their one-shot timers
 // fired, until a short while passes in which nothing is laid out, moved, resized or fired.
-void Settle(TAppMainWnd* window);
+// Nothing once they have; when `longestMs` runs out first, what was still changing: the widget or
+// timer with its window, and how it changed or what it waits for.
+std::optional<QString> Settle(TAppMainWnd* window, qint64 longestMs = kLongestSettleMs);
 
 // The texts `shown` cuts or draws shortened, described: judged once, on the window as it stands
 // (settled by its caller): a text cut in any state the user can see is cut.
@@ -112,6 +117,11 @@ private:
         std::int32_t StQuantumAt = -1;
         std::int32_t QtQuantumAt = -1;
     };
+    // gallery::Settle on the shown windows. One still changing at the limit is noted against the
+    // next picture, which shows it as it stood (the last one when no picture follows).
+    void Settle(TAppMainWnd* window);
+    // Puts the notes of windows still changing on the last picture.
+    void NoteUnsettledOnLastShot();
     void RenderPages(bool checked);
     // Shows `target` at its mark and pictures it with its sub-pages, `suffix` added to its name.
     void RenderPage(const PageTarget& target, bool checked, const QString& suffix);
@@ -120,6 +130,8 @@ private:
     void RenderPreview(TPreviewWnd& preview);
     int AnswerDialog(QDialog& dialog);
     void NoteStandIn(const QString& name);
+    // What a page's picture holds where the page must show something of the study, when it must.
+    std::optional<PictureContent> MeasurePage(TRootFrame& frame, const QImage& picture) const;
     // Fails the last shot when `frame` shows its quantum picture without a quantum.
     void NoteMissingQuantum(TRootFrame& frame);
     // Saves the picture as "<key>-<kind>-<serial>.png" and files it; `content` (what a checked
@@ -142,6 +154,7 @@ private:
     std::set<const QWidget*> m_answered; // the windows pictured through a seam
     int m_serial = 0;
     std::vector<QString> m_standIns;
+    std::vector<QString> m_unsettled; // the windows still changing since the last picture
     PageMarks m_marks;
 };
 

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
             qPrintable(shot.File));
     for (const gallery::Shot& shot : result.Clipped)
         for (const QString& clipped : shot.Clipped)
-            std::fprintf(stderr, "gallery: cut text: %s, %s (%s): %s\n", qPrintable(shot.Study), qPrintable(shot.Name),
+            std::fprintf(stderr, "gallery: fault: %s, %s (%s): %s\n", qPrintable(shot.Study), qPrintable(shot.Name),
                 qPrintable(shot.File), qPrintable(clipped));
     if (!result.IndexWritten)
         std::fprintf(stderr, "gallery: cannot write %s/index.html\n", qPrintable(command.Out));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QImage>
+#include <QPainter>
 
 #include "gui/paint/textrecorder.h"
 #include "gui/report/pageimage.h"
@@ -66,7 +67,16 @@ QStringList LabelTexts(const gui::ReportBand& band)
     return texts;
 }
 
-std::vector<QString> HeadingOnlyMisfits(const gui::StoredPage& page, const QStringList& title, const QStringList& heading)
+namespace {
+
+// What a page prints of a form's heading and beyond it.
+struct HeadingReading
+{
+    QStringList MissingTitle; // the texts of the title the page does not print
+    QStringList Beyond; // the texts printed from the title down to the footer that are none of the heading
+};
+
+HeadingReading ReadHeading(const gui::StoredPage& page, const QStringList& title, const QStringList& heading)
 {
     const QSize pixels(static_cast<int>(std::lround(page.Size.width() * page.Dpi / gui::kNativePerInch)),
         static_cast<int>(std::lround(page.Size.height() * page.Dpi / gui::kNativePerInch)));
@@ -80,8 +90,14 @@ std::vector<QString> HeadingOnlyMisfits(const gui::StoredPage& page, const QStri
         text.removeIf([](QChar c) { return c.isSpace(); });
         return text;
     };
-    const std::vector<gui::TextRecorder::Text> texts = gui::TextRecorder::Read(page.Picture, pixels, page.Dpi);
-    std::vector<QString> described;
+    // Played as the preview draws the page, which takes the picture's own resolution out.
+    gui::TextRecorder recorder(pixels, page.Dpi);
+    {
+        QPainter painter(&recorder);
+        gui::DrawStoredPage(painter, page, page.Dpi);
+    }
+    const std::vector<gui::TextRecorder::Text>& texts = recorder.texts();
+    HeadingReading reading;
     // The heading starts at its title: what the page header prints above it is every page's.
     double top = pixels.height();
     for (const QString& wanted : title) {
@@ -98,7 +114,7 @@ std::vector<QString> HeadingOnlyMisfits(const gui::StoredPage& page, const QStri
             }
         }
         if (!found)
-            described.push_back(QStringLiteral("page: the title «%1» is not printed").arg(wanted));
+            reading.MissingTitle.append(wanted);
     }
     if (title.isEmpty() || top >= pixels.height())
         top = pixels.height() * 0.12;
@@ -106,10 +122,45 @@ std::vector<QString> HeadingOnlyMisfits(const gui::StoredPage& page, const QStri
         if (text.text.trimmed().isEmpty() || text.box.top() < top - 0.5 || !InBody(text.box, pixels.height())
             || ofHeading(text.text))
             continue;
-        described.push_back(
-            QStringLiteral("page: «%1» printed on a page that prints its heading alone").arg(text.text));
+        reading.Beyond.append(text.text);
     }
+    return reading;
+}
+
+} // namespace
+
+std::vector<QString> HeadingOnlyMisfits(
+    const gui::StoredPage& page, const QStringList& title, const QStringList& heading)
+{
+    const HeadingReading reading = ReadHeading(page, title, heading);
+    std::vector<QString> described;
+    for (const QString& missing : reading.MissingTitle)
+        described.push_back(QStringLiteral("page: the title «%1» is not printed").arg(missing));
+    for (const QString& text : reading.Beyond)
+        described.push_back(QStringLiteral("page: «%1» printed on a page that prints its heading alone").arg(text));
     return described;
+}
+
+bool PrintsHeadingAlone(const gui::PageStore& pages, const QStringList& title, const QStringList& heading)
+{
+    for (int i = 0; i < pages.PageCount(); ++i)
+        if (!ReadHeading(pages.Page(i), title, heading).Beyond.isEmpty())
+            return false;
+    return true;
+}
+
+std::optional<QString> HeadingAloneFault(const std::optional<StudyList>& list, int bodyPrints,
+    const gui::PageStore& pages, const QStringList& title, const QStringList& heading)
+{
+    if (list.has_value() && list->Count == 0)
+        return std::nullopt;
+    if (bodyPrints > 0 && !PrintsHeadingAlone(pages, title, heading))
+        return std::nullopt;
+    if (!list.has_value())
+        return QStringLiteral("form: prints its heading alone");
+    return QStringLiteral("form: prints its heading alone while the study holds %1 %2")
+        .arg(list->Count)
+        .arg(list->What);
 }
 
 QRect BodyRegion(const QImage& paper)

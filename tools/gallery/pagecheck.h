@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "tools/gallery/picturecheck.h"
+#include "tools/gallery/studylists.h"
 
 namespace gui {
 class PageStore;
@@ -27,6 +28,18 @@ std::vector<QString> PageMisfits(const gui::StoredPage& page);
 // down to its footer that are none of `heading`, and each text of `title` the page does not print.
 std::vector<QString> HeadingOnlyMisfits(
     const gui::StoredPage& page, const QStringList& title, const QStringList& heading);
+
+// Whether no page of `pages` prints a text under its heading (from its title down to its footer)
+// that is none of the heading's: a form that prints its heading alone, whatever its list holds.
+bool PrintsHeadingAlone(const gui::PageStore& pages, const QStringList& title, const QStringList& heading);
+
+// The fault of a titled form that printed its heading alone (none of its body bands printed, as
+// `bodyPrints` counts them, or nothing on its pages under its heading) where it must print more:
+// while the study's own list for it holds items, or, for a form that prints no list of the study
+// (`list` empty), whatever the study holds. Nothing where it printed more, and nothing where the
+// study's list is empty: its pages are then judged as a heading alone.
+std::optional<QString> HeadingAloneFault(const std::optional<StudyList>& list, int bodyPrints,
+    const gui::PageStore& pages, const QStringList& title, const QStringList& heading);
 
 // The texts of the labels of `form`'s heading bands (its title and column-header bands, as they
 // stand after its last preparation); the texts of the labels `band` shows.

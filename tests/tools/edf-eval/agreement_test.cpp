@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/complex.h"
+#include "formats/violate.h"
+
 namespace {
 
 using namespace edfeval;
@@ -61,6 +64,64 @@ TEST(EdfExportAgreement, EachKindOfFaultShowsInItsOwnCount)
     EdfPlusFile broken;
     broken.Error = "no annotation signal";
     EXPECT_FALSE(Compare(beats, broken).Whole());
+}
+
+// The expectation is the tool's own reading of the study: a beat of normal shape is
+// supraventricular when any event of a supraventricular kind covers it, whichever event starts last
+// around it and in whatever order the events come; other events leave it normal, and each class
+// letter takes the class a reader gives it.
+TEST(EdfExportAgreement, ExpectedLabelsComeFromTheStudysEvents)
+{
+    using namespace formats;
+    struct Beat
+    {
+        std::int32_t position;
+        char letter;
+        char expected;
+    };
+    const std::vector<Beat> table = {
+        { 100, 'N', 'S' }, // an extrasystole, and a pause that starts later around it
+        { 200, 'N', 'S' }, // the supraventricular beat of a mixed couplet
+        { 300, 'V', 'V' }, // its ventricular one
+        { 400, 'N', 'N' }, // inside a bigeminy only
+        { 500, 'N', 'S' }, // the last sample of an accelerated ectopic rhythm
+        { 501, 'N', 'N' }, // one sample after it
+        { 700, 'n', 'S' }, // in a run, its letter in lower case
+        { 800, 'A', 0 }, // an artefact in the run is no beat
+        { 900, 'P', 'Q' }, // nor is a paced beat supraventricular
+        { 1000, 'U', 'Q' },
+        { 1100, 'F', 'F' },
+        { 1200, 'N', 'N' }, // an escape complex
+        { 1300, 'N', 'N' }, // parasystole
+        { 1400, 'N', 'S' }, // two overlapping couplets, given after the others
+        { 1500, 'N', 'S' },
+        { 1600, 'N', 'N' },
+    };
+    const std::vector<TViolate> events = {
+        { 95, 105, ViolateSupraventricularExtrasystole },
+        { 100, 180, ViolatePause },
+        { 195, 310, ViolateMixedCouplet },
+        { 350, 450, ViolateSupraventricularBigeminy },
+        { 420, 500, ViolateEctopicRhythm },
+        { 690, 950, ViolateSupraventricularRun },
+        { 1190, 1210, ViolateEscape },
+        { 1290, 1310, ViolateParasystole },
+        { 1450, 1550, ViolateSupraventricularCouplet },
+        { 1390, 1460, ViolateSupraventricularCouplet },
+    };
+    std::vector<TComplex> beats(table.size());
+    std::vector<TComplex*> list;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        beats[i].Position = table[i].position;
+        beats[i].Class = table[i].letter;
+        list.push_back(&beats[i]);
+    }
+    const std::vector<ExpectedBeat> expected = ExpectedBeats(list, events);
+    ASSERT_EQ(expected.size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(expected[i].Position, table[i].position);
+        EXPECT_EQ(expected[i].Class, table[i].expected) << "beat at " << table[i].position;
+    }
 }
 
 TEST(EdfExportAgreement, AnnotationTextsTakeTheClassesReadersGiveThem)

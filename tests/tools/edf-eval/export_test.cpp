@@ -39,9 +39,9 @@ std::vector<std::uint8_t> readAll(const std::string& path)
 }
 
 // The program's EDF+ export of an analysed recording, read by the EDF+ definition apart from the
-// program's EDF code, agrees with the program's own annotations of that analysis (the study's
-// beats labelled as ecg-eval writes them) on every beat: its class and its sample time. The first
-// beat of the mixed couplet is written "S".
+// program's EDF code, agrees with that analysis (the study's beats labelled by the tool's own
+// reading of its rhythm events) on every beat: its class and its sample time. The first beat of the
+// mixed couplet is written "S".
 TEST(EdfExportAgreement, TheExportOfAnAnalysedRecordingAgreesWithItsAnnotationsBeatForBeat)
 {
     TResearch study;

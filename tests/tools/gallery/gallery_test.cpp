@@ -1,5 +1,5 @@
-// The gallery: its blank-picture check, its command line and index, and a run over a short
-// synthetic study in which one page is made to draw nothing.
+// The gallery: its blank-picture check, its settling, its command line and index, and a run over a
+// short synthetic study in which one page and the rhythmogram are made to draw nothing.
 #include "tools/gallery/gallerycommand.h"
 
 #include <algorithm>
@@ -13,15 +13,21 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "formats/quantpicture.h"
+#include "pages/hrv/varframe.h"
+#include "pages/hrv/varrhythmpage.h"
 #include "pages/rootframe.h"
 #include "render/complex/avgcomplexpaint.h"
 #include "tools/gallery/galleryindex.h"
+#include "tools/gallery/galleryrun.h"
 #include "tools/gallery/gallerystudies.h"
 #include "tools/gallery/picturecheck.h"
+#include "widgets/controls/paintbox.h"
 
 namespace {
 
@@ -106,6 +112,34 @@ TEST(PictureCheck, AQuantumViewWithoutAQuantumIsEmpty)
     EXPECT_FALSE(gallery::QuantumViewEmpty(view));
 }
 
+// A window that comes to rest is judged as it stands; one still laying itself out when the settling
+// runs out is at fault, named by the widget that keeps changing and its window.
+TEST(GallerySettle, AWindowStillChangingAtTheLimitIsNamed)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Окно"));
+    auto* outer = new QVBoxLayout(&window);
+    auto* restless = new QWidget(&window);
+    restless->setObjectName(QStringLiteral("Restless"));
+    auto* inner = new QVBoxLayout(restless);
+    auto* growing = new QLabel(QStringLiteral("Ритмограмма"), restless);
+    inner->addWidget(growing);
+    outer->addWidget(restless);
+    window.show();
+    EXPECT_EQ(gallery::Settle(nullptr), std::nullopt);
+
+    // On every pass of the event loop its content asks for another height.
+    QTimer flip;
+    QObject::connect(
+        &flip, &QTimer::timeout, [growing] { growing->setMinimumHeight(growing->minimumHeight() == 20 ? 21 : 20); });
+    flip.start(0);
+    const std::optional<QString> changing = gallery::Settle(nullptr, 300);
+    flip.stop();
+    ASSERT_TRUE(changing.has_value());
+    for (const char* part : { "«Restless»", "«Окно»", "laid out again" })
+        EXPECT_TRUE(changing->contains(QString::fromUtf8(part))) << part << " in " << changing->toStdString();
+}
+
 TEST(GalleryCommandLine, OptionsAndTheirFaults)
 {
     struct Case
@@ -175,7 +209,8 @@ TEST(GalleryIndex, ListsEveryPictureUnderItsStudyAndMarksTheBlankOnes)
 
 namespace {
 
-// A page that draws nothing where the trends page draws its trends.
+// A page that draws nothing where the trends page draws its trends, and a variability page whose
+// rhythmogram draws nothing above its base-rhythm strip and scroll bar.
 class SilentPage : public TRootFrame
 {
 public:
@@ -214,7 +249,10 @@ TEST(GalleryRun, APageThatDrawsNothingIsTheOneFoundBlank)
                 return new ShortenedPage(parent);
             if (page == TAppMainWnd::NotePage)
                 return new TRootFrame(parent); // a page the program would not build
-            return program(page, context, parent);
+            TRootFrame* built = program(page, context, parent);
+            if (auto* variability = dynamic_cast<TVarFrame*>(built))
+                variability->Rhythm().RhythmPaint->Paint = nullptr; // its box's plain background
+            return built;
         });
     EXPECT_TRUE(result.Notes.empty()) << result.Notes.front();
     ASSERT_TRUE(result.IndexWritten);
@@ -235,14 +273,23 @@ TEST(GalleryRun, APageThatDrawsNothingIsTheOneFoundBlank)
     EXPECT_EQ(result.StandIns, (std::vector<QString> { QStringLiteral("Заключение") }));
     EXPECT_GE(reports.size(), 1u);
     // The trends page is pictured twice, the second time with the upper pane expanded over the
-    // window, and found blank both times.
-    ASSERT_EQ(result.Blank.size(), 2u);
+    // window, and found blank both times; so is the variability page, shown with its rhythmogram,
+    // which the strip and scroll bar under it do not make drawn. Nothing else is blank.
+    std::vector<QString> trends, rhythmograms;
     for (const gallery::Shot& blank : result.Blank) {
         EXPECT_EQ(blank.Kind, gallery::ShotKind::Page);
-        EXPECT_TRUE(blank.Name.contains(QStringLiteral("Тренды"))) << blank.Name.toStdString();
+        if (blank.Name.contains(QStringLiteral("Тренды")))
+            trends.push_back(blank.Name);
+        else if (blank.Name.contains(QStringLiteral("Вариабельность")))
+            rhythmograms.push_back(blank.Name);
+        else
+            ADD_FAILURE() << "blank: " << blank.Name.toStdString();
     }
-    EXPECT_EQ(result.Blank[0].Name.contains(QStringLiteral("развернута")),
-        !result.Blank[1].Name.contains(QStringLiteral("развернута")));
+    ASSERT_EQ(trends.size(), 2u);
+    EXPECT_EQ(trends[0].contains(QStringLiteral("развернута")), !trends[1].contains(QStringLiteral("развернута")));
+    for (const QString& page :
+        { QStringLiteral("Страница «Вариабельность»"), QStringLiteral("Страница «Вариабельность», развернута") })
+        EXPECT_NE(std::find(rhythmograms.begin(), rhythmograms.end(), page), rhythmograms.end()) << page.toStdString();
 
     // The caption drawn shortened is a cut text of the page, in either pane's size.
     int shortened = 0;

@@ -109,6 +109,48 @@ TEST(PageCheck, AHeadingAlonePrintsItsHeadingAndNothingElse)
     }
 }
 
+// Whether a form may print its heading alone is the study's to say, not the form's: a form that
+// printed no row, or rows with nothing in them, while the study's list holds items is at fault and
+// names the list; a form of no list of the study must print more than its heading whatever the
+// study holds; with the study's list empty the heading alone is right.
+TEST(PageCheck, AHeadingAloneIsAFaultWhereTheStudyHoldsTheFormsItems)
+{
+    const QStringList title { QStringLiteral("Эпизоды нарушений ритма") };
+    const QStringList heading { QStringLiteral("Эпизоды нарушений ритма"), QStringLiteral("10 мм/мВ, 25 мм/сек") };
+    const Line titleLine { 60, 200, QStringLiteral("Эпизоды нарушений ритма") };
+    const Line scale { 600, 200, QStringLiteral("10 мм/мВ, 25 мм/сек") };
+    const Line row { 60, 400, QStringLiteral("Пароксизм ЖТ, ЧСС: 180") };
+    const gallery::StudyList six { 6, QStringLiteral("episodes in the report") };
+    const gallery::StudyList none { 0, QStringLiteral("episodes in the report") };
+    struct Case
+    {
+        const char* what;
+        std::optional<gallery::StudyList> list;
+        int bodyPrints;
+        std::vector<Line> lines;
+        const char* fault; // nullptr: none
+    };
+    for (const Case& c : {
+             Case { "rows printed", six, 4, { titleLine, scale, row }, nullptr },
+             Case { "no row printed", six, 0, { titleLine, scale }, "while the study holds 6 episodes in the report" },
+             Case {
+                 "rows printed empty", six, 4, { titleLine, scale }, "while the study holds 6 episodes in the report" },
+             Case { "an empty list", none, 0, { titleLine, scale }, nullptr },
+             Case { "a table of no list, printed", std::nullopt, 3, { titleLine, row }, nullptr },
+             Case { "a table of no list, empty", std::nullopt, 0, { titleLine }, "prints its heading alone" },
+         }) {
+        gui::PageStore pages;
+        pages.Add(Page(c.lines));
+        const std::optional<QString> fault = gallery::HeadingAloneFault(c.list, c.bodyPrints, pages, title, heading);
+        if (c.fault == nullptr) {
+            EXPECT_FALSE(fault.has_value()) << c.what << ": " << fault.value_or(QString()).toStdString();
+        } else {
+            ASSERT_TRUE(fault.has_value()) << c.what;
+            EXPECT_TRUE(fault->contains(QString::fromUtf8(c.fault))) << c.what << ": " << fault->toStdString();
+        }
+    }
+}
+
 // A quantum whose picture reads "Нет кванта" measured nothing: any value printed beside it is a
 // fault, the dash is not; a quantum drawn, and the zero etalon (no picture by design), print theirs.
 TEST(QuantCheck, AValueBesideAnEmptyQuantumIsFound)
