@@ -415,7 +415,8 @@ void Print(benchmark::State& state, const std::vector<uint8_t>& file, int cancel
 void RegisterPrint()
 {
     const auto add = [](const char* name, const std::vector<uint8_t>& (*file)(), int cancelAt) {
-        benchmark::RegisterBenchmark(name, [file, cancelAt](benchmark::State& state) { Print(state, file(), cancelAt); })
+        benchmark::RegisterBenchmark(
+            name, [file, cancelAt](benchmark::State& state) { Print(state, file(), cancelAt); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     };

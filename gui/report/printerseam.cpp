@@ -1,5 +1,7 @@
 #include "gui/report/printerseam.h"
 
+#include <cmath>
+
 #include <cups/cups.h>
 
 #include <QPageSize>
@@ -74,13 +76,15 @@ double PassResolution(const PrinterSeam& printers)
 
 double ParseResolution(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*(\\d+)(?:x\\d+)?\\s*(dpi|dpcm)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(\\d+)(?:x\\d+)?\\s*(dpi|dpcm)\\s*$"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return 0;
     const double value = match.captured(1).toDouble();
-    return match.captured(2).compare(QStringLiteral("dpcm"), Qt::CaseInsensitive) == 0 ? value * 2.54 : value;
+    // Whole dots per inch, as the printer object takes them.
+    return match.captured(2).compare(QStringLiteral("dpcm"), Qt::CaseInsensitive) == 0 ? std::round(value * 2.54)
+                                                                                       : value;
 }
 
 double QueueResolution(const QueueDescription& queue)

@@ -83,7 +83,7 @@ public:
     std::optional<QueueDescription> Describe(const QString& name) const override;
 };
 
-// The dots per inch across of a resolution text; 0 when it names none.
+// The whole dots per inch across of a resolution text; 0 when it names none.
 double ParseResolution(const QString& text);
 
 // The resolution a queue prints at for its current settings: the one chosen for it, else its

@@ -312,7 +312,6 @@ inline std::vector<FrozePreview> FrozePreviewFiles()
 // Pages that the weighing of a page lets through and that still take seconds to minutes to paint,
 // which the preview paints under its deadline away from the window.
 
-
 // The bytes of one font change and its letter in FontChangePerLetterPage.
 inline constexpr std::size_t FontChangeBytes = 1 + 4 + 12 + 8 + 4 + 2 + 1 + 2 + 1 + 1 + 2 * sizeof(double) + 4 + 1;
 
@@ -394,8 +393,7 @@ inline std::vector<FrozePreview> PaintedUnderDeadlineFiles()
 {
     return {
         { "font-change-before-each-letter", PreparedFileOf({ FontChangePerLetterPage(FontChangesWithinBoundBytes) }) },
-        { "far-curves-under-a-thin-pen-on-a-narrow-page",
-            PreparedFileOf({ FarCurvesThinPenPage(20) }, NarrowPage) },
+        { "far-curves-under-a-thin-pen-on-a-narrow-page", PreparedFileOf({ FarCurvesThinPenPage(20) }, NarrowPage) },
         { "letters-under-32000-combining-marks", PreparedFileOf({ CombiningMarksPage(FrozenPageBytes, 32000) }) },
     };
 }

@@ -251,7 +251,7 @@ TEST(PrinterSeam, TheSystemPrintersTakeTheResolutionTheQueuesDriverGives)
         { "", "600dpi", 600 },
         { "", "1200dpi", 1200 },
         { "", "600x1200dpi", 600 }, // across the page
-        { "", "118dpcm", 118 * 2.54 },
+        { "", "118dpcm", 300 }, // whole dots per inch, as the printer object takes them
         { "600dpi", "300dpi", 600 }, // the user's or the administrator's choice for the queue
         { "", "", 300 }, // a driver that names none
         { "draft", "high", 300 },

@@ -347,10 +347,12 @@ TEST(PageCommands, PagesOfManyQuickDrawingsAreSound)
                 for (int i = 0; i < 1000; ++i)
                     ImageCommand(w, pixel, { 2480, 3500 }, { 1, 1 });
             } },
-        { "a font change before each letter", [](auto& w) { w.bytes(FontChangePerLetterPage(FontChangesWithinBoundBytes)); } },
+        { "a font change before each letter",
+            [](auto& w) { w.bytes(FontChangePerLetterPage(FontChangesWithinBoundBytes)); } },
         { "a change before each letter of a megabyte among two fonts",
             [](auto& w) { w.bytes(FontChangePerLetterPage(FrozenPageBytes, 2)); } },
-        { "letters under 32,000 combining marks", [](auto& w) { w.bytes(CombiningMarksPage(FrozenPageBytes, 32000)); } },
+        { "letters under 32,000 combining marks",
+            [](auto& w) { w.bytes(CombiningMarksPage(FrozenPageBytes, 32000)); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,8 +33,8 @@ public:
 
     bool Report(std::int32_t, std::int64_t, std::int64_t) override { return Cancelled(); }
     bool Visible() override { return !finished; }
-    void Open(const std::string&, std::uint8_t, std::int8_t) override {}
-    void BeginStep(const std::string&, std::int32_t, std::int32_t) override {}
+    void Open(const std::string&, std::uint8_t, std::int8_t) override { }
+    void BeginStep(const std::string&, std::int32_t, std::int32_t) override { }
     void SetStepProgress(std::int32_t value) override
     {
         shown.push_back(value);
