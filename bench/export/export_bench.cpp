@@ -2,6 +2,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <functional>
 #include <string>
 
@@ -168,14 +172,37 @@ private:
     std::chrono::steady_clock::time_point m_start, m_last;
 };
 
+// A print queue whose driver gives `dpi` for its current settings, as CUPS describes it.
+class QueueAt : public gui::PrintQueues
+{
+public:
+    explicit QueueAt(int dpi)
+        : m_dpi(dpi)
+    {
+    }
+    QStringList Names() const override { return { QStringLiteral("PDF") }; }
+    QString DefaultName() const override { return QStringLiteral("PDF"); }
+    std::optional<gui::QueueDescription> Describe(const QString&) const override
+    {
+        gui::QueueDescription queue;
+        queue.DriverResolution = QStringLiteral("%1dpi").arg(m_dpi);
+        return queue;
+    }
+
+private:
+    int m_dpi;
+};
+
 // Exports as `format` ("pdf", "rtf" or "odt") the report over `study` (none: a report built in
 // code) with `options` (none: the forms a physician prints by default), `setUp` given the report
 // before it runs, under the program's progress window, as the program's command does, and notes
 // the longest stretch with the event loop starved ("starved_ms", beginning at "starved_at_ms" from
-// the start) and the longest without a move of the bars or their showing and closing
-// ("longest_gap_ms").
+// the start), the longest without a move of the bars or their showing and closing
+// ("longest_gap_ms") and the file's size ("file_mb"). With `queueDpi` a print queue whose driver
+// gives that resolution is installed, else no printer. EXPORT_BENCH_KEEP names a folder that
+// keeps the files written.
 void ExportUnderTheWindow(benchmark::State& state, const std::string& format, TResearch* study,
-    const TReportOptions* options, const std::function<void(TReport&)>& setUp = {})
+    const TReportOptions* options, const std::function<void(TReport&)>& setUp = {}, int queueDpi = 0)
 {
     TProgressWnd window;
     MovesWatch moves(window);
@@ -189,7 +216,9 @@ void ExportUnderTheWindow(benchmark::State& state, const std::string& format, TR
     environment.Settings = &AppSettings();
     environment.Defaults = &Defaults();
     environment.Vrs = &LinkedVrsLibrary();
-    NoPrinters printers;
+    NoPrinters none;
+    gui::SystemPrinters queue(std::make_shared<QueueAt>(queueDpi));
+    gui::PrinterSeam& printers = queueDpi > 0 ? static_cast<gui::PrinterSeam&>(queue) : none;
     TReportMessages messages;
     std::string error;
     messages.Error = [&](const QString& text) { error = text.toStdString(); };
@@ -212,6 +241,17 @@ void ExportUnderTheWindow(benchmark::State& state, const std::string& format, TR
     state.counters["longest_gap_ms"] = moves.LongestMs;
     state.counters["starved_ms"] = loop.LongestMs;
     state.counters["starved_at_ms"] = loop.LongestAtMs;
+    state.counters["dpi"] = gui::PassResolution(printers);
+    std::error_code error_size;
+    state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(file, error_size)) / 1e6;
+    if (const char* keep = std::getenv("EXPORT_BENCH_KEEP"); keep != nullptr) {
+        std::error_code ignored;
+        std::filesystem::copy_file(file,
+            std::filesystem::path(keep)
+                / ((study != nullptr ? "day-" : "form-") + (queueDpi > 0 ? std::to_string(queueDpi) : "none") + "."
+                    + format),
+            std::filesystem::copy_options::overwrite_existing, ignored);
+    }
     std::remove(file.c_str());
 }
 
@@ -260,9 +300,20 @@ void ExportDay(benchmark::State& state, const std::string& format)
     ExportUnderTheWindow(state, format, &study, nullptr);
 }
 
+// The day's report as PDF with a print queue whose driver gives `dpi`, as on a workstation with
+// a printer (the PDF printer of CUPS gives 300 dpi).
+void ExportDayWithQueue(benchmark::State& state, int dpi)
+{
+    TResearch& study = AnalysedDay();
+    state.counters["beats"] = study.Results->Complexes.Count();
+    ExportUnderTheWindow(state, "pdf", &study, nullptr, {}, dpi);
+}
+
 BENCHMARK_CAPTURE(ExportDay, Pdf, std::string("pdf"))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ExportDay, Rtf, std::string("rtf"))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ExportDay, Odt, std::string("odt"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ExportDayWithQueue, Pdf300, 300)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ExportDayWithQueue, Pdf1200, 1200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

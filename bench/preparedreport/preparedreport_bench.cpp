@@ -18,6 +18,11 @@
 //   (PaintedUnderDeadlineFiles), shown by the preview at 100 %, fitted to its width and at 800 %:
 //   "window ms" is the longest the window's thread spends on one repaint, "past deadline ms" how
 //   far past its deadline the painting of the part in view ends, "whole" whether it ended.
+// - Print: files printed as "Печать" prints a loaded report, to a PDF printer at 300 dpi: the
+//   file at the bound of a file's painting (two pages of font changes, each at a page's bound),
+//   and the same with a cancel once the first page is being drawn. "s per 1e9 work" is the time per thousand
+//   million units of the file's weighed painting; "longest without progress ms" the longest the
+//   progress went without a report; "stop ms" how long the print went on after the cancel.
 //
 //   preparedreport_bench
 
@@ -33,14 +38,19 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
+#include <QPrinter>
+#include <QTemporaryDir>
 
 #include "bench/dayreport.h"
 #include "bench/researchday.h"
 #include "core/bytes.h"
+#include "core/progress.h"
 #include "gui/report/pagecommands.h"
 #include "gui/report/pageimage.h"
 #include "gui/report/pagepreview.h"
+#include "gui/report/pageprint.h"
 #include "gui/report/preparedreport.h"
 #include "bench/noprinters.h"
 #include "gui/report/printerseam.h"
@@ -310,6 +320,110 @@ void RegisterPreview()
                 ->Iterations(1);
 }
 
+// A file at the bound of a file's painting: two pages of font changes, each the most a page may
+// hold.
+const std::vector<uint8_t>& FontChangesAtTheBound()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        const std::vector<uint8_t> page = LargestSound(
+            [](int n) { return FontChangePerLetterPage(static_cast<std::size_t>(n) * FontChangeBytes); }, 1 << 16);
+        return PreparedFileOf({ page, page });
+    }();
+    return bytes;
+}
+
+// A progress that answers a cancel from its first report on, once `cancelAt` reports were made
+// (never when negative), and notes the longest time between two reports.
+class PrintWatch : public core::ForwardingProgress
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit PrintWatch(int cancelAt)
+        : ForwardingProgress(nullptr)
+        , m_cancelAt(cancelAt)
+    {
+    }
+    void SetStepProgress(std::int32_t) override
+    {
+        const Clock::time_point now = Clock::now();
+        Longest = std::max(Longest, std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+        if (m_cancelAt >= 0 && ++m_reports > m_cancelAt && !m_cancelled) {
+            m_cancelled = true;
+            CancelledAt = now;
+        }
+    }
+    bool Cancelled() override { return m_cancelled; }
+    void Start() { m_last = Clock::now(); }
+
+    double Longest = 0;
+    Clock::time_point CancelledAt;
+
+private:
+    int m_cancelAt;
+    int m_reports = 0;
+    bool m_cancelled = false;
+    Clock::time_point m_last;
+};
+
+// `file` printed to a PDF printer at 300 dpi; with `cancelAt` not negative, cancelled at that
+// report of the progress.
+void Print(benchmark::State& state, const std::vector<uint8_t>& file, int cancelAt)
+{
+    using Clock = std::chrono::steady_clock;
+    gui::PageStore pages;
+    if (!gui::ParsePreparedReport(file, pages)) {
+        state.SkipWithError("the file was refused");
+        return;
+    }
+    int64_t work = 0;
+    for (int i = 0; i < pages.PageCount(); ++i)
+        work += pages.Page(i).Commands->Load().PaintWork();
+    QTemporaryDir folder;
+    double seconds = 0;
+    double stop = 0;
+    double longest = 0;
+    bool printed = false;
+    for (auto _ : state) {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.filePath(QStringLiteral("print.pdf")));
+        printer.setResolution(300);
+        printer.setFullPage(true);
+        PrintWatch watch(cancelAt);
+        watch.Start();
+        const Clock::time_point start = Clock::now();
+        const gui::PrintResult result = gui::PrintPageStore(pages, printer, &watch);
+        const Clock::time_point end = Clock::now();
+        seconds = std::chrono::duration<double>(end - start).count();
+        longest = watch.Longest;
+        if (cancelAt >= 0)
+            stop = std::chrono::duration<double, std::milli>(end - watch.CancelledAt).count();
+        printed = result.Outcome == gui::PrintOutcome::Printed;
+        state.counters["pages drawn"] = result.PagesDrawn;
+    }
+    state.counters["pages"] = pages.PageCount();
+    state.counters["file work"] = static_cast<double>(work);
+    state.counters["s per 1e9 work"] = work > 0 ? seconds * 1e9 / static_cast<double>(work) : 0;
+    state.counters["longest without progress ms"] = longest;
+    state.counters["printed"] = printed ? 1 : 0;
+    state.counters["file left"] = QFile::exists(folder.filePath(QStringLiteral("print.pdf"))) ? 1 : 0;
+    if (cancelAt >= 0)
+        state.counters["stop ms"] = stop;
+}
+
+void RegisterPrint()
+{
+    const auto add = [](const char* name, const std::vector<uint8_t>& (*file)(), int cancelAt) {
+        benchmark::RegisterBenchmark(
+            name, [file, cancelAt](benchmark::State& state) { Print(state, file(), cancelAt); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    };
+    add("Print/font-changes-at-the-file-bound", &FontChangesAtTheBound, -1);
+    add("Print/font-changes-at-the-file-bound/cancelled", &FontChangesAtTheBound, 3);
+}
+
 } // namespace
 
 BENCHMARK(OwnOpen)->Unit(benchmark::kMillisecond);
@@ -323,5 +437,6 @@ int main(int argc, char** argv)
 {
     RegisterFrozePreview();
     RegisterPreview();
+    RegisterPrint();
     return benchday::RunOffscreen<QApplication>(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
 
 namespace {
@@ -448,48 +449,27 @@ void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step,
         return;
 
     painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
     if (penWidth < 2) {
-        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(color, 0));
         painter.drawPoints(dots);
     } else {
-        // A round dot of the pen's width centred on the pixel, built of pixel-row spans so that it
-        // is as round and as wide on every device. Neighbouring rows of one span make one
-        // rectangle: a vector device stores every rectangle, and a small dot is a square.
+        // Every dot a segment of one path, stroked with a round-ended pen of the width: one
+        // drawing whose size on a vector device is that of its dots, whatever the device's
+        // resolution (a dot built of pixel rows grew with it, and a PDF filled each row apart).
+        // The segment is a thousandth of a pixel long: the raster engine draws no end on a
+        // segment of no length. The round end covers the pen's width of pixels about the point,
+        // as the pixel-row dot did.
         penWidth = std::min(penWidth, 256); // a dot wider than any page is a caller's slip
-        const double centre = (penWidth - 1) / 2.0;
-        const double limit = centre * centre + 0.5;
-        const int offset = (penWidth - 1) / 2;
-        std::vector<QRect> shape; // the dot's rectangles about its centre pixel
-        for (int row = 0; row < penWidth; ++row) {
-            const double dy = row - centre;
-            int first = -1, length = 0;
-            for (int col = 0; col < penWidth; ++col) {
-                const double dx = col - centre;
-                if (dx * dx + dy * dy <= limit) {
-                    if (first < 0)
-                        first = col;
-                    ++length;
-                }
-            }
-            if (length == 0)
-                continue;
-            const QRect span(first - offset, row - offset, length, 1);
-            if (!shape.empty() && shape.back().left() == span.left() && shape.back().width() == length
-                && shape.back().bottom() + 1 == span.top())
-                shape.back().setBottom(span.bottom());
-            else
-                shape.push_back(span);
+        const double shift = penWidth / 2.0 - (penWidth - 1) / 2;
+        QPainterPath path;
+        for (const QPoint& p : dots) {
+            path.moveTo(p.x() + shift, p.y() + shift);
+            path.lineTo(p.x() + shift + 1e-3, p.y() + shift);
         }
-        // One list of rectangles for the whole line, so that a vector device gets one record
-        // instead of one per dot (and a polygon where the dots are single rectangles in a row).
-        QVector<QRect> rows;
-        rows.reserve(dots.size() * static_cast<qsizetype>(shape.size()));
-        for (const QPoint& p : dots)
-            for (const QRect& r : shape)
-                rows.append(r.translated(p));
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        FillRects(painter, rows, color);
+        painter.setPen(QPen(color, penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
     }
     painter.restore();
 }

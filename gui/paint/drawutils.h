@@ -80,7 +80,9 @@ void DrawSplitterGrip(QPainter& painter, const QRect& rect, bool threeD); // the
 // A dotted line from (x1, y1) towards (x2, y2) (the end point itself is not visited, as with the
 // classic line-stepping function): the first point gets a dot, and each further dot falls on the
 // point after the one whose squared distance from the previous dot reached (step - 1)^2. A pen
-// width below 2 makes one-pixel dots; a wider one round dots of that diameter. A dot whose square
+// width below 2 makes one-pixel dots; a wider one round dots of that diameter, all of them one
+// stroked path, so that a vector device stores a line of dots at one size at any resolution. A
+// dot whose square
 // (the pen's width across, about its point) `hidden` names is left out: the caller paints over it.
 void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step, const QColor& color, int penWidth,
     const std::function<bool(const QRect& dot)>& hidden = {});

@@ -1,6 +1,5 @@
 #include "gui/report/compositereport.h"
 
-#include <QPainter>
 #include <QPrinter>
 
 #include "gui/report/printerseam.h"
@@ -44,22 +43,7 @@ bool CompositeReport::Print(PrinterSeam& printers, QWidget* parent)
 
 bool CompositeReport::PrintPages(QPrinter& printer) const
 {
-    return PrintPageStore(m_pages, printer);
-}
-
-bool PrintPageStore(const PageStore& pages, QPrinter& printer)
-{
-    if (pages.PageCount() == 0)
-        return true;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    for (int i = 0; i < pages.PageCount(); ++i) {
-        if (i > 0 && !printer.newPage())
-            return false;
-        DrawStoredPage(painter, pages.Page(i), printer.resolution());
-    }
-    return painter.end();
+    return PrintPageStore(m_pages, printer).Outcome == PrintOutcome::Printed;
 }
 
 } // namespace gui

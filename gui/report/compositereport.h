@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QString>
 
+#include "gui/report/pageprint.h"
 #include "gui/report/pagestore.h"
 
 class QPrinter;
@@ -49,9 +50,5 @@ private:
     PageStore m_pages;
     bool m_cancelled = false;
 };
-
-// Draws prepared pages onto a printer that is already set up, one sheet each: a composite's
-// pages or those of a prepared-report file. False when the printer could not be started.
-bool PrintPageStore(const PageStore& pages, QPrinter& printer);
 
 } // namespace gui

@@ -7,6 +7,7 @@
 #include <utility>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include <QBuffer>
 #include <QImage>
@@ -456,7 +457,12 @@ double ReferenceDpi()
 // - a clip is filled into spans once, and every drawing under it is cut against the clip's
 //   crossings on each row the drawing covers, but for a rectangle on the device, which the
 //   engine cuts drawings against at once;
-// - images and tiles cost their area on the device, glyphs their size squared.
+// - images and tiles cost their area on the device, glyphs their size squared;
+// - a font the page has not asked for before is looked for among the system's fonts (and a
+//   family no computer has falls back only after the whole search), whatever its size: printing
+//   a page of a font change before each letter spends most of its time there, nearly a
+//   millisecond a change, two hundred times what the letters cost. A font asked for again is
+//   found in the toolkit's cache.
 namespace weight {
 constexpr double Drawing = 1500; // a text's or image's passage through the painter
 constexpr double Shape = 300; // a path's or polygon's
@@ -482,6 +488,8 @@ constexpr double TilePixel = 4; // a pixel of a tiled image
 constexpr double Dash = 2000; // a dash of a wide pen, stroked as an outline of its own
 constexpr double Glyph = 200;
 constexpr double GlyphPixel = 6;
+constexpr double NewFont = 800'000; // a font looked for among the system's fonts
+constexpr double FontAgain = 1000; // a font found in the cache
 // The cells a band of a fill holds at least (the raster pool of the engine), and the rows it
 // spans at most.
 constexpr double BandCells = 400;
@@ -536,8 +544,12 @@ public:
                                                                            : weight::FillPixel;
     }
 
-    // A font of `pixels` pixels of the page.
-    void setFont(double pixels) { m_fontPixels = pixels; }
+    // A font of `pixels` pixels of the page, told apart from the others by `key`.
+    void setFont(double pixels, std::string key)
+    {
+        m_fontPixels = pixels;
+        add(PaintPart::Texts, m_fonts.insert(std::move(key)).second ? weight::NewFont : weight::FontAgain);
+    }
 
     // An outline, given point by point in the page's coordinates, to be drawn (closed when it is
     // filled) or set as the clip.
@@ -904,6 +916,7 @@ private:
     double m_dashPeriod = 0; // on the device
     double m_fillPixel = 0;
     double m_fontPixels = 12;
+    std::unordered_set<std::string> m_fonts; // the fonts asked for so far
     std::vector<double> m_clip; // the crossings of the clip in force, summed from the top row
     bool m_clipOn = false;
     bool m_clipRect = false; // the clip in force is a rectangle on the device
@@ -1197,8 +1210,13 @@ private:
             bad("font");
         if (!m_r.ok())
             return {};
-        if (m_weigher)
-            m_weigher->setFont(byPoints ? pointSize * ReferenceDpi() / 72 : pixelSize);
+        if (m_weigher) {
+            std::string key = family;
+            for (const double field : { pointSize, static_cast<double>(pixelSize), static_cast<double>(weight),
+                     static_cast<double>(style), static_cast<double>(stretch) })
+                key += '\0' + std::to_string(field);
+            m_weigher->setFont(byPoints ? pointSize * ReferenceDpi() / 72 : pixelSize, std::move(key));
+        }
         QFont result(QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size())));
         if (byPoints)
             result.setPointSizeF(pointSize * m_pointScale);

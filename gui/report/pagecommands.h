@@ -51,8 +51,9 @@ class QPicture;
 // - PageMaxDrawingWork bounds the weighed painting of one command, the most by which a replay
 //   can run past its deadline: its units are about a nanosecond of painting each, so a quarter
 //   of a second;
-// - PageMaxPaintWork bounds the weighed painting of a page, ten seconds, which printing (with no
-//   deadline) spends at most on it: the busiest page of the bench's day weighs 66 million, the
+// - PageMaxPaintWork bounds the weighed painting of a page, ten seconds, which printing spends at
+//   most on it (a cancel stops it between two commands): the busiest page of the bench's day
+//   weighs 69 million, the
 //   busiest of a full 24-hour day's report set (its scattergram and chaosgram of every beat,
 //   painted in a sixth of a second) 368 million, and a page of distributions of every beat of
 //   three days in atrial fibrillation, whose differential diagram draws a line between every two

@@ -32,11 +32,13 @@ class IProgress;
 // report pages draw no image, so PreparedReportMaxImagePixels (four full pages at 300 dpi, 35
 // million pixels, 140 MB decoded) leaves room for any picture while a file that reaches it still
 // opens within a second. The painting of the whole file is bounded too, since it is all painted
-// when the report is printed, with no deadline: PreparedReportMaxPaintWork, twenty thousand million
-// units (about twenty seconds of painting), is two pages at their bound and nine times what the
-// report set of bench/preparedreport's day at 600 dpi weighs (53 pages, 2.3 thousand million
-// units). Every page is checked, and the whole file's
-// images and painting counted, before any image is decoded.
+// when the report is printed, page by page under the progress window, which stops it:
+// PreparedReportMaxPaintWork, twenty thousand million units (about twenty seconds of painting; a
+// file of two pages of font changes at their bound prints to a PDF printer in 23 s on eight cores
+// under a load of 20, bench/preparedreport's Print/), is two pages at their bound and twelve
+// times what the report set of bench/preparedreport's day at 600 dpi weighs (53 pages, 1.6
+// thousand million units). Every page is checked, and the whole file's images and painting
+// counted, before any image is decoded.
 namespace gui {
 
 inline constexpr uint32_t PreparedReportVersion = 2;

@@ -1,13 +1,72 @@
 #include "gui/report/printerseam.h"
 
+#include <cmath>
+
+#include <cups/cups.h>
+
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 
 #include "gui/report/reportunits.h"
 
 namespace gui {
+namespace {
+
+// A CUPS destination by its full name ("queue" or "queue/instance"), freed on leaving.
+class Destination
+{
+public:
+    explicit Destination(const QString& name)
+    {
+        const QByteArray full = name.toLocal8Bit();
+        const qsizetype slash = full.indexOf('/');
+        const QByteArray queue = slash < 0 ? full : full.left(slash);
+        const QByteArray instance = slash < 0 ? QByteArray() : full.mid(slash + 1);
+        m_dest = cupsGetNamedDest(
+            CUPS_HTTP_DEFAULT, queue.constData(), instance.isEmpty() ? nullptr : instance.constData());
+    }
+    ~Destination()
+    {
+        if (m_dest != nullptr)
+            cupsFreeDests(1, m_dest);
+    }
+    Destination(const Destination&) = delete;
+    Destination& operator=(const Destination&) = delete;
+
+    cups_dest_t* get() const { return m_dest; }
+
+    QString option(const char* name) const
+    {
+        const char* value = cupsGetOption(name, m_dest->num_options, m_dest->options);
+        return value != nullptr ? QString::fromUtf8(value) : QString();
+    }
+
+    // The queue's default resolution as the scheduler answers it from the queue's driver.
+    QString driverResolution() const
+    {
+        cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, m_dest);
+        if (info == nullptr)
+            return {};
+        QString text;
+        if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, m_dest, info, "printer-resolution");
+            attr != nullptr && ippGetValueTag(attr) == IPP_TAG_RESOLUTION) {
+            int y = 0;
+            ipp_res_t units = IPP_RES_PER_INCH;
+            const int x = ippGetResolution(attr, 0, &y, &units);
+            text = QStringLiteral("%1x%2%3").arg(x).arg(y).arg(units == IPP_RES_PER_CM ? "dpcm" : "dpi");
+        }
+        cupsFreeDestInfo(info);
+        return text;
+    }
+
+private:
+    cups_dest_t* m_dest = nullptr;
+};
+
+} // namespace
 
 double PassResolution(const PrinterSeam& printers)
 {
@@ -15,9 +74,70 @@ double PassResolution(const PrinterSeam& printers)
     return current && current->Dpi > 0 ? current->Dpi : kNoPrinterDpi;
 }
 
-QStringList SystemPrinters::InstalledPrinters() const
+double ParseResolution(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(\\d+)(?:x\\d+)?\\s*(dpi|dpcm)\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return 0;
+    const double value = match.captured(1).toDouble();
+    // Whole dots per inch, as the printer object takes them.
+    return match.captured(2).compare(QStringLiteral("dpcm"), Qt::CaseInsensitive) == 0 ? std::round(value * 2.54)
+                                                                                       : value;
+}
+
+double QueueResolution(const QueueDescription& queue)
+{
+    for (const QString& text : { queue.ChosenResolution, queue.DriverResolution }) {
+        if (const double dpi = ParseResolution(text); dpi > 0)
+            return dpi;
+    }
+    return kNoPrinterDpi;
+}
+
+QStringList CupsQueues::Names() const
 {
     return QPrinterInfo::availablePrinterNames();
+}
+
+QString CupsQueues::DefaultName() const
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
+std::optional<QueueDescription> CupsQueues::Describe(const QString& name) const
+{
+    const QPrinterInfo system = QPrinterInfo::printerInfo(name);
+    if (system.isNull())
+        return std::nullopt;
+    QueueDescription queue;
+    const QPrinter printer(system);
+    queue.Valid = printer.isValid();
+    queue.ColorMode = printer.colorMode() == QPrinter::Color;
+    const Destination dest(name);
+    if (dest.get() != nullptr) {
+        queue.ChosenResolution = dest.option("printer-resolution");
+        if (queue.ChosenResolution.isEmpty())
+            queue.ChosenResolution = dest.option("Resolution");
+        queue.DriverResolution = dest.driverResolution();
+    }
+    return queue;
+}
+
+SystemPrinters::SystemPrinters()
+    : m_queues(std::make_shared<CupsQueues>())
+{
+}
+
+SystemPrinters::SystemPrinters(std::shared_ptr<const PrintQueues> queues)
+    : m_queues(std::move(queues))
+{
+}
+
+QStringList SystemPrinters::InstalledPrinters() const
+{
+    return m_queues->Names();
 }
 
 std::optional<PrinterInfo> SystemPrinters::CurrentPrinter() const
@@ -27,21 +147,20 @@ std::optional<PrinterInfo> SystemPrinters::CurrentPrinter() const
         return std::nullopt;
     QString name = m_chosen;
     if (name.isEmpty() || !names.contains(name))
-        name = QPrinterInfo::defaultPrinterName();
+        name = m_queues->DefaultName();
     if (name.isEmpty() || !names.contains(name))
         name = names.front();
     PrinterInfo info;
     info.Name = name;
-    const QPrinterInfo system = QPrinterInfo::printerInfo(name);
-    if (system.isNull()) {
+    const std::optional<QueueDescription> queue = m_queues->Describe(name);
+    if (!queue) {
         info.CanOpen = false;
         info.Dpi = kNoPrinterDpi;
         return info;
     }
-    QPrinter printer(system, QPrinter::HighResolution);
-    info.CanOpen = printer.isValid();
-    info.Dpi = printer.resolution() > 0 ? printer.resolution() : kNoPrinterDpi;
-    info.ColorMode = printer.colorMode() == QPrinter::Color;
+    info.CanOpen = queue->Valid;
+    info.Dpi = QueueResolution(*queue);
+    info.ColorMode = queue->ColorMode;
     info.Colors = info.ColorMode ? -1 : 2;
     return info;
 }
@@ -56,6 +175,9 @@ bool SystemPrinters::Setup(QPrinter& printer, QWidget* parent)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     m_chosen = printer.printerName();
+    // The toolkit's printer keeps the resolution of its mode; the pages are laid out and drawn at
+    // the one the queue prints at.
+    printer.setResolution(static_cast<int>(PassResolution(*this)));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -44,15 +45,67 @@ public:
 // The resolution of a preparation pass: the current printer's, or 300 dpi without a printer.
 double PassResolution(const PrinterSeam& printers);
 
-// The printers of the system through Qt's print support (CUPS).
+// A print queue as the system describes it for its current settings. Resolutions are texts as
+// CUPS writes them ("600dpi", "600x1200dpi", "236dpcm").
+struct QueueDescription
+{
+    bool Valid = true; // a printer object on the queue is valid
+    bool ColorMode = false; // the queue prints in colour by default
+    // The resolution chosen for the queue among its options (the user's or the administrator's
+    // "printer-resolution" or "Resolution"); empty when none was chosen.
+    QString ChosenResolution;
+    // What the queue's driver gives by default (the queue's IPP "printer-resolution-default",
+    // which CUPS takes from the default Resolution of the queue's PPD); empty when it names none.
+    QString DriverResolution;
+};
+
+// The print queues of the system, behind one interface so that tests describe queues whose
+// drivers give any resolution.
+class PrintQueues
+{
+public:
+    virtual ~PrintQueues() = default;
+
+    virtual QStringList Names() const = 0;
+    // The system's default queue; empty when none is set.
+    virtual QString DefaultName() const = 0;
+    // None when the system does not describe the queue.
+    virtual std::optional<QueueDescription> Describe(const QString& name) const = 0;
+};
+
+// The queues of CUPS: names and colour through the toolkit's print support, resolution through
+// the CUPS API, which answers what the queue's driver gives.
+class CupsQueues : public PrintQueues
+{
+public:
+    QStringList Names() const override;
+    QString DefaultName() const override;
+    std::optional<QueueDescription> Describe(const QString& name) const override;
+};
+
+// The whole dots per inch across of a resolution text; 0 when it names none.
+double ParseResolution(const QString& text);
+
+// The resolution a queue prints at for its current settings: the one chosen for it, else its
+// driver's default, else kNoPrinterDpi. What the toolkit would make up (its high-resolution
+// mode's 1200 dpi, or the screen's) plays no part: pages laid out finer than the printer prints
+// only grow.
+double QueueResolution(const QueueDescription& queue);
+
+// The printers of the system, each at the resolution its queue's driver gives.
 class SystemPrinters : public PrinterSeam
 {
 public:
+    SystemPrinters();
+    explicit SystemPrinters(std::shared_ptr<const PrintQueues> queues);
+
     QStringList InstalledPrinters() const override;
     std::optional<PrinterInfo> CurrentPrinter() const override;
+    // The set-up dialog; on Ok the printer takes the chosen queue's resolution.
     bool Setup(QPrinter& printer, QWidget* parent) override;
 
 private:
+    std::shared_ptr<const PrintQueues> m_queues;
     QString m_chosen;
 };
 

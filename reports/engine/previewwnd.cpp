@@ -485,8 +485,8 @@ void TPreviewWnd::PrintLoadedPages()
     if (!m_printers.Setup(printer, this))
         return;
     printer.setFullPage(true);
-    TBusyCursor busy;
-    if (!gui::PrintPageStore(m_pages, printer))
+    // A file may ask for minutes of painting: it prints under the progress window, which stops it.
+    if (gui::PrintPageStore(m_pages, printer, m_environment.Progress).Outcome == gui::PrintOutcome::Failed)
         ShowReportError(0, true);
 }
 

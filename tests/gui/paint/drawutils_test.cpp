@@ -6,9 +6,12 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QBuffer>
 #include <QImage>
 #include <QPaintEngine>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPicture>
 #include <QTransform>
 
@@ -321,6 +324,34 @@ TEST(DrawUtils, DottedLineIsOneCommandOnAVectorDeviceAndKeepsItsDots)
         EXPECT_EQ(columns.front(), 5 - (penWidth - 1) / 2);
         EXPECT_EQ(columns.back(), 195 - (penWidth - 1) / 2 + penWidth - 1);
     }
+}
+
+// The report pictures draw their grids as dotted lines of 0.2 mm dots 0.6 mm apart, in device
+// pixels of the printer's resolution: a page of them written as PDF is about as large at 1200 dpi
+// as at 300, where dots built of pixel rows, each row filled apart, made it seven times larger.
+TEST(DrawUtils, DottedLinesKeepTheirSizeInAPdfAtAnyResolution)
+{
+    const auto pdfBytes = [](int dpi) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(dpi);
+        {
+            QPainter painter(&writer);
+            const double perMm = dpi / 25.4;
+            const int pen = std::max(1, static_cast<int>(perMm * 0.2));
+            for (int line = 0; line < 40; ++line) {
+                const int x = static_cast<int>((10 + line * 4.5) * perMm);
+                DrawDottedLine(painter, x, static_cast<int>(10 * perMm), x, static_cast<int>(280 * perMm), 3 * pen,
+                    Qt::black, pen);
+            }
+        }
+        return buffer.size();
+    };
+    const qint64 at300 = pdfBytes(300);
+    EXPECT_LE(pdfBytes(600), at300 * 3 / 2);
+    EXPECT_LE(pdfBytes(1200), at300 * 3 / 2);
 }
 
 namespace {

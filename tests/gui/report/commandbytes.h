@@ -312,17 +312,20 @@ inline std::vector<FrozePreview> FrozePreviewFiles()
 // Pages that the weighing of a page lets through and that still take seconds to minutes to paint,
 // which the preview paints under its deadline away from the window.
 
+// The bytes of one font change and its letter in FontChangePerLetterPage.
+inline constexpr std::size_t FontChangeBytes = 1 + 4 + 12 + 8 + 4 + 2 + 1 + 2 + 1 + 1 + 2 * sizeof(double) + 4 + 1;
 
 // A font change before each letter, as often as `bytes` hold, each to a family of its own that no
-// computer has: each change costs the painter a search of the system's fonts.
-inline std::vector<std::uint8_t> FontChangePerLetterPage(std::size_t bytes)
+// computer has (of `families` in turn, 0 for a new one each time): each change to a family not
+// asked for before costs the painter a search of the system's fonts.
+inline std::vector<std::uint8_t> FontChangePerLetterPage(std::size_t bytes, int families = 0)
 {
     std::vector<std::uint8_t> out;
     core::ByteWriter w(out);
-    const std::size_t each = 1 + 4 + 12 + 8 + 4 + 2 + 1 + 2 + 1 + 1 + 2 * sizeof(double) + 4 + 1;
+    const std::size_t each = FontChangeBytes;
     for (int i = 0; out.size() + each <= bytes; ++i) {
         w.u8(4); // font
-        std::string family = "Font " + std::to_string(1000000 + i);
+        std::string family = "Font " + std::to_string(1000000 + (families > 0 ? i % families : i));
         PixelFontFields(w, 20, family);
         w.u8(24); // text
         Point(w, 100 + (i % 100) * 20, 100 + (i / 100 % 150) * 20);
@@ -330,6 +333,10 @@ inline std::vector<std::uint8_t> FontChangePerLetterPage(std::size_t bytes)
     }
     return out;
 }
+
+// Font changes within the bound of a page's painting, seconds of it all the same: past any
+// deadline of the preview's.
+inline constexpr std::size_t FontChangesWithinBoundBytes = 6000 * FontChangeBytes;
 
 // `curves` cubic curves reaching a kilometre off the page, stroked with a pen one pixel of the
 // page wide: at 100 % a thin line, at the zoom of a narrow page a wide one the toolkit strokes
@@ -385,9 +392,8 @@ inline std::vector<std::uint8_t> CombiningMarksPage(std::size_t bytes, int marks
 inline std::vector<FrozePreview> PaintedUnderDeadlineFiles()
 {
     return {
-        { "font-change-before-each-letter", PreparedFileOf({ FontChangePerLetterPage(FrozenPageBytes) }) },
-        { "far-curves-under-a-thin-pen-on-a-narrow-page",
-            PreparedFileOf({ FarCurvesThinPenPage(20) }, NarrowPage) },
+        { "font-change-before-each-letter", PreparedFileOf({ FontChangePerLetterPage(FontChangesWithinBoundBytes) }) },
+        { "far-curves-under-a-thin-pen-on-a-narrow-page", PreparedFileOf({ FarCurvesThinPenPage(20) }, NarrowPage) },
         { "letters-under-32000-combining-marks", PreparedFileOf({ CombiningMarksPage(FrozenPageBytes, 32000) }) },
     };
 }

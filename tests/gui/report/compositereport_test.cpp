@@ -210,6 +210,89 @@ TEST(PrinterSeam, StandInsGiveTheResolutionColourAndOpenability)
     EXPECT_EQ(PassResolution(broken), 300); // no resolution known: the pass still lays out
 }
 
+// Queues described as the system describes them: the resolution chosen for each and its driver's.
+class DescribedQueues : public PrintQueues
+{
+public:
+    std::vector<std::pair<QString, std::optional<QueueDescription>>> queues;
+    QString defaultName;
+
+    QStringList Names() const override
+    {
+        QStringList names;
+        for (const auto& [name, queue] : queues)
+            names.append(name);
+        return names;
+    }
+    QString DefaultName() const override { return defaultName; }
+    std::optional<QueueDescription> Describe(const QString& name) const override
+    {
+        for (const auto& [queueName, queue] : queues)
+            if (queueName == name)
+                return queue;
+        return std::nullopt;
+    }
+};
+
+// The pass's resolution is what the queue's driver gives for its current settings, never the
+// toolkit's high-resolution mode (1200 dpi on any queue), which laid out a 300-dpi printer's
+// pages four times finer and its PDF six times larger.
+TEST(PrinterSeam, TheSystemPrintersTakeTheResolutionTheQueuesDriverGives)
+{
+    ASSERT_EQ(QPrinter(QPrinter::HighResolution).resolution(), 1200);
+    struct Case
+    {
+        const char* chosen;
+        const char* driver;
+        double dpi;
+    };
+    const Case cases[] = {
+        { "", "300dpi", 300 },
+        { "", "600dpi", 600 },
+        { "", "1200dpi", 1200 },
+        { "", "600x1200dpi", 600 }, // across the page
+        { "", "118dpcm", 300 }, // whole dots per inch, as the printer object takes them
+        { "600dpi", "300dpi", 600 }, // the user's or the administrator's choice for the queue
+        { "", "", 300 }, // a driver that names none
+        { "draft", "high", 300 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + " / " + c.driver);
+        auto described = std::make_shared<DescribedQueues>();
+        QueueDescription queue;
+        queue.ChosenResolution = QString::fromLatin1(c.chosen);
+        queue.DriverResolution = QString::fromLatin1(c.driver);
+        described->queues = { { QStringLiteral("Office"), queue } };
+        const SystemPrinters printers(described);
+        ASSERT_TRUE(printers.CurrentPrinter().has_value());
+        EXPECT_DOUBLE_EQ(printers.CurrentPrinter()->Dpi, c.dpi);
+        EXPECT_DOUBLE_EQ(PassResolution(printers), c.dpi);
+    }
+}
+
+TEST(PrinterSeam, TheSystemPrintersTakeTheDefaultQueueAndKnowThoseTheSystemDoesNotDescribe)
+{
+    auto described = std::make_shared<DescribedQueues>();
+    QueueDescription lab;
+    lab.DriverResolution = QStringLiteral("600dpi");
+    lab.ColorMode = true;
+    described->queues = { { QStringLiteral("Office"), std::nullopt }, { QStringLiteral("Lab"), lab } };
+    described->defaultName = QStringLiteral("Lab");
+    const SystemPrinters printers(described);
+    ASSERT_TRUE(printers.CurrentPrinter().has_value());
+    EXPECT_EQ(printers.CurrentPrinter()->Name, QStringLiteral("Lab"));
+    EXPECT_EQ(printers.CurrentPrinter()->Dpi, 600);
+    EXPECT_TRUE(printers.CurrentPrinter()->SupportsColor());
+
+    described->defaultName.clear(); // the first one then, which the system does not describe
+    EXPECT_FALSE(printers.CurrentPrinter()->CanOpen);
+    EXPECT_EQ(PassResolution(printers), 300);
+
+    described->queues.clear();
+    EXPECT_FALSE(printers.CurrentPrinter().has_value());
+    EXPECT_EQ(PassResolution(printers), 300);
+}
+
 TEST(PrinterSeam, TheSystemSeamAnswersWithOrWithoutPrinters)
 {
     SystemPrinters system;

@@ -271,6 +271,10 @@ TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
             PaintPart::Images },
         { "slanting lines across the page, each alone, of a pen wider than a pixel", PageLimit::PaintWork,
             [](auto& w) { w.bytes(SlantingWideLinesPage(FrozenPageBytes)); }, PaintPart::Fills },
+        // Each change to a family not asked for before searches the system's fonts: a megabyte
+        // of them printed for a quarter of a minute.
+        { "a change to a font of its own before each letter of a megabyte", PageLimit::PaintWork,
+            [](auto& w) { w.bytes(FontChangePerLetterPage(FrozenPageBytes)); }, PaintPart::Texts },
         { "letters as large as the page", PageLimit::PaintWork,
             [](auto& w) {
                 w.u8(Font);
@@ -343,8 +347,12 @@ TEST(PageCommands, PagesOfManyQuickDrawingsAreSound)
                 for (int i = 0; i < 1000; ++i)
                     ImageCommand(w, pixel, { 2480, 3500 }, { 1, 1 });
             } },
-        { "a font change before each letter", [](auto& w) { w.bytes(FontChangePerLetterPage(FrozenPageBytes)); } },
-        { "letters under 32,000 combining marks", [](auto& w) { w.bytes(CombiningMarksPage(FrozenPageBytes, 32000)); } },
+        { "a font change before each letter",
+            [](auto& w) { w.bytes(FontChangePerLetterPage(FontChangesWithinBoundBytes)); } },
+        { "a change before each letter of a megabyte among two fonts",
+            [](auto& w) { w.bytes(FontChangePerLetterPage(FrozenPageBytes, 2)); } },
+        { "letters under 32,000 combining marks",
+            [](auto& w) { w.bytes(CombiningMarksPage(FrozenPageBytes, 32000)); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -540,7 +548,7 @@ TEST(PageCommands, PagesPassingTheBoundsStopAtTheDeadlinePartWay)
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        { "a font change before each letter", FontChangePerLetterPage(FrozenPageBytes) },
+        { "a font change before each letter", FontChangePerLetterPage(FontChangesWithinBoundBytes) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

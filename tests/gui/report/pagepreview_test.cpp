@@ -197,8 +197,8 @@ TEST_F(PagePreviewTest, PageSlowerThanItsDeadlineShowsWhatWasDrawnWithANote)
 {
     std::vector<uint8_t> plain = PageCommandBytes(pages.Page(0).Picture);
     PageStore read;
-    ASSERT_TRUE(ParsePreparedReport(
-        PreparedFileOf({ FontChangePerLetterPage(FrozenPageBytes), plain, FontChangePerLetterPage(FrozenPageBytes) }),
+    ASSERT_TRUE(ParsePreparedReport(PreparedFileOf({ FontChangePerLetterPage(FontChangesWithinBoundBytes), plain,
+                                        FontChangePerLetterPage(FontChangesWithinBoundBytes) }),
         read));
     preview.SetPages(&read);
     preview.show();

@@ -21,6 +21,7 @@
 #include "core/fileio.h"
 #include "gui/report/compositereport.h"
 #include "gui/report/pagepreview.h"
+#include "gui/report/preparedreport.h"
 #include "reports/forms/compare/comparereport.h"
 #include "reports/engine/previewmodel.h"
 #include "study/patient/patient.h"
@@ -28,6 +29,7 @@
 #include "study/research/studynames.h"
 #include "support/scratchfolder.h"
 #include "support/widgetevents.h"
+#include "tests/gui/report/commandbytes.h"
 
 namespace {
 
@@ -377,6 +379,44 @@ TEST_F(PreviewTest, APrintThatFailsOrHasNoPrinterSaysSoAndACancelledOneDoesNothi
     EXPECT_EQ(messages.errors,
         QStringList { QStringLiteral("Принтер не установлен: напечатать отчет нельзя. Его можно просмотреть и "
                                      "сохранить в файл (PDF); для печати установите принтер") });
+}
+
+// A loaded report may ask for minutes of painting: "Печать" prints it under the progress window,
+// and a cancel heard while a page is drawn drops the job, with nothing printed and nothing said.
+TEST_F(PreviewTest, ALoadedReportPrintsUnderTheProgressWindowWhichStopsIt)
+{
+    using namespace gui::testing;
+    struct Cancelling : ProgressLog
+    {
+        int reports = 0;
+        int cancelAt = -1;
+        void SetStepProgress(std::int32_t) override { ++reports; }
+        bool Cancelled() override { return cancelAt >= 0 && reports >= cancelAt; }
+    };
+    Cancelling progress;
+    environment.Progress = &progress;
+    const auto print = [&](const std::vector<uint8_t>& page) {
+        gui::PageStore pages;
+        ASSERT_TRUE(gui::ParsePreparedReport(PreparedFileOf({ page, page }), pages));
+        TPreviewWnd w(environment, printers, messages.make(), nullptr, context);
+        w.SetLoadedPages(std::move(pages));
+        w.show();
+        w.TimerTimer();
+        testsupport::Child<QAction>(w, "PrintButton")->trigger();
+    };
+
+    progress.cancelAt = 1;
+    print(FontChangePerLetterPage(FontChangesWithinBoundBytes));
+    EXPECT_EQ(progress.opened, 1);
+    EXPECT_EQ(progress.finished, 1);
+    EXPECT_FALSE(std::filesystem::exists(path("printed.pdf")));
+    EXPECT_TRUE(messages.errors.isEmpty());
+
+    progress.cancelAt = -1;
+    print(FontChangePerLetterPage(10 * FontChangeBytes, 1));
+    EXPECT_EQ(progress.finished, 2);
+    EXPECT_TRUE(std::filesystem::exists(path("printed.pdf")));
+    EXPECT_TRUE(messages.errors.isEmpty());
 }
 
 TEST_F(PreviewTest, TheSaveDialogProposesTheStudysNameAndTheExtensionChoosesTheWriter)
