@@ -192,6 +192,18 @@ inline constexpr std::int32_t VrsMaxNnStepDivisor = 5;
 // it leaves out on each side of an irregular stretch (SinusIntervals).
 inline constexpr std::int32_t VrsIrregularDifferences = 8;
 inline constexpr std::int32_t VrsIrregularMargin = 16;
+// The intervals before a beat over which the NN rule fits a breathing rhythm (BreathFit), the
+// intervals before each that the fit weighs, and how much better than the successive differences
+// the fit must foretell the intervals for a breathing rhythm: its errors 1 / this of them or less.
+// Over ecgsynth's marked breathing sinus arrhythmia the irregular stretches' errors come to 0.1 -
+// 0.5 of the differences, over the stretch of true fibrillation that record 201's rhythm analysis
+// left to the NN rule to 0.84.
+inline constexpr std::int32_t VrsBreathFit = 16;
+inline constexpr int VrsBreathOrder = 3;
+inline constexpr std::int32_t VrsBreathDivisor = 2;
+// How far beyond a fibrillation or flutter episode's margin (VrsEpisodeMargin) an irregular
+// stretch is left out whatever it repeats, in samples.
+inline constexpr std::int32_t VrsIrregularReach = 15 * 250;
 
 // Where the beat recognition leaves its marks of a beat in TComplex::Reserved80 (its header, which
 // this library does not include, names them RecogAtrialLikenessByte, RecogFamilyByte and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstdint>
 #include <deque>
@@ -70,6 +71,134 @@ template <typename MarksAt> std::vector<std::uint8_t> ForeignBeats(std::size_t c
     return out;
 }
 
+// A breathing rhythm over the intervals before a beat: a sinus node that the breath speeds and
+// slows repeats its cycle with every breath, so that each interval follows from the few before it
+// as the samples of a swing do (a constant and a weight for each of the Order intervals before it,
+// fitted by least squares), and the breath's period, which varies from breath to breath, moves the
+// fit only slowly. Fibrillation has no period: no fit over its intervals foretells the next, and a
+// premature beat breaks the one of the rhythm around it.
+struct BreathFit
+{
+    static constexpr int Order = VrsBreathOrder;
+    bool Valid = false; // the VrsBreathFit intervals and the Order before them are normal-to-normal
+    double Constant = 0;
+    double Weights[Order] = {}; // of the interval 1 .. Order before
+    double Residual = 0; // RMS of the fit's errors over its intervals
+    double Differences = 0; // RMS of their successive differences
+
+    // The interval at `n` as the fit foretells it from the Order intervals before it.
+    double predict(std::span<const std::int32_t> intervals, std::size_t n) const
+    {
+        double v = Constant;
+        for (int i = 0; i < Order; ++i)
+            v += Weights[i] * intervals[n - 1 - static_cast<std::size_t>(i)];
+        return v;
+    }
+    // The fit foretells the intervals far better than each one the next: a breathing rhythm.
+    bool breathing() const { return Valid && Residual * VrsBreathDivisor <= Differences; }
+    // `rr`, foretold as `predicted`, keeps the rhythm: within the fit's own bound of error.
+    bool keeps(double rr, double predicted) const { return std::abs(rr - predicted) * VrsBreathDivisor <= Differences; }
+};
+
+// The least-squares BreathFit of the VrsBreathFit intervals before `n` (each on the Order before it).
+inline BreathFit FitBreathing(std::span<const std::int32_t> intervals, std::size_t n)
+{
+    constexpr int P = BreathFit::Order;
+    BreathFit fit;
+    const auto count = static_cast<std::size_t>(VrsBreathFit);
+    if (n < count + P || n > intervals.size())
+        return fit;
+    double mean = 0;
+    for (std::size_t k = n - count - P; k < n; ++k) {
+        if (intervals[k] <= 0)
+            return fit;
+        mean += intervals[k];
+    }
+    mean /= static_cast<double>(count + P);
+    // The normal equations about the mean, which keeps them well conditioned.
+    const auto u = [&](std::size_t k) { return intervals[k] - mean; };
+    double m[P + 1][P + 2] = {};
+    for (std::size_t k = n - count; k < n; ++k) {
+        double row[P + 1];
+        row[0] = 1;
+        for (int i = 0; i < P; ++i)
+            row[i + 1] = u(k - 1 - static_cast<std::size_t>(i));
+        for (int i = 0; i <= P; ++i) {
+            for (int j = 0; j <= P; ++j)
+                m[i][j] += row[i] * row[j];
+            m[i][P + 1] += row[i] * u(k);
+        }
+    }
+    // Gauss-Jordan elimination with partial pivoting; a steady stretch leaves no swing to fit.
+    for (int col = 0; col <= P; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r <= P; ++r)
+            if (std::abs(m[r][col]) > std::abs(m[pivot][col]))
+                pivot = r;
+        if (std::abs(m[pivot][col]) < 1e-6 * (1 + std::abs(m[0][0])))
+            return fit;
+        for (int j = 0; j <= P + 1; ++j)
+            std::swap(m[col][j], m[pivot][j]);
+        for (int r = 0; r <= P; ++r) {
+            if (r == col)
+                continue;
+            const double f = m[r][col] / m[col][col];
+            for (int j = col; j <= P + 1; ++j)
+                m[r][j] -= f * m[col][j];
+        }
+    }
+    double sum = 0;
+    for (int i = 0; i < P; ++i) {
+        fit.Weights[i] = m[i + 1][P + 1] / m[i + 1][i + 1];
+        sum += fit.Weights[i];
+    }
+    fit.Constant = m[0][P + 1] / m[0][0] + mean * (1 - sum);
+    double errors = 0, differences = 0;
+    for (std::size_t k = n - count; k < n; ++k) {
+        const double e = intervals[k] - fit.predict(intervals, k);
+        const double d = intervals[k] - intervals[k - 1];
+        errors += e * e;
+        differences += d * d;
+    }
+    fit.Residual = std::sqrt(errors / static_cast<double>(count));
+    fit.Differences = std::sqrt(differences / static_cast<double>(count));
+    fit.Valid = true;
+    return fit;
+}
+
+// A swing runs alike both ways, so that the fit of the intervals after one foretells it as well
+// where a break lies too near before it: the `length` intervals from `first` in reverse order, none
+// when they run past the end.
+inline std::vector<std::int32_t> Reversed(
+    std::span<const std::int32_t> intervals, std::size_t first, std::size_t length)
+{
+    if (first + length > intervals.size())
+        return {};
+    return std::vector<std::int32_t>(
+        intervals.rbegin() + static_cast<std::ptrdiff_t>(intervals.size() - first - length),
+        intervals.rbegin() + static_cast<std::ptrdiff_t>(intervals.size() - first));
+}
+
+// Whether the interval at `n` and the next keep a breathing rhythm (BreathFit) of the intervals
+// before them, or of those after them.
+inline bool KeepsBreathing(std::span<const std::int32_t> intervals, std::size_t n)
+{
+    if (n + 1 >= intervals.size())
+        return false;
+    const BreathFit before = FitBreathing(intervals, n);
+    if (before.breathing() && before.keeps(intervals[n], before.predict(intervals, n))
+        && before.keeps(intervals[n + 1], before.predict(intervals, n + 1)))
+        return true;
+    // Backwards, the next interval comes first.
+    const std::size_t length = static_cast<std::size_t>(VrsBreathFit + BreathFit::Order) + 2;
+    const std::vector<std::int32_t> back = Reversed(intervals, n, length);
+    if (back.empty())
+        return false;
+    const BreathFit after = FitBreathing(back, length - 2);
+    return after.breathing() && after.keeps(back[length - 2], after.predict(back, length - 2))
+        && after.keeps(back[length - 1], after.predict(back, length - 1));
+}
+
 // Marks as another stretch (0) the normal-to-normal interval that ends at each beat `foreign`
 // tells (ShowsNoSinusBeat) and the next one, when the beat comes sooner than the interval before
 // it by a tenth (VrsForeignEarlyDivisor) or more and the next is longer than its own: an atrial
@@ -80,9 +209,14 @@ template <typename MarksAt> std::vector<std::uint8_t> ForeignBeats(std::size_t c
 // another class), the next must be longer than the beat's own by a tenth; where the beat's own is
 // none, the next is left out when it is longer by a tenth than the one after it (the pause). The
 // first sinus cycle there is still unknown, and the pause after an atrial premature beat is no
-// start to learn it from.
+// start to learn it from. In a breathing rhythm (BreathFit) a beat whose interval and the next
+// keep the rhythm is its fast phase, not a premature beat: there the P wave comes on the T wave
+// before it and reads low.
 inline void LeaveOutForeignBeats(std::vector<std::int32_t>& intervals, std::span<const std::uint8_t> foreign)
 {
+    // The rhythm is read from the intervals as they came: one beat left out does not hide it from
+    // the next.
+    const std::vector<std::int32_t> given = intervals;
     const auto sooner = [](std::int64_t shorter, std::int64_t longer) {
         return shorter * VrsForeignEarlyDivisor <= longer * (VrsForeignEarlyDivisor - 1);
     };
@@ -96,7 +230,7 @@ inline void LeaveOutForeignBeats(std::vector<std::int32_t>& intervals, std::span
             continue;
         }
         const std::int64_t before = intervals[n - 1] > 0 ? intervals[n - 1] : after;
-        if (foreign[n] == 0 || before <= 0 || x <= 0 || after <= x || !sooner(x, before))
+        if (foreign[n] == 0 || before <= 0 || x <= 0 || after <= x || !sooner(x, before) || KeepsBreathing(given, n))
             continue;
         intervals[n] = 0;
         intervals[n + 1] = 0;
@@ -104,19 +238,67 @@ inline void LeaveOutForeignBeats(std::vector<std::int32_t>& intervals, std::span
     }
 }
 
+// Whether the intervals [from, to) repeat with the breath: each foretold by the BreathFit of the
+// intervals before it or by that of those after it, whichever does better (where the stretch
+// starts or ends one of them lies over another rhythm, or over a break), the errors 1 /
+// VrsBreathDivisor or less of the successive differences of the fits' intervals over the stretch.
+// A stretch of which fewer than half have a fit either way does not repeat.
+inline bool RepeatsWithBreath(std::span<const std::int32_t> intervals, std::size_t from, std::size_t to)
+{
+    const std::size_t length = static_cast<std::size_t>(VrsBreathFit + BreathFit::Order) + 1;
+    double errors = 0, differences = 0;
+    std::size_t fitted = 0;
+    for (std::size_t k = from; k < to; ++k) {
+        if (intervals[k] <= 0)
+            continue;
+        // The better of the fits before and after it: at the rhythm's edge one of them is another's.
+        double error = -1, difference = 0;
+        const auto take = [&](const BreathFit& fit, double rr, double predicted) {
+            if (!fit.Valid || fit.Differences <= 0)
+                return;
+            // A fit that does not foretell its own intervals foretells no other.
+            const double d = fit.Differences * fit.Differences;
+            const double e = fit.breathing() ? (rr - predicted) * (rr - predicted) : d;
+            if (error < 0 || e * difference < error * d) {
+                error = e;
+                difference = d;
+            }
+        };
+        const BreathFit before = FitBreathing(intervals, k);
+        if (before.Valid)
+            take(before, intervals[k], before.predict(intervals, k));
+        const std::vector<std::int32_t> back = Reversed(intervals, k, length);
+        if (!back.empty()) {
+            const BreathFit after = FitBreathing(back, length - 1);
+            if (after.Valid)
+                take(after, intervals[k], after.predict(back, length - 1));
+        }
+        if (error < 0)
+            continue;
+        errors += error;
+        differences += difference;
+        ++fitted;
+    }
+    return fitted * 2 >= to - from && errors * VrsBreathDivisor * VrsBreathDivisor <= differences;
+}
+
 // Marks as another stretch (0) the normal-to-normal intervals of every irregular stretch, with
 // VrsIrregularMargin of them on each side: a stretch is irregular when, of
 // VrsIrregularDifferences successive differences of normal-to-normal intervals in a row, half or
 // more turn back from the difference before (a longer interval after a shorter one after a longer
-// one, or the other way) by a fifth (VrsMaxNnStepDivisor) of the shorter interval or more. A sinus
-// node speeds and slows smoothly: even a sinus arrhythmia that changes the cycle by a fifth and
-// more from one beat to the next goes on the same way for some beats before it turns. Fibrillation
-// that the rhythm analysis missed or found late zigzags beat after beat, and the beats beside it,
-// where it starts or ends more regularly, are no more certain to be sinus beats.
-inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals)
+// one, or the other way) by a fifth (VrsMaxNnStepDivisor) of the shorter interval or more. Beside a
+// fibrillation or flutter episode (`beside` tells per interval that it lies within
+// VrsIrregularReach of the episode's margin) every irregular stretch is left out: fibrillation the
+// rhythm analysis found late or ended early zigzags beat after beat there, and the beats around
+// it, where it starts or ends more regularly, are no more certain to be sinus beats. Elsewhere
+// only a stretch that does not repeat with the breath (RepeatsWithBreath) is: a marked breathing
+// sinus arrhythmia turns back by a fifth every two or three beats, as fibrillation the rhythm
+// analysis missed does, but it repeats with every breath.
+inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals, std::span<const std::uint8_t> beside = {})
 {
     const std::size_t count = intervals.size();
     const auto window = static_cast<std::size_t>(VrsIrregularDifferences);
+    const auto margin = static_cast<std::size_t>(VrsIrregularMargin);
     // Per interval n after a normal-to-normal n - 1: 1 when it turns back from the one before by a
     // fifth of the shorter or more, else 0; -1 where there is no difference.
     std::vector<int> turn(count, -1);
@@ -128,8 +310,9 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals)
         const std::int64_t before = n >= 2 && intervals[n - 2] > 0 ? a - intervals[n - 2] : 0;
         turn[n] = std::abs(d) * VrsMaxNnStepDivisor >= std::min(a, b) && d * before < 0 ? 1 : 0;
     }
-    std::vector<bool> irregular(count, false);
-    std::size_t marked = 0; // irregular[0, marked) is already marked where it is to be
+    // The irregular windows joined where they meet or overlap: [first, last] of the intervals they
+    // span.
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
     std::size_t run = 0; // differences in a row ending at n
     int turns = 0; // turns among the last `window` of them
     for (std::size_t n = 1; n < count; ++n) {
@@ -143,15 +326,24 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals)
         if (run > window)
             turns -= turn[n - window];
         if (run >= window && static_cast<std::size_t>(turns) * 2 >= window) {
-            const auto margin = static_cast<std::size_t>(VrsIrregularMargin);
-            // A long irregular stretch marks each interval once, not once per window over it.
-            const std::size_t from = std::max(marked, n - window - std::min(n - window, margin));
-            const std::size_t to = std::min(count, n + 1 + margin);
-            if (from < to)
-                std::fill(irregular.begin() + static_cast<std::ptrdiff_t>(from),
-                    irregular.begin() + static_cast<std::ptrdiff_t>(to), true);
-            marked = std::max(marked, to);
+            const std::size_t first = n - window;
+            if (!stretches.empty() && first <= stretches.back().second + 1)
+                stretches.back().second = n;
+            else
+                stretches.emplace_back(first, n);
         }
+    }
+    std::vector<bool> irregular(count, false);
+    for (const auto& [first, last] : stretches) {
+        const std::size_t from = first - std::min(first, margin);
+        const std::size_t to = std::min(count, last + 1 + margin);
+        const bool nearEpisode
+            = std::any_of(beside.begin() + static_cast<std::ptrdiff_t>(std::min(from, beside.size())),
+                beside.begin() + static_cast<std::ptrdiff_t>(std::min(to, beside.size())),
+                [](std::uint8_t b) { return b != 0; });
+        if (nearEpisode || !RepeatsWithBreath(intervals, first, last + 1))
+            std::fill(irregular.begin() + static_cast<std::ptrdiff_t>(from),
+                irregular.begin() + static_cast<std::ptrdiff_t>(to), true);
     }
     for (std::size_t n = 0; n < count; ++n)
         if (irregular[n])
@@ -178,11 +370,13 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals)
 // disturbance there does not set it. Irregular stretches are left out first
 // (LeaveOutIrregularStretches), then the beats `foreign` tells with their timing
 // (LeaveOutForeignBeats); `foreign` holds per beat what the beats around it show
-// (ShowsNoSinusBeat), none when empty.
-inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std::span<const std::uint8_t> foreign = {})
+// (ShowsNoSinusBeat), none when empty, and `beside` per beat whether its interval lies beside a
+// fibrillation or flutter episode (NnCover::besideEpisode), none when empty.
+inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std::span<const std::uint8_t> foreign = {},
+    std::span<const std::uint8_t> beside = {})
 {
     std::vector<std::int32_t> intervals(given.begin(), given.end());
-    LeaveOutIrregularStretches(intervals);
+    LeaveOutIrregularStretches(intervals, beside);
     LeaveOutForeignBeats(intervals, foreign);
     const std::size_t count = intervals.size();
     std::vector<bool> keep(count, false);
@@ -213,7 +407,8 @@ inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std
         // supraventricular tachycardia starts so. The way back from a halved rate (a 2:1 block)
         // is no jump.
         const bool jump = std::int64_t { x } * 100 <= std::int64_t { cycle } * VrsSinusJumpPercent
-            && (fastest.empty() || std::int64_t { x } * 100 <= std::int64_t { fastest.front().second } * VrsRecentJumpPercent);
+            && (fastest.empty()
+                || std::int64_t { x } * 100 <= std::int64_t { fastest.front().second } * VrsRecentJumpPercent);
         bool nn = near(x, cycle) || (y > 0 && near(y, x));
         // A jump is never within a fifth of the cycle, so only a lasting rate reaches here; once it
         // has lasted VrsCycleMemory jumps it is the sinus node's after all (the cycle was learnt
@@ -308,6 +503,12 @@ public:
     {
         return m_episodeItselfCover.meets(from, to, m_rhythmCount, [&](std::int32_t i) { return episodeAt(i); });
     }
+    // The stretch lies within VrsIrregularReach of an episode's margin, where an irregular stretch
+    // is left out whatever it repeats (LeaveOutIrregularStretches).
+    bool besideEpisode(std::int32_t from, std::int32_t to)
+    {
+        return m_besideCover.meets(from, to, m_rhythmCount, [&](std::int32_t i) { return episodeAt(i); });
+    }
     // A segment of a rhythm that is not the sinus node's (VrsNotSinusRhythm) meets the stretch.
     bool otherRhythmMeets(std::int32_t from, std::int32_t to)
     {
@@ -328,6 +529,7 @@ private:
     EventCover m_eventCover;
     EventCover m_episodeCover { VrsEpisodeMargin };
     EventCover m_episodeItselfCover;
+    EventCover m_besideCover { VrsEpisodeMargin + VrsIrregularReach };
     EventCover m_otherRhythmCover;
 };
 
@@ -362,6 +564,7 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
     // The normal-to-normal intervals first: which of them are NN depends on the beats after them.
     NnCover cover(span.Events, span.EventCount, span.Rhythms, span.RhythmCount);
     std::vector<std::int32_t> intervals(static_cast<std::size_t>(span.ComplexCount), -1);
+    std::vector<std::uint8_t> beside(static_cast<std::size_t>(span.ComplexCount), 0);
     const TComplex* previous = nullptr;
     for (std::int32_t i = 0; i < span.ComplexCount; ++i) {
         const TComplex* c = span.Complexes[i];
@@ -374,6 +577,7 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
                 = SinusIntervalEntry(IsNnInterval(previous->Class, c->Class, c->Rr, event || episode || rhythm), c->Rr);
             times.Interval += length;
             times.Episode += cover.episodeItselfMeets(previous->Position, c->Position) ? length : 0;
+            beside[static_cast<std::size_t>(i)] = cover.besideEpisode(previous->Position, c->Position) ? 1 : 0;
         }
         previous = c;
     }
@@ -383,7 +587,7 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
             marks[static_cast<std::size_t>(i)] = MarksOf(*span.Complexes[i]);
     const std::vector<std::uint8_t> foreign
         = ForeignBeats(marks.size(), [&](std::size_t i) { return span.Complexes[i] != nullptr ? &marks[i] : nullptr; });
-    const std::vector<bool> keep = SinusIntervals(intervals, foreign);
+    const std::vector<bool> keep = SinusIntervals(intervals, foreign, beside);
     previous = nullptr;
     bool adjacent = false;
     for (std::int32_t i = 0; i < span.ComplexCount; ++i) {

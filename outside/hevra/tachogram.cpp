@@ -92,20 +92,23 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
     times.reserve(static_cast<std::size_t>(last - first));
     values.reserve(static_cast<std::size_t>(last - first));
     std::vector<std::int32_t> intervals(static_cast<std::size_t>(last - first + 1), -1);
+    std::vector<std::uint8_t> beside(intervals.size(), 0);
     for (int n = first + 1; n <= last; ++n) {
         const BeatCopy& b = beats[static_cast<std::size_t>(n)];
         const BeatCopy& a = beats[static_cast<std::size_t>(n - 1)];
         const bool met = cover.eventMeets(a.Position, b.Position) || cover.episodeMeets(a.Position, b.Position)
             || cover.otherRhythmMeets(a.Position, b.Position);
+        beside[static_cast<std::size_t>(n - first)] = cover.besideEpisode(a.Position, b.Position) ? 1 : 0;
         // A null entry breaks the intervals around it.
         if (a.Class != 0 && b.Class != 0)
-            intervals[static_cast<std::size_t>(n - first)] = SinusIntervalEntry(IsNnInterval(a.Class, b.Class, b.Rr, met), b.Rr);
+            intervals[static_cast<std::size_t>(n - first)]
+                = SinusIntervalEntry(IsNnInterval(a.Class, b.Class, b.Rr, met), b.Rr);
     }
     const std::vector<std::uint8_t> foreign = ForeignBeats(intervals.size(), [&](std::size_t i) {
         const BeatCopy& b = beats[static_cast<std::size_t>(first) + i];
         return b.Class != 0 ? &b.Marks : nullptr;
     });
-    const std::vector<bool> keep = SinusIntervals(intervals, foreign);
+    const std::vector<bool> keep = SinusIntervals(intervals, foreign, beside);
     int nn = 0;
     for (int n = first + 1; n <= last; ++n) {
         if (!keep[static_cast<std::size_t>(n - first)])

@@ -34,12 +34,6 @@ std::string HourlyMs(std::int32_t samples)
     return core::IntToText(static_cast<long long>(samples) * 4);
 }
 
-struct THourlySpan
-{
-    std::int32_t Start;
-    std::int32_t End;
-};
-
 } // namespace
 
 std::vector<std::int32_t> MiniHistogramValues(const THourlyRow& row, std::int32_t rangeCount)
@@ -152,47 +146,51 @@ void THourlyTable::BuildHourlyTable(bool clear)
         return;
     }
 
-    // Every hour is analysed alone first: the whole period's row then takes only the hours whose
-    // NN intervals stand for them, so that a paced or fibrillating hour's handful of intervals
-    // does not colour the period's ranges.
+    // The whole period is one analysis over all its spans, as the short-segment page makes it, so
+    // that both show one figure under one label; each hour is then analysed alone.
     TVariabilityRun run(m_library, results, m_profile);
-    std::vector<THourlySpan> spans;
+    std::vector<TAnalysisSpan> spans;
     TAnalysisSpan span;
     do {
         m_periods.NextAnalysisSpan(span);
         if (span.ComplexCount > 0)
-            spans.push_back({ span.StartSample, span.EndSample });
+            spans.push_back(span);
     } while (span.MoreSpans != 0);
 
     m_rows.assign(HourlyFirstHourRow + 1, emptyRow());
     m_rows[0] = headerRow();
     m_rows[2] = hoursHeader;
     THourlyRow& whole = m_rows[1];
+    _vrs_responce_struct response {};
+    if (run.HrvWindowRun(spans, response) > 0
+        && !WithholdScantFigures(response, std::int64_t { response.NnCountWord } + 1)) {
+        whole = periodRow(response);
+    } else {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(m_ranges); ++k)
+            whole.Cells[k + 2] = kHourlyPairMissing;
+        whole.Cells[static_cast<std::size_t>(m_ranges) + 3] = HourlyMissing;
+    }
     whole.Cells[0] = m_periods.PeriodText(1);
     whole.Cells[1] = "ВКРМ, мс|n";
-    for (std::size_t k = 0; k < static_cast<std::size_t>(m_ranges); ++k)
-        whole.Cells[k + 2] = kHourlyPairMissing;
-    whole.Cells[static_cast<std::size_t>(m_ranges) + 3] = HourlyMissing;
     if (spans.empty())
         return;
+    whole.Objects[0] = spans.front().StartSample;
 
     const TTimeBase base = m_study.TimeBase();
-    std::vector<TAnalysisSpan> standing;
     std::size_t next = HourlyFirstHourRow;
-    for (const THourlySpan& s : spans) {
-        for (std::int64_t a = s.Start; a < s.End; a += HourlyPieceSamples) {
+    for (const TAnalysisSpan& s : spans) {
+        for (std::int64_t a = s.StartSample; a < s.EndSample; a += HourlyPieceSamples) {
             const auto start = static_cast<std::int32_t>(a);
-            const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(a + HourlyPieceSamples, s.End));
+            const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(a + HourlyPieceSamples, s.EndSample));
             const TAnalysisSpan piece = m_periods.SpanOfSampleRange(start, end);
             _vrs_responce_struct hour {};
             if (piece.ComplexCount > 0) {
                 run.RunVariability(
                     piece.FirstComplex, piece.ComplexCount, piece.FirstEvent, piece.EventCount, false, hour);
-                if (!WithholdScantFigures(hour, std::int64_t { hour.NnCountWord } + 1))
-                    JoinHourSpan(standing, piece);
+                WithholdScantFigures(hour, std::int64_t { hour.NnCountWord } + 1);
             }
             // A full hour from 10:00:00 reads up to 10:59:59; the span's own end is shown as it is.
-            const TDateTime endTime = SampleToDateTime(base, end) - (end == s.End ? 0 : kHourlyMillisecond);
+            const TDateTime endTime = SampleToDateTime(base, end) - (end == s.EndSample ? 0 : kHourlyMillisecond);
             THourlyRow row = emptyRow();
             row.Cells[0] = core::TimeToStr(SampleToDateTime(base, start)) + " - " + core::TimeToStr(endTime);
             row.Objects[0] = start;
@@ -207,17 +205,6 @@ void THourlyTable::BuildHourlyTable(bool clear)
             ++next;
         }
     }
-
-    _vrs_responce_struct response {};
-    if (run.HrvWindowRun(standing, response) > 0
-        && !WithholdScantFigures(response, std::int64_t { response.NnCountWord } + 1)) {
-        THourlyRow filled = periodRow(response);
-        for (std::size_t c = 2; c < filled.Cells.size(); ++c) {
-            m_rows[1].Cells[c] = std::move(filled.Cells[c]);
-            m_rows[1].Objects[c] = filled.Objects[c];
-        }
-    }
-    m_rows[1].Objects[0] = spans.front().Start;
 }
 
 std::int64_t THourlyTable::GotoTarget(int row) const

@@ -14,10 +14,10 @@ struct TProfileV27;
 struct TRhythmGridWidths;
 
 // The hourly ВКРМ and СВВР table of the HRV page without its grid: the variation per RR range of
-// every hour of every span of the period (each hour analysed alone) and of the whole period (row 1,
-// one analysis over the hours whose NN intervals stand for them, VrsTooFewNn), with the weighted
-// variation СВВР graded by the patient's age. An hour, or a period, whose NN intervals are too few
-// shows "—" in every range and no СВВР, histogram or grade.
+// the whole period (row 1, one analysis over all its spans, as on the short-segment page) and of
+// every hour of every span (each hour analysed alone), with the weighted variation СВВР graded by
+// the patient's age. An hour, or a period, whose NN intervals are too few to stand for it
+// (VrsTooFewNn) shows "—" in every range and no СВВР, histogram or grade.
 //
 // The grid has n + 5 columns for n ranges: 0 the period, 1 the parameter, 2 .. n + 1 the ranges,
 // n + 2 the ВКРМ mini histogram, n + 3 СВВР, n + 4 the conclusion. Rows 0 and 2 are headers.

@@ -33,17 +33,16 @@
 // program's figures (the library's own NN intervals, unrounded) are then graded against the truth's own NN series,
 // taken from the generator's labels and rhythm alone (TruthNnSeries), and HF against this tool's own spectral estimate
 // over that series; last "synthetic hrv: RMSSD d=..% pNN50 d=..% HF d=..%" (percent of the truth's values). Before it,
-// the shortest and longest NN interval against the truth's sinus intervals, and RMSSD over the same successive
-// differences only (beats paired within 150 ms, both intervals NN in both series): what is left there is the beats'
-// timing, not which intervals count. Then how many of the program's NN intervals lie in the truth's
-// atrial fibrillation and flutter ("inside": both beats there) or at an episode's edge (one beat
-// there), and the most on one episode. Then, hour by hour, the program's time-domain figures and HF
-// against the truth's, and last "synthetic hrv per hour: ..." the largest difference of each over
-// the hours with enough NN intervals in both to show figures.
-// Before those, the line "gross td=N peak=F power=P lfhf=R stat=S/T": the largest time-domain
-// difference in samples; the largest peak frequency error; the largest band-power error of the
-// 5-minute series; the largest LF/HF error of the two-tone series; the lowest stationarity of the
-// stationary series and that of the step series, in percent.
+// the shortest and longest NN interval against the truth's sinus intervals, the truth's NN intervals whose two beats
+// the program found (paired within 150 ms) with how many of them its NN series lacks, and RMSSD over the same
+// successive differences only (beats paired within 150 ms, both intervals NN in both series): what is left there is the
+// beats' timing, not which intervals count. Then how many of the program's NN intervals lie in the truth's atrial
+// fibrillation and flutter ("inside": both beats there) or at an episode's edge (one beat there), and the most on one
+// episode. Then, hour by hour, the program's time-domain figures and HF against the truth's, and last "synthetic hrv
+// per hour: ..." the largest difference of each over the hours with enough NN intervals in both to show figures. Before
+// those, the line "gross td=N peak=F power=P lfhf=R stat=S/T": the largest time-domain difference in samples; the
+// largest peak frequency error; the largest band-power error of the 5-minute series; the largest LF/HF error of the
+// two-tone series; the lowest stationarity of the stationary series and that of the step series, in percent.
 
 #include <algorithm>
 #include <cmath>
@@ -345,8 +344,14 @@ bool compareSynthetic(const ecgeval::SyntheticRequest& request)
         lowT, highT, lowP >= lowT - 4 && highP <= highT + 4 ? "within" : "outside");
     // The beat-matching window of the recognition's scoring, 150 ms.
     const auto window = static_cast<std::int32_t>(std::llround(0.15 * hrveval::Rate));
-    const hrveval::PairedRmssd paired = hrveval::RmssdOverPairedIntervals(
-        program, truth, hrveval::TruthNnBeats(trueBeats, 10 * kSamplesPerSecond), window);
+    const std::vector<bool> nnTruth = hrveval::TruthNnBeats(trueBeats, 10 * kSamplesPerSecond);
+    const hrveval::MissingNn missing = hrveval::TruthNnMissing(program, truth, nnTruth, window);
+    std::printf("  the truth's sinus intervals matched by beat: %lld, missing from the program's NN series %lld "
+                "(%.2f%%); %lld not matched by beat\n",
+        static_cast<long long>(missing.Matched), static_cast<long long>(missing.Missing),
+        missing.Matched > 0 ? 100.0 * static_cast<double>(missing.Missing) / static_cast<double>(missing.Matched) : 0.0,
+        static_cast<long long>(missing.Unmatched));
+    const hrveval::PairedRmssd paired = hrveval::RmssdOverPairedIntervals(program, truth, nnTruth, window);
     std::printf("  same differences only (%lld): RMSSD %.3f/%.3f ms %+.3f%%\n",
         static_cast<long long>(paired.Differences), paired.Program * 4, paired.Truth * 4,
         relativeDifference(paired.Program, paired.Truth));

@@ -218,6 +218,27 @@ PairedRmssd RmssdOverPairedIntervals(
     return out;
 }
 
+MissingNn TruthNnMissing(
+    const Series& program, const Series& truth, const std::vector<bool>& nnTruth, std::int32_t tolerance)
+{
+    const std::vector<std::ptrdiff_t> pair = pairBeats(truth, program, tolerance);
+    const std::vector<bool> nnProgram = NnBeats(program);
+    MissingNn out;
+    for (std::size_t t = 1; t < truth.Beats.size() && t < nnTruth.size(); ++t) {
+        if (!nnTruth[t])
+            continue;
+        const std::ptrdiff_t i = pair[t];
+        if (i < 1 || pair[t - 1] != i - 1) {
+            ++out.Unmatched;
+            continue;
+        }
+        ++out.Matched;
+        if (!nnProgram[static_cast<std::size_t>(i)])
+            ++out.Missing;
+    }
+    return out;
+}
+
 NnInEpisodes NnIntervalsInEpisodes(const Series& program, std::span<const TViolate> episodes, std::int32_t tolerance)
 {
     const std::vector<bool> nn = NnBeats(program);

@@ -54,6 +54,18 @@ struct PairedRmssd
 PairedRmssd RmssdOverPairedIntervals(
     const Series& program, const Series& truth, const std::vector<bool>& nnTruth, std::int32_t tolerance);
 
+// The truth's NN intervals whose two beats the program found as two beats in a row (paired within
+// `tolerance` samples; `nnTruth`: TruthNnBeats), and how many of them the program's NN series lacks:
+// the sinus intervals its rule left out, its missed and extra beats aside (`Unmatched`).
+struct MissingNn
+{
+    std::int64_t Matched = 0;
+    std::int64_t Missing = 0;
+    std::int64_t Unmatched = 0;
+};
+MissingNn TruthNnMissing(
+    const Series& program, const Series& truth, const std::vector<bool>& nnTruth, std::int32_t tolerance);
+
 // The program's NN intervals over true atrial fibrillation and flutter (`episodes`, first to last
 // beat, in start order, each widened by `tolerance` samples for the beats' timing): those
 // with both beats there, those with one, and the most of both on one episode. The interval into an

@@ -113,9 +113,21 @@ void TVkrmReportModel::Build(const TResearch& study, const TProfileV27& profile)
 
     const TRecognize& results = *study.Results;
     const TComplexList& beats = results.Complexes;
-    // The hours first: the whole study's row takes only those whose NN intervals stand for them.
+    m_periods.clear();
+    for (int period = 0; period < LegacyPeriodCount; ++period) {
+        const std::vector<TAnalysisSpan> windows = TLegacyReportModel::WindowRange(study, period);
+        TVkrmRow row = RunHrvPeriod(study, tableProfile, windows, true);
+        row.Name = DailyPeriodName(period);
+        if (period == 0)
+            row.Time = vkrmTimes(study.StartTime, study.GetEndTime());
+        else if (period == 1)
+            row.Time = vkrmTimes(NightBegin, NightEnd);
+        else
+            row.Time = vkrmTimes(MorningBegin, MorningEnd);
+        m_periods.push_back(std::move(row));
+    }
+
     m_hours.clear();
-    std::vector<TAnalysisSpan> standing;
     const TTimeBase time = study.TimeBase();
     std::int32_t first = 0;
     std::int32_t last = GetStudyLength(&time);
@@ -133,8 +145,6 @@ void TVkrmReportModel::Build(const TResearch& study, const TProfileV27& profile)
             const TAnalysisSpan window
                 = SpanOfSampleRange(beats, results.Violates.Single, std::max(begin, first), std::min(end, last));
             row = RunHrvPeriod(study, tableProfile, std::span<const TAnalysisSpan>(&window, 1), false);
-            if (row.Beats > 0 && !row.Withheld)
-                JoinHourSpan(standing, window);
         } else {
             row.Vkrm.fill(VkrmDash);
             row.Count.fill(VkrmDash);
@@ -142,20 +152,5 @@ void TVkrmReportModel::Build(const TResearch& study, const TProfileV27& profile)
         const double ms = 1.0 / 86400000;
         row.Time = vkrmTimes(SampleToDateTime(time, begin), SampleToDateTime(time, end) - (lastRow ? 0 : ms));
         m_hours.push_back(std::move(row));
-    }
-
-    m_periods.clear();
-    for (int period = 0; period < LegacyPeriodCount; ++period) {
-        const std::vector<TAnalysisSpan> windows
-            = period == 0 ? standing : TLegacyReportModel::WindowRange(study, period);
-        TVkrmRow row = RunHrvPeriod(study, tableProfile, windows, true);
-        row.Name = DailyPeriodName(period);
-        if (period == 0)
-            row.Time = vkrmTimes(study.StartTime, study.GetEndTime());
-        else if (period == 1)
-            row.Time = vkrmTimes(NightBegin, NightEnd);
-        else
-            row.Time = vkrmTimes(MorningBegin, MorningEnd);
-        m_periods.push_back(std::move(row));
     }
 }

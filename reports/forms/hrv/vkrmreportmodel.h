@@ -17,8 +17,8 @@ struct TProfileV27;
 // The summary table of the short-segment variation: ВКРМ per RR range (at most eight) and the
 // weighted mean СВВР of the whole study, the night hours, the morning hours and every hour of the
 // recording, through the variability library. The form prints what it answers. A period or hour
-// whose NN intervals are too few to stand for it (VrsTooFewNn) shows "—" throughout, and the whole
-// study is analysed over the hours that stand, so that it is the sum of the rows below it.
+// whose NN intervals are too few to stand for it (VrsTooFewNn) shows "—" throughout; the whole study
+// is one analysis of the whole recording, as on the HRV page, whatever its hours show.
 
 inline constexpr int VkrmColumnCount = 8;
 inline constexpr std::int32_t VkrmHour = 900000; // samples

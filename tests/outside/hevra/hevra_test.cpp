@@ -1,6 +1,8 @@
 #include "outside/hevra/hevra.h"
+#include "outside/hevra/nnintervals.h"
 #include "outside/recog/recog.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -379,7 +381,7 @@ TEST_F(HevraTest, RhythmsNotOfTheSinusNodeHoldNoNnInterval)
 }
 
 // Sinus rhythm at 200 samples with a steady alternation of 8 for over a minute on each side, and
-// between beats 100 and 120 an irregular response. Called fibrillation or flutter, no interval of
+// between beats 100 and 120 an irregular response without period. Called fibrillation or flutter, no interval of
 // the episode, nor any that meets the margin around it, is NN (the rhythm analysis finds an
 // episode late and ends it early), whatever the spans; the episode's time is its own. Called sinus
 // rhythm, the NN rule finds the stretch irregular and leaves it out with the beats beside it.
@@ -388,9 +390,11 @@ TEST_F(HevraTest, FibrillationAndFlutterEpisodesWithTheirMarginsHoldNoNnInterval
     const auto day = [](std::int16_t episodeKind) {
         Beats b;
         b.alternate(100, 200, 8);
-        const std::int32_t response[] = { 150, 260, 170, 290 }; // successive differences of 40-70 %
-        for (int k = 0; k < 20; ++k)
-            b.then(response[k % 4]);
+        // Drawn at random between 110 and 290: no period.
+        const std::int32_t response[]
+            = { 227, 150, 152, 169, 211, 227, 129, 112, 194, 251, 193, 165, 275, 201, 283, 260, 286, 125, 214, 160 };
+        for (const std::int32_t rr : response)
+            b.then(rr);
         b.then(200).alternate(99, 200, 8);
         b.rhythm(0, 99, formats::RhythmSinus)
             .rhythm(100, 121, episodeKind)
@@ -433,6 +437,124 @@ TEST_F(HevraTest, FibrillationAndFlutterEpisodesWithTheirMarginsHoldNoNnInterval
         const _vrs_responce_struct inside = runOnce(b.params(105, 10));
         EXPECT_EQ(inside.NnCountWord, -1);
     }
+}
+
+// A marked breathing sinus arrhythmia over `seconds`: the cycle of 237 samples (948 ms) swinging
+// by 12 % either way with every breath, read where each cycle runs, the breath lasting 2.4 - 3.3 s
+// and changing from breath to breath, so that the cycle turns back by a fifth every two or three
+// beats at times (900 1060 844 940 1056 856 932 1032 840 1008 ms ...). Intervals in samples.
+std::vector<std::int32_t> BreathingIntervals(double seconds)
+{
+    const double breaths[] = { 2.6, 3.0, 2.4, 3.3, 2.8, 2.5, 3.1 };
+    constexpr double kTwoPi = 6.283185307179586;
+    std::vector<std::int32_t> out;
+    double phase = 0;
+    std::size_t breath = 0;
+    for (double t = 0; t < seconds;) {
+        const double period = breaths[breath % std::size(breaths)];
+        const double rr = 0.948 * (1 - 0.12 * std::cos(phase + kTwoPi * 0.474 / period));
+        out.push_back(static_cast<std::int32_t>(std::lround(rr * 250)));
+        t += rr;
+        phase += kTwoPi * rr / period;
+        if (phase >= kTwoPi) {
+            phase -= kTwoPi;
+            ++breath;
+        }
+    }
+    return out;
+}
+
+// A breathing sinus arrhythmia turns back by a fifth every two or three beats as fibrillation
+// does, but it repeats with every breath: over minutes, the breath's period varying, it keeps every
+// interval, and so does its fast phase where the P wave comes on the T wave and reads low. An
+// atrial premature beat within it, early against the rhythm, is left out with its pause, and a
+// zigzag without period is left out as before (FibrillationAndFlutterEpisodesWithTheirMarginsHold-
+// NoNnInterval). Beside a fibrillation episode an irregular stretch is left out whatever it
+// repeats: fibrillation the rhythm analysis ended early zigzags there.
+TEST_F(HevraTest, ABreathingSinusArrhythmiaKeepsItsIntervalsButNotBesideFibrillation)
+{
+    const std::vector<std::int32_t> breathing = BreathingIntervals(300);
+    ASSERT_GT(breathing.size(), 300u);
+    const auto sinusDay = [&](Beats& b) {
+        b.alternate(40, 237, 6);
+        for (const std::int32_t rr : breathing)
+            b.then(rr);
+        b.alternate(40, 237, 6);
+    };
+
+    Beats plain;
+    sinusDay(plain);
+    int nn = 0;
+    runOnce(plain.all(), &nn);
+    EXPECT_EQ(nn, plain.size() - 1);
+
+    // The recognition reads the atrial wave low at every beat of the fast phase, one ending an
+    // interval shorter than both beside it.
+    Beats lowWaves;
+    sinusDay(lowWaves);
+    lowWaves.marksAll(95, 0);
+    int lowBeats = 0;
+    for (int i = 1; i + 1 < lowWaves.size(); ++i) {
+        const std::int32_t rr = lowWaves.position(i) - lowWaves.position(i - 1);
+        if (rr < lowWaves.position(i - 1) - (i >= 2 ? lowWaves.position(i - 2) : 0)
+            && rr < lowWaves.position(i + 1) - lowWaves.position(i) && rr * 10 <= 237 * 9) {
+            lowWaves.marks(i, 30, 0);
+            ++lowBeats;
+        }
+    }
+    ASSERT_GT(lowBeats, 20);
+    runOnce(lowWaves.all(), &nn);
+    EXPECT_EQ(nn, lowWaves.size() - 1);
+
+    // An atrial premature beat with a low wave halfway, where the rhythm slows, 15 % sooner than
+    // the interval before, its pause making up for it: the two intervals are no sinus cycles.
+    std::vector<std::int32_t> intervals(80, 237);
+    intervals.front() = -1;
+    intervals.insert(intervals.end(), breathing.begin(), breathing.end());
+    intervals.insert(intervals.end(), 80, 237);
+    std::size_t premature = 80 + breathing.size() / 2;
+    while (intervals[premature] * 100 < intervals[premature - 1] * 105)
+        ++premature;
+    const std::int32_t sum = intervals[premature] + intervals[premature + 1];
+    intervals[premature] = intervals[premature - 1] * 85 / 100;
+    intervals[premature + 1] = sum - intervals[premature] + 12;
+    std::vector<std::uint8_t> foreign(intervals.size(), 0);
+    foreign[premature] = 1;
+    const std::vector<bool> kept = hevra::SinusIntervals(intervals, foreign);
+    EXPECT_FALSE(kept[premature]);
+    EXPECT_FALSE(kept[premature + 1]);
+    for (std::size_t n = 1; n < intervals.size(); ++n) {
+        if (n != premature && n != premature + 1) {
+            EXPECT_TRUE(kept[n]) << "interval " << n << " of " << intervals.size();
+        }
+    }
+
+    // The same rhythm right after a fibrillation episode: its irregular stretches within reach of
+    // the episode's margin are left out with their own margins.
+    Beats beside;
+    beside.alternate(40, 237, 6);
+    for (int k = 0; k < 60; ++k)
+        beside.then(k % 2 == 0 ? 160 : 280);
+    const int episodeEnd = beside.size() - 1;
+    // From a breath whose cycle turns back by a fifth again and again some 25 s on.
+    for (std::size_t k = 100; k < breathing.size(); ++k)
+        beside.then(breathing[k]);
+    beside.alternate(40, 237, 6);
+    beside.rhythm(0, 39, formats::RhythmSinus)
+        .rhythm(40, episodeEnd, formats::RhythmAtrialFibrillation)
+        .rhythm(episodeEnd + 1, beside.size() - 1, formats::RhythmSinus);
+    int clear = 0; // the intervals out of reach of the episode and its margin
+    for (int i = 1; i < beside.size(); ++i)
+        clear += beside.position(i) < beside.position(40) - VrsEpisodeMargin
+                || beside.position(i - 1) > beside.position(episodeEnd) + VrsEpisodeMargin
+            ? 1
+            : 0;
+    runOnce(beside.all(), &nn);
+    EXPECT_LE(nn, clear - (VrsIrregularDifferences + 1));
+    // ... and only there: the rhythm's intervals from two minutes on are all kept.
+    _vrs_init_struct later = beside.params(episodeEnd + 130, beside.size() - episodeEnd - 130);
+    runOnce(later, &nn);
+    EXPECT_EQ(nn, beside.size() - episodeEnd - 131);
 }
 
 TEST_F(HevraTest, ContinuedSpansAddUpButAreNeverJoined)

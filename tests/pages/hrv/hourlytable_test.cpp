@@ -88,13 +88,13 @@ TEST(HourlyTable, HoursCountFromTheSpansStart)
     }
     EXPECT_EQ(table.GotoTarget(1), 0);
     EXPECT_EQ(table.GotoTarget(2), -1);
-    ASSERT_EQ(library.Calls.size(), 4u); // each hour alone, then the period over the hours joined
+    ASSERT_EQ(library.Calls.size(), 4u); // the whole period, then each hour alone
     for (const trendtest::VrsCall& call : library.Calls)
         EXPECT_FALSE(call.Continued);
-    EXPECT_EQ(library.Calls[1].FirstPosition, kHour);
-    EXPECT_EQ(library.Calls[2].Params.ComplexCount, kHour / 2 / 250);
-    EXPECT_EQ(library.Calls[3].FirstPosition, 0);
-    EXPECT_EQ(library.Calls[3].Params.ComplexCount, s.Results().Complexes.Count());
+    EXPECT_EQ(library.Calls[0].FirstPosition, 0);
+    EXPECT_EQ(library.Calls[0].Params.ComplexCount, s.Results().Complexes.Count());
+    EXPECT_EQ(library.Calls[2].FirstPosition, kHour);
+    EXPECT_EQ(library.Calls[3].Params.ComplexCount, kHour / 2 / 250);
 }
 
 // The variation per range with its count, and СВВР graded by the patient's age on the profile's
@@ -122,7 +122,7 @@ TEST(HourlyTable, ValuesAndTheAgeGradedConclusion)
             r.RangeNn[0] = 700;
             r.Vkrm[2] = 9; // no count: shown as missing
             r.NnCountWord = 999;
-            r.Svvr = call == 1 ? 0 : 200; // the second hour has none
+            r.Svvr = call == 2 ? 0 : 200; // the second hour has none (the period is the first call)
             return r;
         };
         THourlyTable table(s.Study(), s.Profile, library, periods);

@@ -9,6 +9,7 @@
 #include "pages/hrv/shortsegment.h"
 #include "pages/hrv/summarytables.h"
 #include "pages/hrv/varperiods.h"
+#include "reports/forms/hrv/vkrmreportmodel.h"
 #include "study/hrv/vrslibrary.h"
 
 #include "../trends/trendstudy.h"
@@ -51,7 +52,8 @@ TEST_F(ScantPeriodsTest, TheNightShowsItsCountAndShareButNoFigure)
     view.FillLegacyView(false, 600);
     const auto& night = view.Values();
     for (int row : kFigureRows)
-        EXPECT_EQ(night[static_cast<std::size_t>(row)], kDash) << TLegacyView::RowTitles()[static_cast<std::size_t>(row)];
+        EXPECT_EQ(night[static_cast<std::size_t>(row)], kDash)
+            << TLegacyView::RowTitles()[static_cast<std::size_t>(row)];
     EXPECT_EQ(night[3], "180 (<1%)");
     EXPECT_EQ(night[19], "99%");
     // The heart rate is no NN figure: it stays.
@@ -100,8 +102,8 @@ TEST_F(ScantPeriodsTest, TheNightsCriteriaAreNotJudgedAndTheTotalCountsTheOthers
 // The short-segment variation over a day of sinus hours, a fibrillation and a paced night broken
 // by runs of fast sinus beats (below 648 ms, the first of three ranges, which no sinus hour
 // reaches): the night, and each hour of the fibrillation and the pacing, shows no variation, no
-// СВВР and no grade, and the whole day's row holds only the sinus hours, so that the night's runs
-// leave its first range empty.
+// СВВР and no grade, while the whole day is one analysis of all its beats, the night's runs in
+// its first range, on the page, in the hourly table and on the form alike.
 class ThreeRhythmDayTest : public ::testing::Test
 {
 protected:
@@ -117,7 +119,7 @@ protected:
     IVrsLibrary& library = LinkedVrsLibrary();
 };
 
-TEST_F(ThreeRhythmDayTest, TheHourlyTableGradesOnlyTheHoursThatStandAndTheDayHoldsOnlyThem)
+TEST_F(ThreeRhythmDayTest, TheHourlyTableGradesOnlyTheHoursThatStandAndTheDayAsOneAnalysis)
 {
     THourlyTable table(s.Study(), s.Profile, library, periods);
     table.BuildHourlyTable(false);
@@ -140,7 +142,7 @@ TEST_F(ThreeRhythmDayTest, TheHourlyTableGradesOnlyTheHoursThatStandAndTheDayHol
         EXPECT_EQ(row.Objects[7], 0);
     }
     const THourlyRow& day = table.Rows()[1];
-    EXPECT_EQ(day.Cells[2], "—|—");
+    EXPECT_NE(day.Cells[2], "—|—"); // the night's runs
     EXPECT_NE(day.Cells[3], "—|—");
     EXPECT_NE(day.Cells[6], kDash);
     EXPECT_NE(day.Cells[7], "");
@@ -155,6 +157,39 @@ TEST_F(ThreeRhythmDayTest, TheHourlyTableGradesOnlyTheHoursThatStandAndTheDayHol
         (std::vector<std::string> { "—|—", "—|—", "—|—", "", kDash, "" }));
     EXPECT_EQ(night.Objects[5], 0);
     EXPECT_EQ(night.Objects[0], 15 * kHour); // the row still leads to the night
+}
+
+// "Все исследование" reads one figure wherever it stands: the short-segment page, the first row of
+// the hourly table and the ВКРМ form's first row analyse the whole recording as one.
+TEST_F(ThreeRhythmDayTest, TheWholeStudyReadsOneFigureOnThePageTheTableAndTheForm)
+{
+    testsupport::UseThreeWeightedNnRanges(s.Profile);
+    periods.ChooseRow(vpWholeStudy);
+    TShortSegmentPage page(s.Study(), s.Profile, library, periods);
+    page.BuildShortSegmentPage(false, false);
+    THourlyTable table(s.Study(), s.Profile, library, periods);
+    table.BuildHourlyTable(false);
+    TVkrmReportModel form(library);
+    form.Build(s.Study(), s.Profile);
+
+    const THourlyRow& day = table.Rows()[1];
+    ASSERT_EQ(form.PeriodRows().size(), 3u);
+    const TVkrmRow& whole = form.PeriodRows()[0];
+    EXPECT_EQ(whole.Name, "Все исследование");
+    // The night's fast runs fill the first range, the sinus hours the second; no interval is
+    // longer than 1000 ms.
+    EXPECT_NE(page.VkrmGrid()[1][2], kDash);
+    EXPECT_NE(page.VkrmGrid()[2][2], kDash);
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const auto& row = page.VkrmGrid()[k + 1];
+        const std::string vkrm = row[2].substr(0, row[2].find(' ')); // "1108 мс"
+        EXPECT_EQ(day.Cells[k + 2], vkrm + "|" + row[4]);
+        EXPECT_EQ(whole.Vkrm[k], vkrm);
+        EXPECT_EQ(whole.Count[k], row[4]);
+    }
+    EXPECT_NE(whole.Svvr, kDash);
+    EXPECT_EQ(day.Cells[6], whole.Svvr);
 }
 
 TEST_F(ThreeRhythmDayTest, TheShortSegmentPageShowsNoVariationAndNoBarOfTheNight)

@@ -149,8 +149,7 @@ TEST_F(ShortSegmentTest, EmptyForms)
 }
 
 // Two nights: sub-page 2 and row 1 of the hourly table are one analysis that the second night
-// continues; every hour of the hourly table is an analysis of its own, run before row 1, whose
-// analysis joins the hours of each night back into one span.
+// continues, over the same beats; every hour of the hourly table is then an analysis of its own.
 TEST(ShortSegmentPeriods, TwoNightsAreOneAnalysisAndEveryHourItsOwn)
 {
     SpanStudy s(48, 10);
@@ -176,19 +175,18 @@ TEST(ShortSegmentPeriods, TwoNightsAreOneAnalysisAndEveryHourItsOwn)
     };
     THourlyTable table(s.Study(), s.Profile, hourly, periods);
     table.BuildHourlyTable(false);
-    ASSERT_EQ(hourly.Calls.size(), 8u + 2u);
-    for (std::size_t i = 0; i < 8; ++i) {
+    ASSERT_EQ(hourly.Calls.size(), 2u + 8u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(hourly.Calls[i].Continued, library.Calls[i].Continued) << i;
+        EXPECT_EQ(hourly.Calls[i].FirstPosition, library.Calls[i].FirstPosition) << i;
+        EXPECT_EQ(hourly.Calls[i].Params.ComplexCount, library.Calls[i].Params.ComplexCount) << i;
+    }
+    for (std::size_t i = 2; i < 10; ++i) {
         EXPECT_FALSE(hourly.Calls[i].Continued) << i;
         EXPECT_EQ(hourly.Calls[i].Runs, 1) << i;
     }
-    EXPECT_EQ(hourly.Calls[0].FirstPosition, 15 * kHour);
-    EXPECT_EQ(hourly.Calls[4].FirstPosition, 39 * kHour);
-    EXPECT_FALSE(hourly.Calls[8].Continued);
-    EXPECT_EQ(hourly.Calls[8].FirstPosition, 15 * kHour);
-    EXPECT_EQ(hourly.Calls[8].Params.ComplexCount, library.Calls[0].Params.ComplexCount);
-    EXPECT_TRUE(hourly.Calls[9].Continued);
-    EXPECT_EQ(hourly.Calls[9].FirstPosition, 39 * kHour);
-    EXPECT_EQ(hourly.Calls[9].Params.ComplexCount, library.Calls[1].Params.ComplexCount);
+    EXPECT_EQ(hourly.Calls[2].FirstPosition, 15 * kHour);
+    EXPECT_EQ(hourly.Calls[6].FirstPosition, 39 * kHour);
     ASSERT_EQ(table.Rows().size(), 3u + 8u);
     EXPECT_EQ(table.Rows()[3].Cells[0], "01:00:00 - 01:59:59");
     EXPECT_EQ(table.Rows()[6].Cells[0], "04:00:00 - 05:00:00"); // the night's end is shown as it is

@@ -33,8 +33,8 @@ TProfileV27 RangesProfile(std::int32_t count)
 TEST(VkrmReportModel, RangeCaptions)
 {
     EXPECT_EQ(VkrmRangeCaptions(VkrmRanges(RangesProfile(12))),
-        (std::array<std::string, VkrmColumnCount> { "< 572", "572-648", "648-724", "724-800", "800-872", "872-948",
-            "948-1024", "> 1024" }));
+        (std::array<std::string, VkrmColumnCount> {
+            "< 572", "572-648", "648-724", "724-800", "800-872", "872-948", "948-1024", "> 1024" }));
     EXPECT_EQ(VkrmRangeCaptions(VkrmRanges(RangesProfile(3))),
         (std::array<std::string, VkrmColumnCount> { "< 600", "600-640", "> 640", "—", "—", "—", "—", "—" }));
     // One range has no bounds to name.
@@ -79,7 +79,7 @@ TEST(VkrmReportModel, NinetyMinutesMakeTwoHourRowsAndEmptyPeriodsKeepDashes)
     EXPECT_EQ(whole.Vkrm[2], "48");
     EXPECT_EQ(whole.Vkrm[3], "—"); // no such range
     EXPECT_EQ(whole.Count[0], "300");
-    EXPECT_EQ(whole.Svvr, "88"); // the third call: the hours come first
+    EXPECT_EQ(whole.Svvr, "80"); // the first call
     const TVkrmRow& night = model.PeriodRows()[1];
     EXPECT_EQ(night.Time, "01:00:00-05:00:00");
     EXPECT_EQ(night.Beats, 0);
@@ -94,23 +94,23 @@ TEST(VkrmReportModel, NinetyMinutesMakeTwoHourRowsAndEmptyPeriodsKeepDashes)
     EXPECT_EQ(model.HourRows()[1].Time,
         "11:00:00-" + core::FormatDateTime(core::kLongTimeFormat, SampleToDateTime(study->research.TimeBase(), end)));
     EXPECT_EQ(model.HourRows()[1].Count[0], "—"); // the hour rows have no counts
-    // Each hour is a new analysis of its own beats, clipped to the last beat; the whole study is
-    // then one analysis over both hours joined: every beat.
-    ASSERT_EQ(vrs.Calls.size(), 4u); // two hours, the whole study, the morning
+    // The whole study is one analysis of every beat; each hour is then a new analysis of its own
+    // beats, clipped to the last beat.
+    ASSERT_EQ(vrs.Calls.size(), 4u); // the whole study, the morning, two hours
     EXPECT_FALSE(vrs.Calls[0].Continued);
     EXPECT_EQ(vrs.Calls[0].FirstPosition, 1000);
-    EXPECT_EQ(vrs.Calls[1].Params.ComplexCount + vrs.Calls[0].Params.ComplexCount,
-        study->research.Results->Complexes.Count() + 1); // the beat on the hour's border in both
+    EXPECT_EQ(vrs.Calls[0].Params.ComplexCount, study->research.Results->Complexes.Count());
     EXPECT_FALSE(vrs.Calls[2].Continued);
     EXPECT_EQ(vrs.Calls[2].FirstPosition, 1000);
-    EXPECT_EQ(vrs.Calls[2].Params.ComplexCount, study->research.Results->Complexes.Count());
+    EXPECT_EQ(vrs.Calls[2].Params.ComplexCount + vrs.Calls[3].Params.ComplexCount,
+        study->research.Results->Complexes.Count() + 1); // the beat on the hour's border in both
 }
 
 // A day of sinus hours, a fibrillation and a paced night broken by runs of fast sinus beats (below
 // 648 ms, the first of the three ranges, which no sinus hour reaches), through the linked library:
-// the night and every hour of the fibrillation and the pacing show dashes throughout, and the
-// whole study, analysed over the sinus hours only, leaves the first range empty.
-TEST(VkrmReportModel, PeriodsAndHoursOfTooFewNnIntervalsShowDashesAndTheStudySumsTheOthers)
+// the night and every hour of the fibrillation and the pacing show dashes throughout, while the
+// whole study, one analysis of the whole recording, holds the night's runs in its first range.
+TEST(VkrmReportModel, PeriodsAndHoursOfTooFewNnIntervalsShowDashesAndTheStudyIsOneAnalysis)
 {
     hrvtest::SpanStudy s(24, 10);
     hrvtest::LayThreeRhythmDay(s);
@@ -137,8 +137,8 @@ TEST(VkrmReportModel, PeriodsAndHoursOfTooFewNnIntervalsShowDashesAndTheStudySum
 
     const TVkrmRow& whole = model.PeriodRows()[0];
     EXPECT_FALSE(whole.Withheld);
-    EXPECT_EQ(whole.Vkrm[0], "—");
-    EXPECT_EQ(whole.Count[0], "—");
+    EXPECT_NE(whole.Vkrm[0], "—");
+    EXPECT_NE(whole.Count[0], "—");
     EXPECT_NE(whole.Vkrm[1], "—");
     EXPECT_NE(whole.Svvr, "—");
 
