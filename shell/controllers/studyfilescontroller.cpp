@@ -613,7 +613,7 @@ void TStudyFilesController::Export()
             m_research->RewriteStudyFile();
         return;
     }
-    const std::string text = StudyExportErrorText(result, ExtractFileName(fileName));
+    const std::string text = StudyExportErrorText(result, ExtractFileName(fileName), m_research->LastWriteFault);
     if (!text.empty())
         showError(text);
 }

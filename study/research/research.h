@@ -123,8 +123,8 @@ public:
     // Where the bytes of a file were at fault when the last open or import failed on them (the
     // reader's code, byte offset and field); no fault when it failed otherwise or succeeded.
     core::ByteFault LastFault;
-    // The file the last save, fragment save or split could not write, and why; empty when it
-    // succeeded or failed on something other than a write.
+    // The file the last save, export, fragment save or split could not write, and why (with a file
+    // it left changed, when any); empty when it succeeded or failed on something other than a write.
     TWriteFault LastWriteFault;
     std::string FileName; // path of the study's files without extension; empty until saved
     const std::unique_ptr<TPatient> Patient;

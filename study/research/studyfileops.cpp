@@ -133,6 +133,11 @@ private:
 
 // ---- TStudyFileOps --------------------------------------------------------------------------------
 
+TFileResult FileFailure(int error)
+{
+    return TFileResult { error != 0 ? error : FileErrorUnknown };
+}
+
 bool TStudyFileOps::Exists(const std::string& path)
 {
     struct stat st
@@ -180,69 +185,103 @@ CopyFileAccess& TStudyFileOps::CopyAccess()
     return SystemCopyFileAccess();
 }
 
-bool TStudyFileOps::Copy(const std::string& source, const std::string& target, IProgress* progress,
+TFileResult TStudyFileOps::Copy(const std::string& source, const std::string& target, IProgress* progress,
     std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit)
 {
+    int error = 0;
     bool ok = false;
     if (head.empty() && limit < 0) {
-        ok = CopyFileWithProgress(source, target, progress, operation, CopyAccess());
+        ok = CopyFileWithProgress(source, target, progress, operation, CopyAccess(), &error);
     } else {
         HeadedAccess access(CopyAccess(), head, limit);
-        ok = CopyFileWithProgress(source, target, progress, operation, access);
+        ok = CopyFileWithProgress(source, target, progress, operation, access, &error);
     }
     if (!ok)
-        return false;
+        return FileFailure(error);
     // As the system's copy does, the copy keeps the source's times (only access and modification
     // times: Linux has no settable creation time).
     std::int64_t accessed = 0, modified = 0;
     if (statTimes(source, accessed, modified))
         setTimes(target, accessed, modified);
-    return true;
+    return {};
 }
 
-bool TStudyFileOps::WriteFile(const std::string& path, std::span<const std::uint8_t> bytes)
+TFileResult TStudyFileOps::WriteFile(const std::string& path, std::span<const std::uint8_t> bytes)
 {
-    return core::WriteFileAtomically(path, bytes);
+    errno = 0;
+    if (!core::WriteFileAtomically(path, bytes))
+        return FileFailure(errno);
+    return {};
 }
 
-bool TStudyFileOps::WriteHead(const std::string& path, std::span<const std::uint8_t> bytes)
+TFileResult TStudyFileOps::WriteHead(
+    const std::string& path, std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* old)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (old != nullptr)
+        old->clear();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
-        return false;
+        return FileFailure(errno);
     struct stat st
     {
     };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && core::WriteAll(fd, bytes);
-    ok = ::close(fd) == 0 && ok;
-    return ok;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = FileFailure(errno).Error;
+    else if (!S_ISREG(st.st_mode))
+        error = FileErrorNotRegular;
+    else if (st.st_nlink != 1)
+        error = FileErrorOtherNames;
+    if (error == 0 && old != nullptr) {
+        std::vector<std::uint8_t> before(bytes.size());
+        errno = 0;
+        if (!core::ReadAllAt(fd, before, 0))
+            error = errno != 0 ? errno : FileErrorShrank;
+        else
+            *old = std::move(before);
+    }
+    errno = 0;
+    if (error == 0 && !core::WriteAllAt(fd, bytes, 0))
+        error = errno != 0 ? errno : ENOSPC;
+    errno = 0;
+    if (::close(fd) != 0 && error == 0)
+        error = errno != 0 ? errno : FileErrorUnknown;
+    return error == 0 ? TFileResult {} : FileFailure(error);
 }
 
-bool TStudyFileOps::Link(const std::string& existing, const std::string& alias)
+TFileResult TStudyFileOps::Link(const std::string& existing, const std::string& alias)
 {
     if (!Exists(existing))
-        return false;
+        return FileFailure(ENOENT);
     // The new name is made beside the alias and renamed over it, so an older alias is replaced
     // at once and never leaves a moment without one.
     const std::string temp = hiddenSibling(alias, ".link");
     ::unlink(temp.c_str());
     if (::link(existing.c_str(), temp.c_str()) == 0) {
         if (::rename(temp.c_str(), alias.c_str()) == 0)
-            return true;
+            return {};
+        const int why = errno;
         ::unlink(temp.c_str());
-        return false;
+        return FileFailure(why);
     }
-    return CopyFileWithProgress(existing, alias, nullptr, FileOperationSave, CopyAccess());
+    int error = 0;
+    if (!CopyFileWithProgress(existing, alias, nullptr, FileOperationSave, CopyAccess(), &error))
+        return FileFailure(error);
+    return {};
 }
 
-bool TStudyFileOps::Rename(const std::string& from, const std::string& to)
+TFileResult TStudyFileOps::Rename(const std::string& from, const std::string& to)
 {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return FileFailure(errno);
+    return {};
 }
 
-bool TStudyFileOps::Remove(const std::string& path)
+TFileResult TStudyFileOps::Remove(const std::string& path)
 {
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return FileFailure(errno);
+    return {};
 }
 
 void TStudyFileOps::ClearReadOnly(const std::string& path)
@@ -367,9 +406,8 @@ bool TStudyFileSet::StageCopy(const std::string& source, const std::string& targ
 {
     Unstage(target);
     const std::string staged = StagingName(target);
-    errno = 0;
-    if (!m_files.Copy(source, staged, progress, operation, head, limit)) {
-        noteFault(target, errno);
+    if (const TFileResult copied = m_files.Copy(source, staged, progress, operation, head, limit); !copied) {
+        noteFault(target, copied.Error);
         return false;
     }
     m_entries.push_back(Entry { target, staged, {}, false, false });
@@ -380,9 +418,8 @@ bool TStudyFileSet::StageBytes(const std::string& target, std::span<const std::u
 {
     Unstage(target);
     const std::string staged = StagingName(target);
-    errno = 0;
-    if (!m_files.WriteFile(staged, bytes)) {
-        noteFault(target, errno);
+    if (const TFileResult written = m_files.WriteFile(staged, bytes); !written) {
+        noteFault(target, written.Error);
         return false;
     }
     m_entries.push_back(Entry { target, staged, {}, false, false });
@@ -392,9 +429,12 @@ bool TStudyFileSet::StageBytes(const std::string& target, std::span<const std::u
 bool TStudyFileSet::WriteStagedHead(const std::string& target, std::span<const std::uint8_t> head)
 {
     const std::string staged = Staged(target);
-    errno = 0;
-    if (staged.empty() || !m_files.WriteHead(staged, head)) {
-        noteFault(target, errno);
+    if (staged.empty()) {
+        noteFault(target, ENOENT);
+        return false;
+    }
+    if (const TFileResult written = m_files.WriteHead(staged, head); !written) {
+        noteFault(target, written.Error);
         return false;
     }
     return true;
@@ -437,24 +477,21 @@ void TStudyFileSet::Discard()
 
 void TStudyFileSet::RewriteHead(const std::string& path, std::vector<std::uint8_t> head)
 {
-    m_heads.push_back(HeadRewrite { path, std::move(head), {}, false });
+    m_heads.push_back(HeadRewrite { path, std::move(head), {} });
 }
 
 void TStudyFileSet::noteFault(const std::string& target, int error)
 {
-    m_fault = TWriteFault { target, error };
+    m_fault = TWriteFault { target, error, {} };
 }
 
 bool TStudyFileSet::writeHeads()
 {
     for (HeadRewrite& h : m_heads) {
-        h.Old.assign(h.Head.size(), 0);
-        h.Old.resize(m_files.ReadHead(h.Path, h.Old));
-        // A write that fails half-way is put back too.
-        h.Written = true;
-        errno = 0;
-        if (!m_files.WriteHead(h.Path, h.Head)) {
-            noteFault(h.Path, errno);
+        // The old bytes are read from the descriptor written, before the write: a head is never
+        // written that could not be put back. A write that fails half-way is put back too.
+        if (const TFileResult written = m_files.WriteHead(h.Path, h.Head, &h.Old); !written) {
+            noteFault(h.Path, written.Error);
             return false;
         }
     }
@@ -464,9 +501,9 @@ bool TStudyFileSet::writeHeads()
 void TStudyFileSet::restoreHeads()
 {
     for (HeadRewrite& h : m_heads) {
-        if (h.Written && !h.Old.empty())
-            m_files.WriteHead(h.Path, h.Old);
-        h.Written = false;
+        if (!h.Old.empty() && !m_files.WriteHead(h.Path, h.Old) && m_fault.LeftChanged.empty())
+            m_fault.LeftChanged = h.Path;
+        h.Old.clear();
     }
 }
 
@@ -493,23 +530,23 @@ bool TStudyFileSet::placeAll(const std::string& studyFile)
     if (!studyFile.empty() && m_entries.size() > 1) {
         Entry& last = m_entries.back();
         if (last.Target == studyFile && last.Existed && !last.Staged.empty()) {
-            errno = 0;
-            if (!m_files.Remove(studyFile)) {
-                noteFault(studyFile, errno);
+            if (const TFileResult removed = m_files.Remove(studyFile); !removed) {
+                noteFault(studyFile, removed.Error);
                 return false;
             }
             last.Cleared = true;
         }
     }
     for (Entry& e : m_entries) {
-        errno = 0;
+        TFileResult done;
         if (e.Staged.empty()) {
-            if (e.Existed && !m_files.Remove(e.Target)) {
-                noteFault(e.Target, errno);
-                return false;
-            }
-        } else if (!m_files.Rename(e.Staged, e.Target)) {
-            noteFault(e.Target, errno);
+            if (e.Existed)
+                done = m_files.Remove(e.Target);
+        } else {
+            done = m_files.Rename(e.Staged, e.Target);
+        }
+        if (!done) {
+            noteFault(e.Target, done.Error);
             return false;
         }
         e.Placed = true;
@@ -529,9 +566,8 @@ bool TStudyFileSet::Commit(const std::string& studyFile)
         if (!e.Existed)
             continue;
         e.Alias = aliasName(e.Target);
-        errno = 0;
-        if (!m_files.Link(e.Target, e.Alias)) {
-            noteFault(e.Target, errno);
+        if (const TFileResult linked = m_files.Link(e.Target, e.Alias); !linked) {
+            noteFault(e.Target, linked.Error);
             e.Alias.clear();
             rollBack();
             return false;
@@ -546,9 +582,10 @@ bool TStudyFileSet::Commit(const std::string& studyFile)
     const std::string list = changes > 1 ? CommitListName(studyFile) : std::string();
     if (!list.empty()) {
         const std::string text = commitList(studyFile.substr(0, nameStart(studyFile)));
-        errno = 0;
-        if (!m_files.WriteFile(list, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
-            noteFault(studyFile, errno);
+        const TFileResult written
+            = m_files.WriteFile(list, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        if (!written) {
+            noteFault(studyFile, written.Error);
             restoreHeads();
             rollBack();
             return false;

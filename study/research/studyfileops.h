@@ -8,6 +8,16 @@
 
 #include "foundation/fileutils.h"
 
+// Done (Error 0), or why not.
+struct TFileResult
+{
+    int Error = 0;
+    explicit operator bool() const { return Error == 0; }
+};
+
+// A failed result with the reason `error`; FileErrorUnknown when that is 0.
+TFileResult FileFailure(int error);
+
 // The file operations of the study's savers and exporters, as one seam: the program uses the real
 // file system (SystemStudyFileOps), tests derive from it to fail or "kill" a chosen step. Every
 // operation that changes the file system is one call here, so a test can stop the save between
@@ -27,7 +37,9 @@
 // - Link makes `alias` a second name of `existing` (a hard link), or a complete copy where the
 //   file system has no hard links; an older `alias` is replaced in one rename, so `existing`
 //   never leaves its name.
-// - Nothing throws; every result is true on success.
+// - Nothing throws. The changing operations return their own reason with their result (an errno
+//   value taken at the failing call, or a FileError reason of foundation/fileutils.h), never
+//   leave it in errno for a caller to pick up after other calls.
 class TStudyFileOps
 {
 public:
@@ -44,13 +56,16 @@ public:
     virtual bool SameFile(const std::string& a, const std::string& b);
     virtual std::size_t ReadHead(const std::string& path, std::span<std::uint8_t> dest);
 
-    virtual bool Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
-        std::span<const std::uint8_t> head = {}, std::int64_t limit = -1);
-    virtual bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
-    virtual bool WriteHead(const std::string& path, std::span<const std::uint8_t> bytes);
-    virtual bool Link(const std::string& existing, const std::string& alias);
-    virtual bool Rename(const std::string& from, const std::string& to);
-    virtual bool Remove(const std::string& path);
+    virtual TFileResult Copy(const std::string& source, const std::string& target, IProgress* progress,
+        std::int32_t operation, std::span<const std::uint8_t> head = {}, std::int64_t limit = -1);
+    virtual TFileResult WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
+    // `old`, when given, receives the bytes the head replaces, read from the same descriptor
+    // before the write; it stays empty when the operation failed before writing anything.
+    virtual TFileResult WriteHead(
+        const std::string& path, std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* old = nullptr);
+    virtual TFileResult Link(const std::string& existing, const std::string& alias);
+    virtual TFileResult Rename(const std::string& from, const std::string& to);
+    virtual TFileResult Remove(const std::string& path);
     virtual void ClearReadOnly(const std::string& path);
     // True when no file of that name exists, or it is a regular file that its owner may write
     // (a read-only study file, one copied from a CD for instance, is never replaced).
@@ -122,6 +137,7 @@ public:
     // again), within the commit: after every second name is made and before anything takes a new
     // name, so that a head that cannot be written fails the commit with the old set whole. The
     // old bytes go back when a later step of the commit fails and the old set stays.
+    // A head that could not be put back leaves the fault's LeftChanged naming its file.
     void RewriteHead(const std::string& path, std::vector<std::uint8_t> head);
 
     // The file and reason of the last step of the set that failed (a staging, or a step of the
@@ -153,7 +169,6 @@ private:
         std::string Path;
         std::vector<std::uint8_t> Head;
         std::vector<std::uint8_t> Old; // what the head replaced, once written
-        bool Written = false;
     };
 
     bool placeAll(const std::string& studyFile);

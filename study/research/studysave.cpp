@@ -216,9 +216,9 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
         }
         return true;
     }
-    // A companion that cannot be copied is passed over; one copied is complete with its prefix.
+    // A companion that is there arrives complete with its prefix, or the whole save fails.
     if (!set.StageCopy(src, dst, nullptr, FileOperationSave))
-        return true;
+        return false;
     files.ClearReadOnly(set.Staged(dst));
     if (rewritePrefix) {
         // A companion keeps its own rate, channel counts and ADC bits.

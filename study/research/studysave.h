@@ -112,7 +112,8 @@ TStudySaveEnv ProgramStudySaveEnv();
 // and the prefixes in place. After a successful save the undo journal belongs to the stored one.
 // After any failure the study in memory is as it was (FileName set by this save stays) and
 // should still be taken for modified; LastWriteFault names the file that could not be written and
-// the system's reason (for -5 of a read-only file, EACCES), or is empty when no write failed.
+// the reason (for -5 of a read-only file, EACCES), or is empty when no write failed; its
+// LeftChanged names a prefix rewritten in place that could not be put back.
 void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudySaveEnv& env);
 
 // Rewrites the ".rsh" of a loaded study that has a FileName, keeping its access and modification
@@ -133,8 +134,9 @@ bool DefaultFileExists(const TResearch& study, const TStudySaveEnv& env);
 // When both name the same file, its prefix is rewritten in place within the commit (when
 // `rewritePrefix`, with the file's own values). Otherwise the copy is staged in the set and, when
 // `rewritePrefix`, given the study's prefix with the source's own rate, channels and ADC bits.
-// A missing source (looked for also under another letter case) or a failed copy is passed over;
-// false only when a staged copy could not be given its prefix (the set's Fault names it): a save
-// then fails rather than keep a companion that names another patient.
+// A missing source (looked for also under another letter case) is passed over; false when a
+// present one could not be copied, or its copy given its prefix (the set's Fault names the file
+// and why): the save or export then fails rather than arrive without the companion, or keep one
+// that names another patient.
 bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& target,
     std::string_view extension, bool rewritePrefix, const PrefixSettings& prefix);

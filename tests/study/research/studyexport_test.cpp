@@ -1,6 +1,7 @@
 #include "study/research/studyexport.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -165,6 +166,38 @@ TEST_F(StudyExportTest, AKillAtAnyStepLeavesTheOldCopyOrTheNewOneWhole)
                 EXPECT_TRUE(studyfilestest::HoldsBytes(after, old.at("copy.rsh")));
             }
         });
+}
+
+// A copy that fails names its file and the system's reason: a full disk is said to be full; a
+// companion that is there but cannot be copied fails the export rather than leave the copy
+// without it.
+TEST_F(StudyExportTest, AFailedCopyNamesItsFileAndReason)
+{
+    struct Case
+    {
+        const char* what;
+        const char* pathEnd;
+        int error;
+        const char* named;
+    };
+    const Case cases[] = {
+        { "the signal on a full disk", "copy.ecg.new", ENOSPC, "out/copy.ecg" },
+        { "the rheogram", "copy.reo.new", EIO, "out/copy.reo" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        studyfilestest::RefusingFileOps files;
+        files.Operation = "copy";
+        files.PathEnd = c.pathEnd;
+        files.Error = c.error;
+        saveEnv.Files = &files;
+        SaveAs(*study, path("out/copy.rsh"), ExportToFile, false, saveEnv);
+        EXPECT_EQ(files.Refused, 1);
+        EXPECT_EQ(study->LastError, StudyErrorSection);
+        EXPECT_EQ(study->LastWriteFault.Path, path(c.named));
+        EXPECT_EQ(study->LastWriteFault.Error, c.error);
+        EXPECT_TRUE(fs::is_empty(path("out")));
+    }
 }
 
 TEST_F(StudyExportTest, AZipHoldsExactlyTheStudysFilesInTheirOrder)

@@ -329,8 +329,10 @@ TEST_F(StudySaveTest, AFailureAtAnyStepLeavesTheOldStudyWhole)
             failing.BackupCopy = backups;
             Save(s, true, false, failing);
             if (s.LastError == 0) {
-                // Steps that only finish a save already in place (an undo name not removed, a
-                // prefix not rewritten) do not fail it; the new study is complete.
+                // Only steps that tidy up after a save already in place (an undo name or a staged
+                // name not removed) do not fail it; the new study is complete. A copy, a write or
+                // a rename that failed always fails the save.
+                EXPECT_EQ(files.Failed, "remove");
                 expectOpens(rsh, "Петров");
                 continue;
             }
@@ -366,6 +368,8 @@ TEST_F(StudySaveTest, AFailedWriteFailsTheSaveAndLeavesTheStudyAsItWas)
         { "the signal's prefix in place", true, "head", ".ecg", EACCES, ".ecg" },
         { "the companion's prefix in place", true, "head", ".reo", EIO, ".reo" },
         { "the study file's rename after the prefixes", true, "rename", ".rsh", EIO, ".rsh" },
+        { "a companion's copy", false, "copy", ".wav.new", EIO, ".wav" },
+        { "a rewritten companion's copy", false, "copy", ".reo.new", ENOSPC, ".reo" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -431,6 +435,73 @@ TEST_F(StudySaveTest, AKillAtAnyStepLeavesNoHalfWrittenStudy)
                 break;
         }
     }
+}
+
+// The commit fails after the signal's prefix was rewritten in place, and the old prefix cannot
+// be written back: the save does not pass for one that left the study as it was, it names the
+// file left changed.
+TEST_F(StudySaveTest, AFailedRollbackNamesTheFileLeftChanged)
+{
+    struct NoWayBack : TStudyFileOps
+    {
+        int SignalHeads = 0;
+        TFileResult WriteHead(
+            const std::string& path, std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* old) override
+        {
+            // The second write into the signal is the one that puts its old prefix back.
+            if (path.ends_with(".ecg") && ++SignalHeads > 1)
+                return { EIO };
+            return TStudyFileOps::WriteHead(path, bytes, old);
+        }
+        TFileResult Rename(const std::string& from, const std::string& to) override
+        {
+            return to.ends_with(".rsh") ? TFileResult { EIO } : TStudyFileOps::Rename(from, to);
+        }
+    } files;
+    TResearch& s = importedStudy("rec");
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    s.Patient->SetName("Сидоров Семён");
+    TStudySaveEnv failing = saveEnv;
+    failing.Files = &files;
+    Save(s, true, false, failing);
+    EXPECT_EQ(s.LastError, StudyErrorSection);
+    EXPECT_EQ(s.LastWriteFault.Path, dataFile(s, ".rsh"));
+    EXPECT_EQ(s.LastWriteFault.Error, EIO);
+    EXPECT_EQ(files.SignalHeads, 2);
+    EXPECT_EQ(s.LastWriteFault.LeftChanged, dataFile(s, ".ecg"));
+}
+
+// A signal file that gains a second name (a hard link into another study) between the save's look
+// at it and the write of its prefix: the write is refused, and the save says why, not that the
+// system gave no reason.
+TEST_F(StudySaveTest, AMultiplyLinkedSignalIsRefusedWithThatReason)
+{
+    struct LinkedMeanwhile : TStudyFileOps
+    {
+        std::string OtherName;
+        TFileResult WriteHead(
+            const std::string& path, std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* old) override
+        {
+            if (path.ends_with(".ecg") && !std::filesystem::exists(OtherName))
+                std::filesystem::create_hard_link(path, OtherName);
+            return TStudyFileOps::WriteHead(path, bytes, old);
+        }
+    } files;
+    std::filesystem::create_directories(path("other"));
+    files.OtherName = path("other/rec.ecg");
+    TResearch& s = importedStudy("rec");
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    s.Patient->SetName("Сидоров Семён");
+    const Bytes signal = ReadAll(dataFile(s, ".ecg"));
+    TStudySaveEnv linking = saveEnv;
+    linking.Files = &files;
+    Save(s, true, false, linking);
+    EXPECT_EQ(s.LastError, StudyErrorSection);
+    EXPECT_EQ(s.LastWriteFault.Path, dataFile(s, ".ecg"));
+    EXPECT_EQ(s.LastWriteFault.Error, FileErrorOtherNames);
+    EXPECT_EQ(ReadAll(files.OtherName), signal);
 }
 
 // The files under a study's name, without backups and hidden names.
