@@ -58,7 +58,7 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
     }
     study.LastError = StudyOk;
     const auto failed = [&] {
-        study.LastError = failure;
+        study.LastError = FailureCode(set.Fault(), failure);
         study.LastWriteFault = set.Fault();
     };
 
@@ -90,7 +90,7 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
         source = study.Pressure->SignalFileName();
         const std::string ad = ChangeFileExt(path, ".ad");
         if (!files.SameFile(source, ad) || !files.Exists(ad)) {
-            if (!set.StageCopy(source, ad, nullptr, FileOperationSave)) {
+            if (!set.StageCopy(source, ad, nullptr, FileOperationSave, {}, -1, OpenedIdentity(study, source))) {
                 failed();
                 return;
             }

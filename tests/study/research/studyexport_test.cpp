@@ -200,6 +200,45 @@ TEST_F(StudyExportTest, AFailedCopyNamesItsFileAndReason)
     }
 }
 
+// Another patient's signal or rheogram renamed over the study's while an export runs, after its
+// look at the names and before the copy: the export is refused and copies nothing.
+TEST_F(StudyExportTest, AFileRenamedOverTheStudysWhileItExportsIsNotCopied)
+{
+    struct RenamedOver : TStudyFileOps
+    {
+        std::string Source;
+        std::string Other;
+        bool Renamed = false;
+        TFileResult Copy(const std::string& source, const std::string& target, IProgress* progress,
+            std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit,
+            TFileIdentity expected) override
+        {
+            if (!Renamed && source == Source) {
+                Renamed = true;
+                fs::rename(Other, source);
+            }
+            return TStudyFileOps::Copy(source, target, progress, operation, head, limit, expected);
+        }
+    };
+    for (const char* extension : { ".ecg", ".reo" }) {
+        SCOPED_TRACE(extension);
+        SetUp();
+        const std::string other = path(std::string("other") + extension);
+        studyfilestest::WriteRecording(other, std::string(extension) == ".ecg" ? 3 : 1, kExportFrames, 9);
+        const Bytes otherBytes = studyfilestest::ReadAll(other);
+        RenamedOver files;
+        files.Source = path(std::string("own/study") + extension);
+        files.Other = other;
+        saveEnv.Files = &files;
+        SaveAs(*study, path("out/copy.rsh"), ExportToFile, false, saveEnv);
+        ASSERT_TRUE(files.Renamed);
+        EXPECT_EQ(study->LastError, StudyErrorReplaced);
+        EXPECT_TRUE(fs::is_empty(path("out")));
+        EXPECT_EQ(studyfilestest::ReadAll(files.Source), otherBytes);
+        saveEnv.Files = nullptr;
+    }
+}
+
 TEST_F(StudyExportTest, AZipHoldsExactlyTheStudysFilesInTheirOrder)
 {
     // A stray file of the target's name in the temporary folder must not reach the archive.

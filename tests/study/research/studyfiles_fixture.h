@@ -118,22 +118,22 @@ public:
     std::string Failed; // the operation of the step that failed first ("copy", "remove", ...)
 
     TFileResult Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
-        std::span<const std::uint8_t> head, std::int64_t limit) override
+        std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected) override
     {
         if (!step("copy"))
             return { EIO };
-        return TStudyFileOps::Copy(source, target, progress, operation, head, limit);
+        return TStudyFileOps::Copy(source, target, progress, operation, head, limit, expected);
     }
     TFileResult WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) override
     {
         return step("write") ? TStudyFileOps::WriteFile(path, bytes) : TFileResult { EIO };
     }
-    TFileResult WriteHead(
-        const std::string& path, std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* old) override
+    TFileResult WriteHead(const std::string& path, std::span<const std::uint8_t> bytes, TFileIdentity expected,
+        std::vector<std::uint8_t>* old) override
     {
         if (old != nullptr)
             old->clear();
-        return step("head") ? TStudyFileOps::WriteHead(path, bytes, old) : TFileResult { EIO };
+        return step("head") ? TStudyFileOps::WriteHead(path, bytes, expected, old) : TFileResult { EIO };
     }
     TFileResult Link(const std::string& existing, const std::string& alias) override
     {
@@ -146,6 +146,10 @@ public:
     TFileResult Remove(const std::string& path) override
     {
         return step("remove") ? TStudyFileOps::Remove(path) : TFileResult { EIO };
+    }
+    TFileResult RemoveIn(int folder, const std::string& name) override
+    {
+        return step("remove") ? TStudyFileOps::RemoveIn(folder, name) : TFileResult { EIO };
     }
     bool SetTimes(const std::string& path, std::int64_t accessed, std::int64_t modified) override
     {
@@ -197,24 +201,24 @@ public:
     int Refused = 0;
 
     TFileResult Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
-        std::span<const std::uint8_t> head, std::int64_t limit) override
+        std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected) override
     {
         if (refuses("copy", target))
             return { Error };
-        return TStudyFileOps::Copy(source, target, progress, operation, head, limit);
+        return TStudyFileOps::Copy(source, target, progress, operation, head, limit, expected);
     }
     TFileResult WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) override
     {
         return refuses("write", path) ? TFileResult { Error } : TStudyFileOps::WriteFile(path, bytes);
     }
     // A refused head write has written nothing (`old` stays empty).
-    TFileResult WriteHead(
-        const std::string& path, std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* old) override
+    TFileResult WriteHead(const std::string& path, std::span<const std::uint8_t> bytes, TFileIdentity expected,
+        std::vector<std::uint8_t>* old) override
     {
         if (old != nullptr)
             old->clear();
         if (!refuses("head", path))
-            return TStudyFileOps::WriteHead(path, bytes, old);
+            return TStudyFileOps::WriteHead(path, bytes, expected, old);
         return { Error };
     }
     TFileResult Link(const std::string& existing, const std::string& alias) override
