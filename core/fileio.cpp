@@ -180,6 +180,9 @@ int PartFile::Create()
         m_part = m_target + suffix;
         m_fd = ::open(m_part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
+            const std::size_t slash = m_part.find_last_of('/');
+            const std::string folder = slash == std::string::npos ? std::string(".") : m_part.substr(0, slash + 1);
+            m_folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             // A replaced file keeps who may read it.
             struct stat old = {};
             if (::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
@@ -205,7 +208,9 @@ bool PartFile::Commit(bool flush)
         m_part.clear();
         return true;
     }
+    const int why = errno;
     Discard();
+    errno = why;
     return false;
 }
 
@@ -214,16 +219,32 @@ void PartFile::Discard()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (!m_part.empty())
-        ::unlink(m_part.c_str());
+    if (!m_part.empty()) {
+        const std::size_t slash = m_part.find_last_of('/');
+        if (m_folder >= 0)
+            ::unlinkat(m_folder, m_part.c_str() + (slash == std::string::npos ? 0 : slash + 1), 0);
+        else
+            ::unlink(m_part.c_str());
+    }
     m_part.clear();
+    if (m_folder >= 0)
+        ::close(m_folder);
+    m_folder = -1;
 }
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
 {
     PartFile file(path);
     const int fd = file.Create();
-    return fd >= 0 && WriteAll(fd, bytes) && file.Commit(true);
+    if (fd < 0)
+        return false;
+    if (!WriteAll(fd, bytes)) {
+        const int why = errno;
+        file.Discard();
+        errno = why;
+        return false;
+    }
+    return file.Commit(true);
 }
 
 } // namespace core

@@ -58,7 +58,8 @@ bool WriteAllAt(int fd, std::span<const uint8_t> bytes, std::int64_t offset);
 // exclusively) and renamed over the target when complete. A replaced target's permission bits
 // are kept; a new file gets 0666 less the umask. Commit() optionally flushes to disk first; on any
 // failure, and in the destructor when neither committed nor discarded, the part file is removed
-// and the target is untouched.
+// (from the folder it was created in, through a descriptor of that folder, also when the folder
+// was moved meanwhile) and the target is untouched. After a failure errno tells why.
 class PartFile
 {
 public:
@@ -79,6 +80,7 @@ private:
     std::string m_target;
     std::string m_part;
     int m_fd = -1;
+    int m_folder = -1; // the folder the part file was created in
 };
 
 // Replaces the file with these bytes through a PartFile, flushed to disk before the rename.

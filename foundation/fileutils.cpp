@@ -447,18 +447,31 @@ bool CopyFileWithProgress(const std::string& source, const std::string& target, 
     return CopyFileWithProgress(source, target, progress, operation, SystemCopyFileAccess());
 }
 
-bool CopyFileWithProgress(
-    const std::string& source, const std::string& target, IProgress* progress, int32_t operation, CopyFileAccess& files)
+bool CopyFileWithProgress(const std::string& source, const std::string& target, IProgress* progress, int32_t operation,
+    CopyFileAccess& files, int* error)
 {
+    // The reason is taken at the call that failed, before a progress report can change errno.
+    const auto fail = [&](int why) {
+        if (error != nullptr)
+            *error = why;
+        return false;
+    };
+    if (error != nullptr)
+        *error = 0;
+    errno = 0;
     const std::unique_ptr<CopySource> from = files.openSource(source);
     if (!from)
-        return false;
+        return fail(errno);
+    errno = 0;
     const std::unique_ptr<CopyTarget> to = files.createTarget(target);
     if (!to)
-        return false;
+        return fail(errno);
     uint64_t size = 0;
-    if (!from->size(size) || size > static_cast<uint64_t>(INT64_MAX))
-        return false;
+    errno = 0;
+    if (!from->size(size))
+        return fail(errno);
+    if (size > static_cast<uint64_t>(INT64_MAX))
+        return fail(EFBIG);
 
     std::vector<uint8_t> block(kCopyBlock);
     uint64_t copied = 0;
@@ -466,17 +479,24 @@ bool CopyFileWithProgress(
         [&files] { return static_cast<uint32_t>(files.tickMs()); });
     while (copied < size) {
         const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kCopyBlock, size - copied));
+        errno = 0;
         const int64_t got = from->read(block.data(), want);
         // Nothing more before the stated size: the source shrank while being copied.
-        if (got <= 0 || static_cast<uint64_t>(got) > want)
-            return false;
+        if (got < 0)
+            return fail(errno != 0 ? errno : EIO);
+        if (got == 0 || static_cast<uint64_t>(got) > want)
+            return fail(FileErrorShrank);
+        errno = 0;
         if (to->write(block.data(), static_cast<std::size_t>(got)) != got)
-            return false;
+            return fail(errno != 0 ? errno : ENOSPC);
         copied += static_cast<uint64_t>(got);
         if (paced.StepThenRestart(static_cast<int64_t>(copied), static_cast<int64_t>(size)))
-            return false;
+            return fail(FileErrorStopped);
     }
-    return to->commit();
+    errno = 0;
+    if (!to->commit())
+        return fail(errno);
+    return true;
 }
 
 // ---- Write faults --------------------------------------------------------------------------------

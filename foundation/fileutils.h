@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/bytes.h"
 #include "core/datetime.h"
@@ -108,12 +109,32 @@ void RestoreBackupCopy(const std::string& fileName);
 
 // ---- Write faults --------------------------------------------------------------------------------
 
-// A file that could not be written and the system's reason (an errno value, 0 when none was
-// given): what a failed save tells the user. Empty Path: no such fault.
+// Reasons of a failed file operation that the program finds itself, beside the system's errno
+// values (all positive): a write refused before it could change another study's data, or a copy
+// that could not be trusted.
+inline constexpr int FileErrorOtherNames = -1; // the file has more names (hard links) than this one
+inline constexpr int FileErrorReplaced = -2; // the name leads to another file than the one opened
+inline constexpr int FileErrorShrank = -3; // the source ended before its size while being copied
+inline constexpr int FileErrorStopped = -4; // a progress report stopped the work
+inline constexpr int FileErrorNotRegular = -5; // a folder, device or link where a file was expected
+inline constexpr int FileErrorUnknown = -6; // the operation failed and the system gave no reason
+
+// A file that could not be written and the reason (an errno value or a FileError reason, 0 when
+// none was given): what a failed save tells the user. Empty Path: no such fault. LeftChanged names
+// a file that the failed operation changed and could not put back; empty when none.
 struct TWriteFault
 {
+    TWriteFault() = default;
+    TWriteFault(std::string path, int error, std::string leftChanged = {})
+        : Path(std::move(path))
+        , Error(error)
+        , LeftChanged(std::move(leftChanged))
+    {
+    }
+
     std::string Path;
     int Error = 0;
+    std::string LeftChanged;
 
     bool Empty() const { return Path.empty(); }
     // The disk (or the user's quota on it) is full: the only fault that more room would mend.
@@ -171,8 +192,10 @@ CopyFileAccess& SystemCopyFileAccess();
 // True only when the whole source was copied; a failed or cancelled copy leaves nothing under the
 // target's name that was not there before (an existing target keeps its content).
 bool CopyFileWithProgress(const std::string& source, const std::string& target, IProgress* progress, int32_t operation);
+// `error`, when given, receives why a copy failed (an errno value taken at the failing call, or
+// FileErrorShrank, FileErrorStopped), 0 after a success.
 bool CopyFileWithProgress(const std::string& source, const std::string& target, IProgress* progress, int32_t operation,
-    CopyFileAccess& files);
+    CopyFileAccess& files, int* error = nullptr);
 
 // ---- Reserved words of the study file's sections ------------------------------------------------
 

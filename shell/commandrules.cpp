@@ -90,7 +90,18 @@ std::string WriteFaultReason(int error)
     case EMFILE:
     case ENFILE:
         return "открыто слишком много файлов";
+    case FileErrorOtherNames:
+        return "у файла есть другие имена (жесткие ссылки), и запись в него изменила бы файлы под этими именами";
+    case FileErrorReplaced:
+        return "после открытия исследования файл заменен другим файлом";
+    case FileErrorShrank:
+        return "файл уменьшился во время копирования";
+    case FileErrorStopped:
+        return "запись остановлена";
+    case FileErrorNotRegular:
+        return "под этим именем не обычный файл";
     case 0:
+    case FileErrorUnknown:
         return "причина не сообщена системой";
     default:
         return "системная ошибка " + std::to_string(error);
@@ -104,8 +115,9 @@ std::string StudySaveErrorText(std::int32_t code, bool studyFiles, const TWriteF
                "файл, и запись через неё изменила бы чужие данные. Замените ссылку самим файлом "
                "исследования и сохраните снова";
     if (code == StudyErrorReplaced)
-        return SignalReplacedText("не сохранено") + ", и сохранение смешало бы данные разных исследований";
-    if (fault.DiskFull())
+        return SignalReplacedText("не сохранено") + ", и сохранение смешало бы данные разных исследований"
+            + LeftChangedText(fault);
+    if (fault.DiskFull() && fault.LeftChanged.empty())
         return studyFiles ? "Недостаточно места на диске для сохранения файлов исследования"
                           : "Недостаточно места на диске для сохранения исследования";
     std::string text = "Ошибка сохранения файлов исследования";
@@ -113,7 +125,14 @@ std::string StudySaveErrorText(std::int32_t code, bool studyFiles, const TWriteF
         return text;
     const bool folder = fault.Path.back() == '/';
     return text + (folder ? ": не удалось создать папку " : ": не удалось записать файл ") + fault.Path + " ("
-        + WriteFaultReason(fault.Error) + ")";
+        + WriteFaultReason(fault.Error) + ")" + LeftChangedText(fault);
+}
+
+std::string LeftChangedText(const TWriteFault& fault)
+{
+    if (fault.LeftChanged.empty())
+        return {};
+    return ". Файл " + fault.LeftChanged + " остался измененным: его прежнее начало не удалось вернуть";
 }
 
 std::string SplitStoppedText(

@@ -46,8 +46,11 @@ TProfileDialogEffects ProfileDialogEffects(int result, bool saved, bool clusteri
 // reason; a study file that is a symbolic link (StudyErrorLink) is named.
 std::string StudyLoadErrorText(std::int32_t code);
 std::string StudySaveErrorText(std::int32_t code, bool studyFiles, const TWriteFault& fault);
-// Why a write failed, in the user's words: the reason of an errno value.
+// Why a write failed, in the user's words: the reason of an errno value or of a FileError reason.
 std::string WriteFaultReason(int error);
+// After a failure that left a file changed (TWriteFault::LeftChanged): a sentence naming it, to
+// follow the failure's text; empty otherwise.
+std::string LeftChangedText(const TWriteFault& fault);
 
 // The message of a split by days that stopped before its last day: cancelled by the user
 // (StudyCancelled) or failed (the save's text), followed by the names of the days written, the

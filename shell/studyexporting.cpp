@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string exportErrorText(std::int32_t code, const std::string& fileName);
+
 void closeProgress(IProgress* progress)
 {
     if (progress != nullptr && progress->Visible())
@@ -129,7 +131,23 @@ std::int32_t ExportStudy(
     return result;
 }
 
-std::string StudyExportErrorText(std::int32_t code, const std::string& fileName)
+std::string StudyExportErrorText(std::int32_t code, const std::string& fileName, const TWriteFault& fault)
+{
+    std::string text = exportErrorText(code, fileName);
+    if (text.empty() || fault.Empty())
+        return text;
+    if (code == StudyErrorReplaced)
+        return text + LeftChangedText(fault);
+    // The file the chosen name stands for, or another of the copy's files: that one is named.
+    const std::string faultName = ExtractFileName(fault.Path);
+    if (faultName != fileName)
+        text += ": не удалось записать файл " + fault.Path;
+    return text + " (" + WriteFaultReason(fault.Error) + ")" + LeftChangedText(fault);
+}
+
+namespace {
+
+std::string exportErrorText(std::int32_t code, const std::string& fileName)
 {
     switch (code) {
     case StudyOk:
@@ -158,3 +176,5 @@ std::string StudyExportErrorText(std::int32_t code, const std::string& fileName)
     }
     return "Ошибка экспорта исследования (код " + std::to_string(code) + ")";
 }
+
+} // namespace

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/fileutils.h"
+
 class IProgress;
 class TCdWriter;
 class TResearch;
@@ -31,5 +33,6 @@ std::int32_t ExportStudy(
     TResearch& study, const std::string& path, bool copyUnchanged, TCdWriter& cd, IProgress* progress);
 
 // The error text of an export's result for the file name part `fileName` of the chosen path;
-// empty for 0 and StudyCancelled, which show nothing.
-std::string StudyExportErrorText(std::int32_t code, const std::string& fileName);
+// empty for 0 and StudyCancelled, which show nothing. A write fault of the export (the study's
+// LastWriteFault) adds its reason, and its file when that is not the one chosen.
+std::string StudyExportErrorText(std::int32_t code, const std::string& fileName, const TWriteFault& fault = {});

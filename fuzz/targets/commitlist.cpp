@@ -41,27 +41,27 @@ public:
     {
     }
 
-    bool Rename(const std::string& from, const std::string& to) override
+    TFileResult Rename(const std::string& from, const std::string& to) override
     {
         check(from);
         check(to);
-        return true;
+        return {};
     }
-    bool Remove(const std::string& path) override
+    TFileResult Remove(const std::string& path) override
     {
         check(path);
-        return true;
+        return {};
     }
-    bool Link(const std::string& existing, const std::string& alias) override
+    TFileResult Link(const std::string& existing, const std::string& alias) override
     {
         check(existing);
         check(alias);
-        return true;
+        return {};
     }
-    bool WriteFile(const std::string& path, std::span<const std::uint8_t>) override
+    TFileResult WriteFile(const std::string& path, std::span<const std::uint8_t>) override
     {
         check(path);
-        return true;
+        return {};
     }
 
 private:

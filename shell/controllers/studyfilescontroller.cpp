@@ -292,6 +292,15 @@ bool TStudyFilesController::SaveStudy()
         m_savedStatusShown = true;
         return true;
     }
+    if (!target.empty() && target == m_studyLock.StudyFile() && !m_studyLock.Intact()) {
+        // The folder went away while the save ran: the write that failed is no fault of the disk,
+        // and nothing of the study is written from now on, as when that is seen before the save.
+        m_studyLock.Release();
+        m_readOnlyStudy = target;
+        m_readOnlyWhy = movedStudyText(target);
+        showError("Исследование не сохранено: " + m_readOnlyWhy + ".");
+        return false;
+    }
     showError(StudySaveErrorText(code, false, m_research != nullptr ? m_research->LastWriteFault : TWriteFault {}));
     return false;
 }
@@ -613,7 +622,7 @@ void TStudyFilesController::Export()
             m_research->RewriteStudyFile();
         return;
     }
-    const std::string text = StudyExportErrorText(result, ExtractFileName(fileName));
+    const std::string text = StudyExportErrorText(result, ExtractFileName(fileName), m_research->LastWriteFault);
     if (!text.empty())
         showError(text);
 }

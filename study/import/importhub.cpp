@@ -31,6 +31,7 @@
 #include "study/research/research.h"
 #include "study/research/studynames.h"
 #include "study/research/studyopen.h"
+#include "study/research/studysave.h"
 #include "study/research/ziplibrary.h"
 
 namespace {
@@ -254,6 +255,8 @@ bool OpenFile(TResearch& study, const std::string& fileName, std::int32_t progre
     }
     if (!study.Loaded && study.LastError != StudyOk)
         study.Clear();
+    else if (study.Loaded && study.LastError == StudyOk)
+        NoteStudyFiles(study);
     return importedBeats;
 }
 

@@ -1,6 +1,7 @@
 #include "study/research/edfexport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -102,8 +103,9 @@ void setHeader(EDF::TEDFLib& lib, int handle, const TResearch& study, int digita
 }
 
 // The data records; 0, -4 or -99. Once the first interval has passed, every record reports.
+// `error` gets the system's reason of a failed write, taken at the failing call.
 std::int32_t writeRecords(
-    EDF::TEDFLib& lib, int handle, const TResearch& study, int digitalLimit, TPacedProgress& progress)
+    EDF::TEDFLib& lib, int handle, const TResearch& study, int digitalLimit, TPacedProgress& progress, int& error)
 {
     const TEcgSource& signal = *study.Signal;
     const auto channels = static_cast<std::size_t>(signal.Channels);
@@ -119,8 +121,11 @@ std::int32_t writeRecords(
                 block[c * kSamplesPerSecond + l]
                     = static_cast<std::int16_t>(std::clamp(digitalLimit - stored, -digitalLimit, digitalLimit));
             }
-        if (lib.edf_blockwrite_digital_short_samples(handle, block.data()) < 0)
+        errno = 0;
+        if (lib.edf_blockwrite_digital_short_samples(handle, block.data()) < 0) {
+            error = errno;
             return -4;
+        }
         if (progress.Step(first, whole))
             return StudyCancelled;
     }
@@ -152,8 +157,10 @@ void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
 
     // The part file is created here, exclusively and with a replaced target's permissions; EDFlib
     // then writes into it by name.
+    study.LastWriteFault = {};
     core::PartFile part(fileName);
     if (part.Create() < 0) {
+        study.LastWriteFault = { fileName, errno, {} };
         study.LastError = StudyErrorOpen;
         return;
     }
@@ -167,16 +174,28 @@ void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
     setHeader(lib, handle, study, digitalLimit);
 
     TPacedProgress progress(study.Progress(), progressCode, core::ProgressPacer::Start::HoldsOff);
-    std::int32_t status = writeRecords(lib, handle, study, digitalLimit, progress);
+    int error = 0;
+    std::int32_t status = writeRecords(lib, handle, study, digitalLimit, progress, error);
     if (status == 0)
         progress.Report(100, 100);
-    if (lib.edfclose_file(handle) < 0 && status == 0)
+    errno = 0;
+    if (lib.edfclose_file(handle) < 0 && status == 0) {
         status = -4;
+        error = errno;
+    }
+    errno = 0;
     if (status == 0 && !study.Results->Complexes.Empty()
-        && !WriteEdfBeatAnnotations(part.PartName(), edfBeats(*study.Results)))
+        && !WriteEdfBeatAnnotations(part.PartName(), edfBeats(*study.Results))) {
         status = -4;
-    if (status == 0 && !part.Commit(true))
+        error = errno;
+    }
+    errno = 0;
+    if (status == 0 && !part.Commit(true)) {
         status = -4;
+        error = errno;
+    }
+    if (status == -4)
+        study.LastWriteFault = { fileName, error != 0 ? error : FileErrorUnknown, {} };
     study.LastError = status; // the part file of a failed export goes with `part`
 }
 

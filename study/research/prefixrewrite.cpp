@@ -207,5 +207,5 @@ bool RewritePrefix(const TResearch& study, const std::string& path, const Prefix
     if (!files.Exists(path))
         return false;
     const formats::TStudyFilePrefix prefix = BuildStudyPrefix(study, values, settings);
-    return files.WriteHead(path, prefix.Bytes());
+    return static_cast<bool>(files.WriteHead(path, prefix.Bytes()));
 }

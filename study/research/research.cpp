@@ -123,6 +123,7 @@ void TResearch::resetFields()
 void TResearch::Clear()
 {
     FileName.clear();
+    OpenedFiles.clear();
     Patient->Clear();
     Journal->Clear();
     resetFields();

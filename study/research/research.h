@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "study/recognize/recognize.h"
 #include "study/recognize/beats/selector.h"
 #include "study/reportitems/reportitems.h"
+#include "study/research/studyfileops.h"
 #include "study/research/studyuid.h"
 #include "study/signal/timebase.h"
 #include "study/signal/ecgsource.h"
@@ -123,9 +125,12 @@ public:
     // Where the bytes of a file were at fault when the last open or import failed on them (the
     // reader's code, byte offset and field); no fault when it failed otherwise or succeeded.
     core::ByteFault LastFault;
-    // The file the last save, fragment save or split could not write, and why; empty when it
-    // succeeded or failed on something other than a write.
+    // The file the last save, export, fragment save or split could not write, and why (with a file
+    // it left changed, when any); empty when it succeeded or failed on something other than a write.
     TWriteFault LastWriteFault;
+    // The file each companion and BP signal file name led to when the study was opened or last
+    // saved (NoteStudyFiles): a save or an export writes and copies those very files only.
+    std::map<std::string, TFileIdentity> OpenedFiles;
     std::string FileName; // path of the study's files without extension; empty until saved
     const std::unique_ptr<TPatient> Patient;
     const std::unique_ptr<TJournal> Journal;

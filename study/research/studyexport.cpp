@@ -27,6 +27,7 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
 {
     const std::int32_t failure = mode == ExportToFile ? StudyErrorSection : StudyErrorCopy;
     study.LastError = mode == ExportToFile ? StudyErrorCreate : StudyErrorCopy;
+    study.LastWriteFault = {};
     const std::string target = ChangeFileExt(path, ".rsh");
     TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
     TStudyFileSet set(files, env.BackupCopy && mode == ExportToFile);
@@ -51,9 +52,15 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
     }
     // Staged first, so that a target folder that takes no file gives the create error; it still
     // takes its name last, when every other file is in place.
-    if (!set.StageBytes(target, bytes))
+    if (!set.StageBytes(target, bytes)) {
+        study.LastWriteFault = set.Fault();
         return;
+    }
     study.LastError = StudyOk;
+    const auto failed = [&] {
+        study.LastError = FailureCode(set.Fault(), failure);
+        study.LastWriteFault = set.Fault();
+    };
 
     std::string source = study.FileName;
     bool replacesOwnSignal = false;
@@ -68,33 +75,50 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
                 SignalPrefixValues(*study.Signal, source, set.Files()), env.Prefix, mode, failure);
         if (copied != StudyOk) {
             study.LastError = copied;
+            if (copied != StudyCancelled)
+                study.LastWriteFault = set.Fault();
             return;
         }
-        CopyCompanionFile(study, set, source, path, ".reo", true, env.Prefix);
-        CopyCompanionFile(study, set, source, path, ".rsp", true, env.Prefix);
-        CopyCompanionFile(study, set, source, path, ".scr", false, env.Prefix);
+        if (!CopyCompanionFile(study, set, source, path, ".reo", true, env.Prefix)
+            || !CopyCompanionFile(study, set, source, path, ".rsp", true, env.Prefix)
+            || !CopyCompanionFile(study, set, source, path, ".scr", false, env.Prefix)) {
+            failed();
+            return;
+        }
     }
     if ((study.Kind & StudyKindBp) != 0 && !study.Pressure->SignalFileName().empty()) {
         source = study.Pressure->SignalFileName();
         const std::string ad = ChangeFileExt(path, ".ad");
         if (!files.SameFile(source, ad) || !files.Exists(ad)) {
-            if (!set.StageCopy(source, ad, nullptr, FileOperationSave)) {
-                study.LastError = failure;
+            if (!set.StageCopy(source, ad, nullptr, FileOperationSave, {}, -1, OpenedIdentity(study, source))) {
+                failed();
                 return;
             }
-            const std::string staged = set.Staged(ad);
-            files.ClearReadOnly(staged);
+            files.ClearReadOnly(set.Staged(ad));
             PrefixSignalValues values;
             ReadPrefixValues(source, values, files);
-            RewritePrefix(study, staged, &values, env.Prefix, files);
+            const formats::TStudyFilePrefix prefix = BuildStudyPrefix(study, &values, env.Prefix);
+            if (!set.WriteStagedHead(ad, prefix.Bytes())) {
+                failed();
+                return;
+            }
         }
     }
-    for (const std::string_view extension : { ".acc" })
-        CopyCompanionFile(study, set, source, path, extension, true, env.Prefix);
+    if (!CopyCompanionFile(study, set, source, path, ".acc", true, env.Prefix)) {
+        failed();
+        return;
+    }
     for (const std::string_view extension : { ".wav", ".wv\xD1\x81", ".rshx", ".oxi" })
-        CopyCompanionFile(study, set, source, path, extension, false, env.Prefix);
+        if (!CopyCompanionFile(study, set, source, path, extension, false, env.Prefix)) {
+            failed();
+            return;
+        }
 
-    study.LastError = set.Commit(target) ? StudyOk : failure;
+    if (!set.Commit(target)) {
+        failed();
+        return;
+    }
+    study.LastError = StudyOk;
     if (study.LastError == StudyOk && replacesOwnSignal)
         ReopenStudySignal(study);
 }
@@ -103,6 +127,7 @@ void SaveAs(TResearch& study, const std::string& path, std::int32_t mode, bool k
     std::uint32_t compression)
 {
     study.LastError = StudyOk;
+    study.LastWriteFault = {};
     if (!study.Loaded)
         return;
     const std::string extension = lowerExtension(path);

@@ -15,7 +15,9 @@ class TResearch;
 //   -4  mode 1: a section, a copy or the zip library failed, or the zip library is missing
 //   -8  modes 2 and 3: any failure (the zip library missing too)
 //  -99  the user cancelled the signal copy or the packing
-// An ".edf" target is the EDF+ export (ExportEdf), with its own codes.
+// An ".edf" target is the EDF+ export (ExportEdf), with its own codes. A failed write leaves its
+// file and reason in study.LastWriteFault; -15 (StudyErrorReplaced) when the signal, the BP
+// signal or a companion the study opened was replaced under its name, also while the copy ran.
 // The study object is unchanged but for LastError, ExportTime and ST and QT results that were
 // stale; FileName, the signal and the BP part stay on the study's own files.
 //

@@ -129,9 +129,93 @@ private:
     std::int64_t m_limit;
 };
 
+TFileIdentity identityOf(const struct stat& st)
+{
+    return TFileIdentity { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino) };
+}
+
+// Reads an open descriptor (owned) as the copy's source, whatever name it was opened by.
+class DescriptorSource final : public CopySource
+{
+public:
+    explicit DescriptorSource(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~DescriptorSource() override { ::close(m_fd); }
+    DescriptorSource(const DescriptorSource&) = delete;
+    DescriptorSource& operator=(const DescriptorSource&) = delete;
+
+    bool size(uint64_t& bytes) override
+    {
+        struct stat st
+        {
+        };
+        if (::fstat(m_fd, &st) != 0 || st.st_size < 0)
+            return false;
+        bytes = static_cast<uint64_t>(st.st_size);
+        return true;
+    }
+
+    int64_t read(void* buffer, std::size_t count) override
+    {
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, count);
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+// The copy's access with its source the descriptor given (taken over), behind a head and limit.
+class DescriptorAccess final : public CopyFileAccess
+{
+public:
+    DescriptorAccess(CopyFileAccess& inner, int fd, std::span<const std::uint8_t> head, std::int64_t limit)
+        : m_inner(inner)
+        , m_fd(fd)
+        , m_head(head)
+        , m_limit(limit)
+    {
+    }
+    ~DescriptorAccess() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DescriptorAccess(const DescriptorAccess&) = delete;
+    DescriptorAccess& operator=(const DescriptorAccess&) = delete;
+
+    std::unique_ptr<CopySource> openSource(const std::string&) override
+    {
+        if (m_fd < 0)
+            return nullptr;
+        auto source = std::make_unique<DescriptorSource>(std::exchange(m_fd, -1));
+        if (m_head.empty() && m_limit < 0)
+            return source;
+        return std::make_unique<HeadedSource>(std::move(source), m_head, m_limit);
+    }
+    std::unique_ptr<CopyTarget> createTarget(const std::string& path) override { return m_inner.createTarget(path); }
+    uint64_t tickMs() override { return m_inner.tickMs(); }
+
+private:
+    CopyFileAccess& m_inner;
+    int m_fd;
+    std::span<const std::uint8_t> m_head;
+    std::int64_t m_limit;
+};
+
 } // namespace
 
 // ---- TStudyFileOps --------------------------------------------------------------------------------
+
+TFileResult FileFailure(int error)
+{
+    return TFileResult { error != 0 ? error : FileErrorUnknown };
+}
 
 bool TStudyFileOps::Exists(const std::string& path)
 {
@@ -180,69 +264,143 @@ CopyFileAccess& TStudyFileOps::CopyAccess()
     return SystemCopyFileAccess();
 }
 
-bool TStudyFileOps::Copy(const std::string& source, const std::string& target, IProgress* progress,
-    std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit)
+TFileIdentity TStudyFileOps::IdentityOf(const std::string& path)
 {
+    struct stat st
+    {
+    };
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    return identityOf(st);
+}
+
+TFileResult TStudyFileOps::Copy(const std::string& source, const std::string& target, IProgress* progress,
+    std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected)
+{
+    int error = 0;
     bool ok = false;
-    if (head.empty() && limit < 0) {
-        ok = CopyFileWithProgress(source, target, progress, operation, CopyAccess());
+    if (expected.Known()) {
+        // The source is opened once and checked on that descriptor, which the copy then reads: a
+        // file renamed over its name after the check cannot slip in.
+        const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return FileFailure(errno);
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int why = errno;
+            ::close(fd);
+            return FileFailure(why != 0 ? why : FileErrorNotRegular);
+        }
+        const TFileIdentity opened = identityOf(st);
+        if (opened.Device != expected.Device || opened.Inode != expected.Inode) {
+            ::close(fd);
+            return FileFailure(FileErrorReplaced);
+        }
+        DescriptorAccess access(CopyAccess(), fd, head, limit);
+        ok = CopyFileWithProgress(source, target, progress, operation, access, &error);
+    } else if (head.empty() && limit < 0) {
+        ok = CopyFileWithProgress(source, target, progress, operation, CopyAccess(), &error);
     } else {
         HeadedAccess access(CopyAccess(), head, limit);
-        ok = CopyFileWithProgress(source, target, progress, operation, access);
+        ok = CopyFileWithProgress(source, target, progress, operation, access, &error);
     }
     if (!ok)
-        return false;
+        return FileFailure(error);
     // As the system's copy does, the copy keeps the source's times (only access and modification
     // times: Linux has no settable creation time).
     std::int64_t accessed = 0, modified = 0;
     if (statTimes(source, accessed, modified))
         setTimes(target, accessed, modified);
-    return true;
+    return {};
 }
 
-bool TStudyFileOps::WriteFile(const std::string& path, std::span<const std::uint8_t> bytes)
+TFileResult TStudyFileOps::WriteFile(const std::string& path, std::span<const std::uint8_t> bytes)
 {
-    return core::WriteFileAtomically(path, bytes);
+    errno = 0;
+    if (!core::WriteFileAtomically(path, bytes))
+        return FileFailure(errno);
+    return {};
 }
 
-bool TStudyFileOps::WriteHead(const std::string& path, std::span<const std::uint8_t> bytes)
+TFileResult TStudyFileOps::WriteHead(const std::string& path, std::span<const std::uint8_t> bytes,
+    TFileIdentity expected, std::vector<std::uint8_t>* old)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (old != nullptr)
+        old->clear();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
-        return false;
+        return FileFailure(errno);
     struct stat st
     {
     };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && core::WriteAll(fd, bytes);
-    ok = ::close(fd) == 0 && ok;
-    return ok;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = FileFailure(errno).Error;
+    else if (!S_ISREG(st.st_mode))
+        error = FileErrorNotRegular;
+    else if (st.st_nlink != 1)
+        error = FileErrorOtherNames;
+    else if (expected.Known() && (identityOf(st).Device != expected.Device || identityOf(st).Inode != expected.Inode))
+        error = FileErrorReplaced;
+    if (error == 0 && old != nullptr) {
+        std::vector<std::uint8_t> before(bytes.size());
+        errno = 0;
+        if (!core::ReadAllAt(fd, before, 0))
+            error = errno != 0 ? errno : FileErrorShrank;
+        else
+            *old = std::move(before);
+    }
+    errno = 0;
+    if (error == 0 && !core::WriteAllAt(fd, bytes, 0))
+        error = errno != 0 ? errno : ENOSPC;
+    errno = 0;
+    if (::close(fd) != 0 && error == 0)
+        error = errno != 0 ? errno : FileErrorUnknown;
+    return error == 0 ? TFileResult {} : FileFailure(error);
 }
 
-bool TStudyFileOps::Link(const std::string& existing, const std::string& alias)
+TFileResult TStudyFileOps::Link(const std::string& existing, const std::string& alias)
 {
     if (!Exists(existing))
-        return false;
+        return FileFailure(ENOENT);
     // The new name is made beside the alias and renamed over it, so an older alias is replaced
     // at once and never leaves a moment without one.
     const std::string temp = hiddenSibling(alias, ".link");
     ::unlink(temp.c_str());
     if (::link(existing.c_str(), temp.c_str()) == 0) {
         if (::rename(temp.c_str(), alias.c_str()) == 0)
-            return true;
+            return {};
+        const int why = errno;
         ::unlink(temp.c_str());
-        return false;
+        return FileFailure(why);
     }
-    return CopyFileWithProgress(existing, alias, nullptr, FileOperationSave, CopyAccess());
+    int error = 0;
+    if (!CopyFileWithProgress(existing, alias, nullptr, FileOperationSave, CopyAccess(), &error))
+        return FileFailure(error);
+    return {};
 }
 
-bool TStudyFileOps::Rename(const std::string& from, const std::string& to)
+TFileResult TStudyFileOps::Rename(const std::string& from, const std::string& to)
 {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return FileFailure(errno);
+    return {};
 }
 
-bool TStudyFileOps::Remove(const std::string& path)
+TFileResult TStudyFileOps::Remove(const std::string& path)
 {
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return FileFailure(errno);
+    return {};
+}
+
+TFileResult TStudyFileOps::RemoveIn(int folder, const std::string& name)
+{
+    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT)
+        return FileFailure(errno);
+    return {};
 }
 
 void TStudyFileOps::ClearReadOnly(const std::string& path)
@@ -345,6 +503,36 @@ TStudyFileSet::~TStudyFileSet()
 {
     if (!m_committed)
         Discard();
+    for (const auto& [folder, fd] : m_folders)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+int TStudyFileSet::folderOf(const std::string& target)
+{
+    const std::string folder = target.substr(0, nameStart(target));
+    for (const auto& [path, fd] : m_folders)
+        if (path == folder)
+            return fd;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_folders.emplace_back(folder, fd);
+    return fd;
+}
+
+std::string TStudyFileSet::inFolder(const std::string& path)
+{
+    const int folder = folderOf(path);
+    if (folder < 0)
+        return path;
+    return "/proc/self/fd/" + std::to_string(folder) + "/" + path.substr(nameStart(path));
+}
+
+bool TStudyFileSet::removeInFolder(const std::string& path)
+{
+    const int folder = folderOf(path);
+    if (folder >= 0)
+        return static_cast<bool>(m_files.RemoveIn(folder, path.substr(nameStart(path))));
+    return static_cast<bool>(m_files.Remove(path));
 }
 
 std::string TStudyFileSet::StagingName(const std::string& target)
@@ -363,13 +551,14 @@ std::string TStudyFileSet::aliasName(const std::string& target) const
 }
 
 bool TStudyFileSet::StageCopy(const std::string& source, const std::string& target, IProgress* progress,
-    std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit)
+    std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected)
 {
     Unstage(target);
     const std::string staged = StagingName(target);
-    errno = 0;
-    if (!m_files.Copy(source, staged, progress, operation, head, limit)) {
-        noteFault(target, errno);
+    folderOf(staged);
+    if (const TFileResult copied = m_files.Copy(source, staged, progress, operation, head, limit, expected); !copied) {
+        // A source renamed over is the source's fault, not the target's.
+        noteFault(copied.Error == FileErrorReplaced ? source : target, copied.Error);
         return false;
     }
     m_entries.push_back(Entry { target, staged, {}, false, false });
@@ -380,9 +569,9 @@ bool TStudyFileSet::StageBytes(const std::string& target, std::span<const std::u
 {
     Unstage(target);
     const std::string staged = StagingName(target);
-    errno = 0;
-    if (!m_files.WriteFile(staged, bytes)) {
-        noteFault(target, errno);
+    folderOf(staged);
+    if (const TFileResult written = m_files.WriteFile(staged, bytes); !written) {
+        noteFault(target, written.Error);
         return false;
     }
     m_entries.push_back(Entry { target, staged, {}, false, false });
@@ -392,9 +581,12 @@ bool TStudyFileSet::StageBytes(const std::string& target, std::span<const std::u
 bool TStudyFileSet::WriteStagedHead(const std::string& target, std::span<const std::uint8_t> head)
 {
     const std::string staged = Staged(target);
-    errno = 0;
-    if (staged.empty() || !m_files.WriteHead(staged, head)) {
-        noteFault(target, errno);
+    if (staged.empty()) {
+        noteFault(target, ENOENT);
+        return false;
+    }
+    if (const TFileResult written = m_files.WriteHead(staged, head); !written) {
+        noteFault(target, written.Error);
         return false;
     }
     return true;
@@ -421,7 +613,7 @@ void TStudyFileSet::Unstage(const std::string& target)
     if (it == m_entries.end())
         return;
     if (!it->Staged.empty())
-        m_files.Remove(it->Staged);
+        removeInFolder(it->Staged);
     m_entries.erase(it);
 }
 
@@ -429,32 +621,30 @@ void TStudyFileSet::Discard()
 {
     for (const Entry& e : m_entries)
         if (!e.Placed && !e.Staged.empty())
-            m_files.Remove(e.Staged);
+            removeInFolder(e.Staged);
     m_entries.clear();
     m_heads.clear();
     m_afterCommit.clear();
 }
 
-void TStudyFileSet::RewriteHead(const std::string& path, std::vector<std::uint8_t> head)
+void TStudyFileSet::RewriteHead(const std::string& path, std::vector<std::uint8_t> head, TFileIdentity expected)
 {
-    m_heads.push_back(HeadRewrite { path, std::move(head), {}, false });
+    folderOf(path);
+    m_heads.push_back(HeadRewrite { path, std::move(head), expected, {} });
 }
 
 void TStudyFileSet::noteFault(const std::string& target, int error)
 {
-    m_fault = TWriteFault { target, error };
+    m_fault = TWriteFault { target, error, {} };
 }
 
 bool TStudyFileSet::writeHeads()
 {
     for (HeadRewrite& h : m_heads) {
-        h.Old.assign(h.Head.size(), 0);
-        h.Old.resize(m_files.ReadHead(h.Path, h.Old));
-        // A write that fails half-way is put back too.
-        h.Written = true;
-        errno = 0;
-        if (!m_files.WriteHead(h.Path, h.Head)) {
-            noteFault(h.Path, errno);
+        // The old bytes are read from the descriptor written, before the write: a head is never
+        // written that could not be put back. A write that fails half-way is put back too.
+        if (const TFileResult written = m_files.WriteHead(h.Path, h.Head, h.Expected, &h.Old); !written) {
+            noteFault(h.Path, written.Error);
             return false;
         }
     }
@@ -464,9 +654,10 @@ bool TStudyFileSet::writeHeads()
 void TStudyFileSet::restoreHeads()
 {
     for (HeadRewrite& h : m_heads) {
-        if (h.Written && !h.Old.empty())
-            m_files.WriteHead(h.Path, h.Old);
-        h.Written = false;
+        // Into the folder the head was written in, wherever it is now.
+        if (!h.Old.empty() && !m_files.WriteHead(inFolder(h.Path), h.Old, h.Expected) && m_fault.LeftChanged.empty())
+            m_fault.LeftChanged = h.Path;
+        h.Old.clear();
     }
 }
 
@@ -493,23 +684,23 @@ bool TStudyFileSet::placeAll(const std::string& studyFile)
     if (!studyFile.empty() && m_entries.size() > 1) {
         Entry& last = m_entries.back();
         if (last.Target == studyFile && last.Existed && !last.Staged.empty()) {
-            errno = 0;
-            if (!m_files.Remove(studyFile)) {
-                noteFault(studyFile, errno);
+            if (const TFileResult removed = m_files.Remove(studyFile); !removed) {
+                noteFault(studyFile, removed.Error);
                 return false;
             }
             last.Cleared = true;
         }
     }
     for (Entry& e : m_entries) {
-        errno = 0;
+        TFileResult done;
         if (e.Staged.empty()) {
-            if (e.Existed && !m_files.Remove(e.Target)) {
-                noteFault(e.Target, errno);
-                return false;
-            }
-        } else if (!m_files.Rename(e.Staged, e.Target)) {
-            noteFault(e.Target, errno);
+            if (e.Existed)
+                done = m_files.Remove(e.Target);
+        } else {
+            done = m_files.Rename(e.Staged, e.Target);
+        }
+        if (!done) {
+            noteFault(e.Target, done.Error);
             return false;
         }
         e.Placed = true;
@@ -529,9 +720,8 @@ bool TStudyFileSet::Commit(const std::string& studyFile)
         if (!e.Existed)
             continue;
         e.Alias = aliasName(e.Target);
-        errno = 0;
-        if (!m_files.Link(e.Target, e.Alias)) {
-            noteFault(e.Target, errno);
+        if (const TFileResult linked = m_files.Link(e.Target, e.Alias); !linked) {
+            noteFault(e.Target, linked.Error);
             e.Alias.clear();
             rollBack();
             return false;
@@ -546,9 +736,10 @@ bool TStudyFileSet::Commit(const std::string& studyFile)
     const std::string list = changes > 1 ? CommitListName(studyFile) : std::string();
     if (!list.empty()) {
         const std::string text = commitList(studyFile.substr(0, nameStart(studyFile)));
-        errno = 0;
-        if (!m_files.WriteFile(list, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
-            noteFault(studyFile, errno);
+        const TFileResult written
+            = m_files.WriteFile(list, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        if (!written) {
+            noteFault(studyFile, written.Error);
             restoreHeads();
             rollBack();
             return false;
@@ -556,7 +747,9 @@ bool TStudyFileSet::Commit(const std::string& studyFile)
     }
     if (!placeAll(list.empty() ? std::string() : studyFile)) {
         restorePlaced();
-        if (list.empty() || m_files.Remove(list)) {
+        // Through the folder's descriptor: a folder moved away meanwhile keeps no list that the
+        // next opening there would act on.
+        if (list.empty() || removeInFolder(list)) {
             restoreHeads();
             rollBack();
         } else {
@@ -577,7 +770,7 @@ bool TStudyFileSet::Commit(const std::string& studyFile)
             if (!e.Alias.empty())
                 undoRemoved = m_files.Remove(e.Alias) && undoRemoved;
     if (!list.empty() && undoRemoved)
-        m_files.Remove(list);
+        removeInFolder(list);
     m_entries.clear();
     auto actions = std::move(m_afterCommit);
     m_afterCommit.clear();
@@ -606,9 +799,9 @@ void TStudyFileSet::rollBack()
 {
     for (const Entry& e : m_entries) {
         if (!e.Staged.empty())
-            m_files.Remove(e.Staged);
-        if (!m_keepBackups && !e.Alias.empty() && m_files.SameFile(e.Alias, e.Target))
-            m_files.Remove(e.Alias);
+            removeInFolder(e.Staged);
+        if (!m_keepBackups && !e.Alias.empty() && m_files.SameFile(inFolder(e.Alias), inFolder(e.Target)))
+            removeInFolder(e.Alias);
     }
     m_entries.clear();
     m_heads.clear();

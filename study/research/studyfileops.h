@@ -4,9 +4,28 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/fileutils.h"
+
+// Which file a name led to when the study opened it; unknown when Inode is 0.
+struct TFileIdentity
+{
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    bool Known() const { return Inode != 0; }
+};
+
+// Done (Error 0), or why not.
+struct TFileResult
+{
+    int Error = 0;
+    explicit operator bool() const { return Error == 0; }
+};
+
+// A failed result with the reason `error`; FileErrorUnknown when that is 0.
+TFileResult FileFailure(int error);
 
 // The file operations of the study's savers and exporters, as one seam: the program uses the real
 // file system (SystemStudyFileOps), tests derive from it to fail or "kill" a chosen step. Every
@@ -27,7 +46,12 @@
 // - Link makes `alias` a second name of `existing` (a hard link), or a complete copy where the
 //   file system has no hard links; an older `alias` is replaced in one rename, so `existing`
 //   never leaves its name.
-// - Nothing throws; every result is true on success.
+// - An expected identity given to Copy (of the source) or WriteHead is checked on the descriptor
+//   the operation reads or writes: a name that leads to another file by then (one renamed over
+//   it) fails with FileErrorReplaced and nothing of that file is copied or written.
+// - Nothing throws. The changing operations return their own reason with their result (an errno
+//   value taken at the failing call, or a FileError reason of foundation/fileutils.h), never
+//   leave it in errno for a caller to pick up after other calls.
 class TStudyFileOps
 {
 public:
@@ -43,14 +67,23 @@ public:
     // Both names lead to one existing file (the same inode, whatever the letter case or links).
     virtual bool SameFile(const std::string& a, const std::string& b);
     virtual std::size_t ReadHead(const std::string& path, std::span<std::uint8_t> dest);
+    // The identity the name leads to now; unknown when there is no such file.
+    virtual TFileIdentity IdentityOf(const std::string& path);
 
-    virtual bool Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
-        std::span<const std::uint8_t> head = {}, std::int64_t limit = -1);
-    virtual bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
-    virtual bool WriteHead(const std::string& path, std::span<const std::uint8_t> bytes);
-    virtual bool Link(const std::string& existing, const std::string& alias);
-    virtual bool Rename(const std::string& from, const std::string& to);
-    virtual bool Remove(const std::string& path);
+    virtual TFileResult Copy(const std::string& source, const std::string& target, IProgress* progress,
+        std::int32_t operation, std::span<const std::uint8_t> head = {}, std::int64_t limit = -1,
+        TFileIdentity expected = {});
+    virtual TFileResult WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
+    // `old`, when given, receives the bytes the head replaces, read from the same descriptor
+    // before the write; it stays empty when the operation failed before writing anything.
+    virtual TFileResult WriteHead(const std::string& path, std::span<const std::uint8_t> bytes,
+        TFileIdentity expected = {}, std::vector<std::uint8_t>* old = nullptr);
+    virtual TFileResult Link(const std::string& existing, const std::string& alias);
+    virtual TFileResult Rename(const std::string& from, const std::string& to);
+    virtual TFileResult Remove(const std::string& path);
+    // Removes `name` from the folder open as `folder` (a descriptor), wherever that folder has
+    // been moved since it was opened.
+    virtual TFileResult RemoveIn(int folder, const std::string& name);
     virtual void ClearReadOnly(const std::string& path);
     // True when no file of that name exists, or it is a regular file that its owner may write
     // (a read-only study file, one copied from a CD for instance, is never replaced).
@@ -101,8 +134,10 @@ public:
 
     // Copies `source` to the staging name of `target` (see TStudyFileOps::Copy); true when the
     // complete copy is staged.
+    // `expected`, when known, is the file the study opened as `source`: the copy is made from that
+    // file only (TStudyFileOps::Copy).
     bool StageCopy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
-        std::span<const std::uint8_t> head = {}, std::int64_t limit = -1);
+        std::span<const std::uint8_t> head = {}, std::int64_t limit = -1, TFileIdentity expected = {});
     bool StageBytes(const std::string& target, std::span<const std::uint8_t> bytes);
     // The staged file of `target` (to rewrite its head before it takes the name); empty when none.
     std::string Staged(const std::string& target) const;
@@ -122,7 +157,11 @@ public:
     // again), within the commit: after every second name is made and before anything takes a new
     // name, so that a head that cannot be written fails the commit with the old set whole. The
     // old bytes go back when a later step of the commit fails and the old set stays.
-    void RewriteHead(const std::string& path, std::vector<std::uint8_t> head);
+    // `expected`, when known, is the file the study opened under that name: the head is written
+    // into that file only (the descriptor checked), and a name that leads elsewhere by then fails
+    // the commit with FileErrorReplaced. A head that could not be put back leaves the fault's
+    // LeftChanged naming its file.
+    void RewriteHead(const std::string& path, std::vector<std::uint8_t> head, TFileIdentity expected = {});
 
     // The file and reason of the last step of the set that failed (a staging, or a step of the
     // commit, named by its target); empty when none did.
@@ -152,14 +191,22 @@ private:
     {
         std::string Path;
         std::vector<std::uint8_t> Head;
+        TFileIdentity Expected;
         std::vector<std::uint8_t> Old; // what the head replaced, once written
-        bool Written = false;
     };
 
     bool placeAll(const std::string& studyFile);
     bool writeHeads();
     void restoreHeads();
     void noteFault(const std::string& target, int error);
+    // A descriptor of the folder of `target`, opened at its first staging and held until the set
+    // ends: a staged file is removed from that folder even when it was moved meanwhile.
+    int folderOf(const std::string& target);
+    // Removes a staged file, or the list of changes, from the folder it was made in.
+    bool removeInFolder(const std::string& path);
+    // `path` reached through the descriptor of its folder (folderOf): the file in the folder the
+    // set works in, also once that folder was moved.
+    std::string inFolder(const std::string& path);
     void rollBack();
     void restorePlaced();
     std::string aliasName(const std::string& target) const;
@@ -171,6 +218,7 @@ private:
     std::vector<Entry> m_entries;
     std::vector<HeadRewrite> m_heads;
     std::vector<std::function<void()>> m_afterCommit;
+    std::vector<std::pair<std::string, int>> m_folders; // folder path and its descriptor
     TWriteFault m_fault;
 };
 

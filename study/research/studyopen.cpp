@@ -11,6 +11,7 @@
 #include "study/research/rsheader.h"
 #include "study/research/studyfileops.h"
 #include "study/research/studynames.h"
+#include "study/research/studysave.h"
 
 std::int32_t SignalOpenError(std::uint32_t status)
 {
@@ -86,6 +87,8 @@ void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave, co
     }
     if ((study.Kind & StudyKindBp) != 0)
         study.Loaded = true;
+    if (study.Loaded)
+        NoteStudyFiles(study);
 }
 
 void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave)

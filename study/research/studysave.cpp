@@ -108,18 +108,55 @@ std::int32_t StageSignalCopy(TResearch& study, TStudyFileSet& set, const std::st
     TEcgSource& signal = *study.Signal;
     core::WatchedProgress progress(study.Progress());
     bool copied = false;
+    const TFileIdentity opened = OpenedIdentity(study, source);
     if (signal.DataOffset != 0) {
-        copied = set.StageCopy(source, ecg, progress.Sink(), operation);
+        copied = set.StageCopy(source, ecg, progress.Sink(), operation, {}, -1, opened);
     } else {
         const std::vector<std::uint8_t> head(formats::StudyFilePrefixSize, 0);
-        copied = set.StageCopy(source, ecg, progress.Sink(), operation, head, signal.DataSize);
+        copied = set.StageCopy(source, ecg, progress.Sink(), operation, head, signal.DataSize, opened);
     }
     if (!copied)
-        return progress.Stopped() ? StudyCancelled : failure;
+        return progress.Stopped() ? StudyCancelled : FailureCode(set.Fault(), failure);
     set.Files().ClearReadOnly(set.Staged(ecg));
     if (!set.WriteStagedHead(ecg, prefixBytes(study, values, prefix)))
         return failure;
     return StudyOk;
+}
+
+void NoteStudyFiles(TResearch& study)
+{
+    study.OpenedFiles.clear();
+    TStudyFileOps& files = SystemStudyFileOps();
+    std::vector<std::string> sources;
+    if ((study.Kind & StudyKindEcg) != 0 && study.Signal->MapBase != nullptr)
+        sources.push_back(storeSource(*study.Signal));
+    if ((study.Kind & StudyKindBp) != 0 && !study.Pressure->SignalFileName().empty()) {
+        const std::string& ad = study.Pressure->SignalFileName();
+        study.OpenedFiles[ad] = files.IdentityOf(ad);
+        sources.push_back(ad);
+    }
+    for (const std::string& source : sources)
+        for (const std::string_view extension : StudyFileExtensions) {
+            if (extension == ".rsh" || extension == ".ecg" || extension == ".ad")
+                continue;
+            const std::string companion = StudyCompanionPath(source, extension);
+            if (const TFileIdentity identity = files.IdentityOf(companion); identity.Known())
+                study.OpenedFiles[companion] = identity;
+        }
+}
+
+TFileIdentity OpenedIdentity(const TResearch& study, const std::string& path)
+{
+    const TEcgSource& signal = *study.Signal;
+    if ((study.Kind & StudyKindEcg) != 0 && signal.MapBase != nullptr && path == storeSource(signal))
+        return TFileIdentity { signal.OpenedDevice(), signal.OpenedInode() };
+    const auto it = study.OpenedFiles.find(path);
+    return it == study.OpenedFiles.end() ? TFileIdentity {} : it->second;
+}
+
+std::int32_t FailureCode(const TWriteFault& fault, std::int32_t failure)
+{
+    return fault.Error == FileErrorReplaced ? StudyErrorReplaced : failure;
 }
 
 void ReopenStudySignal(TResearch& study)
@@ -129,6 +166,7 @@ void ReopenStudySignal(TResearch& study)
     const SignalLayout layout { signal.FileName, signal.DataOffset != 0, signal.Channels, signal.AuxChannels,
         signal.AdcBits };
     reopenSignal(study, source, layout, signal.Filtered);
+    NoteStudyFiles(study);
 }
 
 bool SignalFileReplaced(const TResearch& study)
@@ -208,17 +246,18 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
         return true;
     // A file of more than one name is staged as a copy: its prefix rewritten in place would show
     // in the file's other names too.
+    const TFileIdentity opened = OpenedIdentity(study, src);
     if (files.SameFile(src, dst) && !(rewritePrefix && files.HasOtherNames(dst))) {
         if (rewritePrefix) {
             PrefixSignalValues values;
             ReadPrefixValues(dst, values, files);
-            set.RewriteHead(dst, prefixBytes(study, values, prefix));
+            set.RewriteHead(dst, prefixBytes(study, values, prefix), opened);
         }
         return true;
     }
-    // A companion that cannot be copied is passed over; one copied is complete with its prefix.
-    if (!set.StageCopy(src, dst, nullptr, FileOperationSave))
-        return true;
+    // A companion that is there arrives complete with its prefix, or the whole save fails.
+    if (!set.StageCopy(src, dst, nullptr, FileOperationSave, {}, -1, opened))
+        return false;
     files.ClearReadOnly(set.Staged(dst));
     if (rewritePrefix) {
         // A companion keeps its own rate, channel counts and ADC bits.
@@ -304,7 +343,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     const auto companion = [&](const std::string& source, std::string_view extension, bool rewritePrefix) {
         if (CopyCompanionFile(study, set, source, base, extension, rewritePrefix, env.Prefix))
             return true;
-        fail(StudyErrorSection, set.Fault());
+        fail(FailureCode(set.Fault(), StudyErrorSection), set.Fault());
         return false;
     };
 
@@ -322,7 +361,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         // The study's own signal is rewritten in place, unless it has other names (a hard link
         // into another study): then it is staged as a copy, and the other names keep theirs.
         if (files.SameFile(source, ecg) && !files.HasOtherNames(ecg)) {
-            set.RewriteHead(ecg, prefixBytes(study, values, env.Prefix));
+            set.RewriteHead(ecg, prefixBytes(study, values, env.Prefix), OpenedIdentity(study, source));
             ecg.clear(); // nothing to re-open
         } else {
             const std::int32_t error
@@ -346,12 +385,13 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         const std::string target = StudyOwnFilePath(base, ".ad");
         PrefixSignalValues values;
         ReadPrefixValues(source, values, files);
+        const TFileIdentity opened = OpenedIdentity(study, source);
         if (files.SameFile(source, target) && !files.HasOtherNames(target)) {
-            set.RewriteHead(target, prefixBytes(study, values, env.Prefix));
+            set.RewriteHead(target, prefixBytes(study, values, env.Prefix), opened);
         } else {
             // A study file whose BP signal is missing is half a study: the save stops here.
-            if (!set.StageCopy(source, target, nullptr, FileOperationSave)) {
-                fail(StudyErrorSection, set.Fault());
+            if (!set.StageCopy(source, target, nullptr, FileOperationSave, {}, -1, opened)) {
+                fail(FailureCode(set.Fault(), StudyErrorSection), set.Fault());
                 return;
             }
             files.ClearReadOnly(set.Staged(target));
@@ -376,7 +416,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     dropOldFiles(set, oldSet, sources);
 
     if (!set.Commit(rsh)) {
-        fail(StudyErrorSection, set.Fault());
+        fail(FailureCode(set.Fault(), StudyErrorSection), set.Fault());
         return;
     }
 
@@ -391,6 +431,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     study.Results->Journal.MergeUndoIntoStored();
     study.Results->Journal.ClearEditJournal();
     study.LastError = StudyOk;
+    NoteStudyFiles(study);
 
     // The temporary files of an import go once the study has its copies; only a file that the
     // importer marked, never a name that merely holds the marker.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "study/research/prefixrewrite.h"
+#include "study/research/studyfileops.h"
 
 class TResearch;
 class TStudyFileOps;
@@ -55,6 +56,16 @@ struct TStudySaveEnv
     TStudyFileOps* Files = nullptr; // null: the real file system
 };
 
+// Notes which file each companion and the BP signal file of the open study lead to now
+// (TResearch::OpenedFiles), as an opening, an import or a save leaves them.
+void NoteStudyFiles(TResearch& study);
+// The file the study opened under `path`: the signal's from the signal store, another's from
+// OpenedFiles; unknown for a file the study did not have.
+TFileIdentity OpenedIdentity(const TResearch& study, const std::string& path);
+// The result code of a failed step: StudyErrorReplaced when a file was found replaced by another,
+// else `failure`.
+std::int32_t FailureCode(const TWriteFault& fault, std::int32_t failure);
+
 // Stages a copy of the study's signal file `source` as `ecg` in the set, with progress reported
 // as `operation` (a file operation code, foundation/progress.h), and rewrites the staged copy's
 // prefix from `values`. 0, `failure`, or StudyCancelled when a progress report cancelled.
@@ -95,8 +106,9 @@ TStudySaveEnv ProgramStudySaveEnv();
 //   -5  the ".rsh" cannot be created in the data folder, or a file of the study's name is
 //       read-only (nothing is written)
 //  -14  a file of the study's name is a symbolic link (StudyErrorLink; nothing is written)
-//  -15  the signal file is no longer the one the study opened (StudyErrorReplaced; nothing is
-//       written)
+//  -15  the signal file, the BP signal file or a companion is no longer the one the study opened
+//       (StudyErrorReplaced; nothing is written, also when it was replaced while the save ran:
+//       each is checked on the descriptor read or written)
 //   -4  a section cannot be written, or the signal or BP signal file cannot be copied or renamed
 //  -99  the user cancelled the signal copy
 // An empty FileName becomes the data folder (created when missing, EnsureDataFolder; -5 when it
@@ -112,7 +124,8 @@ TStudySaveEnv ProgramStudySaveEnv();
 // and the prefixes in place. After a successful save the undo journal belongs to the stored one.
 // After any failure the study in memory is as it was (FileName set by this save stays) and
 // should still be taken for modified; LastWriteFault names the file that could not be written and
-// the system's reason (for -5 of a read-only file, EACCES), or is empty when no write failed.
+// the reason (for -5 of a read-only file, EACCES), or is empty when no write failed; its
+// LeftChanged names a prefix rewritten in place that could not be put back.
 void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudySaveEnv& env);
 
 // Rewrites the ".rsh" of a loaded study that has a FileName, keeping its access and modification
@@ -133,8 +146,10 @@ bool DefaultFileExists(const TResearch& study, const TStudySaveEnv& env);
 // When both name the same file, its prefix is rewritten in place within the commit (when
 // `rewritePrefix`, with the file's own values). Otherwise the copy is staged in the set and, when
 // `rewritePrefix`, given the study's prefix with the source's own rate, channels and ADC bits.
-// A missing source (looked for also under another letter case) or a failed copy is passed over;
-// false only when a staged copy could not be given its prefix (the set's Fault names it): a save
-// then fails rather than keep a companion that names another patient.
+// A missing source (looked for also under another letter case) is passed over; false when a
+// present one could not be copied, or its copy given its prefix (the set's Fault names the file
+// and why): the save or export then fails rather than arrive without the companion, or keep one
+// that names another patient. A companion the study had when opened is copied or rewritten only
+// while its name leads to that file (OpenedIdentity).
 bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& target,
     std::string_view extension, bool rewritePrefix, const PrefixSettings& prefix);

@@ -355,8 +355,13 @@ bool TEcgSource::AdoptSourceCopy(const std::string& path)
 {
     if (TempFlags == 0 || SourceFileName.empty() || path == SourceFileName)
         return false;
-    formats::TStudyFilePrefix was, copy;
-    if (!readPrefix(SourceFileName, was) || !readPrefix(path, copy))
+    formats::TStudyFilePrefix was;
+    if (!readPrefix(SourceFileName, was))
+        return false;
+    // The copy is judged, and from now on known, by the file its name leads to as it is read
+    // here: its identity replaces the source's, so that the study's saves take it for its own.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return false;
     struct stat a
     {
@@ -364,9 +369,12 @@ bool TEcgSource::AdoptSourceCopy(const std::string& path)
     struct stat b
     {
     };
-    if (::stat(SourceFileName.c_str(), &a) != 0 || ::stat(path.c_str(), &b) != 0 || !S_ISREG(b.st_mode)
-        || a.st_size != b.st_size)
+    std::array<std::uint8_t, formats::StudyFilePrefixSize> head {};
+    const bool read = ::fstat(fd, &b) == 0 && S_ISREG(b.st_mode) && core::ReadAllAt(fd, head, 0);
+    ::close(fd);
+    if (!read || ::stat(SourceFileName.c_str(), &a) != 0 || a.st_size != b.st_size)
         return false;
+    const auto copy = formats::TStudyFilePrefix::FromBytes(head);
     const auto letter = [](const formats::TStudyFilePrefix& p) {
         const auto c = static_cast<char>(p.Bytes()[field::LeadSystem.Offset]);
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -377,6 +385,8 @@ bool TEcgSource::AdoptSourceCopy(const std::string& path)
         || letter(was) != letter(copy))
         return false;
     SourceFileName = path;
+    m_openedDevice = static_cast<std::uint64_t>(b.st_dev);
+    m_openedInode = static_cast<std::uint64_t>(b.st_ino);
     return true;
 }
 

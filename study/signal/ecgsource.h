@@ -70,12 +70,17 @@ public:
     // the same device and inode as at the open. False when nothing is open, or when another
     // file took the name since (a study copied or exported over this one's signal).
     bool IsOpenedFile(const std::string& path) const;
+    // The device and inode of the file opened (the source of a converted signal, or the copy it
+    // adopted); both 0 when nothing is open.
+    std::uint64_t OpenedDevice() const { return m_openedDevice; }
+    std::uint64_t OpenedInode() const { return m_openedInode; }
     // Closes and opens again from the source file, so that the conversion runs again; the
     // aligned view is off afterwards.
     bool Reopen();
     // The source of a converted signal now also lies at `path`, a copy with the same frames (a
-    // save copies the source and rewrites its prefix): the store names that copy as its source and
-    // keeps its conversion, since converting the copy would give the same signal again. False,
+    // save copies the source and rewrites its prefix): the store names that copy as its source,
+    // takes it for the file it opened (IsOpenedFile) and keeps its conversion, since converting
+    // the copy would give the same signal again. False,
     // changing nothing, when the signal is not converted or `path` is not such a copy (another
     // size, or a prefix that gives another layout, rate, lead system or resolution).
     bool AdoptSourceCopy(const std::string& path);

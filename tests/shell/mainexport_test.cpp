@@ -4,6 +4,7 @@
 #include "shell/studyexporting.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -174,6 +175,29 @@ TEST_F(MainExportTest, ACancelledWriteShowsNothingAndLeavesNoStagingFolder)
     EXPECT_EQ(progress.Reports.front().Step, BurnStageWaiting);
 }
 
+// A failed export keeps its own text and adds why: the reason alone when the file at fault is the
+// one chosen, the file and the reason when it is another of the copy's files.
+TEST(StudyExportErrorTextTest, AWriteFaultAddsItsReasonAndFile)
+{
+    struct Case
+    {
+        std::int32_t code;
+        const char* chosen;
+        TWriteFault fault;
+        const char* text;
+    };
+    const Case cases[] = {
+        { -4, "out.edf", { "/out/out.edf", ENOSPC }, "Ошибка при записи файла out.edf (на диске нет места)" },
+        { -4, "out.rsh", { "/out/out.ecg", EIO },
+            "Ошибка при записи файла out.rsh: не удалось записать файл /out/out.ecg (ошибка ввода-вывода диска)" },
+        { -5, "out.rsh", { "/out/out.rsh", EACCES }, "Ошибка создания файла out.rsh (нет прав на запись)" },
+        { -4, "out.rsh", {}, "Ошибка при записи файла out.rsh" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StudyExportErrorText(c.code, c.chosen, c.fault), c.text);
+    EXPECT_TRUE(StudyExportErrorText(StudyCancelled, "out.rsh", { "/out/out.ecg", FileErrorStopped }).empty());
+}
+
 TEST_F(MainExportTest, APathInsideTheBurningAreaIsNotNestedInItTwice)
 {
     const std::string area = cd->BurnAreaFolder();
@@ -242,8 +266,8 @@ TEST_F(MainExportTest, ASuccessfulExportRewritesOnlyAStudyWithoutUnsavedChanges)
         fs::remove_all(path("out"));
     }
 
-    // A folder that cannot take the copy: the create error with the chosen file's name.
+    // A folder that cannot take the copy: the create error with the chosen file's name and why.
     const auto boxes = ExportThroughWindow(*wnd, path("missing/copy.rsh"));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes.front(), QStringLiteral("Ошибка: Ошибка создания файла copy.rsh"));
+    EXPECT_EQ(boxes.front(), QStringLiteral("Ошибка: Ошибка создания файла copy.rsh (папка не существует)"));
 }

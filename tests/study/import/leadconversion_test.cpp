@@ -20,6 +20,7 @@
 #include "study/import/wfdbimport.h"
 #include "study/research/research.h"
 #include "study/research/studyopen.h"
+#include "study/research/studyexport.h"
 #include "study/research/studysave.h"
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"
@@ -274,6 +275,52 @@ TEST_F(LeadConversionTest, ASaveKeepsTheConversionItHas)
     EXPECT_EQ(m_calls, 2);
     ASSERT_EQ(reopened.Signal->SampleCount, signal.SampleCount);
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), reopened.Signal->Data));
+}
+
+// The common day of an eight- or twelve-lead recorder: received or imported, saved, analysed,
+// saved again, exported, and saved once more as the program's closing does. Each save and the
+// export take the study's own copy for the file it opened, and the analysis reaches the disk.
+TEST_F(LeadConversionTest, AConvertedStudySavesAgainAfterItsFirstSave)
+{
+    const auto lead = [](std::int64_t f, int c) {
+        return static_cast<int>(std::lround(300 * std::sin(0.004 * static_cast<double>(f) * (c + 1)) + 20 * c));
+    };
+    const std::string file = signalFile("eight.ecg", 500, 8, 0, 0, 5000, lead);
+    TResearch& s = fresh();
+    installHook(s);
+    open(s, file);
+    ASSERT_EQ(s.LastError, 0);
+    std::filesystem::create_directories(path("data"));
+    std::filesystem::create_directories(path("out"));
+    env.Settings.DataPath = path("data") + "/";
+    const TStudySaveEnv saveEnv = MakeStudySaveEnv(env.Settings, env.Defaults);
+    Save(s, false, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+
+    // The beats the analysis found.
+    for (std::int32_t at = 200; at < 2400; at += 200) {
+        auto beat = std::make_unique<TComplex>();
+        beat->Position = at;
+        beat->Class = 'N';
+        s.Results->Complexes.Append(std::move(beat));
+    }
+    const std::int32_t beats = s.Results->Complexes.Count();
+    Save(s, false, false, saveEnv);
+    EXPECT_EQ(s.LastError, 0);
+    SaveAs(s, path("out/copy.rsh"), ExportToFile, false, MakeStudySaveEnv(env.Settings, env.Defaults));
+    EXPECT_EQ(s.LastError, 0);
+    s.Patient->SetName("Кузнецова Ольга");
+    Save(s, false, false, saveEnv);
+    EXPECT_EQ(s.LastError, 0);
+
+    for (const std::string& saved : { s.FileName, path("out/copy") }) {
+        SCOPED_TRACE(saved);
+        TResearch& back = fresh();
+        installHook(back);
+        LoadFromFile(back, saved, nullptr, "");
+        ASSERT_EQ(back.LastError, 0);
+        EXPECT_EQ(back.Results->Complexes.Count(), beats);
+    }
 }
 
 // Every result of the library, through the real signal store and opener.

@@ -1,6 +1,7 @@
 #include "study/research/studyexport.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -165,6 +166,77 @@ TEST_F(StudyExportTest, AKillAtAnyStepLeavesTheOldCopyOrTheNewOneWhole)
                 EXPECT_TRUE(studyfilestest::HoldsBytes(after, old.at("copy.rsh")));
             }
         });
+}
+
+// A copy that fails names its file and the system's reason: a full disk is said to be full; a
+// companion that is there but cannot be copied fails the export rather than leave the copy
+// without it.
+TEST_F(StudyExportTest, AFailedCopyNamesItsFileAndReason)
+{
+    struct Case
+    {
+        const char* what;
+        const char* pathEnd;
+        int error;
+        const char* named;
+    };
+    const Case cases[] = {
+        { "the signal on a full disk", "copy.ecg.new", ENOSPC, "out/copy.ecg" },
+        { "the rheogram", "copy.reo.new", EIO, "out/copy.reo" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        studyfilestest::RefusingFileOps files;
+        files.Operation = "copy";
+        files.PathEnd = c.pathEnd;
+        files.Error = c.error;
+        saveEnv.Files = &files;
+        SaveAs(*study, path("out/copy.rsh"), ExportToFile, false, saveEnv);
+        EXPECT_EQ(files.Refused, 1);
+        EXPECT_EQ(study->LastError, StudyErrorSection);
+        EXPECT_EQ(study->LastWriteFault.Path, path(c.named));
+        EXPECT_EQ(study->LastWriteFault.Error, c.error);
+        EXPECT_TRUE(fs::is_empty(path("out")));
+    }
+}
+
+// Another patient's signal or rheogram renamed over the study's while an export runs, after its
+// look at the names and before the copy: the export is refused and copies nothing.
+TEST_F(StudyExportTest, AFileRenamedOverTheStudysWhileItExportsIsNotCopied)
+{
+    struct RenamedOver : TStudyFileOps
+    {
+        std::string Source;
+        std::string Other;
+        bool Renamed = false;
+        TFileResult Copy(const std::string& source, const std::string& target, IProgress* progress,
+            std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit,
+            TFileIdentity expected) override
+        {
+            if (!Renamed && source == Source) {
+                Renamed = true;
+                fs::rename(Other, source);
+            }
+            return TStudyFileOps::Copy(source, target, progress, operation, head, limit, expected);
+        }
+    };
+    for (const char* extension : { ".ecg", ".reo" }) {
+        SCOPED_TRACE(extension);
+        SetUp();
+        const std::string other = path(std::string("other") + extension);
+        studyfilestest::WriteRecording(other, std::string(extension) == ".ecg" ? 3 : 1, kExportFrames, 9);
+        const Bytes otherBytes = studyfilestest::ReadAll(other);
+        RenamedOver files;
+        files.Source = path(std::string("own/study") + extension);
+        files.Other = other;
+        saveEnv.Files = &files;
+        SaveAs(*study, path("out/copy.rsh"), ExportToFile, false, saveEnv);
+        ASSERT_TRUE(files.Renamed);
+        EXPECT_EQ(study->LastError, StudyErrorReplaced);
+        EXPECT_TRUE(fs::is_empty(path("out")));
+        EXPECT_EQ(studyfilestest::ReadAll(files.Source), otherBytes);
+        saveEnv.Files = nullptr;
+    }
 }
 
 TEST_F(StudyExportTest, AZipHoldsExactlyTheStudysFilesInTheirOrder)

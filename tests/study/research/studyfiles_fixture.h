@@ -115,32 +115,45 @@ public:
     int FailAt = 0;
     bool Kill = false;
     int Steps = 0;
+    std::string Failed; // the operation of the step that failed first ("copy", "remove", ...)
 
-    bool Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
-        std::span<const std::uint8_t> head, std::int64_t limit) override
+    TFileResult Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
+        std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected) override
     {
-        return step() && TStudyFileOps::Copy(source, target, progress, operation, head, limit);
+        if (!step("copy"))
+            return { EIO };
+        return TStudyFileOps::Copy(source, target, progress, operation, head, limit, expected);
     }
-    bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) override
+    TFileResult WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) override
     {
-        return step() && TStudyFileOps::WriteFile(path, bytes);
+        return step("write") ? TStudyFileOps::WriteFile(path, bytes) : TFileResult { EIO };
     }
-    bool WriteHead(const std::string& path, std::span<const std::uint8_t> bytes) override
+    TFileResult WriteHead(const std::string& path, std::span<const std::uint8_t> bytes, TFileIdentity expected,
+        std::vector<std::uint8_t>* old) override
     {
-        return step() && TStudyFileOps::WriteHead(path, bytes);
+        if (old != nullptr)
+            old->clear();
+        return step("head") ? TStudyFileOps::WriteHead(path, bytes, expected, old) : TFileResult { EIO };
     }
-    bool Link(const std::string& existing, const std::string& alias) override
+    TFileResult Link(const std::string& existing, const std::string& alias) override
     {
-        return step() && TStudyFileOps::Link(existing, alias);
+        return step("link") ? TStudyFileOps::Link(existing, alias) : TFileResult { EIO };
     }
-    bool Rename(const std::string& from, const std::string& to) override
+    TFileResult Rename(const std::string& from, const std::string& to) override
     {
-        return step() && TStudyFileOps::Rename(from, to);
+        return step("rename") ? TStudyFileOps::Rename(from, to) : TFileResult { EIO };
     }
-    bool Remove(const std::string& path) override { return step() && TStudyFileOps::Remove(path); }
+    TFileResult Remove(const std::string& path) override
+    {
+        return step("remove") ? TStudyFileOps::Remove(path) : TFileResult { EIO };
+    }
+    TFileResult RemoveIn(int folder, const std::string& name) override
+    {
+        return step("remove") ? TStudyFileOps::RemoveIn(folder, name) : TFileResult { EIO };
+    }
     bool SetTimes(const std::string& path, std::int64_t accessed, std::int64_t modified) override
     {
-        return step() && TStudyFileOps::SetTimes(path, accessed, modified);
+        return step("times") && TStudyFileOps::SetTimes(path, accessed, modified);
     }
 
 protected:
@@ -160,13 +173,16 @@ private:
         std::uint64_t tickMs() override { return Now += 1000; }
     };
 
-    bool step()
+    bool step(const char* operation)
     {
         ++Steps;
         if (FailAt == 0)
             return true;
-        if (Steps == FailAt || (Kill && Steps > FailAt))
+        if (Steps == FailAt || (Kill && Steps > FailAt)) {
+            if (Failed.empty())
+                Failed = operation;
             return false;
+        }
         return true;
     }
 
@@ -184,28 +200,39 @@ public:
     int Error = 0;
     int Refused = 0;
 
-    bool Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
-        std::span<const std::uint8_t> head, std::int64_t limit) override
+    TFileResult Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
+        std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected) override
     {
-        return !refuses("copy", target) && TStudyFileOps::Copy(source, target, progress, operation, head, limit);
+        if (refuses("copy", target))
+            return { Error };
+        return TStudyFileOps::Copy(source, target, progress, operation, head, limit, expected);
     }
-    bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) override
+    TFileResult WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) override
     {
-        return !refuses("write", path) && TStudyFileOps::WriteFile(path, bytes);
+        return refuses("write", path) ? TFileResult { Error } : TStudyFileOps::WriteFile(path, bytes);
     }
-    bool WriteHead(const std::string& path, std::span<const std::uint8_t> bytes) override
+    // A refused head write has written nothing (`old` stays empty).
+    TFileResult WriteHead(const std::string& path, std::span<const std::uint8_t> bytes, TFileIdentity expected,
+        std::vector<std::uint8_t>* old) override
     {
-        return !refuses("head", path) && TStudyFileOps::WriteHead(path, bytes);
+        if (old != nullptr)
+            old->clear();
+        if (!refuses("head", path))
+            return TStudyFileOps::WriteHead(path, bytes, expected, old);
+        return { Error };
     }
-    bool Link(const std::string& existing, const std::string& alias) override
+    TFileResult Link(const std::string& existing, const std::string& alias) override
     {
-        return !refuses("link", alias) && TStudyFileOps::Link(existing, alias);
+        return refuses("link", alias) ? TFileResult { Error } : TStudyFileOps::Link(existing, alias);
     }
-    bool Rename(const std::string& from, const std::string& to) override
+    TFileResult Rename(const std::string& from, const std::string& to) override
     {
-        return !refuses("rename", to) && TStudyFileOps::Rename(from, to);
+        return refuses("rename", to) ? TFileResult { Error } : TStudyFileOps::Rename(from, to);
     }
-    bool Remove(const std::string& path) override { return !refuses("remove", path) && TStudyFileOps::Remove(path); }
+    TFileResult Remove(const std::string& path) override
+    {
+        return refuses("remove", path) ? TFileResult { Error } : TStudyFileOps::Remove(path);
+    }
 
 private:
     bool refuses(const char* operation, const std::string& path)
@@ -214,7 +241,6 @@ private:
             || path.compare(path.size() - PathEnd.size(), PathEnd.size(), PathEnd) != 0)
             return false;
         ++Refused;
-        errno = Error;
         return true;
     }
 };

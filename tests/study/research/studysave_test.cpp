@@ -90,6 +90,7 @@ protected:
         s.SetStartTime(kStart);
         s.Patient->SetName(surname);
         s.Loaded = true;
+        NoteStudyFiles(s);
     }
 
     std::string dataFile(const TResearch& s, const char* extension) const
@@ -329,8 +330,10 @@ TEST_F(StudySaveTest, AFailureAtAnyStepLeavesTheOldStudyWhole)
             failing.BackupCopy = backups;
             Save(s, true, false, failing);
             if (s.LastError == 0) {
-                // Steps that only finish a save already in place (an undo name not removed, a
-                // prefix not rewritten) do not fail it; the new study is complete.
+                // Only steps that tidy up after a save already in place (an undo name or a staged
+                // name not removed) do not fail it; the new study is complete. A copy, a write or
+                // a rename that failed always fails the save.
+                EXPECT_EQ(files.Failed, "remove");
                 expectOpens(rsh, "Петров");
                 continue;
             }
@@ -366,6 +369,8 @@ TEST_F(StudySaveTest, AFailedWriteFailsTheSaveAndLeavesTheStudyAsItWas)
         { "the signal's prefix in place", true, "head", ".ecg", EACCES, ".ecg" },
         { "the companion's prefix in place", true, "head", ".reo", EIO, ".reo" },
         { "the study file's rename after the prefixes", true, "rename", ".rsh", EIO, ".rsh" },
+        { "a companion's copy", false, "copy", ".wav.new", EIO, ".wav" },
+        { "a rewritten companion's copy", false, "copy", ".reo.new", ENOSPC, ".reo" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -430,6 +435,197 @@ TEST_F(StudySaveTest, AKillAtAnyStepLeavesNoHalfWrittenStudy)
             if (finished)
                 break;
         }
+    }
+}
+
+// The commit fails after the signal's prefix was rewritten in place, and the old prefix cannot
+// be written back: the save does not pass for one that left the study as it was, it names the
+// file left changed.
+TEST_F(StudySaveTest, AFailedRollbackNamesTheFileLeftChanged)
+{
+    struct NoWayBack : TStudyFileOps
+    {
+        int SignalHeads = 0;
+        TFileResult WriteHead(const std::string& path, std::span<const std::uint8_t> bytes, TFileIdentity expected,
+            std::vector<std::uint8_t>* old) override
+        {
+            // The second write into the signal is the one that puts its old prefix back.
+            if (path.ends_with(".ecg") && ++SignalHeads > 1)
+                return { EIO };
+            return TStudyFileOps::WriteHead(path, bytes, expected, old);
+        }
+        TFileResult Rename(const std::string& from, const std::string& to) override
+        {
+            return to.ends_with(".rsh") ? TFileResult { EIO } : TStudyFileOps::Rename(from, to);
+        }
+    } files;
+    TResearch& s = importedStudy("rec");
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    s.Patient->SetName("Сидоров Семён");
+    TStudySaveEnv failing = saveEnv;
+    failing.Files = &files;
+    Save(s, true, false, failing);
+    EXPECT_EQ(s.LastError, StudyErrorSection);
+    EXPECT_EQ(s.LastWriteFault.Path, dataFile(s, ".rsh"));
+    EXPECT_EQ(s.LastWriteFault.Error, EIO);
+    EXPECT_EQ(files.SignalHeads, 2);
+    EXPECT_EQ(s.LastWriteFault.LeftChanged, dataFile(s, ".ecg"));
+}
+
+// A signal file that gains a second name (a hard link into another study) between the save's look
+// at it and the write of its prefix: the write is refused, and the save says why, not that the
+// system gave no reason.
+TEST_F(StudySaveTest, AMultiplyLinkedSignalIsRefusedWithThatReason)
+{
+    struct LinkedMeanwhile : TStudyFileOps
+    {
+        std::string OtherName;
+        TFileResult WriteHead(const std::string& path, std::span<const std::uint8_t> bytes, TFileIdentity expected,
+            std::vector<std::uint8_t>* old) override
+        {
+            if (path.ends_with(".ecg") && !std::filesystem::exists(OtherName))
+                std::filesystem::create_hard_link(path, OtherName);
+            return TStudyFileOps::WriteHead(path, bytes, expected, old);
+        }
+    } files;
+    std::filesystem::create_directories(path("other"));
+    files.OtherName = path("other/rec.ecg");
+    TResearch& s = importedStudy("rec");
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    s.Patient->SetName("Сидоров Семён");
+    const Bytes signal = ReadAll(dataFile(s, ".ecg"));
+    TStudySaveEnv linking = saveEnv;
+    linking.Files = &files;
+    Save(s, true, false, linking);
+    EXPECT_EQ(s.LastError, StudyErrorSection);
+    EXPECT_EQ(s.LastWriteFault.Path, dataFile(s, ".ecg"));
+    EXPECT_EQ(s.LastWriteFault.Error, FileErrorOtherNames);
+    EXPECT_EQ(ReadAll(files.OtherName), signal);
+}
+
+// Renames another patient's file over a file of the study just before the operation `Operation`
+// ("copy": of its source, "head": the prefix written in place) delegates to the real one, as
+// another program's save or export may do at any moment of this one's.
+struct RenamedOverFileOps : TStudyFileOps
+{
+    std::string Operation;
+    std::string PathEnd;
+    std::string Other;
+    bool Renamed = false;
+
+    TFileResult Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
+        std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected) override
+    {
+        renameOver("copy", source);
+        return TStudyFileOps::Copy(source, target, progress, operation, head, limit, expected);
+    }
+    TFileResult WriteHead(const std::string& path, std::span<const std::uint8_t> bytes, TFileIdentity expected,
+        std::vector<std::uint8_t>* old) override
+    {
+        renameOver("head", path);
+        return TStudyFileOps::WriteHead(path, bytes, expected, old);
+    }
+
+private:
+    void renameOver(const char* operation, const std::string& path)
+    {
+        if (Renamed || Operation != operation || !path.ends_with(PathEnd))
+            return;
+        Renamed = true;
+        std::filesystem::rename(Other, path);
+    }
+};
+
+// Another patient's signal or rheogram renamed over the study's while a save runs, after the
+// save's look at the names and before it writes or copies: the save is refused as for a file
+// replaced before it, nothing of this study goes into that file, and no study file is written.
+TEST_F(StudySaveTest, AFileRenamedOverTheStudysWhileItSavesIsNeitherWrittenNorCopied)
+{
+    struct Case
+    {
+        const char* what;
+        bool savedBefore;
+        const char* operation;
+        const char* pathEnd;
+    };
+    const Case cases[] = {
+        { "the signal, its prefix rewritten in place", true, "head", ".ecg" },
+        { "the rheogram, its prefix rewritten in place", true, "head", ".reo" },
+        { "the signal, copied by a first save", false, "copy", "import/rec.ecg" },
+        { "the rheogram, copied by a first save", false, "copy", "import/rec.reo" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path("data"));
+        std::filesystem::create_directories(path("data"));
+        TResearch& s = importedStudy("rec");
+        if (c.savedBefore) {
+            Save(s, true, false, saveEnv);
+            ASSERT_EQ(s.LastError, 0);
+            s.Patient->SetName("Сидоров Семён");
+        }
+        const auto before = Snapshot(path("data"));
+        const std::string extension = ExtractFileExt(c.pathEnd);
+        const std::string other = path("other" + extension);
+        studyfilestest::WriteRecording(other, extension == ".ecg" ? 3 : 1, kSaveFrames, 11);
+        const Bytes otherBytes = ReadAll(other);
+        RenamedOverFileOps files;
+        files.Operation = c.operation;
+        files.PathEnd = c.pathEnd;
+        files.Other = other;
+        TStudySaveEnv racing = saveEnv;
+        racing.Files = &files;
+        Save(s, true, false, racing);
+        ASSERT_TRUE(files.Renamed);
+        EXPECT_EQ(s.LastError, StudyErrorReplaced);
+        const std::string renamedOver = c.savedBefore ? dataFile(s, extension.c_str()) : source + extension;
+        EXPECT_EQ(ReadAll(renamedOver), otherBytes) << "nothing written into the other file";
+        auto after = Snapshot(path("data"));
+        if (c.savedBefore)
+            after[ExtractFileName(renamedOver)] = before.at(ExtractFileName(renamedOver));
+        EXPECT_EQ(after, before);
+    }
+}
+
+// The study's folder is moved away while a save runs: the save fails (its staged files' renames
+// find no folder), and the moved folder holds the study as it was, with no staged or second name
+// of the save left in it and no prefix left rewritten; no folder is made anew.
+TEST_F(StudySaveTest, AFolderMovedWhileItSavesKeepsNoStagedFile)
+{
+    struct MovedMeanwhile : TStudyFileOps
+    {
+        std::string Folder;
+        std::string MovedTo;
+        TFileResult Rename(const std::string& from, const std::string& to) override
+        {
+            if (!std::filesystem::exists(MovedTo))
+                std::filesystem::rename(Folder, MovedTo);
+            return TStudyFileOps::Rename(from, to);
+        }
+    } files;
+    files.Folder = path("data");
+    files.MovedTo = path("moved");
+    for (const bool second : { false, true }) {
+        SCOPED_TRACE(second ? "a second save" : "a first save");
+        std::filesystem::remove_all(path("data"));
+        std::filesystem::remove_all(path("moved"));
+        std::filesystem::create_directories(path("data"));
+        TResearch& s = importedStudy("rec");
+        if (second) {
+            Save(s, true, false, saveEnv);
+            ASSERT_EQ(s.LastError, 0);
+            s.Patient->SetName("Сидоров Семён");
+        }
+        const auto before = Snapshot(path("data"));
+        TStudySaveEnv moving = saveEnv;
+        moving.Files = &files;
+        Save(s, true, false, moving);
+        EXPECT_NE(s.LastError, 0);
+        EXPECT_EQ(s.LastWriteFault.Error, ENOENT);
+        EXPECT_FALSE(std::filesystem::exists(path("data")));
+        EXPECT_EQ(Snapshot(path("moved")), before);
     }
 }
 
