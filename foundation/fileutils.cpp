@@ -72,6 +72,8 @@ public:
     {
     }
     ~SystemCopySource() override { ::close(m_fd); }
+    SystemCopySource(const SystemCopySource&) = delete;
+    SystemCopySource& operator=(const SystemCopySource&) = delete;
 
     bool size(uint64_t& bytes) override
     {
@@ -238,6 +240,11 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<CopySource> DescriptorCopySource(int fd)
+{
+    return std::make_unique<SystemCopySource>(fd);
+}
 
 // ---- Path texts ---------------------------------------------------------------------------------
 

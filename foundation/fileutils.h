@@ -167,6 +167,10 @@ public:
     virtual bool commit() = 0;
 };
 
+// Reads an open descriptor, taken over and closed with the source, whatever name it was opened by:
+// a copy made from the descriptor whose identity was checked reads that file and no other.
+std::unique_ptr<CopySource> DescriptorCopySource(int fd);
+
 class CopyFileAccess
 {
 public:

@@ -167,6 +167,18 @@ std::string TStudyFilesController::movedStudyText(const std::string& studyFile)
         + lockName;
 }
 
+bool TStudyFilesController::refusedAsMoved(const std::string& target)
+{
+    if (target.empty() || target != m_studyLock.StudyFile() || m_studyLock.Intact())
+        return false;
+    // Nothing of the study is written from now on, the auto-save included.
+    m_studyLock.Release();
+    m_readOnlyStudy = target;
+    m_readOnlyWhy = movedStudyText(target);
+    showError("Исследование не сохранено: " + m_readOnlyWhy + ".");
+    return true;
+}
+
 std::string TStudyFilesController::readOnlyMessage() const
 {
     if (m_readOnlyWhy.empty())
@@ -248,16 +260,10 @@ bool TStudyFilesController::SaveStudy()
     const std::string target
         = lockedStudyFile(m_study.FileName().empty() ? m_study.DefaultFileName() : m_study.FileName());
     std::string why;
-    if (!target.empty() && target == m_studyLock.StudyFile() && !m_studyLock.Intact()) {
-        // The study's folder was moved or renamed, or its lock replaced, since it was opened: the
-        // files under its name may be another copy that another program holds. Nothing of the
-        // study is written from now on, the auto-save included.
-        m_studyLock.Release();
-        m_readOnlyStudy = target;
-        m_readOnlyWhy = movedStudyText(target);
-        showError("Исследование не сохранено: " + m_readOnlyWhy + ".");
+    // The study's folder was moved or renamed, or its lock replaced, since it was opened: the files
+    // under its name may be another copy that another program holds.
+    if (refusedAsMoved(target))
         return false;
-    }
     if (!target.empty() && target != m_studyLock.StudyFile() && !claimStudy(m_studyLock, target, why)) {
         showError(why.empty() ? std::string("Исследование с таким именем открыто в другой копии программы. Закройте "
                                             "его там и сохраните исследование снова.")
@@ -292,15 +298,9 @@ bool TStudyFilesController::SaveStudy()
         m_savedStatusShown = true;
         return true;
     }
-    if (!target.empty() && target == m_studyLock.StudyFile() && !m_studyLock.Intact()) {
-        // The folder went away while the save ran: the write that failed is no fault of the disk,
-        // and nothing of the study is written from now on, as when that is seen before the save.
-        m_studyLock.Release();
-        m_readOnlyStudy = target;
-        m_readOnlyWhy = movedStudyText(target);
-        showError("Исследование не сохранено: " + m_readOnlyWhy + ".");
+    // The folder went away while the save ran: the write that failed is no fault of the disk.
+    if (refusedAsMoved(target))
         return false;
-    }
     showError(StudySaveErrorText(code, false, m_research != nullptr ? m_research->LastWriteFault : TWriteFault {}));
     return false;
 }

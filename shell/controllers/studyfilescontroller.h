@@ -120,6 +120,9 @@ private:
     bool holdsStudy(const std::string& file) const;
     // Why a study whose lock no longer leads to the one held is not saved.
     static std::string movedStudyText(const std::string& studyFile);
+    // When the study's lock of `target` (the file a save writes) no longer leads to the one held,
+    // the study turns read-only after a message that says so: true then.
+    bool refusedAsMoved(const std::string& target);
     // An export to `fileName` writes a study of that name (not an archive, an EDF file or a disc).
     bool exportWritesStudy(const std::string& fileName);
     // What a study open for reading only is said to be, once, as it opens.

@@ -134,42 +134,6 @@ TFileIdentity identityOf(const struct stat& st)
     return TFileIdentity { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino) };
 }
 
-// Reads an open descriptor (owned) as the copy's source, whatever name it was opened by.
-class DescriptorSource final : public CopySource
-{
-public:
-    explicit DescriptorSource(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~DescriptorSource() override { ::close(m_fd); }
-    DescriptorSource(const DescriptorSource&) = delete;
-    DescriptorSource& operator=(const DescriptorSource&) = delete;
-
-    bool size(uint64_t& bytes) override
-    {
-        struct stat st
-        {
-        };
-        if (::fstat(m_fd, &st) != 0 || st.st_size < 0)
-            return false;
-        bytes = static_cast<uint64_t>(st.st_size);
-        return true;
-    }
-
-    int64_t read(void* buffer, std::size_t count) override
-    {
-        for (;;) {
-            const ssize_t got = ::read(m_fd, buffer, count);
-            if (got >= 0 || errno != EINTR)
-                return got;
-        }
-    }
-
-private:
-    int m_fd;
-};
-
 // The copy's access with its source the descriptor given (taken over), behind a head and limit.
 class DescriptorAccess final : public CopyFileAccess
 {
@@ -193,7 +157,7 @@ public:
     {
         if (m_fd < 0)
             return nullptr;
-        auto source = std::make_unique<DescriptorSource>(std::exchange(m_fd, -1));
+        auto source = DescriptorCopySource(std::exchange(m_fd, -1));
         if (m_head.empty() && m_limit < 0)
             return source;
         return std::make_unique<HeadedSource>(std::move(source), m_head, m_limit);
