@@ -167,16 +167,17 @@ inline BreathFit FitBreathing(std::span<const std::int32_t> intervals, std::size
 }
 
 // A swing runs alike both ways, so that the fit of the intervals after one foretells it as well
-// where a break lies too near before it: the `length` intervals from `first` in reverse order, none
-// when they run past the end.
-inline std::vector<std::int32_t> Reversed(
-    std::span<const std::int32_t> intervals, std::size_t first, std::size_t length)
+// where a break lies too near before it: `out` becomes the `length` intervals from `first` in
+// reverse order (its storage reused from call to call), false and empty when they run past the end.
+inline bool Reversed(
+    std::span<const std::int32_t> intervals, std::size_t first, std::size_t length, std::vector<std::int32_t>& out)
 {
+    out.clear();
     if (first + length > intervals.size())
-        return {};
-    return std::vector<std::int32_t>(
-        intervals.rbegin() + static_cast<std::ptrdiff_t>(intervals.size() - first - length),
+        return false;
+    out.assign(intervals.rbegin() + static_cast<std::ptrdiff_t>(intervals.size() - first - length),
         intervals.rbegin() + static_cast<std::ptrdiff_t>(intervals.size() - first));
+    return true;
 }
 
 // Whether the interval at `n` and the next keep a breathing rhythm (BreathFit) of the intervals
@@ -191,8 +192,8 @@ inline bool KeepsBreathing(std::span<const std::int32_t> intervals, std::size_t 
         return true;
     // Backwards, the next interval comes first.
     const std::size_t length = static_cast<std::size_t>(VrsBreathFit + BreathFit::Order) + 2;
-    const std::vector<std::int32_t> back = Reversed(intervals, n, length);
-    if (back.empty())
+    std::vector<std::int32_t> back;
+    if (!Reversed(intervals, n, length, back))
         return false;
     const BreathFit after = FitBreathing(back, length - 2);
     return after.breathing() && after.keeps(back[length - 2], after.predict(back, length - 2))
@@ -248,6 +249,7 @@ inline bool RepeatsWithBreath(std::span<const std::int32_t> intervals, std::size
     const std::size_t length = static_cast<std::size_t>(VrsBreathFit + BreathFit::Order) + 1;
     double errors = 0, differences = 0;
     std::size_t fitted = 0;
+    std::vector<std::int32_t> back;
     for (std::size_t k = from; k < to; ++k) {
         if (intervals[k] <= 0)
             continue;
@@ -267,8 +269,7 @@ inline bool RepeatsWithBreath(std::span<const std::int32_t> intervals, std::size
         const BreathFit before = FitBreathing(intervals, k);
         if (before.Valid)
             take(before, intervals[k], before.predict(intervals, k));
-        const std::vector<std::int32_t> back = Reversed(intervals, k, length);
-        if (!back.empty()) {
+        if (Reversed(intervals, k, length, back)) {
             const BreathFit after = FitBreathing(back, length - 1);
             if (after.Valid)
                 take(after, intervals[k], after.predict(back, length - 1));

@@ -61,6 +61,19 @@ protected:
 
     bool open(TResearch& study, const std::string& file) { return OpenFile(study, file, kProgressImport, m_routes); }
 
+    // An eight-lead recording of ten seconds imported as a fresh study, its conversion hook in place.
+    TResearch& openEightLeads()
+    {
+        const auto lead = [](std::int64_t f, int c) {
+            return static_cast<int>(std::lround(300 * std::sin(0.004 * static_cast<double>(f) * (c + 1)) + 20 * c));
+        };
+        const std::string file = signalFile("eight.ecg", 500, 8, 0, 0, 5000, lead);
+        TResearch& s = fresh();
+        installHook(s);
+        open(s, file);
+        return s;
+    }
+
     // A signal file of `leads` leads and `aux` auxiliary channels built in code, its upright
     // samples coded as the program's writers code them (offset binary and inverted for up to 3
     // leads and one auxiliary channel, plain signed values otherwise).
@@ -243,13 +256,7 @@ TEST_F(LeadConversionTest, TheConversionShowsItsProgressAndACancelStopsTheOpen)
 // again; the saved study opens to the same signal.
 TEST_F(LeadConversionTest, ASaveKeepsTheConversionItHas)
 {
-    const auto lead = [](std::int64_t f, int c) {
-        return static_cast<int>(std::lround(300 * std::sin(0.004 * static_cast<double>(f) * (c + 1)) + 20 * c));
-    };
-    const std::string file = signalFile("eight.ecg", 500, 8, 0, 0, 5000, lead);
-    TResearch& s = fresh();
-    installHook(s);
-    open(s, file);
+    TResearch& s = openEightLeads();
     ASSERT_EQ(s.LastError, 0);
     ASSERT_EQ(m_calls, 1);
     const std::string converted = s.Signal->FileName;
@@ -282,13 +289,7 @@ TEST_F(LeadConversionTest, ASaveKeepsTheConversionItHas)
 // export take the study's own copy for the file it opened, and the analysis reaches the disk.
 TEST_F(LeadConversionTest, AConvertedStudySavesAgainAfterItsFirstSave)
 {
-    const auto lead = [](std::int64_t f, int c) {
-        return static_cast<int>(std::lround(300 * std::sin(0.004 * static_cast<double>(f) * (c + 1)) + 20 * c));
-    };
-    const std::string file = signalFile("eight.ecg", 500, 8, 0, 0, 5000, lead);
-    TResearch& s = fresh();
-    installHook(s);
-    open(s, file);
+    TResearch& s = openEightLeads();
     ASSERT_EQ(s.LastError, 0);
     std::filesystem::create_directories(path("data"));
     std::filesystem::create_directories(path("out"));
