@@ -5,11 +5,11 @@
 //   of it asks (image pixels, path points, the weighed painting of its heaviest page and of each
 //   part on any page) and the painting of the whole file, which the bounds of pagecommands.h and
 //   preparedreport.h exceed by a wide margin.
-// - AtTheBounds: a file whose pages each ask about what a page may at most, one family each: a
-//   page's worth of image pixels (a PNG of zeros), a filled zigzag across the page, page-wide
-//   strokes under a clip, a pixel stretched over the page, letters of 3,000 pixels, lines of a
-//   pen wider than a pixel slanting across the page one by one, and lines zigzagging across
-//   the page. Each page must open at once and paint within about ten seconds (as printing does;
+// - AtTheBounds: files of one page each (a file's painting is bounded at two pages at their
+//   bound), each page asking about what a page may at most, one family each: a page's worth of
+//   image pixels (a PNG of zeros), a filled zigzag across the page, page-wide strokes under a
+//   clip, a pixel stretched over the page, letters of 3,000 pixels, lines of a pen wider than a
+//   pixel slanting across the page one by one, and lines zigzagging across the page. Each page must open at once and paint within about ten seconds (as printing does;
 //   the preview stops each at its deadline), no single drawing of it in more than a quarter.
 // - Refused: the hostile files of ten PNGs of zeros and of a clip path of 20,000 points, and every
 //   input that once froze the preview (FrozePreviewFiles), which are refused before anything is
@@ -105,7 +105,7 @@ void SolidBrush(core::ByteWriter& w)
 }
 
 // The largest `n` up to `most` whose page `build(n)` is within the bounds of a page.
-template<class Build> std::vector<uint8_t> LargestSound(Build build, int most)
+template<class Build> int LargestSoundCount(Build build, int most)
 {
     int low = 1;
     int high = most;
@@ -116,38 +116,63 @@ template<class Build> std::vector<uint8_t> LargestSound(Build build, int most)
         else
             high = middle - 1;
     }
-    return build(low);
+    return low;
 }
 
-const std::vector<uint8_t>& AtTheBounds()
+// That page.
+template<class Build> std::vector<uint8_t> LargestSound(Build build, int most)
 {
-    static const std::vector<uint8_t> bytes = [] {
+    return build(LargestSoundCount(build, most));
+}
+
+// One file of one page per family, each page the most a page of that family may ask. One file
+// each, since a file's painting is bounded at two pages at their bound.
+struct BoundFile {
+    std::string Name;
+    std::vector<uint8_t> File;
+};
+
+const std::vector<BoundFile>& AtTheBounds()
+{
+    static const std::vector<BoundFile> files = [] {
         const int side = static_cast<int>(std::sqrt(static_cast<double>(gui::PageMaxImagePixels)));
         QImage zeros(side, side, QImage::Format_Grayscale8);
         zeros.fill(0);
         std::vector<uint8_t> images;
         core::ByteWriter w(images);
         ImageCommand(w, PngBytes(zeros), { 2480, 3500 }, zeros.size());
-        std::vector<std::vector<uint8_t>> pages { images };
-        pages.push_back(LargestSound([](int n) { return FilledZigzagPage(n); }, 16384));
-        pages.push_back(LargestSound([](int n) { return ClippedWideStrokesPage(64, n); }, 100000));
-        pages.push_back(LargestSound([](int n) { return StretchedPixelPage(static_cast<std::size_t>(n) * 64, false); },
-            1 << 14));
-        pages.push_back(
-            LargestSound([](int n) { return LargeLetterPage(static_cast<std::size_t>(n) * 22, 3000); }, 1 << 16));
-        pages.push_back(LargestSound(
-            [](int n) { return SlantingWideLinesPage(static_cast<std::size_t>(n) * 64); }, 1 << 14));
-        pages.push_back(LargestSound(
-            [](int n) {
-                std::vector<uint8_t> lines;
-                core::ByteWriter l(lines);
-                Path(l, Zigzag(n));
-                return lines;
-            },
-            static_cast<int>(gui::PageMaxPathPoints)));
-        return PreparedFileOf(pages);
+        const std::vector<std::pair<std::string, std::vector<uint8_t>>> pages {
+            { "image-of-zeros", images },
+            { "filled-zigzag", LargestSound([](int n) { return FilledZigzagPage(n); }, 16384) },
+            { "clipped-wide-strokes",
+                [] {
+                    // The clip of the most points one drawing may ask for, then as many strokes under it.
+                    const int clip = LargestSoundCount([](int n) { return ClippedWideStrokesPage(n, 1); }, 4096);
+                    return LargestSound([clip](int n) { return ClippedWideStrokesPage(clip, n); }, 100000);
+                }() },
+            { "stretched-pixel",
+                LargestSound(
+                    [](int n) { return StretchedPixelPage(static_cast<std::size_t>(n) * 64, false); }, 1 << 14) },
+            { "large-letters",
+                LargestSound([](int n) { return LargeLetterPage(static_cast<std::size_t>(n) * 22, 3000); }, 1 << 16) },
+            { "slanting-wide-lines",
+                LargestSound([](int n) { return SlantingWideLinesPage(static_cast<std::size_t>(n) * 64); }, 1 << 14) },
+            { "zigzag-lines",
+                LargestSound(
+                    [](int n) {
+                        std::vector<uint8_t> lines;
+                        core::ByteWriter l(lines);
+                        Path(l, Zigzag(n));
+                        return lines;
+                    },
+                    static_cast<int>(gui::PageMaxPathPoints)) },
+        };
+        std::vector<BoundFile> out;
+        for (const auto& [name, page] : pages)
+            out.push_back({ name, PreparedFileOf({ page }) });
+        return out;
     }();
-    return bytes;
+    return files;
 }
 
 void Open(benchmark::State& state, const std::vector<uint8_t>& file)
@@ -155,8 +180,9 @@ void Open(benchmark::State& state, const std::vector<uint8_t>& file)
     gui::PageStore pages;
     for (auto _ : state) {
         gui::PageStore read;
-        if (!gui::ParsePreparedReport(file, read)) {
-            state.SkipWithError("the file was refused");
+        gui::PreparedReportFault fault;
+        if (!gui::ParsePreparedReport(file, read, &fault)) {
+            state.SkipWithError(("the file was refused: " + gui::PreparedReportFaultText(fault)).c_str());
             return;
         }
         pages = std::move(read);
@@ -211,13 +237,16 @@ void OwnOpenAndPaint(benchmark::State& state)
 {
     OpenAndPaint(state, OwnReport());
 }
-void AtTheBoundsOpen(benchmark::State& state)
+void RegisterAtTheBounds()
 {
-    Open(state, AtTheBounds());
-}
-void AtTheBoundsOpenAndPaint(benchmark::State& state)
-{
-    OpenAndPaint(state, AtTheBounds());
+    for (const BoundFile& bound : AtTheBounds()) {
+        benchmark::RegisterBenchmark(("AtTheBoundsOpen/" + bound.Name).c_str(),
+            [&bound](benchmark::State& state) { Open(state, bound.File); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("AtTheBoundsOpenAndPaint/" + bound.Name).c_str(),
+            [&bound](benchmark::State& state) { OpenAndPaint(state, bound.File); })
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 void Refused(benchmark::State& state, const std::vector<uint8_t>& file)
@@ -428,13 +457,12 @@ void RegisterPrint()
 
 BENCHMARK(OwnOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(OwnOpenAndPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(AtTheBoundsOpen)->Unit(benchmark::kMillisecond);
-BENCHMARK(AtTheBoundsOpenAndPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefusedTenImagesOfZeros)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefusedClipPathOf20000Points)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    RegisterAtTheBounds();
     RegisterFrozePreview();
     RegisterPreview();
     RegisterPrint();
