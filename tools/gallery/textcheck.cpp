@@ -214,7 +214,7 @@ public:
     void Note(const QWidget& widget, const QString& text, int needed, int room)
     {
         if (needed > room) {
-            Found.push_back({ WidgetName(widget), text, needed, room });
+            Found.push_back({ WidgetName(widget), text, needed, room, false, {} });
             m_cutting.insert(&widget);
         }
     }
@@ -246,9 +246,9 @@ public:
             // shows nothing missing; more takes the feet of the letters or their descenders.
             const auto pixels = [](double length) { return static_cast<int>(std::lround(length)); };
             if (text.box.width() - seen.width() > 1.0)
-                Found.push_back({ name, text.text, pixels(text.box.width()), pixels(seen.width()) });
+                Found.push_back({ name, text.text, pixels(text.box.width()), pixels(seen.width()), false, {} });
             else if (text.box.height() - seen.height() > 1.0)
-                Found.push_back({ name, text.text, pixels(text.box.height()), pixels(seen.height()) });
+                Found.push_back({ name, text.text, pixels(text.box.height()), pixels(seen.height()), false, {} });
         }
     }
 
@@ -273,7 +273,7 @@ public:
                 : hidden.right() < placed.right()          ? placed.right() - hidden.right()
                                                            : 0;
             Found.push_back({ WidgetName(widget) + QStringLiteral(" (under ") + WidgetName(*above) + QLatin1Char(')'),
-                text, span.width(), room });
+                text, span.width(), room, false, {} });
             m_cutting.insert(&widget);
             return;
         }
@@ -496,7 +496,7 @@ public:
             if (!text.contains(kEllipsis) || Intended(text) || seen.contains(text))
                 continue;
             seen.append(text);
-            ClippedText clipped { WidgetName(widget), text, 0, 0 };
+            ClippedText clipped { WidgetName(widget), text, 0, 0, false, {} };
             clipped.Elided = true;
             Found.push_back(clipped);
         }
@@ -523,7 +523,7 @@ public:
                 if (part.isEmpty() || part.contains(kEllipsis) || part.size() >= wanted.size()
                     || !wanted.startsWith(part))
                     continue;
-                ClippedText clipped { WidgetName(widget), whole, 0, 0 };
+                ClippedText clipped { WidgetName(widget), whole, 0, 0, false, {} };
                 clipped.Elided = true;
                 clipped.Shown = text.text.trimmed();
                 Found.push_back(clipped);

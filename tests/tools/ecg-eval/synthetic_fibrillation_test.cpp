@@ -25,7 +25,7 @@ struct Inside
 
 Inside prematureInside(ScenarioKind scenario, std::int64_t seconds)
 {
-    const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord({ scenario, seconds, 1 });
+    const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord({ scenario, seconds, 1, {}, false });
     const ecgeval::Analysis analysis = ecgeval::Analyse(record.Signal);
     const std::vector<ecgeval::ScoredBeat> beats
         = ecgeval::ScoredBeats(analysis, ecgeval::BeatLabels(analysis), ecgsynth::SampleRate);
@@ -71,7 +71,7 @@ struct Found
 
 Found foundIn(ScenarioKind scenario, std::int64_t seconds, std::uint64_t seed)
 {
-    const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord({ scenario, seconds, seed });
+    const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord({ scenario, seconds, seed, {}, false });
     const ecgeval::Analysis analysis = ecgeval::Analyse(record.Signal);
     const std::vector<ecgeval::ScoredBeat> beats
         = ecgeval::ScoredBeats(analysis, ecgeval::BeatLabels(analysis), ecgsynth::SampleRate);

@@ -20,7 +20,7 @@ using ecgsynth::ScenarioKind;
 // or test beat lies in one), the first 5 minutes left out.
 ecgeval::Confusion inNoise(ScenarioKind scenario, std::int64_t seconds, double db)
 {
-    ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord({ scenario, seconds, 1 });
+    ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord({ scenario, seconds, 1, {}, false });
     std::vector<std::int64_t> positions;
     for (const ecgsynth::TruthBeat& b : record.Truth.Beats)
         positions.push_back(b.Position);

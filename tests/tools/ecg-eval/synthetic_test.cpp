@@ -69,7 +69,7 @@ TEST(EcgEvalSynthetic, TheTruthBecomesTheReference)
 // calibration pulse 400 units below it at 12 bits.
 TEST(EcgEvalSynthetic, TheRecordIsInTheStoredForm)
 {
-    const ecgeval::SyntheticRecord r = ecgeval::MakeSyntheticRecord({ ScenarioKind::Junctional, 60, 3 });
+    const ecgeval::SyntheticRecord r = ecgeval::MakeSyntheticRecord({ ScenarioKind::Junctional, 60, 3, {}, false });
     EXPECT_EQ(r.Signal.Frames, 60 * 250);
     EXPECT_EQ(r.Signal.Channels, 3);
     EXPECT_EQ(r.Signal.AdcBits, 12);

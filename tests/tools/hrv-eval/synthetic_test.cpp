@@ -273,7 +273,7 @@ bool isAtrialEpisode(const TViolate& r)
 TEST(HrvSynthetic, TheDaysFibrillationKeepsOutOfTheNnSeries)
 {
     const ecgeval::SyntheticRecord record
-        = ecgeval::MakeSyntheticRecord({ ecgsynth::ScenarioKind::UsualDay, 3 * 3600, 1 });
+        = ecgeval::MakeSyntheticRecord({ ecgsynth::ScenarioKind::UsualDay, 3 * 3600, 1, {}, false });
     const hrveval::Series program = hrveval::AnalysisSeries("day", ecgeval::Analyse(record.Signal));
     ASSERT_TRUE(std::ranges::any_of(program.Rhythms, isAtrialEpisode)) << "the analysis finds the fibrillation";
 
