@@ -175,16 +175,24 @@ const std::vector<BoundFile>& AtTheBounds()
     return files;
 }
 
+// The file read as the program reads it; false, with the benchmark skipped and told why, when it is
+// refused.
+bool ParseOrSkip(benchmark::State& state, const std::vector<uint8_t>& file, gui::PageStore& pages)
+{
+    gui::PreparedReportFault fault;
+    if (gui::ParsePreparedReport(file, pages, &fault))
+        return true;
+    state.SkipWithError(("the file was refused: " + gui::PreparedReportFaultText(fault)).c_str());
+    return false;
+}
+
 void Open(benchmark::State& state, const std::vector<uint8_t>& file)
 {
     gui::PageStore pages;
     for (auto _ : state) {
         gui::PageStore read;
-        gui::PreparedReportFault fault;
-        if (!gui::ParsePreparedReport(file, read, &fault)) {
-            state.SkipWithError(("the file was refused: " + gui::PreparedReportFaultText(fault)).c_str());
+        if (!ParseOrSkip(state, file, read))
             return;
-        }
         pages = std::move(read);
     }
     state.counters["bytes"] = static_cast<double>(file.size());
@@ -198,10 +206,8 @@ void OpenAndPaint(benchmark::State& state, const std::vector<uint8_t>& file)
     int64_t total = 0;
     for (auto _ : state) {
         gui::PageStore pages;
-        if (!gui::ParsePreparedReport(file, pages)) {
-            state.SkipWithError("the file was refused");
+        if (!ParseOrSkip(state, file, pages))
             return;
-        }
         most = {};
         heaviest = 0;
         total = 0;
@@ -301,10 +307,8 @@ void Preview(benchmark::State& state, const std::vector<uint8_t>& file, int zoom
 {
     using Clock = std::chrono::steady_clock;
     gui::PageStore pages;
-    if (!gui::ParsePreparedReport(file, pages)) {
-        state.SkipWithError("the file was refused");
+    if (!ParseOrSkip(state, file, pages))
         return;
-    }
     gui::PagePreview preview;
     preview.resize(1366 - 16, 768 - 120);
     preview.show();
@@ -401,10 +405,8 @@ void Print(benchmark::State& state, const std::vector<uint8_t>& file, int cancel
 {
     using Clock = std::chrono::steady_clock;
     gui::PageStore pages;
-    if (!gui::ParsePreparedReport(file, pages)) {
-        state.SkipWithError("the file was refused");
+    if (!ParseOrSkip(state, file, pages))
         return;
-    }
     int64_t work = 0;
     for (int i = 0; i < pages.PageCount(); ++i)
         work += pages.Page(i).Commands->Load().PaintWork();
