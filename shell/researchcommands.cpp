@@ -4,6 +4,15 @@
 #include "study/research/research.h"
 #include "study/research/studyexport.h"
 #include "study/research/studytexts.h"
+#include "study/signal/ecgsource.h"
+
+namespace {
+
+// TEcgSource::TempFlags: the first conversion flag, set when the source's layout or lead system
+// was converted (its leads reduced to those the analysis takes) rather than its rate alone.
+constexpr std::uint8_t kConvertedForLayout = 0x1;
+
+} // namespace
 
 bool TResearchCommands::IsLoaded() const
 {
@@ -61,6 +70,12 @@ TStudyFacts TResearchCommands::Facts() const
     facts.FilteredSignal = (m_study.SignalFlags & 1) != 0;
     facts.EasiLeads = (m_study.Kind & 0x1000) != 0;
     facts.RestoredLeads = (m_study.Kind & 0x2000) != 0;
+    // Read from the signal as it stands (a save adopts a copy of the source, a reopen converts
+    // again), so that the 12-lead view stays reachable for as long as the study has a source.
+    const TEcgSource& signal = *m_study.Signal;
+    facts.ConvertedSignal = signal.TempFlags != 0;
+    facts.SourceHas12Leads = facts.ConvertedSignal && signal.IsTwelveLeadSource();
+    facts.ConversionReducedLeads = (signal.TempFlags & kConvertedForLayout) != 0;
     return facts;
 }
 

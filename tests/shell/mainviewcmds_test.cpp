@@ -24,6 +24,8 @@
 #include "render/strip/ecgview.h"
 #include "shell/pagecontrol.h"
 #include "commandwindowkit.h"
+#include "study/import/leadsignal_fixture.h"
+#include "study/signal/ecgsource.h"
 #include "pluginfixture.h"
 
 namespace {
@@ -255,17 +257,131 @@ protected:
         ::unsetenv("HOLTER_FAKE_LIB_LOG");
         CommandWindowTest::TearDown();
     }
-    int Calls()
+    int Calls() { return static_cast<int>(Log().size()); }
+    // The view's calls since the last look, one line each.
+    std::vector<std::string> Log()
     {
         std::ifstream in(path("fakelibs.log"));
-        int lines = 0;
+        std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
-            ++lines;
+            lines.push_back(line);
         in.close();
         fs::remove(path("fakelibs.log"));
         return lines;
     }
+    // The 12-lead item (and the tool button, which is the same action) as the window shows it now.
+    static void ExpectItem(const TAppMainWnd& window, bool enabled, const char* caption, const char* hint)
+    {
+        const QAction& item = *window.Menus.MenuEcg12;
+        const QStringList parts = QString::fromUtf8(hint).split(QLatin1Char('|'));
+        EXPECT_EQ(item.isEnabled(), enabled);
+        EXPECT_EQ(item.text(), QString::fromUtf8(caption));
+        EXPECT_EQ(item.toolTip(), parts.value(0));
+        EXPECT_EQ(item.statusTip(), parts.value(1));
+    }
 };
+
+constexpr const char* kTwelveLeads = "Просмотр ЭКГ в 12 отведениях...";
+constexpr const char* kTwelveLeadsHint
+    = "Просмотр ЭКГ в 12 отведениях|Просмотр ЭКГ в 12 отведениях и выбор отведений для дальнейшего анализа";
+constexpr const char* kSource = "Просмотр исходной ЭКГ...";
+
+// The item follows the signal's conversion as the signal store tells it, the source file's own
+// header read for its leads (eight count as twelve): a converted signal always reaches its view,
+// titled by what its source holds and by what the conversion did to it.
+TEST_F(TwelveLeadView, TheItemFollowsTheConversionOfTheSignalAndItsSourcesLeads)
+{
+    SaveStudy("data", "converted");
+    auto window = MakeWindow();
+    struct Case
+    {
+        const char* what;
+        int channels; // of the source file; 0: not converted
+        int rate;
+        std::uint8_t flags; // the conversion flags the store set
+        bool enabled;
+        const char* caption;
+        const char* hint;
+    };
+    for (const Case& c : {
+             Case { "eight leads", 8, 500, 0b11, true, kTwelveLeads, kTwelveLeadsHint },
+             Case { "three leads at another rate", 3, 500, 0b10, true, kSource,
+                 "Просмотр исходной ЭКГ|Просмотр ЭКГ с исходной частотой дискретизации и без выравнивания базовой "
+                 "линии" },
+             Case { "five leads converted for the layout", 5, 250, 0b01, true, kSource,
+                 "Просмотр исходной ЭКГ|Просмотр исходной ЭКГ и выбор отведений для дальнейшего анализа" },
+             Case { "three leads not converted", 0, 250, 0, false, kTwelveLeads, kTwelveLeadsHint },
+         }) {
+        SCOPED_TRACE(c.what);
+        TEcgSource& signal = *study.Signal;
+        signal.SourceFileName.clear();
+        if (c.channels > 0) {
+            formats::StudyPrefixContent prefix = importtest::SignalPrefix(c.channels);
+            prefix.Rate = c.rate;
+            signal.SourceFileName = writeFile(std::string("source-") + c.what + ".ecg", importtest::PrefixBytes(prefix));
+        }
+        signal.TempFlags = c.flags;
+        window->UpdateCaptionAndCommands();
+        ExpectItem(*window, c.enabled, c.caption, c.hint);
+    }
+    window->Modified = false;
+}
+
+// An eight-lead recording imported through the lead-conversion library: its 12-lead view opens by
+// itself once, and the physician reaches it again through the item on the study as it stands, as
+// imported, once saved (the view then opens the saved copy of the recording) and once reopened.
+TEST_F(TwelveLeadView, AnEightLeadStudyReachesItsViewAfterItsSaveAndOnceReopened)
+{
+    const std::string eight = writeFile("eight.ecg", importtest::EightLeadRecording());
+    auto window = MakeWindow();
+    window->TwelveLeadLibrary = "FakeImportView.dll";
+    ASSERT_TRUE(window->Menus.MenuEcg12->isVisible()) << "the lead-conversion library in the library folder";
+    const auto reachesTheView = [&](const std::string& recording) {
+        ExpectItem(*window, true, kTwelveLeads, kTwelveLeadsHint);
+        window->Menus.MenuEcg12->trigger();
+        const std::vector<std::string> calls = Log();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_NE(calls[0].find("path=" + recording), std::string::npos) << calls[0];
+    };
+
+    chosenFile = eight;
+    window->MenuImportDataClick();
+    ASSERT_TRUE(study.Loaded);
+    ASSERT_NE(study.Signal->TempFlags, 0) << "converted by the library";
+    EXPECT_EQ(Calls(), 1) << "opened by itself";
+    {
+        SCOPED_TRACE("imported");
+        reachesTheView(eight);
+    }
+
+    ASSERT_TRUE(window->SaveStudy());
+    const std::string saved = study.FileName;
+    ASSERT_FALSE(saved.empty());
+    {
+        SCOPED_TRACE("saved");
+        reachesTheView(saved + ".ecg");
+    }
+
+    window->MenuCloseDataClick();
+    ASSERT_FALSE(study.Loaded);
+    ExpectItem(*window, false, kTwelveLeads, kTwelveLeadsHint);
+    answer = [&](QDialog& dialog) {
+        if (auto* list = dynamic_cast<TOpenRshWnd*>(&dialog)) {
+            list->FileName = saved + ".rsh";
+            return 1;
+        }
+        return 2;
+    };
+    window->MenuOpenDataClick();
+    ASSERT_TRUE(study.Loaded);
+    ASSERT_NE(study.Signal->TempFlags, 0) << "converted again";
+    Log();
+    {
+        SCOPED_TRACE("reopened");
+        reachesTheView(saved + ".ecg");
+    }
+    window->Modified = false;
+}
 
 TEST_F(TwelveLeadView, APositionOnlyChangeMovesAndALeadChangeSwitchesTheBaselineOffAndRebuilds)
 {

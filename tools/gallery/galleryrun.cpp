@@ -518,6 +518,28 @@ void TGalleryRun::NoteMissingQuantum(TRootFrame& frame)
         m_shots.back().Clipped.push_back(QStringLiteral("quantum view: shows no quantum"));
 }
 
+void TGalleryRun::NoteMissingRhythmogram(TRootFrame& frame, const QImage& picture)
+{
+    auto* variability = dynamic_cast<TVarFrame*>(&frame);
+    const std::size_t beats = StudyBeatCount(m_research);
+    if (variability == nullptr || beats == 0)
+        return;
+    const TVarRhythmPage& rhythm = variability->Rhythm();
+    if (rhythm.RhythmPaint == nullptr || !rhythm.RhythmPaint->isVisible())
+        return;
+    // The columns that must show a beat: one to a beat of the study from the first in view, as
+    // many as the plot holds. The page's own count of beats is not asked: a page that lost them
+    // would expect none.
+    const TRhythmColumns columns = rhythm.Columns();
+    const std::int64_t room = std::max(rhythm.RhythmPaint->width() - columns.Margin - 6, 0);
+    const auto expected = static_cast<int>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(beats) - columns.Offset, 0, room));
+    const int held = ColumnsHolding(picture, WidgetRegion(*rhythm.RhythmPaint, *m_window), RhythmogramColours());
+    if (SeriesMissing(held, expected))
+        m_shots.back().Clipped.push_back(
+            QStringLiteral("rhythmogram: %1 of the %2 columns with beats in view show a beat").arg(held).arg(expected));
+}
+
 void TGalleryRun::RenderPages(bool checked)
 {
     std::vector<PageTarget> targets;
@@ -604,8 +626,10 @@ void TGalleryRun::RenderPage(const PageTarget& target, bool checked, const QStri
     const QString pageName
         = QStringLiteral("Страница «") + target.Control->tabText(target.Index).trimmed() + QStringLiteral("»") + suffix;
     Keep(picture, pageName, ShotKind::Page, content, m_window);
-    if (checked && IsBuiltPage(frame))
+    if (checked && IsBuiltPage(frame)) {
         NoteMissingQuantum(*frame);
+        NoteMissingRhythmogram(*frame, picture);
+    }
     if (IsBuiltPage(frame))
         RenderSubPages(*frame, pageName, checked);
 }
@@ -628,8 +652,10 @@ void TGalleryRun::RenderSubPages(TRootFrame& frame, const QString& pageName, boo
             content = MeasurePage(frame, picture);
         Keep(picture, pageName + QStringLiteral(", «") + tabs->Tabs().Strings(i) + QStringLiteral("»"), ShotKind::Page,
             content, m_window);
-        if (checked)
+        if (checked) {
             NoteMissingQuantum(frame);
+            NoteMissingRhythmogram(frame, picture);
+        }
     }
     if (first >= 0 && first != tabs->TabIndex()) {
         tabs->SetTabIndex(first);
@@ -735,6 +761,10 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
         std::vector<PageVerdict> verdicts = JudgeFormPages(*pages, rule);
         if (m_checked && titled && !verdicts.empty())
             if (std::optional<QString> fault = HeadingAloneFault(list, bodyPrints, *pages, rule.Title, rule.Heading))
+                verdicts.front().Findings.push_back(std::move(*fault));
+        // Every item of the list is printed, counted on the pages, not on what the form says it printed.
+        if (m_checked && list.has_value() && !verdicts.empty())
+            if (std::optional<QString> fault = ItemCountFault(*list, *pages))
                 verdicts.front().Findings.push_back(std::move(*fault));
         for (PageVerdict& verdict : verdicts) {
             const QString name = QStringLiteral("Отчет «") + title + QStringLiteral("», страница ")

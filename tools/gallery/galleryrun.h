@@ -134,6 +134,9 @@ private:
     std::optional<PictureContent> MeasurePage(TRootFrame& frame, const QImage& picture) const;
     // Fails the last shot when `frame` shows its quantum picture without a quantum.
     void NoteMissingQuantum(TRootFrame& frame);
+    // Fails the last shot when `frame` shows the rhythmogram and most of its columns that have a
+    // beat of the study in view show none, `picture` being the window as pictured.
+    void NoteMissingRhythmogram(TRootFrame& frame, const QImage& picture);
     // Saves the picture as "<key>-<kind>-<serial>.png" and files it; `content` (what a checked
     // picture holds where it must show something) decides whether it came out blank.
     // `shown`, the widget pictured, has its texts checked for cuts.

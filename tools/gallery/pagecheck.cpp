@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include "gui/paint/textrecorder.h"
 #include "gui/report/pageimage.h"
@@ -76,10 +77,32 @@ struct HeadingReading
     QStringList Beyond; // the texts printed from the title down to the footer that are none of the heading
 };
 
+// The texts a page prints, played as the preview draws the page, which takes the picture's own
+// resolution out; its size in those pixels.
+struct PageTexts
+{
+    QSize Pixels;
+    std::vector<gui::TextRecorder::Text> Texts;
+};
+
+PageTexts ReadPageTexts(const gui::StoredPage& page)
+{
+    PageTexts read;
+    read.Pixels = QSize(static_cast<int>(std::lround(page.Size.width() * page.Dpi / gui::kNativePerInch)),
+        static_cast<int>(std::lround(page.Size.height() * page.Dpi / gui::kNativePerInch)));
+    gui::TextRecorder recorder(read.Pixels, page.Dpi);
+    {
+        QPainter painter(&recorder);
+        gui::DrawStoredPage(painter, page, page.Dpi);
+    }
+    read.Texts = recorder.texts();
+    return read;
+}
+
 HeadingReading ReadHeading(const gui::StoredPage& page, const QStringList& title, const QStringList& heading)
 {
-    const QSize pixels(static_cast<int>(std::lround(page.Size.width() * page.Dpi / gui::kNativePerInch)),
-        static_cast<int>(std::lround(page.Size.height() * page.Dpi / gui::kNativePerInch)));
+    const PageTexts read = ReadPageTexts(page);
+    const QSize& pixels = read.Pixels;
     // A label's text may be drawn in runs (the recorder splits it where its script changes): a run
     // is the heading's when it is part of one of its texts.
     const auto ofHeading = [&](const QString& run) {
@@ -90,13 +113,7 @@ HeadingReading ReadHeading(const gui::StoredPage& page, const QStringList& title
         text.removeIf([](QChar c) { return c.isSpace(); });
         return text;
     };
-    // Played as the preview draws the page, which takes the picture's own resolution out.
-    gui::TextRecorder recorder(pixels, page.Dpi);
-    {
-        QPainter painter(&recorder);
-        gui::DrawStoredPage(painter, page, page.Dpi);
-    }
-    const std::vector<gui::TextRecorder::Text>& texts = recorder.texts();
+    const std::vector<gui::TextRecorder::Text>& texts = read.Texts;
     HeadingReading reading;
     // The heading starts at its title: what the page header prints above it is every page's.
     double top = pixels.height();
@@ -161,6 +178,64 @@ std::optional<QString> HeadingAloneFault(const std::optional<StudyList>& list, i
     return QStringLiteral("form: prints its heading alone while the study holds %1 %2")
         .arg(list->Count)
         .arg(list->What);
+}
+
+namespace {
+
+const QRegularExpression kTimeAlone(QStringLiteral("^\\d{2}:\\d{2}:\\d{2}$"));
+const QRegularExpression kTimeRange(QStringLiteral("^\\d{2}:\\d{2}:\\d{2} - \\d{2}:\\d{2}:\\d{2}$"));
+const QRegularExpression kHeartRate(QStringLiteral("^(Средняя )?ЧСС: \\d+ уд/мин$"));
+
+bool Reads(const gui::TextRecorder::Text& text, const QRegularExpression& pattern)
+{
+    return pattern.match(text.text.trimmed()).hasMatch();
+}
+
+} // namespace
+
+std::optional<int> PrintedItems(const gui::PageStore& pages, ItemMark mark)
+{
+    if (mark == ItemMark::None)
+        return std::nullopt;
+    int items = 0;
+    std::optional<QRectF> startColumn; // the heading "Начало", as the last page that printed it
+    for (int i = 0; i < pages.PageCount(); ++i) {
+        const PageTexts read = ReadPageTexts(pages.Page(i));
+        for (const gui::TextRecorder::Text& text : read.Texts)
+            if (mark == ItemMark::StartColumn && text.text.trimmed() == QStringLiteral("Начало"))
+                startColumn = text.box;
+        for (const gui::TextRecorder::Text& text : read.Texts) {
+            switch (mark) {
+            case ItemMark::TimeAlone:
+                items += Reads(text, kTimeAlone) ? 1 : 0;
+                break;
+            case ItemMark::TimeRange:
+                items += Reads(text, kTimeRange) ? 1 : 0;
+                items -= text.text.trimmed() == QStringLiteral("Продолжение") ? 1 : 0;
+                break;
+            case ItemMark::HeartRate:
+                items += Reads(text, kHeartRate) ? 1 : 0;
+                break;
+            case ItemMark::StartColumn:
+                items += startColumn.has_value() && Reads(text, kTimeAlone) && text.box.left() < startColumn->right()
+                        && text.box.right() > startColumn->left()
+                    ? 1
+                    : 0;
+                break;
+            case ItemMark::None:
+                break;
+            }
+        }
+    }
+    return items;
+}
+
+std::optional<QString> ItemCountFault(const StudyList& list, const gui::PageStore& pages)
+{
+    const std::optional<int> printed = PrintedItems(pages, list.Mark);
+    if (!printed.has_value() || static_cast<std::size_t>(std::max(*printed, 0)) == list.Count)
+        return std::nullopt;
+    return QStringLiteral("form: prints %1 of the %2 %3").arg(*printed).arg(list.Count).arg(list.What);
 }
 
 QRect BodyRegion(const QImage& paper)

@@ -41,6 +41,15 @@ bool PrintsHeadingAlone(const gui::PageStore& pages, const QStringList& title, c
 std::optional<QString> HeadingAloneFault(const std::optional<StudyList>& list, int bodyPrints,
     const gui::PageStore& pages, const QStringList& title, const QStringList& heading);
 
+// The items a form of one of the study's lists printed on `pages`, counted by how it marks each
+// item (`mark`) in the texts of every page as the preview draws them, never by what the form made
+// of its list; nothing for ItemMark::None.
+std::optional<int> PrintedItems(const gui::PageStore& pages, ItemMark mark);
+
+// The fault of a form that printed another number of items than the study's list holds; nothing
+// where it printed them all, or where its items are not counted.
+std::optional<QString> ItemCountFault(const StudyList& list, const gui::PageStore& pages);
+
 // The texts of the labels of `form`'s heading bands (its title and column-header bands, as they
 // stand after its last preparation); the texts of the labels `band` shows.
 QStringList HeadingTexts(const gui::ReportForm& form);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "foundation/colortable.h"
+#include "gui/paint/colormath.h"
+#include "pages/hrv/rhythmview.h"
 #include "render/complex/avgcomplexpaint.h"
 
 namespace gallery {
@@ -49,6 +52,44 @@ PictureContent MeasurePicture(const QImage& picture, const QRect& region)
 bool IsBlank(const PictureContent& content)
 {
     return content.Colours <= kFewestColours || content.Drawn < kLeastDrawn;
+}
+
+int ColumnsHolding(const QImage& picture, const QRect& region, const std::vector<QRgb>& colours)
+{
+    const QRect area = region.intersected(picture.rect());
+    if (area.isEmpty() || colours.empty())
+        return 0;
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    const auto ofSeries = [&](QRgb pixel) {
+        return std::any_of(
+            colours.begin(), colours.end(), [&](QRgb c) { return (c & 0xFFFFFFu) == (pixel & 0xFFFFFFu); });
+    };
+    int held = 0;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool above = false;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const bool here = ofSeries(reinterpret_cast<const QRgb*>(pixels.constScanLine(y))[x]);
+            if (here && above) {
+                ++held;
+                break;
+            }
+            above = here;
+        }
+    }
+    return held;
+}
+
+bool SeriesMissing(int held, int expected)
+{
+    return expected > 0 && 2 * held < expected;
+}
+
+std::vector<QRgb> RhythmogramColours()
+{
+    std::vector<QRgb> colours;
+    for (const int entry : { RhythmColorNormal, RhythmColorOther, RhythmColorAberrant })
+        colours.push_back(ToQColor(ColorTable().Color(entry)).rgb());
+    return colours;
 }
 
 bool QuantumViewEmpty(const render::TQuantOptions& view)

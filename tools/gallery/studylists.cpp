@@ -37,6 +37,7 @@ struct Listing
     bool TReportOptions::*Page;
     const char* What;
     std::size_t (*Count)(const TResearch& study);
+    ItemMark Mark = ItemMark::None;
 };
 
 const Listing kListings[] = {
@@ -45,23 +46,24 @@ const Listing kListings[] = {
             const std::vector<TEpisode>& episodes = s.Results->Episodes.Items;
             return static_cast<std::size_t>(
                 std::count_if(episodes.begin(), episodes.end(), [](const TEpisode& e) { return e.Include != 0; }));
-        } },
+        },
+        ItemMark::TimeAlone },
     { &TReportOptions::EcgSamplePage, "ECG fragments",
-        [](const TResearch& s) { return Picked(s, &TReportItems::Ecg); } },
+        [](const TResearch& s) { return Picked(s, &TReportItems::Ecg); }, ItemMark::HeartRate },
     { &TReportOptions::RhythmSitePage, "rhythmogram sites",
-        [](const TResearch& s) { return Picked(s, &TReportItems::Rhythm); } },
+        [](const TResearch& s) { return Picked(s, &TReportItems::Rhythm); }, ItemMark::TimeRange },
     { &TReportOptions::VrsScatterPage, "RR distributions",
         [](const TResearch& s) { return Picked(s, &TReportItems::VrsRRs); } },
     { &TReportOptions::VrsSpectrPage, "spectrum segments",
         [](const TResearch& s) { return Picked(s, &TReportItems::Spectr); } },
     { &TReportOptions::StTablePage, "ST episodes in the report",
-        [](const TResearch& s) { return Included(s.Results->StEpisodes); } },
+        [](const TResearch& s) { return Included(s.Results->StEpisodes); }, ItemMark::StartColumn },
     { &TReportOptions::StSamplePage, "ST quantum pairs",
         [](const TResearch& s) { return Picked(s, &TReportItems::Quant); } },
     { &TReportOptions::StRegressPage, "ST correlation diagrams",
         [](const TResearch& s) { return Picked(s, &TReportItems::StCorr); } },
     { &TReportOptions::QtTablePage, "QT episodes in the report",
-        [](const TResearch& s) { return Included(s.Results->QtEpisodes); } },
+        [](const TResearch& s) { return Included(s.Results->QtEpisodes); }, ItemMark::StartColumn },
     { &TReportOptions::QtSamplePage, "QT quanta",
         [](const TResearch& s) { return Picked(s, &TReportItems::QtQuant); } },
     { &TReportOptions::QtRegressPage, "QT correlation diagrams",
@@ -75,7 +77,9 @@ std::optional<StudyList> StudyListOf(const TReportFormDesc& form, const TResearc
 {
     for (const Listing& listing : kListings)
         if (listing.Page == form.Page)
-            return StudyList { study != nullptr ? listing.Count(*study) : 0, QString::fromLatin1(listing.What) };
+            return StudyList {
+                study != nullptr ? listing.Count(*study) : 0, QString::fromLatin1(listing.What), listing.Mark
+            };
     return std::nullopt;
 }
 

@@ -16,6 +16,7 @@
 #include "../recognize/recognize_fixture.h"
 #include "../research/research_fixture.h"
 #include "abpm/bpdevicerecord.h"
+#include "leadsignal_fixture.h"
 #include "formats/studyfileprefix.h"
 #include "core/datetime.h"
 #include "core/tempfolder.h"
@@ -25,38 +26,11 @@
 
 namespace importtest {
 
-using Bytes = std::vector<std::uint8_t>;
-
 inline constexpr std::int32_t kProgressImport = 4; // the import's progress kind
-
-inline const TDateTime kStart = core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0);
 
 // Little-endian fields laid into a byte buffer, as the zip builder lays them.
 inline constexpr auto PutU16 = testsupport::PutZipU16;
 inline constexpr auto PutU32 = testsupport::PutZipU32;
-
-// A prefix of a signal file of `channels` channels (`aux` of them auxiliary) at 250 per second.
-inline formats::StudyPrefixContent SignalPrefix(int channels = 3, int aux = 0)
-{
-    formats::StudyPrefixContent c;
-    c.Rate = 250;
-    c.Channels = channels;
-    c.AuxChannels = aux;
-    c.LeadsTextCount = channels - aux;
-    c.AdcBits = 10;
-    c.Surname = "Петров";
-    c.FirstName = "Пётр";
-    c.Patronymic = "Петрович";
-    c.SexLetter = "М";
-    c.Start = kStart;
-    return c;
-}
-
-inline Bytes PrefixBytes(const formats::StudyPrefixContent& content)
-{
-    const formats::TStudyFilePrefix prefix = formats::WriteStudyPrefix(content, formats::SignalWriterPrefixOptions());
-    return Bytes(prefix.Bytes().begin(), prefix.Bytes().end());
-}
 
 // The prefix and `frames` frames of flat samples (512).
 inline Bytes SignalBytes(const formats::StudyPrefixContent& content, std::int64_t frames)

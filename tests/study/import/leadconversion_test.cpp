@@ -64,36 +64,17 @@ protected:
     // An eight-lead recording of ten seconds imported as a fresh study, its conversion hook in place.
     TResearch& openEightLeads()
     {
-        const auto lead = [](std::int64_t f, int c) {
-            return static_cast<int>(std::lround(300 * std::sin(0.004 * static_cast<double>(f) * (c + 1)) + 20 * c));
-        };
-        const std::string file = signalFile("eight.ecg", 500, 8, 0, 0, 5000, lead);
+        const std::string file = writeFile("eight.ecg", EightLeadRecording());
         TResearch& s = fresh();
         installHook(s);
         open(s, file);
         return s;
     }
 
-    // A signal file of `leads` leads and `aux` auxiliary channels built in code, its upright
-    // samples coded as the program's writers code them (offset binary and inverted for up to 3
-    // leads and one auxiliary channel, plain signed values otherwise).
     std::string signalFile(const std::string& name, int rate, int leads, int aux, char letter, std::int64_t frames,
         const std::function<int(std::int64_t frame, int channel)>& value)
     {
-        formats::StudyPrefixContent c = SignalPrefix(leads + aux, aux);
-        c.Rate = rate;
-        c.LeadSystem = letter;
-        c.AdcBits = 12;
-        Bytes bytes = PrefixBytes(c);
-        const bool offsetBinary = leads <= 3 && aux <= 1;
-        for (std::int64_t f = 0; f < frames; ++f)
-            for (int ch = 0; ch < leads + aux; ++ch) {
-                const int v = value(f, ch);
-                const auto code = static_cast<std::uint16_t>(offsetBinary ? 2048 - v : v);
-                bytes.push_back(static_cast<std::uint8_t>(code & 0xFF));
-                bytes.push_back(static_cast<std::uint8_t>(code >> 8));
-            }
-        return writeFile(name, bytes);
+        return writeFile(name, LeadSignalBytes(rate, leads, aux, letter, frames, value));
     }
 
     static std::set<std::string> tempFiles()
@@ -172,11 +153,8 @@ int upright(const TEcgSource& signal, std::int64_t frame, int channel)
 // keeps that mask; the next open takes the stored mask. Without the library it is refused.
 TEST_F(LeadConversionTest, EightLeadRecordingOpensAsAvfV1V5)
 {
-    // Slow waves, so that the low-pass passes them unchanged but for the rounding.
-    const auto lead = [](std::int64_t f, int c) {
-        return static_cast<int>(std::lround(300 * std::sin(0.004 * static_cast<double>(f) * (c + 1)) + 20 * c));
-    };
-    const std::string file = signalFile("eight.ecg", 500, 8, 0, 0, 5000, lead);
+    const auto lead = SlowWave;
+    const std::string file = writeFile("eight.ecg", EightLeadRecording());
     const auto standard = [&](std::int64_t f, int which) { // aVF, V1, V5 of source frame f
         return which == 0 ? lead(f, 1) - lead(f, 0) / 2.0 : lead(f, which == 1 ? 2 : 6);
     };

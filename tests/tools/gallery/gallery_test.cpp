@@ -99,6 +99,53 @@ TEST(PictureCheck, OnlyTheRegionCounts)
     EXPECT_EQ(gallery::MeasurePicture(picture, QRect(500, 500, 10, 10)).Colours, 0);
 }
 
+// A rhythmogram whose beats are gone still draws its frame, grid, axis labels and cursor, more
+// than a blank view would: what tells it from one with its beats is the columns that show a beat,
+// one to each beat in view. Its grid, drawn in the colour of a bar, holds no column.
+TEST(PictureCheck, ARhythmogramWithoutItsBeatsIsMissingItsSeries)
+{
+    const std::vector<QRgb> series = gallery::RhythmogramColours();
+    ASSERT_EQ(series.size(), 3u);
+    const QRect plot(40, 10, 350, 260);
+    const auto rhythmogram = [&](int beats) {
+        QImage picture = Surface();
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(12);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(4, 8, QStringLiteral("Ритмограмма"));
+        painter.drawRect(plot);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QColor::fromRgb(series[2])); // the grid, in the colour of an aberrant bar
+        for (int y = plot.top() + 40; y < plot.bottom(); y += 40)
+            painter.drawLine(plot.left(), y, plot.right(), y);
+        painter.setPen(QColor(70, 130, 220));
+        for (int y = plot.top() + 40; y < plot.bottom(); y += 40)
+            painter.drawText(4, y + 4, QString::number(2000 - 5 * y));
+        painter.drawText(plot.left(), plot.bottom() + 20, QStringLiteral("09:00:30   09:01:11   09:01:51"));
+        for (int x = 0; x < beats; ++x) {
+            painter.setPen(QColor::fromRgb(series[x % 17 == 0 ? 1 : 0]));
+            painter.drawLine(plot.left() + 1 + x, plot.bottom(), plot.left() + 1 + x, plot.bottom() - 80 - (x * 7) % 60);
+        }
+        painter.setPen(Qt::black); // the cursor
+        painter.drawLine(plot.left() + 120, plot.top(), plot.left() + 120, plot.bottom());
+        return picture;
+    };
+    const int inView = 300;
+    const QImage without = rhythmogram(0);
+    EXPECT_FALSE(gallery::IsBlank(gallery::MeasurePicture(without, plot))) << "not blank: the old check passes it";
+    const int heldWithout = gallery::ColumnsHolding(without, plot, series);
+    EXPECT_TRUE(gallery::SeriesMissing(heldWithout, inView)) << heldWithout;
+    const int held = gallery::ColumnsHolding(rhythmogram(inView), plot, series);
+    EXPECT_GE(held, inView - 1) << "all but the column under the cursor";
+    EXPECT_FALSE(gallery::SeriesMissing(held, inView));
+    EXPECT_TRUE(gallery::SeriesMissing(inView / 2 - 1, inView)) << "fewer than half";
+    EXPECT_FALSE(gallery::SeriesMissing(0, 0)) << "no beat in view";
+}
+
 // A quantum view draws its paper and captions whatever it holds: only what it holds tells a
 // picture of a quantum from one of "Нет кванта".
 TEST(PictureCheck, AQuantumViewWithoutAQuantumIsEmpty)

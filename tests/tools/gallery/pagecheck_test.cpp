@@ -151,6 +151,77 @@ TEST(PageCheck, AHeadingAloneIsAFaultWhereTheStudyHoldsTheFormsItems)
     }
 }
 
+// A form of one of the study's lists prints each of its items: counted on its pages by the mark
+// each item prints (an episode's time, a rhythmogram site's range less its continuations, a
+// fragment's heart rate, a table row's start under "Начало"), never by the page header's date,
+// the footer's print time, a strip's second marks or a table's other times. One printed of six
+// is a fault that names both counts.
+TEST(PageCheck, AFormThatPrintsPartOfItsListIsAFault)
+{
+    using gallery::ItemMark;
+    const auto list = [](std::size_t count, ItemMark mark) {
+        return gallery::StudyList { count, QStringLiteral("items"), mark };
+    };
+    const Line header { 600, 60, QStringLiteral("04.03.2024 09:00:00") };
+    const Line footer { 300, 1090, QStringLiteral("Дата печати: 17.12.2026 13:12:13") };
+    const auto episodes = [&](int count) {
+        std::vector<Line> lines { header, footer, { 60, 130, QStringLiteral("Эпизоды нарушений ритма") } };
+        for (int i = 0; i < count; ++i) {
+            const int y = 170 + (i / 2) * 200;
+            lines.push_back({ 60 + (i % 2) * 380, y, QStringLiteral("09:0%1:12").arg(i) });
+            lines.push_back({ 60 + (i % 2) * 380, y + 160, QStringLiteral("Желудочковый куплет") });
+        }
+        return lines;
+    };
+    const std::vector<Line> sites { header, footer, { 80, 200, QStringLiteral("09:01:12 - 09:09:59") },
+        { 90, 300, QStringLiteral("09:01:37") }, { 170, 300, QStringLiteral("09:02:10") },
+        { 80, 360, QStringLiteral("09:01:12 - 09:09:59") }, { 600, 360, QStringLiteral("Продолжение") },
+        { 80, 560, QStringLiteral("09:04:52 - 09:09:59") } };
+    const std::vector<Line> fragments { header, footer, { 80, 200, QStringLiteral("09:00:49 - 09:03:46") },
+        { 80, 640, QStringLiteral("ЧСС: 90 уд/мин") }, { 90, 1030, QStringLiteral("09:02:08") },
+        { 80, 900, QStringLiteral("Средняя ЧСС: 98 уд/мин") } };
+    const std::vector<Line> table { header, footer, { 300, 170, QStringLiteral("Начало") },
+        { 300, 200, QStringLiteral("09:02:49") }, { 380, 200, QStringLiteral("0:01:29") },
+        { 460, 200, QStringLiteral("09:04:08") }, { 300, 220, QStringLiteral("10:15:00") },
+        { 380, 220, QStringLiteral("12:00:00") }, { 460, 220, QStringLiteral("11:40:00") },
+        { 60, 260, QStringLiteral("Продолжительность эпизодов:") }, { 460, 260, QStringLiteral("12:01:29") } };
+    struct Case
+    {
+        const char* what;
+        gallery::StudyList list;
+        std::vector<std::vector<Line>> pages;
+        const char* fault; // nullptr: none
+    };
+    for (const Case& c : {
+             Case { "one episode of six", list(6, ItemMark::TimeAlone), { episodes(1) }, "prints 1 of the 6 items" },
+             Case { "six episodes over two pages", list(6, ItemMark::TimeAlone), { episodes(4), episodes(2) }, nullptr },
+             Case { "no episode of none", list(0, ItemMark::TimeAlone), { episodes(0) }, nullptr },
+             Case { "two sites, one continued", list(2, ItemMark::TimeRange), { sites }, nullptr },
+             Case { "two sites of three", list(3, ItemMark::TimeRange), { sites }, "prints 2 of the 3 items" },
+             Case { "two fragments", list(2, ItemMark::HeartRate), { fragments }, nullptr },
+             Case { "two table rows", list(2, ItemMark::StartColumn), { table }, nullptr },
+             Case { "two table rows of three", list(3, ItemMark::StartColumn), { table }, "prints 2 of the 3 items" },
+             Case { "a list not counted", list(5, ItemMark::None), { episodes(1) }, nullptr },
+         }) {
+        gui::PageStore pages;
+        for (const std::vector<Line>& lines : c.pages)
+            pages.Add(Page(lines));
+        const std::optional<QString> fault = gallery::ItemCountFault(c.list, pages);
+        if (c.fault == nullptr) {
+            EXPECT_FALSE(fault.has_value()) << c.what << ": " << fault.value_or(QString()).toStdString();
+        } else {
+            ASSERT_TRUE(fault.has_value()) << c.what;
+            EXPECT_TRUE(fault->contains(QString::fromUtf8(c.fault))) << c.what << ": " << fault->toStdString();
+        }
+    }
+    // The form's heading-alone check passes the one episode of six: rows were printed.
+    gui::PageStore one;
+    one.Add(Page(episodes(1)));
+    EXPECT_FALSE(gallery::HeadingAloneFault(list(6, ItemMark::TimeAlone), 1, one,
+        { QStringLiteral("Эпизоды нарушений ритма") }, { QStringLiteral("Эпизоды нарушений ритма") })
+                     .has_value());
+}
+
 // A quantum whose picture reads "Нет кванта" measured nothing: any value printed beside it is a
 // fault, the dash is not; a quantum drawn, and the zero etalon (no picture by design), print theirs.
 TEST(QuantCheck, AValueBesideAnEmptyQuantumIsFound)
