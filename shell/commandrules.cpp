@@ -100,6 +100,10 @@ std::string WriteFaultReason(int error)
         return "запись остановлена";
     case FileErrorNotRegular:
         return "под этим именем не обычный файл";
+    case FileErrorNotSignal:
+        return "файл не является файлом сигнала";
+    case FileErrorNoFrames:
+        return "в файле нет отсчетов этого отрезка";
     case 0:
     case FileErrorUnknown:
         return "причина не сообщена системой";
