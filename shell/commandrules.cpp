@@ -59,9 +59,14 @@ std::string StudyLoadErrorText(std::int32_t code)
     }
 }
 
+std::string SignalReplacedReason()
+{
+    return "после его открытия файл ЭКГ в папке исследования заменен другим файлом";
+}
+
 std::string SignalReplacedText(const std::string& notDone)
 {
-    return "Исследование " + notDone + ": после его открытия файл ЭКГ в папке исследования заменен другим файлом";
+    return "Исследование " + notDone + ": " + SignalReplacedReason();
 }
 
 std::string WriteFaultReason(int error)
