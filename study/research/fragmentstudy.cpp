@@ -66,9 +66,8 @@ TCutResult StageCut(const TResearch& study, TStudyFileSet& set, const std::strin
     // made.
     const std::string cut = TStudyFileSet::StagingName(target) + ".cut";
     TFileIdentity made;
-    if (const TCutResult result
-        = CutEcgFragment(source, cut, from, to, study.TimeBase(), nullptr, FileOperationSave,
-            OpenedIdentity(study, source), &made);
+    if (const TCutResult result = CutEcgFragment(
+            source, cut, from, to, study.TimeBase(), nullptr, FileOperationSave, OpenedIdentity(study, source), &made);
         !result) {
         fault = { result.AtSource ? source : target, result.Error };
         return result;

@@ -78,8 +78,8 @@ std::vector<std::uint8_t> prefixBytes(
 
 // Opens the signal again from `ecg`, the copy placed there as the file `placed`; false, the store
 // as it was, when the name leads to another file by then.
-bool reopenSignal(TResearch& study, const std::string& ecg, TFileIdentity placed, const SignalLayout& before,
-    bool wasFiltered)
+bool reopenSignal(
+    TResearch& study, const std::string& ecg, TFileIdentity placed, const SignalLayout& before, bool wasFiltered)
 {
     TEcgSource& signal = *study.Signal;
     // A converted signal keeps its conversion: the copy holds the frames it was made from.
@@ -201,8 +201,8 @@ bool ReopenStudySignal(TResearch& study, const TPlacedFiles& placed)
     const SignalLayout layout { signal.FileName, signal.DataOffset != 0, signal.Channels, signal.AuxChannels,
         signal.AdcBits };
     const auto it = placed.find(source);
-    const bool taken = reopenSignal(study, source, it == placed.end() ? TFileIdentity {} : it->second, layout,
-        signal.Filtered);
+    const bool taken
+        = reopenSignal(study, source, it == placed.end() ? TFileIdentity {} : it->second, layout, signal.Filtered);
     notePlacedFiles(study, placed, source, taken);
     if (!taken) {
         study.LastError = StudyErrorReplaced;

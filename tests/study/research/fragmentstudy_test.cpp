@@ -331,8 +331,7 @@ TEST_F(FragmentStudyTest, ACompanionThatCannotBeCutFailsTheFragmentAndTheSplit)
             FileErrorReplaced },
         { "a respiration file renamed over, a split", ".rsp", Companion::RenamedOver, true, StudyErrorReplaced,
             FileErrorReplaced },
-        { "a rheogram that ends before the stretch, a fragment", ".reo", Companion::EndsBeforeTheStretch, false, 0,
-            0 },
+        { "a rheogram that ends before the stretch, a fragment", ".reo", Companion::EndsBeforeTheStretch, false, 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -703,8 +703,7 @@ TEST_F(StudySaveTest, ASignalRenamedInAfterTheCommitIsNotTakenIn)
             files.Target = dataFile(s, ".ecg");
             SaveCopy(s, s.FileName, ExportToFile, racing);
         } else {
-            files.Target = StudyOwnFilePath(
-                s.FileName.empty() ? DefaultStudyFileName(s, saveEnv) : s.FileName, ".ecg");
+            files.Target = StudyOwnFilePath(s.FileName.empty() ? DefaultStudyFileName(s, saveEnv) : s.FileName, ".ecg");
             Save(s, true, false, racing);
         }
         ASSERT_TRUE(files.Renamed);
