@@ -108,7 +108,7 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
             }
             placed[ad] = StagedIdentity(set, ad);
         } else if (const TFileIdentity kept = OpenedIdentity(study, source); kept.Known()) {
-            placed[ad] = kept;
+            placed[source] = kept;
         }
     }
     if (!CopyCompanionFile(study, set, source, path, ".acc", true, env.Prefix, &placed)) {

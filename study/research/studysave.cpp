@@ -306,8 +306,9 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
             ReadPrefixValues(dst, values, files);
             set.RewriteHead(dst, prefixBytes(study, values, prefix), opened);
         }
+        // Known by the name the study reads it from, as it was.
         if (placed != nullptr && opened.Known())
-            (*placed)[dst] = opened;
+            (*placed)[src] = opened;
         return true;
     }
     // A companion that is there arrives complete with its prefix, or the whole save fails.
@@ -450,7 +451,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         if (files.SameFile(source, target) && !files.HasOtherNames(target)) {
             set.RewriteHead(target, prefixBytes(study, values, env.Prefix), opened);
             if (opened.Known())
-                placed[target] = opened;
+                placed[source] = opened;
         } else {
             // A study file whose BP signal is missing is half a study: the save stops here.
             if (!set.StageCopy(source, target, nullptr, FileOperationSave, {}, -1, opened)) {

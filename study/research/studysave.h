@@ -169,7 +169,7 @@ bool DefaultFileExists(const TResearch& study, const TStudySaveEnv& env);
 // and why): the save or export then fails rather than arrive without the companion, or keep one
 // that names another patient. A companion the study had when opened is copied or rewritten only
 // while its name leads to that file (OpenedIdentity).
-// `placed`, when given, receives the file the companion's name is given (the staged copy, or the
-// file kept in place as the study opened it).
+// `placed`, when given, receives the file the companion's name is given: the staged copy under
+// the target's name, or the file kept in place, as the study opened it, under the source's name.
 bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& target,
     std::string_view extension, bool rewritePrefix, const PrefixSettings& prefix, TPlacedFiles* placed = nullptr);

@@ -733,6 +733,37 @@ TEST_F(StudySaveTest, ASignalRenamedInAfterTheCommitIsNotTakenIn)
     }
 }
 
+// Another patient's rheogram renamed over the study's right after the save put the study's copy
+// there: the study reads the rheogram the save placed, so its next save and export take nothing
+// of the other file and write nothing into it.
+TEST_F(StudySaveTest, ACompanionRenamedInAfterTheCommitIsNotTakenIn)
+{
+    TResearch& s = importedStudy();
+    const std::string other = path("other.reo");
+    studyfilestest::WriteRecording(other, 1, 500, 11);
+    const Bytes otherBytes = ReadAll(other);
+    RenamedInAfterCommitFileOps files;
+    files.Other = other;
+    files.Target = StudyOwnFilePath(DefaultStudyFileName(s, saveEnv), ".reo");
+    TStudySaveEnv racing = saveEnv;
+    racing.Files = &files;
+    Save(s, true, false, racing);
+    ASSERT_TRUE(files.Renamed);
+    ASSERT_EQ(s.LastError, 0);
+
+    s.Patient->SetName("Сидоров Семён");
+    const auto folder = Snapshot(path("data"));
+    Save(s, true, false, saveEnv);
+    EXPECT_EQ(s.LastError, StudyErrorReplaced);
+    EXPECT_EQ(s.LastWriteFault.Path, files.Target);
+    EXPECT_EQ(Snapshot(path("data")), folder);
+    std::filesystem::create_directories(path("exported"));
+    SaveCopy(s, path("exported/copy"), ExportToFile, saveEnv);
+    EXPECT_EQ(s.LastError, StudyErrorReplaced);
+    EXPECT_TRUE(Snapshot(path("exported")).empty());
+    EXPECT_EQ(ReadAll(files.Target), otherBytes);
+}
+
 // The study's folder is moved away while a save runs: the save fails (its staged files' renames
 // find no folder), and the moved folder holds the study as it was, with no staged or second name
 // of the save left in it and no prefix left rewritten; no folder is made anew.
