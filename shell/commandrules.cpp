@@ -133,8 +133,12 @@ std::string StudySaveErrorText(std::int32_t code, bool studyFiles, const TWriteF
     if (fault.Empty())
         return text;
     const bool folder = fault.Path.back() == '/';
-    return text + (folder ? ": не удалось создать папку " : ": не удалось записать файл ") + fault.Path + " ("
-        + WriteFaultReason(fault.Error) + ")" + LeftChangedText(fault);
+    // A file that holds no signal to cut was never to be written: it is named as the file read.
+    const bool unreadable = fault.Error == FileErrorNotSignal || fault.Error == FileErrorNoFrames;
+    return text
+        + (folder ? ": не удалось создать папку "
+                  : (unreadable ? ": не удалось прочитать файл " : ": не удалось записать файл "))
+        + fault.Path + " (" + WriteFaultReason(fault.Error) + ")" + LeftChangedText(fault);
 }
 
 std::string LeftChangedText(const TWriteFault& fault)
