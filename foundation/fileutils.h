@@ -118,6 +118,8 @@ inline constexpr int FileErrorShrank = -3; // the source ended before its size w
 inline constexpr int FileErrorStopped = -4; // a progress report stopped the work
 inline constexpr int FileErrorNotRegular = -5; // a folder, device or link where a file was expected
 inline constexpr int FileErrorUnknown = -6; // the operation failed and the system gave no reason
+inline constexpr int FileErrorNotSignal = -7; // no signal prefix, or one that gives no channel count
+inline constexpr int FileErrorNoFrames = -8; // the file holds no frame of the stretch asked for
 
 // A file that could not be written and the reason (an errno value or a FileError reason, 0 when
 // none was given): what a failed save tells the user. Empty Path: no such fault. LeftChanged names

@@ -59,9 +59,14 @@ std::string StudyLoadErrorText(std::int32_t code)
     }
 }
 
+std::string SignalReplacedReason()
+{
+    return "после его открытия файл ЭКГ в папке исследования заменен другим файлом";
+}
+
 std::string SignalReplacedText(const std::string& notDone)
 {
-    return "Исследование " + notDone + ": после его открытия файл ЭКГ в папке исследования заменен другим файлом";
+    return "Исследование " + notDone + ": " + SignalReplacedReason();
 }
 
 std::string WriteFaultReason(int error)
@@ -100,6 +105,10 @@ std::string WriteFaultReason(int error)
         return "запись остановлена";
     case FileErrorNotRegular:
         return "под этим именем не обычный файл";
+    case FileErrorNotSignal:
+        return "файл не является файлом сигнала";
+    case FileErrorNoFrames:
+        return "в файле нет отсчетов этого отрезка";
     case 0:
     case FileErrorUnknown:
         return "причина не сообщена системой";
@@ -124,8 +133,12 @@ std::string StudySaveErrorText(std::int32_t code, bool studyFiles, const TWriteF
     if (fault.Empty())
         return text;
     const bool folder = fault.Path.back() == '/';
-    return text + (folder ? ": не удалось создать папку " : ": не удалось записать файл ") + fault.Path + " ("
-        + WriteFaultReason(fault.Error) + ")" + LeftChangedText(fault);
+    // A file that holds no signal to cut was never to be written: it is named as the file read.
+    const bool unreadable = fault.Error == FileErrorNotSignal || fault.Error == FileErrorNoFrames;
+    return text
+        + (folder ? ": не удалось создать папку "
+                  : (unreadable ? ": не удалось прочитать файл " : ": не удалось записать файл "))
+        + fault.Path + " (" + WriteFaultReason(fault.Error) + ")" + LeftChangedText(fault);
 }
 
 std::string LeftChangedText(const TWriteFault& fault)

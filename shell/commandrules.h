@@ -60,3 +60,5 @@ std::string SplitStoppedText(
 // A save or an export refused because the study's signal file is no longer the one it opened
 // (StudyErrorReplaced): "Исследование " + `notDone` + what happened.
 std::string SignalReplacedText(const std::string& notDone);
+// What happened to such a study, as the reason it is open for reading only.
+std::string SignalReplacedReason();

@@ -179,6 +179,19 @@ bool TStudyFilesController::refusedAsMoved(const std::string& target)
     return true;
 }
 
+void TStudyFilesController::turnReadOnlyWhenReplaced(std::int32_t code)
+{
+    if (code != StudyErrorReplaced || !m_study.IsLoaded())
+        return;
+    const std::string file
+        = lockedStudyFile(m_study.FileName().empty() ? m_study.DefaultFileName() : m_study.FileName());
+    if (file.empty())
+        return;
+    m_studyLock.Release();
+    m_readOnlyStudy = file;
+    m_readOnlyWhy = SignalReplacedReason();
+}
+
 std::string TStudyFilesController::readOnlyMessage() const
 {
     if (m_readOnlyWhy.empty())
@@ -302,6 +315,7 @@ bool TStudyFilesController::SaveStudy()
     if (refusedAsMoved(target))
         return false;
     showError(StudySaveErrorText(code, false, m_research != nullptr ? m_research->LastWriteFault : TWriteFault {}));
+    turnReadOnlyWhenReplaced(code);
     return false;
 }
 
@@ -534,9 +548,10 @@ void TStudyFilesController::SaveSelectedFragment()
         SaveFragmentAsStudy(*m_research, name, selection[0].Start, selection[0].End, env);
         FinishProgress(m_host.ProgressSink());
     }
-    if (m_research->LastError != 0)
+    if (m_research->LastError != 0) {
         showError(StudySaveErrorText(m_research->LastError, true, m_research->LastWriteFault));
-    else
+        turnReadOnlyWhenReplaced(m_research->LastError);
+    } else
         m_host.ShowMessage(
             QStringLiteral("Фрагмент исследования успешно сохранен"), QStringLiteral("Фрагмент исследования"), 0);
 }
@@ -577,6 +592,7 @@ void TStudyFilesController::SplitByDays()
     }
     if (m_research->LastError != 0) {
         showError(SplitStoppedText(m_research->LastError, m_research->LastWriteFault, names, saved));
+        turnReadOnlyWhenReplaced(m_research->LastError);
         return;
     }
     m_host.ShowPatientStudies();
@@ -625,4 +641,5 @@ void TStudyFilesController::Export()
     const std::string text = StudyExportErrorText(result, ExtractFileName(fileName), m_research->LastWriteFault);
     if (!text.empty())
         showError(text);
+    turnReadOnlyWhenReplaced(result);
 }

@@ -123,6 +123,10 @@ private:
     // When the study's lock of `target` (the file a save writes) no longer leads to the one held,
     // the study turns read-only after a message that says so: true then.
     bool refusedAsMoved(const std::string& target);
+    // After a save, an export, a fragment save or a split that ended with `code`: a study whose
+    // signal or companion file was found replaced by another file (StudyErrorReplaced) turns
+    // read-only, so that nothing of it is written from now on, the auto-save included.
+    void turnReadOnlyWhenReplaced(std::int32_t code);
     // An export to `fileName` writes a study of that name (not an archive, an EDF file or a disc).
     bool exportWritesStudy(const std::string& fileName);
     // What a study open for reading only is said to be, once, as it opens.

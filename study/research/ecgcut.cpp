@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -56,28 +57,42 @@ int ParseEcgHeaderChannels(std::span<const std::uint8_t> prefix)
     return channels != 0 ? channels : p.FirstDigitsNumber(field::LeadsText);
 }
 
-bool CutEcgFragment(const std::string& source, const std::string& target, std::int32_t from, std::int32_t to,
-    const TTimeBase& study, IProgress* progress, std::int32_t operation)
+TCutResult CutEcgFragment(const std::string& source, const std::string& target, std::int32_t from, std::int32_t to,
+    const TTimeBase& study, IProgress* progress, std::int32_t operation, TFileIdentity expected, TFileIdentity* written)
 {
+    const auto atSource = [](int error) { return TCutResult { error != 0 ? error : FileErrorUnknown, true }; };
+    const auto atTarget = [](int error) { return TCutResult { error != 0 ? error : FileErrorUnknown, false }; };
     TFd in;
-    in.Fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    in.Fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (in.Fd < 0)
+        return atSource(errno);
     struct stat info
     {
     };
-    if (in.Fd < 0 || ::fstat(in.Fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
+    if (::fstat(in.Fd, &info) != 0)
+        return atSource(errno);
+    if (!S_ISREG(info.st_mode))
+        return atSource(FileErrorNotRegular);
+    // Checked on the descriptor that the cut reads: a file renamed over the name after this
+    // cannot slip into the cut.
+    if (expected.Known()
+        && (static_cast<std::uint64_t>(info.st_dev) != expected.Device
+            || static_cast<std::uint64_t>(info.st_ino) != expected.Inode))
+        return atSource(FileErrorReplaced);
     const auto size = static_cast<std::int64_t>(info.st_size);
     const auto prefixSize = static_cast<std::int64_t>(formats::StudyFilePrefixSize);
     TStudyFilePrefix prefix;
-    if (size < prefixSize
-        || !core::ReadAllAt(in.Fd, std::span(prefix.MutableBytes().data(), formats::StudyFilePrefixSize), 0))
-        return false;
+    if (size < prefixSize)
+        return atSource(FileErrorNotSignal);
+    errno = 0;
+    if (!core::ReadAllAt(in.Fd, std::span(prefix.MutableBytes().data(), formats::StudyFilePrefixSize), 0))
+        return atSource(errno != 0 ? errno : FileErrorShrank);
     if (!prefix.HasMagic(10))
-        return false;
+        return atSource(FileErrorNotSignal);
     const double rate = ParseEcgHeaderRate(prefix.Bytes());
     const int channels = ParseEcgHeaderChannels(prefix.Bytes());
     if (channels <= 0)
-        return false;
+        return atSource(FileErrorNotSignal);
 
     const TDateTime start = SampleToDateTime(study, from);
     prefix.SetBytes(field::StartDate, core::DateToStr(start));
@@ -94,7 +109,7 @@ bool CutEcgFragment(const std::string& source, const std::string& target, std::i
     if (endOffset > wholeEnd)
         endOffset = wholeEnd;
     if (endOffset <= startOffset)
-        return false;
+        return atSource(FileErrorNoFrames);
     const std::int64_t count = endOffset - startOffset;
     const std::int64_t length = count + prefixSize;
 
@@ -104,39 +119,51 @@ bool CutEcgFragment(const std::string& source, const std::string& target, std::i
     TFd out;
     out.Fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (out.Fd < 0)
-        return false;
+        return atTarget(errno);
     ::fchmod(out.Fd, 0644);
-    auto fail = [&]() {
+    auto fail = [&](TCutResult result) {
         ::unlink(temporary.c_str());
-        return false;
+        return result;
     };
-    if (::posix_fallocate(out.Fd, 0, static_cast<off_t>(length)) != 0)
-        return fail();
+    if (const int reserved = ::posix_fallocate(out.Fd, 0, static_cast<off_t>(length)); reserved != 0)
+        return fail(atTarget(reserved));
     void* view = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, out.Fd, 0);
     if (view == MAP_FAILED)
-        return fail();
+        return fail(atTarget(errno));
     auto* bytes = static_cast<std::uint8_t*>(view);
     std::memcpy(bytes, prefix.Bytes().data(), formats::StudyFilePrefixSize);
 
-    bool copied = true;
+    TCutResult result;
     TPacedProgress paced(progress, operation);
     for (std::int64_t done = 0; done < count;) {
         const auto block = static_cast<std::size_t>(std::min<std::int64_t>(count - done, kBlock));
+        errno = 0;
         if (!core::ReadAllAt(
                 in.Fd, std::span(bytes + prefixSize + done, block), static_cast<std::int64_t>(startOffset + done))) {
-            copied = false;
+            result = atSource(errno != 0 ? errno : FileErrorShrank);
             break;
         }
         done += static_cast<std::int64_t>(block);
         if (paced.StepThenRestart(done, count)) {
-            copied = false;
+            result = atTarget(FileErrorStopped);
             break;
         }
     }
-    if (copied && ::msync(view, static_cast<std::size_t>(length), MS_SYNC) != 0)
-        copied = false;
+    if (result && ::msync(view, static_cast<std::size_t>(length), MS_SYNC) != 0)
+        result = atTarget(errno);
     ::munmap(view, static_cast<std::size_t>(length));
-    if (!copied || ::fsync(out.Fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail();
-    return true;
+    if (result && ::fsync(out.Fd) != 0)
+        result = atTarget(errno);
+    struct stat made
+    {
+    };
+    if (result && ::fstat(out.Fd, &made) != 0)
+        result = atTarget(errno);
+    if (result && ::rename(temporary.c_str(), target.c_str()) != 0)
+        result = atTarget(errno);
+    if (!result)
+        return fail(result);
+    if (written != nullptr)
+        *written = TFileIdentity { static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino) };
+    return result;
 }

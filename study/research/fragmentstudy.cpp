@@ -53,31 +53,35 @@ std::string existingCompanion(const std::string& base, std::string_view extensio
     return FindStudyCompanion(base, extension);
 }
 
-// Cuts `source` to the stretch and stages the cut for `target` with its prefix rebuilt; false, with
-// `fault` set, when the cut, the staging or the prefix failed (nothing staged then).
-bool StageCut(const TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& target,
+// Cuts `source` to the stretch and stages the cut for `target` with its prefix rebuilt. The cut
+// reads the file the study opened under that name only (OpenedIdentity). The cut's own result, or
+// the set's reason when the staging or the prefix failed, with `fault` naming the file at fault
+// (nothing staged then).
+TCutResult StageCut(const TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& target,
     std::int32_t from, std::int32_t to, PrefixSignalValues values, const PrefixSettings& prefix, TWriteFault& fault)
 {
     TStudyFileOps& files = set.Files();
     // The cut is made beside the target under a name of its own, then staged like every other
-    // file of the new study (a copy: the set owns its staging names).
+    // file of the new study (a copy: the set owns its staging names) from the very file the cut
+    // made.
     const std::string cut = TStudyFileSet::StagingName(target) + ".cut";
-    errno = 0;
-    if (!CutEcgFragment(source, cut, from, to, study.TimeBase())) {
-        fault = { target, errno };
-        files.Remove(cut);
-        return false;
+    TFileIdentity made;
+    if (const TCutResult result = CutEcgFragment(
+            source, cut, from, to, study.TimeBase(), nullptr, FileOperationSave, OpenedIdentity(study, source), &made);
+        !result) {
+        fault = { result.AtSource ? source : target, result.Error };
+        return result;
     }
-    const bool staged = set.StageCopy(cut, target, nullptr, FileOperationSave);
+    const bool staged = set.StageCopy(cut, target, nullptr, FileOperationSave, {}, -1, made);
     files.Remove(cut);
     // A cut whose prefix still names the whole recording is not kept.
     const formats::TStudyFilePrefix head = BuildStudyPrefix(study, &values, prefix);
     if (!staged || !set.WriteStagedHead(target, head.Bytes())) {
         fault = set.Fault();
         set.Unstage(target);
-        return false;
+        return TCutResult { fault.Error != 0 ? fault.Error : FileErrorUnknown, false };
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -117,11 +121,17 @@ void SaveFragmentAsStudy(
         values.Start = start;
         values.StartGiven = true;
         TWriteFault cutFault;
-        if (!StageCut(study, set, source, base + ".ecg", from, to, values, env.Prefix, cutFault)) {
-            study.LastError = StudyErrorSection;
+        const auto failed = [&](const TCutResult& result) {
+            study.LastError = result.Error == FileErrorReplaced ? StudyErrorReplaced : StudyErrorSection;
             study.LastWriteFault = cutFault;
+        };
+        if (const TCutResult cut = StageCut(study, set, source, base + ".ecg", from, to, values, env.Prefix, cutFault);
+            !cut) {
+            failed(cut);
             return;
         }
+        // A companion that is there arrives cut to the stretch, or the new study is not saved; one
+        // that holds nothing of the stretch (it ends before it) has nothing to give.
         for (const std::string_view extension : { ".acc", ".reo", ".rsp" }) {
             const std::string companion = existingCompanion(source, extension);
             if (companion.empty())
@@ -130,10 +140,16 @@ void SaveFragmentAsStudy(
             ReadPrefixValues(companion, own, files);
             own.Start = start;
             own.StartGiven = true;
-            StageCut(study, set, companion, base + std::string(extension), from, to, own, env.Prefix, cutFault);
+            const TCutResult cut
+                = StageCut(study, set, companion, base + std::string(extension), from, to, own, env.Prefix, cutFault);
+            if (!cut && !(cut.AtSource && cut.Error == FileErrorNoFrames)) {
+                failed(cut);
+                return;
+            }
         }
         const std::string oxi = existingCompanion(source, ".oxi");
-        if (!oxi.empty() && !set.StageCopy(oxi, base + ".oxi", nullptr, FileOperationSave)) {
+        if (!oxi.empty()
+            && !set.StageCopy(oxi, base + ".oxi", nullptr, FileOperationSave, {}, -1, OpenedIdentity(study, oxi))) {
             copyError = StudyErrorSection;
             copyFault = set.Fault();
         }
@@ -143,7 +159,7 @@ void SaveFragmentAsStudy(
         const std::string target = base + ".ad";
         PrefixSignalValues values;
         ReadPrefixValues(source, values, files);
-        bool copied = set.StageCopy(source, target, nullptr, FileOperationSave);
+        bool copied = set.StageCopy(source, target, nullptr, FileOperationSave, {}, -1, OpenedIdentity(study, source));
         if (copied) {
             files.ClearReadOnly(set.Staged(target));
             const formats::TStudyFilePrefix head = BuildStudyPrefix(study, &values, env.Prefix);
@@ -154,6 +170,12 @@ void SaveFragmentAsStudy(
             copyFault = set.Fault();
             set.Unstage(target);
         }
+    }
+    // Another file under a name the study reads from is no part of this study: nothing is saved.
+    if (copyFault.Error == FileErrorReplaced) {
+        study.LastError = StudyErrorReplaced;
+        study.LastWriteFault = copyFault;
+        return;
     }
     if (!set.StageBytes(rsh, bytes) || !set.Commit(rsh)) {
         study.LastError = StudyErrorCreate;

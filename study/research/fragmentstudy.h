@@ -18,15 +18,19 @@ class TResearch;
 // Result in study.LastError:
 //    0  saved
 //   -5  the new ".rsh" could not be written or put in place (nothing of the new study is left)
-//   -4  a section could not be written or the signal could not be cut (nothing is left), or the
-//       oximetry or BP signal file could not be copied (the rest of the new study is saved)
+//   -4  a section could not be written, or the signal or a motion, rheogram or respiration file
+//       that is there could not be cut (nothing is left), or the oximetry or BP signal file could
+//       not be copied (the rest of the new study is saved)
+//  -15  the signal file or one of the files cut or copied is no longer the one the study opened
+//       (StudyErrorReplaced; nothing is left): each is read through a descriptor checked against
+//       the file the study opened under that name
 // Like the study save, nothing is left half-written under a final name: every file is made under
 // a temporary name and all are renamed into place together, the ".rsh" last, and a replaced file
 // keeps a second name (its backup ".~ext" with "BackupCopy" on) instead of being moved away.
-// Failed cuts of the motion, rheogram and respiration files are passed over. The data folder is
-// made when missing, as the save makes it (-5 when it cannot be). LastWriteFault names the file
-// that could not be written and why (empty when no write failed). A termination signal does not
-// stop it.
+// A motion, rheogram or respiration file that holds no frame of the stretch is passed over. The
+// data folder is made when missing, as the save makes it (-5 when it cannot be). LastWriteFault
+// names the file that could not be read, cut or written and why (empty when nothing failed on a
+// file). A termination signal does not stop it.
 
 // `name` is a file name without folder; its extension is replaced by ".rsh".
 void SaveFragmentAsStudy(

@@ -64,6 +64,9 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
 
     std::string source = study.FileName;
     bool replacesOwnSignal = false;
+    // The file each name of the copy is given: the study takes them for its own when the copy
+    // replaces its own files.
+    TPlacedFiles placed;
     if ((study.Kind & StudyKindEcg) != 0) {
         const TEcgSource& signal = *study.Signal;
         source = signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
@@ -79,9 +82,10 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
                 study.LastWriteFault = set.Fault();
             return;
         }
-        if (!CopyCompanionFile(study, set, source, path, ".reo", true, env.Prefix)
-            || !CopyCompanionFile(study, set, source, path, ".rsp", true, env.Prefix)
-            || !CopyCompanionFile(study, set, source, path, ".scr", false, env.Prefix)) {
+        placed[ChangeFileExt(path, ".ecg")] = StagedIdentity(set, ChangeFileExt(path, ".ecg"));
+        if (!CopyCompanionFile(study, set, source, path, ".reo", true, env.Prefix, &placed)
+            || !CopyCompanionFile(study, set, source, path, ".rsp", true, env.Prefix, &placed)
+            || !CopyCompanionFile(study, set, source, path, ".scr", false, env.Prefix, &placed)) {
             failed();
             return;
         }
@@ -102,14 +106,17 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
                 failed();
                 return;
             }
+            placed[ad] = StagedIdentity(set, ad);
+        } else if (const TFileIdentity kept = OpenedIdentity(study, source); kept.Known()) {
+            placed[source] = kept;
         }
     }
-    if (!CopyCompanionFile(study, set, source, path, ".acc", true, env.Prefix)) {
+    if (!CopyCompanionFile(study, set, source, path, ".acc", true, env.Prefix, &placed)) {
         failed();
         return;
     }
     for (const std::string_view extension : { ".wav", ".wv\xD1\x81", ".rshx", ".oxi" })
-        if (!CopyCompanionFile(study, set, source, path, extension, false, env.Prefix)) {
+        if (!CopyCompanionFile(study, set, source, path, extension, false, env.Prefix, &placed)) {
             failed();
             return;
         }
@@ -119,8 +126,8 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
         return;
     }
     study.LastError = StudyOk;
-    if (study.LastError == StudyOk && replacesOwnSignal)
-        ReopenStudySignal(study);
+    if (replacesOwnSignal)
+        ReopenStudySignal(study, placed);
 }
 
 void SaveAs(TResearch& study, const std::string& path, std::int32_t mode, bool keepTimes, const TStudySaveEnv& env,

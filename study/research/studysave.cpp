@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
@@ -74,14 +76,19 @@ std::vector<std::uint8_t> prefixBytes(
     return std::vector<std::uint8_t>(built.Bytes().begin(), built.Bytes().end());
 }
 
-void reopenSignal(TResearch& study, const std::string& ecg, const SignalLayout& before, bool wasFiltered)
+// Opens the signal again from `ecg`, the copy placed there as the file `placed`; false, the store
+// as it was, when the name leads to another file by then.
+bool reopenSignal(
+    TResearch& study, const std::string& ecg, TFileIdentity placed, const SignalLayout& before, bool wasFiltered)
 {
     TEcgSource& signal = *study.Signal;
     // A converted signal keeps its conversion: the copy holds the frames it was made from.
-    bool open = signal.AdoptSourceCopy(ecg);
+    bool open = signal.AdoptSourceCopy(ecg, placed.Device, placed.Inode);
     if (!open) {
-        signal.Close();
-        open = signal.Open(ecg);
+        const TEcgSource::PlacedOpen reopened = signal.OpenPlaced(ecg, placed.Device, placed.Inode);
+        if (reopened == TEcgSource::PlacedOpen::Replaced)
+            return false;
+        open = reopened == TEcgSource::PlacedOpen::Opened;
     }
     if (!open) {
         // The saved files are complete; the study goes on with the signal it had.
@@ -96,6 +103,17 @@ void reopenSignal(TResearch& study, const std::string& ecg, const SignalLayout& 
         if (wasFiltered)
             study.SetSignalFilter(study.SignalFlags | 1);
     }
+    return true;
+}
+
+// The companions and BP signal file a save or an export placed become the files the study reads
+// from now on; the signal's own file is the store's, unless the store could not take it
+// (`signalTaken` false): then it stays noted as the file placed, which another file replaced.
+void notePlacedFiles(TResearch& study, TPlacedFiles placed, const std::string& ecg, bool signalTaken)
+{
+    if (signalTaken)
+        placed.erase(ecg);
+    study.OpenedFiles = std::move(placed);
 }
 
 } // namespace
@@ -145,6 +163,23 @@ void NoteStudyFiles(TResearch& study)
         }
 }
 
+TFileIdentity StagedIdentity(TStudyFileSet& set, const std::string& target)
+{
+    const std::string staged = set.Staged(target);
+    if (staged.empty())
+        return {};
+    const int fd = ::open(staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0)
+        return {};
+    struct stat st
+    {
+    };
+    const bool known = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return known ? TFileIdentity { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino) }
+                 : TFileIdentity {};
+}
+
 TFileIdentity OpenedIdentity(const TResearch& study, const std::string& path)
 {
     const TEcgSource& signal = *study.Signal;
@@ -159,21 +194,39 @@ std::int32_t FailureCode(const TWriteFault& fault, std::int32_t failure)
     return fault.Error == FileErrorReplaced ? StudyErrorReplaced : failure;
 }
 
-void ReopenStudySignal(TResearch& study)
+bool ReopenStudySignal(TResearch& study, const TPlacedFiles& placed)
 {
     const TEcgSource& signal = *study.Signal;
     const std::string source = storeSource(signal);
     const SignalLayout layout { signal.FileName, signal.DataOffset != 0, signal.Channels, signal.AuxChannels,
         signal.AdcBits };
-    reopenSignal(study, source, layout, signal.Filtered);
-    NoteStudyFiles(study);
+    const auto it = placed.find(source);
+    const bool taken
+        = reopenSignal(study, source, it == placed.end() ? TFileIdentity {} : it->second, layout, signal.Filtered);
+    notePlacedFiles(study, placed, source, taken);
+    if (!taken) {
+        study.LastError = StudyErrorReplaced;
+        study.LastWriteFault = { source, FileErrorReplaced };
+    }
+    return taken;
 }
 
 bool SignalFileReplaced(const TResearch& study)
 {
     if ((study.Kind & StudyKindEcg) == 0 || study.Signal->MapBase == nullptr)
         return false;
-    return !study.Signal->IsOpenedFile(storeSource(*study.Signal));
+    if (!study.Signal->IsOpenedFile(storeSource(*study.Signal)))
+        return true;
+    // The study's own signal file, placed by a save or an export that another file replaced
+    // before the store could take it.
+    if (study.FileName.empty())
+        return false;
+    const std::string own = StudyOwnFilePath(study.FileName, ".ecg");
+    const auto noted = study.OpenedFiles.find(own);
+    if (noted == study.OpenedFiles.end())
+        return false;
+    const TFileIdentity now = SystemStudyFileOps().IdentityOf(own);
+    return now.Device != noted->second.Device || now.Inode != noted->second.Inode;
 }
 
 PrefixSignalValues SignalPrefixValues(const TEcgSource& signal, const std::string& source, TStudyFileOps& files)
@@ -237,7 +290,7 @@ TStudySaveEnv ProgramStudySaveEnv()
 }
 
 bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& target,
-    std::string_view extension, bool rewritePrefix, const PrefixSettings& prefix)
+    std::string_view extension, bool rewritePrefix, const PrefixSettings& prefix, TPlacedFiles* placed)
 {
     TStudyFileOps& files = set.Files();
     const std::string src = StudyCompanionPath(source, extension);
@@ -253,6 +306,9 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
             ReadPrefixValues(dst, values, files);
             set.RewriteHead(dst, prefixBytes(study, values, prefix), opened);
         }
+        // Known by the name the study reads it from, as it was.
+        if (placed != nullptr && opened.Known())
+            (*placed)[src] = opened;
         return true;
     }
     // A companion that is there arrives complete with its prefix, or the whole save fails.
@@ -263,8 +319,11 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
         // A companion keeps its own rate, channel counts and ADC bits.
         PrefixSignalValues values;
         ReadPrefixValues(src, values, files);
-        return set.WriteStagedHead(dst, prefixBytes(study, values, prefix));
+        if (!set.WriteStagedHead(dst, prefixBytes(study, values, prefix)))
+            return false;
     }
+    if (placed != nullptr)
+        (*placed)[dst] = StagedIdentity(set, dst);
     return true;
 }
 
@@ -340,8 +399,10 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         fail(StudyErrorCreate, set.Fault());
         return;
     }
+    // The file each name of the new set is given, as the save made or kept it.
+    TPlacedFiles placed;
     const auto companion = [&](const std::string& source, std::string_view extension, bool rewritePrefix) {
-        if (CopyCompanionFile(study, set, source, base, extension, rewritePrefix, env.Prefix))
+        if (CopyCompanionFile(study, set, source, base, extension, rewritePrefix, env.Prefix, &placed))
             return true;
         fail(FailureCode(set.Fault(), StudyErrorSection), set.Fault());
         return false;
@@ -370,6 +431,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
                 fail(error, error == StudyCancelled ? TWriteFault {} : set.Fault());
                 return;
             }
+            placed[ecg] = StagedIdentity(set, ecg);
             layout = { signal.FileName, signal.DataOffset != 0, signal.Channels, signal.AuxChannels, signal.AdcBits };
         }
         if (!companion(source, ".reo", true) || !companion(source, ".rsp", true) || !companion(source, ".scr", false))
@@ -388,6 +450,8 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         const TFileIdentity opened = OpenedIdentity(study, source);
         if (files.SameFile(source, target) && !files.HasOtherNames(target)) {
             set.RewriteHead(target, prefixBytes(study, values, env.Prefix), opened);
+            if (opened.Known())
+                placed[source] = opened;
         } else {
             // A study file whose BP signal is missing is half a study: the save stops here.
             if (!set.StageCopy(source, target, nullptr, FileOperationSave, {}, -1, opened)) {
@@ -399,6 +463,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
                 fail(StudyErrorSection, set.Fault());
                 return;
             }
+            placed[target] = StagedIdentity(set, target);
             ad = target;
         }
         companionSource = source;
@@ -420,18 +485,26 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         return;
     }
 
-    // From here on the study works on its own copies (a converted signal through its conversion).
+    // From here on the study works on its own copies (a converted signal through its conversion),
+    // the very files the save placed: a file renamed over one of them since is never taken in.
     bool onCopies = true;
+    bool signalTaken = true;
     if (!ecg.empty()) {
-        reopenSignal(study, ecg, layout, wasFiltered);
-        onCopies = storeSource(*study.Signal) == ecg;
+        signalTaken = reopenSignal(study, ecg, placed[ecg], layout, wasFiltered);
+        onCopies = signalTaken && storeSource(*study.Signal) == ecg;
     }
     if (!ad.empty())
         study.Pressure->SetSignalFile(ad);
+    notePlacedFiles(study, std::move(placed), ecg, signalTaken);
+    if (!signalTaken) {
+        // The study keeps the signal it had, and its edits stay unsaved: what lies under its name
+        // now is not this study.
+        fail(StudyErrorReplaced, TWriteFault { ecg, FileErrorReplaced });
+        return;
+    }
     study.Results->Journal.MergeUndoIntoStored();
     study.Results->Journal.ClearEditJournal();
     study.LastError = StudyOk;
-    NoteStudyFiles(study);
 
     // The temporary files of an import go once the study has its copies; only a file that the
     // importer marked, never a name that merely holds the marker.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -57,8 +58,15 @@ struct TStudySaveEnv
 };
 
 // Notes which file each companion and the BP signal file of the open study lead to now
-// (TResearch::OpenedFiles), as an opening, an import or a save leaves them.
+// (TResearch::OpenedFiles), as an opening or an import leaves them.
 void NoteStudyFiles(TResearch& study);
+
+// The files a save or an export put under the study's names, each by the file made (its device
+// and inode), not by what the name leads to later.
+using TPlacedFiles = std::map<std::string, TFileIdentity>;
+// The file staged for `target` in `set`, read on a descriptor of the staged file once it is
+// complete (copied and its prefix written); unknown when nothing is staged for it.
+TFileIdentity StagedIdentity(TStudyFileSet& set, const std::string& target);
 // The file the study opened under `path`: the signal's from the signal store, another's from
 // OpenedFiles; unknown for a file the study did not have.
 TFileIdentity OpenedIdentity(const TResearch& study, const std::string& path);
@@ -73,14 +81,21 @@ std::int32_t StageSignalCopy(TResearch& study, TStudyFileSet& set, const std::st
     const PrefixSignalValues& values, const PrefixSettings& prefix, std::int32_t operation, std::int32_t failure);
 
 // Another file took the name of the open signal's file (its source, when converted) since the
-// study was opened: another program saved or exported a study over it. Copied, it would give this
-// study another patient's signal; rewritten in place, it would take this study's prefix.
+// study was opened, or the name of the study's own signal file since a save or an export placed
+// it there and the study could not take it (see ReopenStudySignal): another program saved or
+// exported a study over it. Copied, it would give this study another patient's signal; rewritten
+// in place, it would take this study's prefix.
 bool SignalFileReplaced(const TResearch& study);
 
 // Opens the study's signal again from its own file's name (its source, when converted), as a save
 // does after it copied the signal: once an export has put a copy under that name, the study goes
-// on with the copy, and SignalFileReplaced no longer takes it for another program's file.
-void ReopenStudySignal(TResearch& study);
+// on with the copy, and SignalFileReplaced no longer takes it for another program's file. Only
+// the files of `placed` are taken: the signal as the file placed under that name, and those files
+// as the companions the study reads from now on (OpenedFiles). False when another file took the
+// signal's name after it was placed: the study keeps the signal it had (never the file found),
+// notes the placed file as its own signal file, so that SignalFileReplaced holds and nothing more
+// is written of it, and LastError becomes StudyErrorReplaced with LastWriteFault naming the file.
+bool ReopenStudySignal(TResearch& study, const TPlacedFiles& placed);
 
 // The prefix values of the signal's source file: only what the conversion changed is given.
 PrefixSignalValues SignalPrefixValues(const TEcgSource& signal, const std::string& source, TStudyFileOps& files);
@@ -108,7 +123,10 @@ TStudySaveEnv ProgramStudySaveEnv();
 //  -14  a file of the study's name is a symbolic link (StudyErrorLink; nothing is written)
 //  -15  the signal file, the BP signal file or a companion is no longer the one the study opened
 //       (StudyErrorReplaced; nothing is written, also when it was replaced while the save ran:
-//       each is checked on the descriptor read or written)
+//       each is checked on the descriptor read or written); or another file took the name of the
+//       signal copy the save had just put in place, before the study could take it: the saved
+//       files stay, but the study keeps the signal it had, its edits stay unsaved and nothing
+//       more is written of it (SignalFileReplaced)
 //   -4  a section cannot be written, or the signal or BP signal file cannot be copied or renamed
 //  -99  the user cancelled the signal copy
 // An empty FileName becomes the data folder (created when missing, EnsureDataFolder; -5 when it
@@ -151,5 +169,7 @@ bool DefaultFileExists(const TResearch& study, const TStudySaveEnv& env);
 // and why): the save or export then fails rather than arrive without the companion, or keep one
 // that names another patient. A companion the study had when opened is copied or rewritten only
 // while its name leads to that file (OpenedIdentity).
+// `placed`, when given, receives the file the companion's name is given: the staged copy under
+// the target's name, or the file kept in place, as the study opened it, under the source's name.
 bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& target,
-    std::string_view extension, bool rewritePrefix, const PrefixSettings& prefix);
+    std::string_view extension, bool rewritePrefix, const PrefixSettings& prefix, TPlacedFiles* placed = nullptr);

@@ -100,7 +100,12 @@ int TEcgSource::mapFile(const std::string& path)
 {
     if (MapBase != nullptr)
         releaseFile();
-    const int error = m_map.Open(path);
+    int error = 0;
+    if (m_placed.IsOpen() && m_placed.Path() == path)
+        m_map = std::move(m_placed); // the very file OpenPlaced checked
+    else
+        error = m_map.Open(path);
+    m_placed.Close();
     if (error != 0) {
         // Whether the file is there at all decides between "cannot open" and "cannot map".
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -344,6 +349,31 @@ bool TEcgSource::OpenRaw(
     return true;
 }
 
+TEcgSource::PlacedOpen TEcgSource::OpenPlaced(const std::string& path, std::uint64_t device, std::uint64_t inode)
+{
+    core::MappedFile placed;
+    if (placed.Open(path) == 0) {
+        if (inode != 0 && (placed.Device() != device || placed.Inode() != inode))
+            return PlacedOpen::Replaced;
+        m_placed = std::move(placed);
+    } else if (inode != 0) {
+        // Not mapped (too large, or not there): the name is judged on a descriptor of its own.
+        struct stat st
+        {
+        };
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        const bool other = fd >= 0 && ::fstat(fd, &st) == 0
+            && (static_cast<std::uint64_t>(st.st_dev) != device || static_cast<std::uint64_t>(st.st_ino) != inode);
+        if (fd >= 0)
+            ::close(fd);
+        if (other)
+            return PlacedOpen::Replaced;
+    }
+    const bool opened = Open(path);
+    m_placed.Close();
+    return opened ? PlacedOpen::Opened : PlacedOpen::Failed;
+}
+
 bool TEcgSource::Reopen()
 {
     const std::string source = TempFlags != 0 ? SourceFileName : FileName;
@@ -351,7 +381,7 @@ bool TEcgSource::Reopen()
     return Open(source);
 }
 
-bool TEcgSource::AdoptSourceCopy(const std::string& path)
+bool TEcgSource::AdoptSourceCopy(const std::string& path, std::uint64_t device, std::uint64_t inode)
 {
     if (TempFlags == 0 || SourceFileName.empty() || path == SourceFileName)
         return false;
@@ -373,6 +403,8 @@ bool TEcgSource::AdoptSourceCopy(const std::string& path)
     const bool read = ::fstat(fd, &b) == 0 && S_ISREG(b.st_mode) && core::ReadAllAt(fd, head, 0);
     ::close(fd);
     if (!read || ::stat(SourceFileName.c_str(), &a) != 0 || a.st_size != b.st_size)
+        return false;
+    if (inode != 0 && (static_cast<std::uint64_t>(b.st_dev) != device || static_cast<std::uint64_t>(b.st_ino) != inode))
         return false;
     const auto copy = formats::TStudyFilePrefix::FromBytes(head);
     const auto letter = [](const formats::TStudyFilePrefix& p) {

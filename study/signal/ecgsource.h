@@ -74,16 +74,30 @@ public:
     // adopted); both 0 when nothing is open.
     std::uint64_t OpenedDevice() const { return m_openedDevice; }
     std::uint64_t OpenedInode() const { return m_openedInode; }
+    // How OpenPlaced ended.
+    enum class PlacedOpen
+    {
+        Opened,
+        Failed, // as a failed Open: the store released
+        Replaced, // the name led to another file: the store as it was
+    };
+    // Open of `path`, a file the caller placed under that name and knows as the file of `device`
+    // and `inode` (0: any file): the name is mapped once and checked on that mapping, which the
+    // store then keeps. When the name leads to another file by then, nothing changes: the store
+    // maps what it mapped, with its status and names.
+    PlacedOpen OpenPlaced(const std::string& path, std::uint64_t device, std::uint64_t inode);
     // Closes and opens again from the source file, so that the conversion runs again; the
     // aligned view is off afterwards.
     bool Reopen();
     // The source of a converted signal now also lies at `path`, a copy with the same frames (a
     // save copies the source and rewrites its prefix): the store names that copy as its source,
     // takes it for the file it opened (IsOpenedFile) and keeps its conversion, since converting
-    // the copy would give the same signal again. False,
-    // changing nothing, when the signal is not converted or `path` is not such a copy (another
-    // size, or a prefix that gives another layout, rate, lead system or resolution).
-    bool AdoptSourceCopy(const std::string& path);
+    // the copy would give the same signal again. `device` and `inode`, when given (not 0), are the
+    // copy the caller placed there: the file is judged on one descriptor checked against them.
+    // False, changing nothing, when the signal is not converted, the name leads to another file
+    // than the one given, or `path` is not such a copy (another size, or a prefix that gives
+    // another layout, rate, lead system or resolution).
+    bool AdoptSourceCopy(const std::string& path, std::uint64_t device = 0, std::uint64_t inode = 0);
     void Close();
 
     // Switches the baseline-aligned view on or off; false when the switch could not be made
@@ -149,6 +163,7 @@ private:
     bool convert(const std::string& path, int headerClass, const formats::TStudyFilePrefix& prefix);
 
     core::MappedFile m_map;
+    core::MappedFile m_placed; // mapped and checked by OpenPlaced, taken by the open that follows
     std::uint64_t m_openedDevice = 0; // of the file opened (the source of a converted signal)
     std::uint64_t m_openedInode = 0;
     std::uint8_t m_prefixOnly[formats::StudyFilePrefixSize] {}; // when only the prefix could be had

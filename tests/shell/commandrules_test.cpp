@@ -160,6 +160,18 @@ TEST(CommandRules, ASaveFailureSaysAFullDiskOnlyWhenTheDiskIsFull)
     EXPECT_EQ(WriteFaultReason(EXDEV), "системная ошибка " + std::to_string(EXDEV));
 }
 
+// A file of the study that could not be cut because it holds no signal, or none of the stretch,
+// is named as the file read, with why.
+TEST(CommandRules, AFileThatCannotBeCutIsNamedAsTheFileRead)
+{
+    EXPECT_EQ(StudySaveErrorText(-4, true, { "/data/a.reo", FileErrorNotSignal }),
+        "Ошибка сохранения файлов исследования: не удалось прочитать файл /data/a.reo (файл не является файлом "
+        "сигнала)");
+    EXPECT_EQ(StudySaveErrorText(-4, true, { "/data/a.ecg", FileErrorNoFrames }),
+        "Ошибка сохранения файлов исследования: не удалось прочитать файл /data/a.ecg (в файле нет отсчетов этого "
+        "отрезка)");
+}
+
 // A split that stopped says so and names the days it wrote.
 TEST(CommandRules, AStoppedSplitNamesTheDaysWritten)
 {

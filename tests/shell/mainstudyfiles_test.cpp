@@ -407,6 +407,62 @@ TEST_F(StudyFileCommands, AnOpeningThatDoesNotHoldTheLockLeavesASaveUnderWayAlon
         EXPECT_FALSE(fs::exists(name)) << name;
 }
 
+// Another patient's signal renamed over the open study's: the save, the export or the fragment save
+// that finds it says the file was replaced, and the study turns read-only, so that no later save
+// writes it; nothing of the other file is written anywhere.
+TEST_F(StudyFileCommands, AStudyWhoseSignalWasReplacedTurnsReadOnly)
+{
+    struct Command
+    {
+        const char* what;
+        std::function<void(TAppMainWnd&)> run;
+    };
+    const std::vector<Command> commands = {
+        { "save", [](TAppMainWnd& wnd) { EXPECT_FALSE(wnd.SaveStudy()); } },
+        { "export",
+            [&](TAppMainWnd& wnd) {
+                chosenFile = path("copy.rsh");
+                wnd.MenuExportDataClick();
+            } },
+        { "fragment",
+            [&](TAppMainWnd& wnd) {
+                study.Selection->SelectInterval(0, 14'999);
+                wnd.MenuSaveSelectedClick();
+            } },
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.what);
+        fs::remove_all(path("data"));
+        const std::string base = SaveStudy("data", "replaced");
+        study.Clear();
+        boxes.clear();
+        auto wnd = MakeWindow();
+        ASSERT_TRUE(wnd->OpenStudyFile(QString::fromStdString(base + ".rsh")));
+        ASSERT_FALSE(wnd->StudyReadOnly());
+        studyfilestest::WriteRecording(path("other.ecg"), 3, 250 * 60, 11);
+        fs::rename(path("other.ecg"), base + ".ecg");
+        auto before = FolderState(path("data"));
+        before.erase(".replaced.rsh.lock"); // given up with the study's writing
+        wnd->Modified = true;
+
+        command.run(*wnd);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("заменен другим файлом"))) << boxes[0].toStdString();
+        EXPECT_TRUE(wnd->StudyReadOnly());
+        boxes.clear();
+        EXPECT_FALSE(wnd->SaveStudy());
+        EXPECT_EQ(boxes,
+            std::vector<QString>({ QStringLiteral("Ошибка: Исследование открыто только для просмотра и не может быть "
+                                                  "сохранено: после его открытия файл ЭКГ в папке исследования "
+                                                  "заменен другим файлом") }));
+        EXPECT_EQ(FolderState(path("data")), before);
+        EXPECT_FALSE(fs::exists(path("copy.rsh")));
+        EXPECT_FALSE(fs::exists(path("copy.ecg")));
+        wnd.reset();
+        study.Clear();
+    }
+}
+
 // Deleting a study from the list, saving a fragment under its name, splitting a study by days over
 // it and exporting the open study onto it each take the study's lock first: a study another program
 // has open (or whose lock name is a link) is refused with its name said, and none of its files

@@ -1,9 +1,13 @@
 #include "study/research/ecgcut.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +166,83 @@ TEST_F(EcgCutTest, NothingToCutLeavesTheTargetAsItWas)
     // A magic in small letters is accepted; a frame cut at the end of the file is not copied.
     ASSERT_TRUE(runOn(writeSignal(lower, 2, 100, 3), 90, 500));
     EXPECT_EQ(readFile(target).size(), 1024u + 10 * 4);
+}
+
+// A cut that fails says why, from the step that failed, and whether the source or the target was
+// at fault; the source is read only as the file expected, and a cut made tells which file it made.
+TEST_F(EcgCutTest, AFailedCutNamesItsOwnReasonAndSide)
+{
+    const auto good = PrefixWith(" 250", "   2", "");
+    auto noMagic = good;
+    noMagic.SetBytes({ 0, 3 }, "XOR");
+    const auto identity = [](const std::string& file) {
+        const auto status = std::filesystem::status(file);
+        EXPECT_TRUE(std::filesystem::is_regular_file(status));
+        struct stat st
+        {
+        };
+        ::stat(file.c_str(), &st);
+        return TFileIdentity { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino) };
+    };
+    const std::string target = path("cut.ecg");
+    struct Case
+    {
+        const char* what;
+        std::function<std::string()> source; // makes the source, gives its name
+        std::int32_t from;
+        std::string target;
+        bool replaced;
+        int error;
+        bool atSource;
+    };
+    const std::vector<Case> cases = {
+        { "no such source", [&] { return path("missing.ecg"); }, 0, target, false, ENOENT, true },
+        { "a folder as the source",
+            [&] {
+                std::filesystem::create_directories(path("folder.ecg"));
+                return path("folder.ecg");
+            },
+            0, target, false, FileErrorNotRegular, true },
+        { "no magic", [&] { return writeSignal(noMagic, 2, 100); }, 0, target, false, FileErrorNotSignal, true },
+        { "shorter than its prefix",
+            [&] {
+                return writeFile(
+                    "short.ecg", std::vector<std::uint8_t>(good.Bytes().begin(), good.Bytes().begin() + 10));
+            },
+            0, target, false, FileErrorNotSignal, true },
+        { "no channel count", [&] { return writeSignal(PrefixWith(" 250", "    ", ""), 2, 100); }, 0, target, false,
+            FileErrorNotSignal, true },
+        { "the stretch past its end", [&] { return writeSignal(good, 2, 100); }, 100, target, false, FileErrorNoFrames,
+            true },
+        { "another file renamed over it", [&] { return writeSignal(good, 2, 100); }, 0, target, true, FileErrorReplaced,
+            true },
+        { "no folder for the target", [&] { return writeSignal(good, 2, 100); }, 0, path("no/such/x.ecg"), false,
+            ENOENT, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = c.source();
+        TFileIdentity expected;
+        if (c.replaced) {
+            expected = identity(source);
+            writeFile("other.ecg", readFile(source));
+            std::filesystem::rename(path("other.ecg"), source);
+        }
+        TFileIdentity made;
+        const TCutResult result = CutEcgFragment(
+            source, c.target, c.from, c.from + 50, study(), nullptr, FileOperationSave, expected, &made);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.Error, c.error);
+        EXPECT_EQ(result.AtSource, c.atSource);
+        EXPECT_FALSE(made.Known());
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+
+    const std::string source = writeSignal(good, 2, 100);
+    TFileIdentity made;
+    ASSERT_TRUE(CutEcgFragment(source, target, 0, 50, study(), nullptr, FileOperationSave, identity(source), &made));
+    EXPECT_EQ(made.Inode, identity(target).Inode);
+    EXPECT_EQ(made.Device, identity(target).Device);
 }
 
 } // namespace

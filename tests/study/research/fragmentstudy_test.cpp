@@ -75,6 +75,14 @@ protected:
             recognizetest::Positions(results.Complexes) };
     }
 
+    // The study opened again from its files (as they are now).
+    void reopen()
+    {
+        study = std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr);
+        LoadFromFile(*study, path("source/study"), nullptr, "");
+        ASSERT_EQ(study->LastError, 0);
+    }
+
     recognizetest::Environment env;
     std::unique_ptr<TResearch> study;
     TStudySaveEnv saveEnv;
@@ -218,6 +226,151 @@ TEST_F(FragmentStudyTest, ASplitOfAShortRecordingGivesOneStudy)
     EXPECT_EQ(studyfilestest::Names(studyfilestest::Snapshot(path("data"))),
         (std::vector<std::string> { "Смирнова-{20240305-0915}-1.ecg", "Смирнова-{20240305-0915}-1.rsh" }));
     EXPECT_EQ(readBack(path("data/Смирнова-{20240305-0915}-1")).frames, kFragmentFrames);
+}
+
+// Renames another file over `Target` just before the prefix of `Target` is read, the first look a
+// fragment save or a split takes at the signal it cuts: another program's save or export landing
+// while this one runs.
+struct RenamedAtPrefixReadFileOps : TStudyFileOps
+{
+    std::string Target;
+    std::string Other;
+    bool Renamed = false;
+
+    std::size_t ReadHead(const std::string& path, std::span<std::uint8_t> dest) override
+    {
+        if (!Renamed && path == Target) {
+            Renamed = true;
+            fs::rename(Other, Target);
+        }
+        return TStudyFileOps::ReadHead(path, dest);
+    }
+};
+
+// Another patient's signal renamed over the study's, before a fragment save or a split or while
+// it runs: nothing is cut from it and nothing is written, and the refusal says the file was
+// replaced.
+TEST_F(FragmentStudyTest, ASignalRenamedOverTheStudysIsNotCut)
+{
+    struct Case
+    {
+        const char* what;
+        bool split;
+        bool whileRunning;
+    };
+    const Case cases[] = {
+        { "a fragment save, renamed before it", false, false },
+        { "a fragment save, renamed while it runs", false, true },
+        { "a split, renamed before it", true, false },
+        { "a split, renamed while it runs", true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path("data"));
+        fs::create_directories(path("data"));
+        ASSERT_NO_FATAL_FAILURE(reopen());
+        const std::string signal = path("source/study.ecg");
+        const std::string other = path("other.ecg");
+        ASSERT_NO_FATAL_FAILURE(studyfilestest::WriteRecording(other, 3, kFragmentFrames, 11));
+        const Bytes otherBytes = studyfilestest::ReadAll(other);
+        RenamedAtPrefixReadFileOps files;
+        files.Target = signal;
+        files.Other = other;
+        TStudySaveEnv racing = saveEnv;
+        if (c.whileRunning)
+            racing.Files = &files;
+        else
+            fs::rename(other, signal);
+        if (c.split)
+            EXPECT_EQ(SplitIntoStudies(*study, racing), 0);
+        else
+            SaveFragmentAsStudy(*study, "part", 0, 2499, racing);
+        EXPECT_EQ(files.Renamed, c.whileRunning);
+        EXPECT_EQ(study->LastError, StudyErrorReplaced);
+        EXPECT_EQ(study->LastWriteFault.Path, signal);
+        EXPECT_EQ(study->LastWriteFault.Error, FileErrorReplaced);
+        EXPECT_TRUE(studyfilestest::Snapshot(path("data")).empty())
+            << testing::PrintToString(studyfilestest::Names(studyfilestest::Snapshot(path("data"))));
+        EXPECT_EQ(studyfilestest::ReadAll(signal), otherBytes);
+        // The study's own signal back under its name for the next case.
+        ASSERT_NO_FATAL_FAILURE(studyfilestest::WriteRecording(signal, 3, kFragmentFrames));
+    }
+}
+
+// A motion, rheogram or respiration file that is there but cannot be cut fails the fragment save
+// and the split, naming the file and why, with nothing written; one that ends before the stretch
+// has nothing of it to give and is passed over.
+TEST_F(FragmentStudyTest, ACompanionThatCannotBeCutFailsTheFragmentAndTheSplit)
+{
+    enum class Companion
+    {
+        NotASignal,
+        ShorterThanItsPrefix,
+        RenamedOver,
+        EndsBeforeTheStretch,
+    };
+    struct Case
+    {
+        const char* what;
+        const char* extension;
+        Companion companion;
+        bool split;
+        std::int32_t error; // of the save; 0 saved
+        int reason;
+    };
+    const Case cases[] = {
+        { "a rheogram that is no signal file, a fragment", ".reo", Companion::NotASignal, false, StudyErrorSection,
+            FileErrorNotSignal },
+        { "a rheogram that is no signal file, a split", ".reo", Companion::NotASignal, true, StudyErrorSection,
+            FileErrorNotSignal },
+        { "a motion file shorter than its prefix, a fragment", ".acc", Companion::ShorterThanItsPrefix, false,
+            StudyErrorSection, FileErrorNotSignal },
+        { "a motion file shorter than its prefix, a split", ".acc", Companion::ShorterThanItsPrefix, true,
+            StudyErrorSection, FileErrorNotSignal },
+        { "a respiration file renamed over, a fragment", ".rsp", Companion::RenamedOver, false, StudyErrorReplaced,
+            FileErrorReplaced },
+        { "a respiration file renamed over, a split", ".rsp", Companion::RenamedOver, true, StudyErrorReplaced,
+            FileErrorReplaced },
+        { "a rheogram that ends before the stretch, a fragment", ".reo", Companion::EndsBeforeTheStretch, false, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path("data"));
+        fs::create_directories(path("data"));
+        const std::string companion = path("source/study") + c.extension;
+        fs::remove(companion);
+        switch (c.companion) {
+        case Companion::NotASignal:
+            studyfilestest::WriteAll(companion, Bytes(4096, 'x'));
+            break;
+        case Companion::ShorterThanItsPrefix:
+            studyfilestest::WriteAll(companion, Bytes(500, 0));
+            break;
+        case Companion::RenamedOver:
+        case Companion::EndsBeforeTheStretch:
+            ASSERT_NO_FATAL_FAILURE(studyfilestest::WriteRecording(companion, 1, 100, 7));
+            break;
+        }
+        ASSERT_NO_FATAL_FAILURE(reopen());
+        if (c.companion == Companion::RenamedOver) {
+            ASSERT_NO_FATAL_FAILURE(studyfilestest::WriteRecording(path("other.rsp"), 1, kFragmentFrames, 11));
+            fs::rename(path("other.rsp"), companion);
+        }
+        if (c.split)
+            EXPECT_EQ(SplitIntoStudies(*study, saveEnv), c.error == 0 ? 1 : 0);
+        else
+            SaveFragmentAsStudy(*study, "part", 2500, 4999, saveEnv);
+        EXPECT_EQ(study->LastError, c.error);
+        const auto saved = studyfilestest::Names(studyfilestest::Snapshot(path("data")));
+        if (c.error != 0) {
+            EXPECT_EQ(study->LastWriteFault.Path, companion);
+            EXPECT_EQ(study->LastWriteFault.Error, c.reason);
+            EXPECT_TRUE(saved.empty()) << testing::PrintToString(saved);
+        } else {
+            EXPECT_EQ(saved, (std::vector<std::string> { "part.ecg", "part.rsh" }));
+        }
+        fs::remove(companion);
+    }
 }
 
 // A study of two days: a one-lead recording of 25 hours and a minute, its samples those of a

@@ -18,6 +18,7 @@
 #include "core/codepage.h"
 #include "formats/studyfileprefix.h"
 #include "study/research/research.h"
+#include "study/research/studyexport.h"
 #include "study/research/studynames.h"
 #include "study/research/studyopen.h"
 #include "studyfiles_fixture.h"
@@ -587,6 +588,180 @@ TEST_F(StudySaveTest, AFileRenamedOverTheStudysWhileItSavesIsNeitherWrittenNorCo
             after[ExtractFileName(renamedOver)] = before.at(ExtractFileName(renamedOver));
         EXPECT_EQ(after, before);
     }
+}
+
+// Renames another patient's file over `Target` right after the rename that puts the study file
+// ".rsh" into place, the last rename of a save's or an export's commit: another program's save or
+// export that lands within a moment of this one's.
+struct RenamedInAfterCommitFileOps : TStudyFileOps
+{
+    std::string Target;
+    std::string Other;
+    bool Renamed = false;
+
+    TFileResult Rename(const std::string& from, const std::string& to) override
+    {
+        const TFileResult done = TStudyFileOps::Rename(from, to);
+        if (done && !Renamed && to.ends_with(".rsh")) {
+            Renamed = true;
+            std::filesystem::rename(Other, Target);
+        }
+        return done;
+    }
+};
+
+// Another patient's signal renamed over the study's own right after a save or an export put the
+// study's copy there: the study does not take it in. It keeps the signal it had, its save or
+// export says the file was replaced, and a later export and save are refused with nothing written
+// and nothing of the other file read into this study.
+TEST_F(StudySaveTest, ASignalRenamedInAfterTheCommitIsNotTakenIn)
+{
+    enum class Kind
+    {
+        HardLinked,
+        FirstSaveOfAnImport,
+        Converted,
+        ExportOverItself,
+    };
+    struct Case
+    {
+        const char* what;
+        Kind kind;
+    };
+    const Case cases[] = {
+        { "a study whose signal is a hard link into another study", Kind::HardLinked },
+        { "the first save of an imported study", Kind::FirstSaveOfAnImport },
+        { "the first save of a converted study", Kind::Converted },
+        { "an export over the study's own files", Kind::ExportOverItself },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : { "data", "copied", "import", "exported" }) {
+            std::filesystem::remove_all(path(folder));
+            std::filesystem::create_directories(path(folder));
+        }
+        TResearch* study = nullptr;
+        switch (c.kind) {
+        case Kind::HardLinked: {
+            TResearch& original = importedStudy();
+            Save(original, true, false, saveEnv);
+            ASSERT_EQ(original.LastError, 0);
+            const std::string copied = path("copied/") + ExtractFileName(original.FileName);
+            std::filesystem::copy_file(original.FileName + ".rsh", copied + ".rsh");
+            for (const char* extension : { ".ecg", ".reo", ".wav" })
+                std::filesystem::create_hard_link(original.FileName + extension, copied + extension);
+            TResearch& opened = fresh();
+            LoadFromFile(opened, copied + ".rsh", nullptr, "");
+            ASSERT_EQ(opened.LastError, 0);
+            study = &opened;
+            break;
+        }
+        case Kind::FirstSaveOfAnImport:
+            study = &importedStudy();
+            break;
+        case Kind::Converted: {
+            source = path("import/rec");
+            studyfilestest::WriteRecording(source + ".ecg", 8, kSaveFrames);
+            TResearch& s = fresh();
+            int conversions = 0;
+            s.Signal->OnConvert = [this, conversions](const std::string&, std::string& target) mutable {
+                target = path("converted" + std::to_string(++conversions) + ".ecg");
+                studyfilestest::WriteRecording(target, 3, kSaveFrames);
+                return 0;
+            };
+            ASSERT_TRUE(s.Signal->Open(source + ".ecg"));
+            ASSERT_NE(s.Signal->TempFlags, 0);
+            openedAsImported(s, "Конвертов");
+            study = &s;
+            break;
+        }
+        case Kind::ExportOverItself:
+            study = &importedStudy();
+            Save(*study, true, false, saveEnv);
+            ASSERT_EQ(study->LastError, 0);
+            break;
+        }
+        TResearch& s = *study;
+        s.Patient->SetName("Сидоров Семён");
+        const std::string mapped = s.Signal->FileName;
+        const std::string signalSource = s.Signal->TempFlags != 0 ? s.Signal->SourceFileName : mapped;
+        const std::uint64_t inode = s.Signal->OpenedInode();
+        const auto samples = [&] {
+            const TEcgSource& signal = *s.Signal;
+            return std::vector<std::int16_t>(signal.Data, signal.Data + signal.SampleCount * signal.Channels);
+        };
+        const std::vector<std::int16_t> had = samples();
+
+        const std::string other = path("other.ecg");
+        studyfilestest::WriteRecording(other, c.kind == Kind::Converted ? 8 : 3, kSaveFrames, 11);
+        const Bytes otherBytes = ReadAll(other);
+        RenamedInAfterCommitFileOps files;
+        files.Other = other;
+        TStudySaveEnv racing = saveEnv;
+        racing.Files = &files;
+        if (c.kind == Kind::ExportOverItself) {
+            files.Target = dataFile(s, ".ecg");
+            SaveCopy(s, s.FileName, ExportToFile, racing);
+        } else {
+            files.Target = StudyOwnFilePath(s.FileName.empty() ? DefaultStudyFileName(s, saveEnv) : s.FileName, ".ecg");
+            Save(s, true, false, racing);
+        }
+        ASSERT_TRUE(files.Renamed);
+        EXPECT_EQ(s.LastError, StudyErrorReplaced);
+        EXPECT_EQ(s.LastWriteFault.Path, files.Target);
+        EXPECT_EQ(s.LastWriteFault.Error, FileErrorReplaced);
+
+        // The study keeps the signal it had.
+        EXPECT_EQ(s.Signal->FileName, mapped);
+        EXPECT_EQ(s.Signal->TempFlags != 0 ? s.Signal->SourceFileName : s.Signal->FileName, signalSource);
+        EXPECT_EQ(s.Signal->OpenedInode(), inode);
+        ASSERT_NE(s.Signal->Data, nullptr);
+        EXPECT_EQ(samples(), had);
+        EXPECT_TRUE(SignalFileReplaced(s));
+
+        // Nothing more is written of it, and nothing of the other file becomes this study's.
+        SaveCopy(s, path("exported/copy"), ExportToFile, saveEnv);
+        EXPECT_EQ(s.LastError, StudyErrorReplaced);
+        EXPECT_TRUE(Snapshot(path("exported")).empty());
+        const auto folder = Snapshot(path("data"));
+        const auto copiedFolder = Snapshot(path("copied"));
+        Save(s, true, false, saveEnv);
+        EXPECT_EQ(s.LastError, StudyErrorReplaced);
+        EXPECT_EQ(Snapshot(path("data")), folder);
+        EXPECT_EQ(Snapshot(path("copied")), copiedFolder);
+        EXPECT_EQ(ReadAll(files.Target), otherBytes);
+    }
+}
+
+// Another patient's rheogram renamed over the study's right after the save put the study's copy
+// there: the study reads the rheogram the save placed, so its next save and export take nothing
+// of the other file and write nothing into it.
+TEST_F(StudySaveTest, ACompanionRenamedInAfterTheCommitIsNotTakenIn)
+{
+    TResearch& s = importedStudy();
+    const std::string other = path("other.reo");
+    studyfilestest::WriteRecording(other, 1, 500, 11);
+    const Bytes otherBytes = ReadAll(other);
+    RenamedInAfterCommitFileOps files;
+    files.Other = other;
+    files.Target = StudyOwnFilePath(DefaultStudyFileName(s, saveEnv), ".reo");
+    TStudySaveEnv racing = saveEnv;
+    racing.Files = &files;
+    Save(s, true, false, racing);
+    ASSERT_TRUE(files.Renamed);
+    ASSERT_EQ(s.LastError, 0);
+
+    s.Patient->SetName("Сидоров Семён");
+    const auto folder = Snapshot(path("data"));
+    Save(s, true, false, saveEnv);
+    EXPECT_EQ(s.LastError, StudyErrorReplaced);
+    EXPECT_EQ(s.LastWriteFault.Path, files.Target);
+    EXPECT_EQ(Snapshot(path("data")), folder);
+    std::filesystem::create_directories(path("exported"));
+    SaveCopy(s, path("exported/copy"), ExportToFile, saveEnv);
+    EXPECT_EQ(s.LastError, StudyErrorReplaced);
+    EXPECT_TRUE(Snapshot(path("exported")).empty());
+    EXPECT_EQ(ReadAll(files.Target), otherBytes);
 }
 
 // The study's folder is moved away while a save runs: the save fails (its staged files' renames
