@@ -77,6 +77,7 @@ struct QueueJob
 
     std::mutex Lock;
     std::condition_variable Changed;
+    bool Answered = false; // the scheduler answered: from here the print is no longer given up
     bool Done = false;
     bool Taken = false;
     bool GivenUp = false; // the window's side stopped waiting: nothing of the job may print
@@ -90,6 +91,7 @@ void HandJobOver(const std::shared_ptr<QueueJob>& job)
     bool givenUp = false;
     {
         const std::lock_guard lock(job->Lock);
+        job->Answered = true;
         givenUp = job->GivenUp;
     }
     if (givenUp && number > 0)
@@ -215,7 +217,7 @@ bool AwaitHandOff(
     bool told = false;
     std::unique_lock lock(job.Lock);
     while (!job.Done) {
-        job.Changed.wait_for(lock, told ? Poll : std::min(Poll, bound));
+        job.Changed.wait_for(lock, told || progress == nullptr ? Poll : std::min(Poll, bound));
         if (job.Done)
             break;
         lock.unlock();
@@ -234,7 +236,7 @@ bool AwaitHandOff(
             stop = core::TerminationStopsWork();
         }
         lock.lock();
-        if (stop && !job.Done) {
+        if (stop && !job.Answered) {
             job.GivenUp = true;
             givenUp = true;
             return false;

@@ -435,9 +435,11 @@ TEST_F(PreviewTest, PrintingToASilentQueueLeavesTheWindowAnsweringAndACancelSend
             printers.pdf.clear();
             printers.queues = scheduler;
             printers.silence = std::chrono::milliseconds(0);
+            // The cancel comes once the window's thread has come round while the scheduler holds the job.
+            const WindowProbe probe(*scheduler, !cancel);
             StepLog log;
             if (cancel)
-                log.cancel = [&] { return scheduler->Blocked(); };
+                log.cancel = [&] { return probe.ServedWhileBlocked; };
             environment.Progress = &log;
             std::unique_ptr<TPreviewWnd> w;
             if (loaded) {
@@ -452,7 +454,6 @@ TEST_F(PreviewTest, PrintingToASilentQueueLeavesTheWindowAnsweringAndACancelSend
                 w = shown();
             }
             log.steps.clear();
-            const WindowProbe probe(*scheduler, !cancel);
             testsupport::Child<QAction>(*w, "PrintButton")->trigger();
             EXPECT_EQ(scheduler->Submitted(), 1);
             EXPECT_FALSE(scheduler->OnWindowThread());

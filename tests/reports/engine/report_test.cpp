@@ -102,9 +102,10 @@ TEST(ReportPrint, TheCountingWindowEndsBeforeTheDialogAndASilentQueueLeavesTheWi
         f.printers.pdf.clear();
         f.printers.queues = scheduler;
         f.printers.silence = std::chrono::milliseconds(0);
-        if (cancel)
-            window.cancel = [&] { return scheduler->Blocked(); };
+        // The cancel comes once the window's thread has come round while the scheduler holds the job.
         const WindowProbe probe(*scheduler, !cancel);
+        if (cancel)
+            window.cancel = [&] { return probe.ServedWhileBlocked; };
         EXPECT_EQ(f.print(), !cancel);
         EXPECT_EQ(window.steps.front(), "Формирование отчета");
         EXPECT_FALSE(countingUpAtTheDialog);
