@@ -201,6 +201,15 @@ bool PartFile::Commit(bool flush)
     if (m_part.empty())
         return false;
     bool ok = m_fd >= 0 && (!flush || ::fdatasync(m_fd) == 0);
+    if (ok && !stillCreated()) {
+        // Something else stands at the part file's name now: it is neither placed nor removed.
+        ::close(m_fd);
+        m_fd = -1;
+        m_part.clear();
+        Discard();
+        errno = EEXIST;
+        return false;
+    }
     if (m_fd >= 0 && ::close(m_fd) != 0)
         ok = false;
     m_fd = -1;
@@ -212,6 +221,17 @@ bool PartFile::Commit(bool flush)
     Discard();
     errno = why;
     return false;
+}
+
+bool PartFile::stillCreated() const
+{
+    struct stat created = {};
+    struct stat named = {};
+    const std::size_t slash = m_part.find_last_of('/');
+    const char* name = m_part.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    const int at = ::fstatat(
+        m_folder >= 0 ? m_folder : AT_FDCWD, m_folder >= 0 ? name : m_part.c_str(), &named, AT_SYMLINK_NOFOLLOW);
+    return ::fstat(m_fd, &created) == 0 && at == 0 && created.st_dev == named.st_dev && created.st_ino == named.st_ino;
 }
 
 void PartFile::Discard()

@@ -59,7 +59,10 @@ bool WriteAllAt(int fd, std::span<const uint8_t> bytes, std::int64_t offset);
 // are kept; a new file gets 0666 less the umask. Commit() optionally flushes to disk first; on any
 // failure, and in the destructor when neither committed nor discarded, the part file is removed
 // (from the folder it was created in, through a descriptor of that folder, also when the folder
-// was moved meanwhile) and the target is untouched. After a failure errno tells why.
+// was moved meanwhile) and the target is untouched. Commit() places the part file only while its
+// name still holds the file created: anything put there meanwhile (a link, another file) is
+// neither renamed over the target nor removed, and the commit fails with EEXIST. After a failure
+// errno tells why.
 class PartFile
 {
 public:
@@ -77,6 +80,8 @@ public:
     const std::string& Target() const noexcept { return m_target; }
 
 private:
+    bool stillCreated() const;
+
     std::string m_target;
     std::string m_part;
     int m_fd = -1;

@@ -24,6 +24,7 @@
 #include "dialogs/common/progresswnd.h"
 #include "foundation/appsettings.h"
 #include "gui/report/printerseam.h"
+#include "reports/engine/previewwnd.h"
 #include "reports/engine/report.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
@@ -218,7 +219,10 @@ void ExportUnderTheWindow(benchmark::State& state, const std::string& format, TR
     environment.Vrs = &LinkedVrsLibrary();
     NoPrinters none;
     gui::SystemPrinters queue(std::make_shared<QueueAt>(queueDpi));
-    gui::PrinterSeam& printers = queueDpi > 0 ? static_cast<gui::PrinterSeam&>(queue) : none;
+    gui::SystemPrinters system;
+    gui::PrinterSeam& printers = queueDpi > 0 ? static_cast<gui::PrinterSeam&>(queue)
+        : queueDpi < 0                        ? static_cast<gui::PrinterSeam&>(system)
+                                              : none;
     TReportMessages messages;
     std::string error;
     messages.Error = [&](const QString& text) { error = text.toStdString(); };
@@ -309,11 +313,49 @@ void ExportDayWithQueue(benchmark::State& state, int dpi)
     ExportUnderTheWindow(state, "pdf", &study, nullptr, {}, dpi);
 }
 
+// The day's report as PDF with the system's own printers as the program asks CUPS for them:
+// beside ExportDay/Pdf on a machine with a queue installed, what the queue costs a run.
+void ExportDayWithSystemPrinters(benchmark::State& state)
+{
+    TResearch& study = AnalysedDay();
+    state.counters["beats"] = study.Results->Complexes.Count();
+    ExportUnderTheWindow(state, "pdf", &study, nullptr, {}, -1);
+}
+
+// The preview's build of the day's report (two passes under the hourglass, as "Предварительный
+// просмотр" builds it), without a printer (0) or with the system's own printers (-1).
+void PreviewDay(benchmark::State& state)
+{
+    TResearch& study = AnalysedDay();
+    TReportRunState run;
+    TReportEnvironment environment;
+    environment.Study = &study;
+    environment.Run = &run;
+    environment.Settings = &AppSettings();
+    environment.Defaults = &Defaults();
+    environment.Vrs = &LinkedVrsLibrary();
+    NoPrinters none;
+    gui::SystemPrinters system;
+    gui::PrinterSeam& printers
+        = state.range(0) < 0 ? static_cast<gui::PrinterSeam&>(system) : static_cast<gui::PrinterSeam&>(none);
+    TReport report(environment, printers, TReportMessages {});
+    TPreviewWnd window(environment, printers, TReportMessages {}, nullptr, TPreviewContext {});
+    window.Report = &report.Composite;
+    for (auto _ : state) {
+        if (!window.BuildPreview(true))
+            state.SkipWithError("the preview could not be built");
+    }
+    state.counters["pages"] = run.TotalPages;
+    state.counters["dpi"] = window.Dpi();
+}
+
 BENCHMARK_CAPTURE(ExportDay, Pdf, std::string("pdf"))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ExportDay, Rtf, std::string("rtf"))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ExportDay, Odt, std::string("odt"))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ExportDayWithQueue, Pdf300, 300)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ExportDayWithQueue, Pdf1200, 1200)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ExportDayWithSystemPrinters)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PreviewDay)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -38,12 +38,12 @@ bool CompositeReport::Print(PrinterSeam& printers, QWidget* parent)
     if (!SetupPrinter(printers, printer, parent))
         return false;
     Prepare(printer.resolution());
-    return PrintPages(printer);
+    return PrintPages(printer, nullptr, printers.HandOff()) == PrintOutcome::Printed;
 }
 
-bool CompositeReport::PrintPages(QPrinter& printer) const
+PrintOutcome CompositeReport::PrintPages(QPrinter& printer, IProgress* progress, const PrintHandOff& handOff) const
 {
-    return PrintPageStore(m_pages, printer).Outcome == PrintOutcome::Printed;
+    return PrintPageStore(m_pages, printer, progress, PrintWindow::WhenSilent, handOff).Outcome;
 }
 
 } // namespace gui

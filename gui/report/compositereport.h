@@ -8,6 +8,7 @@
 
 #include "gui/report/pageprint.h"
 #include "gui/report/pagestore.h"
+#include "gui/report/printerseam.h"
 
 class QPrinter;
 class QWidget;
@@ -41,8 +42,10 @@ public:
     // The set-up dialog, then the pages prepared at the printer's resolution and printed. False
     // when the set-up was cancelled (nothing is printed) or the printer could not be started.
     bool Print(PrinterSeam& printers, QWidget* parent);
-    // Draws the prepared pages onto a printer that is already set up.
-    bool PrintPages(QPrinter& printer) const;
+    // Draws the prepared pages onto a printer that is already set up, under the hourglass; a
+    // print queue's silence past the hand-off's bound is said in `progress` (may be null), whose
+    // cancel gives the print up.
+    PrintOutcome PrintPages(QPrinter& printer, IProgress* progress = nullptr, const PrintHandOff& handOff = {}) const;
     bool Cancelled() const { return m_cancelled; }
 
 private:

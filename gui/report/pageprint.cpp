@@ -1,25 +1,28 @@
 #include "gui/report/pageprint.h"
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <cups/cups.h>
-
-#include <QFile>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPrintEngine>
 #include <QPrinter>
 
+#include "core/fileio.h"
 #include "core/progress.h"
+#include "core/termsignal.h"
 #include "foundation/fileutils.h"
 #include "gui/report/pagecommands.h"
 #include "gui/report/pagestore.h"
+#include "gui/report/printerseam.h"
 
 namespace gui {
 namespace {
@@ -28,97 +31,143 @@ namespace {
 // CUPS print engine: name and value in turn.
 constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
+// The sheet options of a job as the toolkit's CUPS engine hands its own spool file on: paper,
+// copies, sides and the dialog's options.
+PrintQueues::JobOptions JobOptionsOf(QPrinter& printer)
+{
+    PrintQueues::JobOptions options;
+    const QPageLayout layout = printer.pageLayout();
+    options.emplace_back("media", layout.pageSize().key().toLocal8Bit());
+    if (printer.copyCount() > 1) {
+        options.emplace_back("copies", QByteArray::number(printer.copyCount()));
+        if (printer.collateCopies())
+            options.emplace_back("Collate", "True");
+    }
+    const bool landscape = layout.orientation() == QPageLayout::Landscape;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        options.emplace_back("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        options.emplace_back("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        options.emplace_back("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        options.emplace_back("sides", "two-sided-short-edge");
+        break;
+    }
+    if (landscape)
+        options.emplace_back("landscape", "");
+    const QStringList dialog = printer.printEngine()->property(CupsOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < dialog.size(); i += 2)
+        options.emplace_back(dialog[i].toLocal8Bit(), dialog[i + 1].toLocal8Bit());
+    return options;
+}
+
+// A spool file handed to a queue, with what the window's thread and the hand-off share.
+struct QueueJob
+{
+    std::shared_ptr<const PrintQueues> Queues;
+    QByteArray Queue; // without its instance: the instance only chose the settings
+    std::string Spool;
+    QByteArray Title;
+    PrintQueues::JobOptions Options;
+
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Answered = false; // the scheduler answered: from here the print is no longer given up
+    bool Done = false;
+    bool Taken = false;
+    bool GivenUp = false; // the window's side stopped waiting: nothing of the job may print
+};
+
+// Hands the job to its queue and, when the print was given up meanwhile, withdraws what the
+// scheduler took. The spool file is removed once the scheduler has read it.
+void HandJobOver(const std::shared_ptr<QueueJob>& job)
+{
+    const int number = job->Queues->Submit(job->Queue, QString::fromStdString(job->Spool), job->Title, job->Options);
+    bool givenUp = false;
+    {
+        const std::lock_guard lock(job->Lock);
+        job->Answered = true;
+        givenUp = job->GivenUp;
+    }
+    if (givenUp && number > 0)
+        job->Queues->Withdraw(job->Queue, number);
+    std::error_code ignored;
+    std::filesystem::remove(job->Spool, ignored);
+    const std::lock_guard lock(job->Lock);
+    job->Taken = number > 0 && !givenUp;
+    job->Done = true;
+    job->Changed.notify_all();
+}
+
 // Where the job is written until it is whole, and where it goes then.
 class PrintSpool
 {
 public:
-    explicit PrintSpool(QPrinter& printer)
+    PrintSpool(QPrinter& printer, const PrintHandOff& handOff)
         : m_printer(printer)
         , m_target(printer.outputFileName())
+        , m_part(m_target.toStdString())
     {
-        m_queue = m_target.isEmpty() && printer.outputFormat() == QPrinter::NativeFormat;
-        if (m_queue) {
-            m_spool = QString::fromStdString(MakeTempFileName("PRN", ".spool"));
-            m_queueName = printer.printerName();
-            m_options = printer.printEngine()->property(CupsOptionsKey).toStringList();
-        } else if (!m_target.isEmpty()) {
-            // Not ending in ".pdf", which would turn the printer to writing PDF.
-            m_spool = m_target + QStringLiteral(".part");
+        if (m_target.isEmpty()) {
+            // A queue: the spool file is the program's own, in its private temporary folder.
+            m_job = std::make_shared<QueueJob>();
+            m_job->Queues = handOff.Queues != nullptr ? handOff.Queues : std::make_shared<CupsQueues>();
+            m_job->Spool = MakeTempFileName("PRN", ".spool");
+            m_job->Queue = printer.printerName().section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+            m_job->Title = printer.docName().toLocal8Bit();
+            m_job->Options = JobOptionsOf(printer);
+            m_ready = !m_job->Spool.empty();
+            if (m_ready)
+                printer.setOutputFileName(QString::fromStdString(m_job->Spool));
+            return;
         }
-        if (!m_spool.isEmpty())
-            printer.setOutputFileName(m_spool);
+        // The printer opens its file by name: it is given the name of the descriptor created, so
+        // that whatever is put at the part file's name meanwhile is not written through.
+        const int fd = m_part.Create();
+        m_ready = fd >= 0;
+        if (m_ready)
+            printer.setOutputFileName(QStringLiteral("/proc/self/fd/%1").arg(fd));
     }
     ~PrintSpool()
     {
-        if (!m_spool.isEmpty())
-            QFile::remove(m_spool);
+        if (m_job != nullptr && !m_handedOver && !m_job->Spool.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(m_job->Spool, ignored);
+        }
         m_printer.setOutputFileName(m_target);
     }
     PrintSpool(const PrintSpool&) = delete;
     PrintSpool& operator=(const PrintSpool&) = delete;
 
-    // Hands the whole job on: the file renamed into place, or the spool file to the queue.
-    bool Deliver()
+    // The job has somewhere to be written whole: without it nothing is drawn.
+    bool Ready() const { return m_ready; }
+    // A queue's spool, handed over by Deliver.
+    std::shared_ptr<QueueJob> Job() const { return m_job; }
+
+    // Puts a file printer's whole job into place; false when the part file is no longer the one
+    // created.
+    bool Place() { return m_part.Commit(false); }
+
+    // Starts the hand-off of a queue's spool away from the window's thread. The hand-off owns
+    // the spool from here, and outlives the print when the print is given up.
+    void Deliver()
     {
-        if (m_spool.isEmpty())
-            return true;
-        if (!m_queue) {
-            std::error_code error;
-            std::filesystem::rename(m_spool.toStdString(), m_target.toStdString(), error);
-            return !error;
-        }
-        return submit();
+        m_handedOver = true;
+        std::thread([job = m_job] { HandJobOver(job); }).detach();
     }
 
 private:
-    // As the toolkit's CUPS engine hands its own spool file on: paper, copies, sides and the
-    // dialog's options.
-    bool submit()
-    {
-        std::vector<std::pair<QByteArray, QByteArray>> options;
-        const QPageLayout layout = m_printer.pageLayout();
-        options.emplace_back("media", layout.pageSize().key().toLocal8Bit());
-        if (m_printer.copyCount() > 1) {
-            options.emplace_back("copies", QByteArray::number(m_printer.copyCount()));
-            if (m_printer.collateCopies())
-                options.emplace_back("Collate", "True");
-        }
-        const bool landscape = layout.orientation() == QPageLayout::Landscape;
-        switch (m_printer.duplex()) {
-        case QPrinter::DuplexNone:
-            options.emplace_back("sides", "one-sided");
-            break;
-        case QPrinter::DuplexAuto:
-            options.emplace_back("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
-            break;
-        case QPrinter::DuplexLongSide:
-            options.emplace_back("sides", "two-sided-long-edge");
-            break;
-        case QPrinter::DuplexShortSide:
-            options.emplace_back("sides", "two-sided-short-edge");
-            break;
-        }
-        if (landscape)
-            options.emplace_back("landscape", "");
-        for (qsizetype i = 0; i + 1 < m_options.size(); i += 2)
-            options.emplace_back(m_options[i].toLocal8Bit(), m_options[i + 1].toLocal8Bit());
-        std::vector<cups_option_t> cups;
-        for (auto& [name, value] : options)
-            cups.push_back({ name.data(), value.data() });
-        // CUPS takes the queue without its instance; the instance only chose the settings.
-        const QByteArray queue = m_queueName.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
-        const QByteArray title = m_printer.docName().toLocal8Bit();
-        return cupsPrintFile(queue.constData(), QFile::encodeName(m_spool).constData(), title.constData(),
-                   static_cast<int>(cups.size()), cups.data())
-            > 0;
-    }
-
     QPrinter& m_printer;
     QString m_target; // the file the printer writes, empty for a queue
-    QString m_spool;
-    bool m_queue = false;
-    QString m_queueName;
-    QStringList m_options;
+    core::PartFile m_part;
+    std::shared_ptr<QueueJob> m_job;
+    bool m_ready = false;
+    bool m_handedOver = false;
 };
 
 // What the drawing away from the window's thread shares with it.
@@ -156,46 +205,102 @@ void DrawPages(const PageStore& pages, QPrinter& printer, Drawing& drawing)
     drawing.Changed.notify_all();
 }
 
+// Waits for the hand-off while the window's thread goes on answering: through the progress
+// window when it is up, else by processing what is pending but the user's input (the print runs
+// under the hourglass). True when the job was taken; false when the queue refused it or the
+// print was given up (`givenUp`).
+bool AwaitHandOff(
+    QueueJob& job, IProgress* progress, PrintWindow window, std::chrono::milliseconds bound, bool& givenUp)
+{
+    constexpr std::chrono::milliseconds Poll { 100 };
+    const auto started = std::chrono::steady_clock::now();
+    bool told = false;
+    std::unique_lock lock(job.Lock);
+    while (!job.Done) {
+        job.Changed.wait_for(lock, told || progress == nullptr ? Poll : std::min(Poll, bound));
+        if (job.Done)
+            break;
+        lock.unlock();
+        if (!told && progress != nullptr && std::chrono::steady_clock::now() - started >= bound) {
+            told = true;
+            if (window == PrintWindow::WhenSilent)
+                progress->Open("Печать отчета", 0, 3);
+            progress->BeginStep("Принтер не отвечает", 100, 1);
+        }
+        bool stop = false;
+        if (progress != nullptr && progress->Visible()) {
+            progress->SetStepProgress(100);
+            stop = progress->Cancelled();
+        } else {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            stop = core::TerminationStopsWork();
+        }
+        lock.lock();
+        if (stop && !job.Answered) {
+            job.GivenUp = true;
+            givenUp = true;
+            return false;
+        }
+    }
+    return job.Taken;
+}
+
 } // namespace
 
-PrintResult PrintPageStore(const PageStore& pages, QPrinter& printer, IProgress* progress)
+PrintResult PrintPageStore(const PageStore& pages, QPrinter& printer, IProgress* progress, PrintWindow window)
+{
+    return PrintPageStore(pages, printer, progress, window, PrintHandOff {});
+}
+
+PrintResult PrintPageStore(
+    const PageStore& pages, QPrinter& printer, IProgress* progress, PrintWindow window, const PrintHandOff& handOff)
 {
     if (pages.PageCount() == 0)
         return {};
-    PrintSpool spool(printer);
+    PrintSpool spool(printer, handOff);
+    if (!spool.Ready())
+        return { PrintOutcome::Failed, 0 };
+    IProgress* drawingProgress = window == PrintWindow::Throughout ? progress : nullptr;
+    if (drawingProgress != nullptr) {
+        drawingProgress->Open("Печать отчета", 0, 3);
+        drawingProgress->BeginStep("Печать отчета", 100, 1);
+    }
     Drawing drawing;
     std::thread worker([&] { DrawPages(pages, printer, drawing); });
-    if (progress != nullptr) {
-        progress->Open("Печать отчета", 0, 3);
-        progress->BeginStep("Печать отчета", 100, 1);
-    }
     {
         // The window is asked often enough to stop a print within a second of a cancel.
         constexpr std::chrono::milliseconds Poll { 100 };
         std::unique_lock lock(drawing.Lock);
         while (!drawing.Done) {
             drawing.Changed.wait_for(lock, Poll);
-            if (progress == nullptr || drawing.Done)
+            if (drawingProgress == nullptr || drawing.Done)
                 continue;
             const int drawn = drawing.PagesDrawn;
             lock.unlock();
-            progress->SetStepProgress(drawn * 100 / pages.PageCount());
-            if (progress->Cancelled())
+            drawingProgress->SetStepProgress(drawn * 100 / pages.PageCount());
+            if (drawingProgress->Cancelled())
                 drawing.Abandoned = true;
             lock.lock();
         }
     }
     worker.join();
-    if (progress != nullptr)
-        progress->Finish();
     PrintResult result;
     result.PagesDrawn = drawing.PagesDrawn;
     if (!drawing.Started)
         result.Outcome = PrintOutcome::Failed;
     else if (drawing.Abandoned || result.PagesDrawn < pages.PageCount())
         result.Outcome = PrintOutcome::Cancelled;
-    else if (!spool.Deliver())
-        result.Outcome = PrintOutcome::Failed;
+    else if (const std::shared_ptr<QueueJob> job = spool.Job(); job == nullptr) {
+        if (!spool.Place())
+            result.Outcome = PrintOutcome::Failed;
+    } else {
+        spool.Deliver();
+        bool givenUp = false;
+        if (!AwaitHandOff(*job, progress, window, handOff.SilenceBound, givenUp))
+            result.Outcome = givenUp ? PrintOutcome::Cancelled : PrintOutcome::Failed;
+    }
+    if (progress != nullptr && (drawingProgress != nullptr || progress->Visible()))
+        progress->Finish();
     return result;
 }
 

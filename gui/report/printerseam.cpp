@@ -4,6 +4,7 @@
 
 #include <cups/cups.h>
 
+#include <QFile>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -70,9 +71,20 @@ private:
 
 double PassResolution(const PrinterSeam& printers)
 {
-    const std::optional<PrinterInfo> current = printers.CurrentPrinter();
+    return PassResolution(printers.CurrentPrinter());
+}
+
+double PassResolution(const std::optional<PrinterInfo>& current)
+{
     return current && current->Dpi > 0 ? current->Dpi : kNoPrinterDpi;
 }
+
+int PrintQueues::Submit(const QByteArray&, const QString&, const QByteArray&, const JobOptions&) const
+{
+    return 0;
+}
+
+void PrintQueues::Withdraw(const QByteArray&, int) const { }
 
 double ParseResolution(const QString& text)
 {
@@ -125,6 +137,23 @@ std::optional<QueueDescription> CupsQueues::Describe(const QString& name) const
     return queue;
 }
 
+int CupsQueues::Submit(
+    const QByteArray& queue, const QString& file, const QByteArray& title, const JobOptions& options) const
+{
+    std::vector<cups_option_t> cups;
+    cups.reserve(options.size());
+    for (const auto& [name, value] : options)
+        cups.push_back({ const_cast<char*>(name.constData()), const_cast<char*>(value.constData()) });
+    return cupsPrintFile(queue.constData(), QFile::encodeName(file).constData(), title.constData(),
+        static_cast<int>(cups.size()), cups.data());
+}
+
+void CupsQueues::Withdraw(const QByteArray& queue, int job) const
+{
+    // Purged: the scheduler keeps no copy of the document either.
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 1);
+}
+
 SystemPrinters::SystemPrinters()
     : m_queues(std::make_shared<CupsQueues>())
 {
@@ -163,6 +192,13 @@ std::optional<PrinterInfo> SystemPrinters::CurrentPrinter() const
     info.ColorMode = queue->ColorMode;
     info.Colors = info.ColorMode ? -1 : 2;
     return info;
+}
+
+PrintHandOff SystemPrinters::HandOff() const
+{
+    PrintHandOff handOff;
+    handOff.Queues = m_queues;
+    return handOff;
 }
 
 bool SystemPrinters::Setup(QPrinter& printer, QWidget* parent)

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +34,17 @@ struct PrinterInfo
 
 // The printers of the system, behind one interface so that tests stand in printers of any
 // resolution and colour, and none.
+class PrintQueues;
+
+// How a whole print job is handed to a print queue: the queues that take it (null: the system's,
+// CupsQueues), and how long the scheduler may stay silent before the window says that the
+// printer does not answer.
+struct PrintHandOff
+{
+    std::shared_ptr<const PrintQueues> Queues;
+    std::chrono::milliseconds SilenceBound { 10000 };
+};
+
 class PrinterSeam
 {
 public:
@@ -40,10 +56,14 @@ public:
     // Sets `printer` up for the current printer, A4, and shows the printer set-up dialog:
     // false when the user cancels. The chosen printer is kept as the current one.
     virtual bool Setup(QPrinter& printer, QWidget* parent) = 0;
+    // What a print on a queue of these printers is handed to.
+    virtual PrintHandOff HandOff() const { return {}; }
 };
 
 // The resolution of a preparation pass: the current printer's, or 300 dpi without a printer.
 double PassResolution(const PrinterSeam& printers);
+// The same of a printer described already (none: no printer).
+double PassResolution(const std::optional<PrinterInfo>& current);
 
 // A print queue as the system describes it for its current settings. Resolutions are texts as
 // CUPS writes them ("600dpi", "600x1200dpi", "236dpcm").
@@ -71,6 +91,16 @@ public:
     virtual QString DefaultName() const = 0;
     // None when the system does not describe the queue.
     virtual std::optional<QueueDescription> Describe(const QString& name) const = 0;
+
+    using JobOptions = std::vector<std::pair<QByteArray, QByteArray>>;
+    // Hands the file to the queue (without its instance) as one job: the job's number, 0 when it
+    // was not taken. Blocks for as long as the scheduler takes to answer, so it is called away
+    // from the window's thread, and may be called from several threads at once. Queues that take
+    // no jobs answer 0.
+    virtual int Submit(
+        const QByteArray& queue, const QString& file, const QByteArray& title, const JobOptions& options) const;
+    // Withdraws a job taken after the print was given up, so that none of it prints.
+    virtual void Withdraw(const QByteArray& queue, int job) const;
 };
 
 // The queues of CUPS: names and colour through the toolkit's print support, resolution through
@@ -81,6 +111,9 @@ public:
     QStringList Names() const override;
     QString DefaultName() const override;
     std::optional<QueueDescription> Describe(const QString& name) const override;
+    int Submit(const QByteArray& queue, const QString& file, const QByteArray& title,
+        const JobOptions& options) const override;
+    void Withdraw(const QByteArray& queue, int job) const override;
 };
 
 // The whole dots per inch across of a resolution text; 0 when it names none.
@@ -103,6 +136,7 @@ public:
     std::optional<PrinterInfo> CurrentPrinter() const override;
     // The set-up dialog; on Ok the printer takes the chosen queue's resolution.
     bool Setup(QPrinter& printer, QWidget* parent) override;
+    PrintHandOff HandOff() const override;
 
 private:
     std::shared_ptr<const PrintQueues> m_queues;

@@ -217,8 +217,9 @@ bool TPreviewWnd::BuildPreview(bool quiet)
     TReportRunState& run = *m_environment.Run;
     run.CountingPass = true;
     if (Report != nullptr) {
+        const double described = DescribeRunPrinter(run, &m_printers);
         if (m_dpi <= 0)
-            m_dpi = gui::PassResolution(m_printers);
+            m_dpi = described;
         const int page = Preview->PageNumber();
         TPreviewBuild built;
         {
@@ -446,6 +447,8 @@ void TPreviewWnd::PrintReport()
     if (!Report->SetupPrinter(m_printers, printer, this))
         return;
     const std::optional<gui::PrinterInfo> after = m_printers.CurrentPrinter();
+    run.Printer = after; // the print's forms read the printer chosen
+    run.PrinterDescribed = true;
     const bool otherPrinter = (before ? before->Name : QString()) != (after ? after->Name : QString());
     if (otherPrinter || printer.resolution() != m_dpi) {
         // Pages counted for another printer would give its totals: count again for this one.
@@ -457,7 +460,7 @@ void TPreviewWnd::PrintReport()
         }
         UpdateNavigation();
     }
-    bool printed = false;
+    gui::PrintOutcome printed = gui::PrintOutcome::Failed;
     bool empty = false;
     {
         TBusyCursor busy;
@@ -469,10 +472,12 @@ void TPreviewWnd::PrintReport()
         Report->Prepare(m_dpi);
         // The forms are composed again: the report may have lost them since it was built.
         empty = Report->Forms().empty();
-        printed = !empty && !run.Cancelled && Report->PrintPages(printer);
+        if (!empty && !run.Cancelled)
+            printed = Report->PrintPages(printer, m_environment.Progress, m_printers.HandOff());
         run.CountingPass = true;
     }
-    if (!printed)
+    // A print given up while the printer did not answer says nothing more.
+    if (printed == gui::PrintOutcome::Failed)
         ShowReportError(empty ? 1 : 0, true);
 }
 
@@ -486,7 +491,9 @@ void TPreviewWnd::PrintLoadedPages()
         return;
     printer.setFullPage(true);
     // A file may ask for minutes of painting: it prints under the progress window, which stops it.
-    if (gui::PrintPageStore(m_pages, printer, m_environment.Progress).Outcome == gui::PrintOutcome::Failed)
+    const gui::PrintResult printed = gui::PrintPageStore(
+        m_pages, printer, m_environment.Progress, gui::PrintWindow::Throughout, m_printers.HandOff());
+    if (printed.Outcome == gui::PrintOutcome::Failed)
         ShowReportError(0, true);
 }
 

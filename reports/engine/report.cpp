@@ -99,7 +99,7 @@ bool PrintComposite(gui::CompositeReport& composite, TReportEnvironment& environ
         progress->Open("Формирование отчета", 1, 3);
         progress->BeginStep("Формирование отчета", 100, 1);
     }
-    preparePass(composite, run, gui::PassResolution(printers), true);
+    preparePass(composite, run, DescribeRunPrinter(run, &printers), true);
     if (progress != nullptr)
         progress->Finish();
     if (run.Cancelled)
@@ -117,6 +117,8 @@ bool PrintComposite(gui::CompositeReport& composite, TReportEnvironment& environ
     composite.JobTitle = jobTitle;
     if (!composite.SetupPrinter(printers, printer, parent))
         return false;
+    // The set-up may have chosen another printer: the print's forms read the one chosen.
+    DescribeRunPrinter(run, &printers);
     const double dpi = printer.resolution();
     if (dpi != run.Resolution) {
         // Another printer was chosen: its pages are counted at its own resolution.
@@ -126,11 +128,12 @@ bool PrintComposite(gui::CompositeReport& composite, TReportEnvironment& environ
             return false;
     }
     preparePass(composite, run, dpi, false);
-    const bool printed = composite.PrintPages(printer);
+    const gui::PrintOutcome printed = composite.PrintPages(printer, progress, printers.HandOff());
     restoreCursor();
-    if (!printed)
+    // A print given up while the printer did not answer says nothing more.
+    if (printed == gui::PrintOutcome::Failed)
         error(0);
-    return printed;
+    return printed == gui::PrintOutcome::Printed;
 }
 
 TReport::TReport(TReportEnvironment environment, gui::PrinterSeam& printers, TReportMessages messages)

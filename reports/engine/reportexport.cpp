@@ -189,6 +189,7 @@ bool TReportExporter::Prepare(bool wordExport)
     run.PreparedCount = 0;
     run.CountingPass = false;
     run.ExportPass = true;
+    DescribeRunPrinter(run, m_environment.Printers);
     run.Resolution = m_dpi;
     if (m_passes == TExportPasses::PrepareOnce) {
         // The total of the preview's build holds: it was counted at this resolution.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include "gui/report/printerseam.h"
+
 // The flags and counters of one preparation of a composite report, read by every report form and
 // picture. User-interface thread only.
 struct TReportRunState
@@ -14,7 +18,16 @@ struct TReportRunState
     // The resolution every pass of the run lays out at (dots per inch): the printer's, or 300
     // without a printer. Counting and printing at one resolution give one pagination.
     double Resolution = 300;
+    // The current printer as described when the run started (none: no printer installed): the
+    // forms of the run read it rather than ask the print system again, form after form.
+    // PrinterDescribed is false until a run has described it.
+    std::optional<gui::PrinterInfo> Printer;
+    bool PrinterDescribed = false;
 };
+
+// Describes the current printer once for a run (no printers: none) and answers the resolution
+// its passes lay out at.
+double DescribeRunPrinter(TReportRunState& run, const gui::PrinterSeam* printers);
 
 // The run state of the program's reports; forms take the object they are given, this is the one
 // the program gives them.

@@ -74,7 +74,13 @@ bool ReportColorPrint(const TReportOptions& options, const gui::PrinterSeam* pri
 {
     if (!options.ColorReport)
         return false;
-    const std::optional<gui::PrinterInfo> printer = printers != nullptr ? printers->CurrentPrinter() : std::nullopt;
+    return ReportColorPrint(options, printers != nullptr ? printers->CurrentPrinter() : std::nullopt);
+}
+
+bool ReportColorPrint(const TReportOptions& options, const std::optional<gui::PrinterInfo>& printer)
+{
+    if (!options.ColorReport)
+        return false;
     if (!printer)
         return true;
     return printer->ColorMode && printer->SupportsColor();
@@ -149,7 +155,10 @@ void TRootReport::ApplyPenWidth()
 void TRootReport::QuickRepBeforePrint(bool& printReport)
 {
     TReportRunState& run = *m_environment.Run;
-    ColorPrint = ReportColorPrint(*m_environment.Options, m_environment.Printers);
+    // The printer described for the run: asking the print system at every form would cost a
+    // round of calls to the scheduler each.
+    ColorPrint = run.PrinterDescribed ? ReportColorPrint(*m_environment.Options, run.Printer)
+                                      : ReportColorPrint(*m_environment.Options, m_environment.Printers);
     PenWidth = ReportPenWidth(run, Dpi());
     ApplyPenWidth();
     if (showProgress())

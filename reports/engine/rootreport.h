@@ -110,3 +110,4 @@ QString ReportTitle(std::uint32_t kind);
 // Whether a pass prints in colour: the option is on and the current printer prints colour (its
 // colour mode is colour and it has at least 4 colours); with no printer the option decides.
 bool ReportColorPrint(const TReportOptions& options, const gui::PrinterSeam* printers);
+bool ReportColorPrint(const TReportOptions& options, const std::optional<gui::PrinterInfo>& printer);

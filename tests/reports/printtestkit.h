@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -38,7 +40,10 @@ public:
     std::vector<gui::PrinterInfo> installed;
     bool accept = true;
     int chosenDpi = 0; // 0: the current printer's
-    QString pdf;
+    QString pdf; // empty: the set-up chooses a print queue, handed to `queues`
+    std::shared_ptr<const gui::PrintQueues> queues;
+    std::chrono::milliseconds silence { 10000 };
+    std::function<void()> onSetup; // called as the set-up dialog would show
 
     QStringList InstalledPrinters() const override
     {
@@ -53,6 +58,8 @@ public:
     }
     bool Setup(QPrinter& printer, QWidget*) override
     {
+        if (onSetup)
+            onSetup();
         if (!accept)
             return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -60,6 +67,7 @@ public:
         printer.setResolution(chosenDpi > 0 ? chosenDpi : static_cast<int>(gui::PassResolution(*this)));
         return true;
     }
+    gui::PrintHandOff HandOff() const override { return { queues, silence }; }
 };
 
 struct Messages

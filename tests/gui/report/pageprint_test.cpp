@@ -4,16 +4,23 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+
+#include <unistd.h>
 
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "core/progress.h"
 #include "core/termsignal.h"
 #include "gui/report/preparedreport.h"
+#include "core/tempfolder.h"
+#include "gui/report/printerseam.h"
 #include "tests/gui/report/commandbytes.h"
+#include "tests/gui/report/silentscheduler.h"
 
 namespace gui {
 namespace {
@@ -45,6 +52,12 @@ public:
     bool Cancelled() override { return (cancelAt >= 0 && reports >= cancelAt) || core::TerminationStopsWork(); }
     void Finish() override { finished = true; }
 };
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 PageStore PagesToPrint(const std::vector<std::vector<uint8_t>>& pages)
 {
@@ -154,6 +167,156 @@ TEST_F(PagePrintTest, TheEndOfTheSessionWhileAPageIsDrawnStopsThePrint)
             ::_exit(files().empty() ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A print queue whose scheduler does not answer: the job goes over away from the window's thread,
+// which goes on answering until the scheduler does; past the bound the window says the printer
+// does not answer, in the progress of a loaded report (up throughout) as in the report set's
+// (opened only then). A scheduler that answers within the bound is not said to be silent.
+TEST_F(PagePrintTest, ASilentSchedulerLeavesTheWindowAnsweringAndIsSaidToPastTheBound)
+{
+    for (const PrintWindow window : { PrintWindow::Throughout, PrintWindow::WhenSilent }) {
+        for (const bool silent : { true, false }) {
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(window) << " silent " << silent);
+            const auto scheduler = std::make_shared<SilentScheduler>();
+            if (!silent)
+                scheduler->Release();
+            const PrintHandOff handOff { scheduler, silent ? std::chrono::milliseconds(0) : std::chrono::hours(1) };
+            StepLog log;
+            QPrinter queue; // no output file: a print queue
+            queue.setResolution(300);
+            queue.setFullPage(true);
+            const WindowProbe probe(*scheduler, true);
+            const PrintResult printed
+                = PrintPageStore(PagesToPrint({ QuickPrintPage(), QuickPrintPage() }), queue, &log, window, handOff);
+            EXPECT_EQ(printed.Outcome, PrintOutcome::Printed);
+            EXPECT_EQ(printed.PagesDrawn, 2);
+            EXPECT_EQ(scheduler->Submitted(), 1);
+            EXPECT_FALSE(scheduler->OnWindowThread());
+            EXPECT_EQ(probe.ServedWhileBlocked, silent);
+            EXPECT_EQ(log.Said("Принтер не отвечает"), silent);
+            EXPECT_EQ(log.Visible(), false);
+            EXPECT_TRUE(scheduler->Withdrawn().empty());
+            for (const std::string& spool : scheduler->Spools())
+                EXPECT_FALSE(std::filesystem::exists(spool)) << spool;
+        }
+    }
+}
+
+// A cancel while the scheduler is silent gives the print up at once; a job the scheduler takes
+// after that is withdrawn, so nothing prints.
+TEST_F(PagePrintTest, ACancelWhileTheSchedulerIsSilentSendsNothing)
+{
+    for (const PrintWindow window : { PrintWindow::Throughout, PrintWindow::WhenSilent }) {
+        SCOPED_TRACE(static_cast<int>(window));
+        const auto scheduler = std::make_shared<SilentScheduler>();
+        StepLog log;
+        log.cancel = [&] { return scheduler->Blocked(); };
+        QPrinter queue;
+        queue.setResolution(300);
+        const PrintResult printed = PrintPageStore(PagesToPrint({ QuickPrintPage() }), queue, &log, window,
+            PrintHandOff { scheduler, std::chrono::milliseconds(0) });
+        EXPECT_EQ(printed.Outcome, PrintOutcome::Cancelled);
+        EXPECT_FALSE(scheduler->OnWindowThread());
+        ASSERT_EQ(scheduler->Submitted(), 1);
+        scheduler->Release();
+        scheduler->AwaitWithdrawn();
+        EXPECT_EQ(scheduler->Withdrawn(), std::vector<int> { 7 });
+    }
+}
+
+// The end of the session while the scheduler is silent, under the hourglass with no window up:
+// the print is given up and what the scheduler takes later is withdrawn. Run in a child: the
+// request stays for the process.
+TEST_F(PagePrintTest, TheEndOfTheSessionWhileTheSchedulerIsSilentSendsNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const auto scheduler = std::make_shared<SilentScheduler>();
+            QTimer ending;
+            ending.setInterval(0);
+            QObject::connect(&ending, &QTimer::timeout, [&] {
+                if (scheduler->Blocked() && !core::TerminationRequested()
+                    && (core::InstallTerminationPipe() < 0 || ::raise(SIGTERM) != 0))
+                    ::_exit(90);
+            });
+            ending.start();
+            QPrinter queue;
+            queue.setResolution(300);
+            const PrintResult printed = PrintPageStore(PagesToPrint({ QuickPrintPage() }), queue, nullptr,
+                PrintWindow::WhenSilent, PrintHandOff { scheduler, std::chrono::hours(1) });
+            if (printed.Outcome != PrintOutcome::Cancelled || scheduler->OnWindowThread())
+                ::_exit(1);
+            scheduler->Release();
+            scheduler->AwaitWithdrawn();
+            ::_exit(scheduler->Withdrawn() == std::vector<int> { 7 } ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Without a spool file a print queue gets nothing: the pages are not drawn at all, so a cancel
+// cannot hand what was drawn to the toolkit's own queue engine either.
+TEST_F(PagePrintTest, WithoutASpoolFileNothingIsDrawnOrSent)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(core::ProcessTempFolder().Path(), ignored);
+            const auto scheduler = std::make_shared<SilentScheduler>();
+            scheduler->Release();
+            StepLog log;
+            log.cancel = [] { return true; };
+            QPrinter queue;
+            queue.setResolution(300);
+            const PrintResult printed = PrintPageStore(PagesToPrint({ QuickPrintPage() }), queue, &log,
+                PrintWindow::Throughout, PrintHandOff { scheduler, std::chrono::hours(1) });
+            if (printed.Outcome != PrintOutcome::Failed || printed.PagesDrawn != 0)
+                ::_exit(1);
+            ::_exit(scheduler->Submitted() == 0 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A link at the part file's name, put there before the print (at the name a part file used to
+// have) or after the part file was created and before its pages are written, is not written
+// through: the file it points to stays as it was, and the link is not put in the file's place.
+TEST_F(PagePrintTest, ALinkAtThePartFilesNameIsNotWrittenThrough)
+{
+    pdfPrinter();
+    const std::string victim = folder.filePath(QStringLiteral("victim")).toStdString();
+    {
+        std::ofstream kept(victim);
+        kept << "kept";
+    }
+    const std::filesystem::path target = folder.filePath(QStringLiteral("printed.pdf")).toStdString();
+    std::filesystem::create_symlink(victim, target.string() + ".part");
+    bool swapped = false;
+    progress.onReport = nullptr;
+    StepLog log;
+    log.onOpen = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path().toStdString())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("printed.pdf.") && name.ends_with(".part") && name != "printed.pdf.part"
+                && !entry.is_symlink()) {
+                std::filesystem::remove(entry.path());
+                std::filesystem::create_symlink(victim, entry.path());
+                swapped = true;
+            }
+        }
+    };
+    const PrintResult printed = PrintPageStore(PagesToPrint({ QuickPrintPage() }), printer, &log);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(printed.Outcome, PrintOutcome::Failed);
+    EXPECT_EQ(ReadAll(victim), "kept");
+    EXPECT_FALSE(std::filesystem::is_symlink(target));
+
+    // Without a link the file is printed whole, and the link at the old name is left alone.
+    log.onOpen = nullptr;
+    EXPECT_EQ(PrintPageStore(PagesToPrint({ QuickPrintPage() }), printer, &log).Outcome, PrintOutcome::Printed);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
+    EXPECT_EQ(ReadAll(victim), "kept");
 }
 
 } // namespace

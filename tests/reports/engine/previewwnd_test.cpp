@@ -30,6 +30,7 @@
 #include "support/scratchfolder.h"
 #include "support/widgetevents.h"
 #include "tests/gui/report/commandbytes.h"
+#include "tests/gui/report/silentscheduler.h"
 
 namespace {
 
@@ -417,6 +418,96 @@ TEST_F(PreviewTest, ALoadedReportPrintsUnderTheProgressWindowWhichStopsIt)
     EXPECT_EQ(progress.finished, 2);
     EXPECT_TRUE(std::filesystem::exists(path("printed.pdf")));
     EXPECT_TRUE(messages.errors.isEmpty());
+}
+
+// "Печать" on a print queue whose scheduler does not answer, from the report set's preview (the
+// print under the hourglass) and from a loaded report (under the progress window): the window's
+// thread goes on answering while the scheduler holds the job, the window says the printer does
+// not answer, and a cancel there gives the print up with nothing sent and nothing said.
+TEST_F(PreviewTest, PrintingToASilentQueueLeavesTheWindowAnsweringAndACancelSendsNothing)
+{
+    using namespace gui::testing;
+    addForm(2);
+    for (const bool loaded : { false, true }) {
+        for (const bool cancel : { false, true }) {
+            SCOPED_TRACE(::testing::Message() << "loaded " << loaded << " cancel " << cancel);
+            const auto scheduler = std::make_shared<SilentScheduler>();
+            printers.pdf.clear();
+            printers.queues = scheduler;
+            printers.silence = std::chrono::milliseconds(0);
+            // The cancel comes once the window's thread has come round while the scheduler holds the job.
+            const WindowProbe probe(*scheduler, !cancel);
+            StepLog log;
+            if (cancel)
+                log.cancel = [&] { return probe.ServedWhileBlocked; };
+            environment.Progress = &log;
+            std::unique_ptr<TPreviewWnd> w;
+            if (loaded) {
+                gui::PageStore pages;
+                ASSERT_TRUE(gui::ParsePreparedReport(
+                    PreparedFileOf({ FontChangePerLetterPage(10 * FontChangeBytes, 1) }), pages));
+                w = std::make_unique<TPreviewWnd>(environment, printers, messages.make(), nullptr, context);
+                w->SetLoadedPages(std::move(pages));
+                w->show();
+                w->TimerTimer();
+            } else {
+                w = shown();
+            }
+            log.steps.clear();
+            testsupport::Child<QAction>(*w, "PrintButton")->trigger();
+            EXPECT_EQ(scheduler->Submitted(), 1);
+            EXPECT_FALSE(scheduler->OnWindowThread());
+            EXPECT_TRUE(probe.ServedWhileBlocked);
+            EXPECT_TRUE(log.Said("Принтер не отвечает"));
+            EXPECT_FALSE(log.Visible());
+            EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('|')).toStdString();
+            if (cancel) {
+                scheduler->Release();
+                scheduler->AwaitWithdrawn();
+                EXPECT_EQ(scheduler->Withdrawn(), std::vector<int> { 7 });
+            } else {
+                EXPECT_TRUE(scheduler->Withdrawn().empty());
+            }
+        }
+    }
+    environment.Progress = nullptr;
+}
+
+// The forms of a build read the printer described for it: the print queues are described as
+// often for a report of twenty forms as for one, and at most once a pass.
+TEST_F(PreviewTest, ABuildDescribesThePrinterAsOftenForTwentyFormsAsForOne)
+{
+    struct CountingQueues : gui::PrintQueues
+    {
+        mutable int described = 0;
+        QStringList Names() const override { return { QStringLiteral("Lab") }; }
+        QString DefaultName() const override { return QStringLiteral("Lab"); }
+        std::optional<gui::QueueDescription> Describe(const QString&) const override
+        {
+            ++described;
+            gui::QueueDescription queue;
+            queue.ColorMode = true;
+            queue.DriverResolution = QStringLiteral("300dpi");
+            return queue;
+        }
+    };
+    std::vector<int> counts;
+    for (const int formCount : { 1, 20 }) {
+        const auto queues = std::make_shared<CountingQueues>();
+        gui::SystemPrinters system(queues);
+        environment.Printers = &system;
+        forms.clear();
+        for (int i = 0; i < formCount; ++i)
+            addForm(1);
+        TPreviewWnd w(environment, system, messages.make(), nullptr, context);
+        w.Report = &composite;
+        ASSERT_TRUE(w.BuildPreview(true));
+        EXPECT_EQ(w.Preview->PageCount(), formCount);
+        counts.push_back(queues->described);
+        EXPECT_LE(queues->described, 2);
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+    environment.Printers = &printers;
 }
 
 TEST_F(PreviewTest, TheSaveDialogProposesTheStudysNameAndTheExtensionChoosesTheWriter)

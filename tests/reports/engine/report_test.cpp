@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/reports/cancelprogress.h"
+#include "tests/gui/report/silentscheduler.h"
 #include "tests/reports/environmentkit.h"
 #include "tests/reports/printtestkit.h"
 
@@ -80,6 +81,46 @@ TEST(ReportPrint, FiveFormsNumberTheirPagesAcrossTheWholeReport)
     ASSERT_GE(pages.size(), 12);
     for (int p = 0; p < 12; ++p)
         EXPECT_TRUE(pages[p].contains(QStringLiteral("Стр %1 из 12").arg(p + 1))) << p << pages[p].toStdString();
+}
+
+// "Печать..." counts the pages under the progress window and finishes it before the print
+// set-up dialog; the print then goes to a queue whose scheduler does not answer: the window's
+// thread goes on answering, a window of its own says the printer does not answer, and a cancel
+// there gives the print up with nothing sent and nothing said.
+TEST(ReportPrint, TheCountingWindowEndsBeforeTheDialogAndASilentQueueLeavesTheWindowAnswering)
+{
+    using namespace gui::testing;
+    for (const bool cancel : { false, true }) {
+        SCOPED_TRACE(cancel);
+        PrintFixture f;
+        f.forms.push_back(std::make_unique<PagesForm>(f.environment, 2, 2000));
+        StepLog window;
+        f.environment.Progress = &window;
+        bool countingUpAtTheDialog = true;
+        f.printers.onSetup = [&] { countingUpAtTheDialog = window.Visible(); };
+        const auto scheduler = std::make_shared<SilentScheduler>();
+        f.printers.pdf.clear();
+        f.printers.queues = scheduler;
+        f.printers.silence = std::chrono::milliseconds(0);
+        // The cancel comes once the window's thread has come round while the scheduler holds the job.
+        const WindowProbe probe(*scheduler, !cancel);
+        if (cancel)
+            window.cancel = [&] { return probe.ServedWhileBlocked; };
+        EXPECT_EQ(f.print(), !cancel);
+        EXPECT_EQ(window.steps.front(), "Формирование отчета");
+        EXPECT_FALSE(countingUpAtTheDialog);
+        EXPECT_FALSE(window.Visible());
+        EXPECT_EQ(scheduler->Submitted(), 1);
+        EXPECT_FALSE(scheduler->OnWindowThread());
+        EXPECT_TRUE(probe.ServedWhileBlocked);
+        EXPECT_TRUE(window.Said("Принтер не отвечает"));
+        EXPECT_TRUE(f.messages.errors.isEmpty());
+        if (cancel) {
+            scheduler->Release();
+            scheduler->AwaitWithdrawn();
+            EXPECT_EQ(scheduler->Withdrawn(), std::vector<int> { 7 });
+        }
+    }
 }
 
 TEST(ReportPrint, TheMainResultsOfADayAndAComparisonOfFourStudiesPrintToPdfWithTheirTotals)
