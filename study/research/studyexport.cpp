@@ -53,6 +53,7 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
     // Staged first, so that a target folder that takes no file gives the create error; it still
     // takes its name last, when every other file is in place.
     if (!set.StageBytes(target, bytes)) {
+        study.LastError = FailureCode(set.Fault(), study.LastError);
         study.LastWriteFault = set.Fault();
         return;
     }

@@ -156,6 +156,8 @@ TFileIdentity OpenedIdentity(const TResearch& study, const std::string& path)
 
 std::int32_t FailureCode(const TWriteFault& fault, std::int32_t failure)
 {
+    if (fault.Error == FileErrorMoved)
+        return StudyErrorMoved;
     return fault.Error == FileErrorReplaced ? StudyErrorReplaced : failure;
 }
 
@@ -337,7 +339,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     }
     TStudyFileSet set(files, env.BackupCopy);
     if (!set.StageBytes(rsh, bytes)) {
-        fail(StudyErrorCreate, set.Fault());
+        fail(FailureCode(set.Fault(), StudyErrorCreate), set.Fault());
         return;
     }
     const auto companion = [&](const std::string& source, std::string_view extension, bool rewritePrefix) {

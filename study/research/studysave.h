@@ -46,6 +46,10 @@ inline constexpr std::int32_t StudyErrorLink = -14;
 // The result of a save or an export whose signal file, under the name the study reads it from, is
 // no longer the file it opened (SignalFileReplaced): nothing is written.
 inline constexpr std::int32_t StudyErrorReplaced = -15;
+// The result of a save or an export whose folder is no longer the one at its name, or not the one
+// the lock held there is in (FileErrorMoved): nothing of it stays outside the folder it was
+// staged in, and no success is reported.
+inline constexpr std::int32_t StudyErrorMoved = -16;
 
 // What the savers take from the settings, and the file-operation seam.
 struct TStudySaveEnv
@@ -63,7 +67,7 @@ void NoteStudyFiles(TResearch& study);
 // OpenedFiles; unknown for a file the study did not have.
 TFileIdentity OpenedIdentity(const TResearch& study, const std::string& path);
 // The result code of a failed step: StudyErrorReplaced when a file was found replaced by another,
-// else `failure`.
+// StudyErrorMoved when the folder was, else `failure`.
 std::int32_t FailureCode(const TWriteFault& fault, std::int32_t failure);
 
 // Stages a copy of the study's signal file `source` as `ecg` in the set, with progress reported
@@ -109,6 +113,8 @@ TStudySaveEnv ProgramStudySaveEnv();
 //  -15  the signal file, the BP signal file or a companion is no longer the one the study opened
 //       (StudyErrorReplaced; nothing is written, also when it was replaced while the save ran:
 //       each is checked on the descriptor read or written)
+//  -16  the data folder was moved, or another put at its name, while the save ran
+//       (StudyErrorMoved; the save is taken back in the folder it was staged in)
 //   -4  a section cannot be written, or the signal or BP signal file cannot be copied or renamed
 //  -99  the user cancelled the signal copy
 // An empty FileName becomes the data folder (created when missing, EnsureDataFolder; -5 when it

@@ -1,0 +1,222 @@
+// A save or an export whose folder is moved away while it runs, a copy of that folder put at its
+// name (as two users of one shared folder may do to each other): every step is done in the folder
+// staged in, the copy is never written, and the failure says the folder was moved.
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "study/research/research.h"
+#include "study/research/studyexport.h"
+#include "study/research/studyfileops.h"
+#include "study/research/studylock.h"
+#include "study/research/studynames.h"
+#include "study/research/studysave.h"
+#include "studyfiles_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using studyfilestest::Bytes;
+using studyfilestest::kStart;
+using studyfilestest::ReadAll;
+using studyfilestest::Snapshot;
+
+constexpr std::int64_t kFrames = 250 * 40;
+
+// Moves `Folder` to `MovedTo` and puts a copy of it (its lock file copied too, as a copy of a
+// folder takes it) at its name just before the first operation `Operation` whose path ends with
+// `PathEnd` ("copy": its target, "link": the new name, "rename": the name taken), then lets that
+// operation run. `CopyMade` is the copy as it was made.
+struct SwappingFileOps : TStudyFileOps
+{
+    std::string Operation;
+    std::string PathEnd;
+    std::string Folder;
+    std::string MovedTo;
+    bool Swapped = false;
+    std::map<std::string, Bytes> CopyMade;
+
+    void SwapNow()
+    {
+        Swapped = true;
+        fs::rename(Folder, MovedTo);
+        fs::copy(MovedTo, Folder, fs::copy_options::recursive);
+        CopyMade = Snapshot(Folder);
+    }
+
+    TFileResult Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
+        std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected) override
+    {
+        swap("copy", target);
+        return TStudyFileOps::Copy(source, target, progress, operation, head, limit, expected);
+    }
+    TFileResult WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) override
+    {
+        swap("write", path);
+        return TStudyFileOps::WriteFile(path, bytes);
+    }
+    TFileResult Link(const std::string& existing, const std::string& alias) override
+    {
+        swap("link", alias);
+        return TStudyFileOps::Link(existing, alias);
+    }
+    TFileResult Rename(const std::string& from, const std::string& to) override
+    {
+        swap("rename", to);
+        return TStudyFileOps::Rename(from, to);
+    }
+    TFileResult Remove(const std::string& path) override
+    {
+        swap("remove", path);
+        return TStudyFileOps::Remove(path);
+    }
+
+private:
+    void swap(const char* operation, const std::string& path)
+    {
+        if (!Swapped && Operation == operation && path.ends_with(PathEnd))
+            SwapNow();
+    }
+};
+
+class StudyFolderTest : public researchtest::StudyScratchTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        fs::create_directories(path("data"));
+        env.Settings.DataPath = path("data") + "/";
+        saveEnv = MakeStudySaveEnv(env.Settings, env.Defaults);
+    }
+
+    // A recording as an import leaves it in "import/<name>" (".ecg", ".reo", ".wav"), and a
+    // chest study of Петров opened on it.
+    TResearch& importedStudy(const std::string& name, std::uint32_t seed)
+    {
+        fs::create_directories(path("import"));
+        const std::string source = path("import/" + name);
+        studyfilestest::WriteRecording(source + ".ecg", 3, kFrames, seed);
+        studyfilestest::WriteRecording(source + ".reo", 1, 500, seed + 1);
+        studyfilestest::WriteAll(source + ".wav", Bytes(3000, static_cast<std::uint8_t>(seed)));
+        TResearch& s = fresh();
+        EXPECT_TRUE(s.Signal->Open(source + ".ecg"));
+        s.Kind = StudyKindChest;
+        s.SetStartTime(kStart);
+        s.Patient->SetName("Петров Пётр Ильич");
+        s.Loaded = true;
+        NoteStudyFiles(s);
+        return s;
+    }
+
+    TStudySaveEnv saveEnv;
+};
+
+// A study saved in "data", then another recording of the same patient and start saved (the first
+// save of an imported study: its default name is the saved one's) or exported onto it, under the
+// lock of that name, while the folder is swapped for a copy at each step of the work: before the
+// first staging (while the overwrite question was up), at a staging, at the list of changes, at a
+// second name, at a rename into place and at the removal of the old study file. The copy is left
+// byte for byte as it was, the moved folder keeps the old study, and the result is the moved
+// folder's.
+TEST_F(StudyFolderTest, AFolderSwappedForACopyAtAnyStepLeavesTheCopyAsItWas)
+{
+    struct Step
+    {
+        const char* what;
+        const char* operation; // empty: before the work starts
+        const char* pathEnd;
+    };
+    const Step steps[] = {
+        { "before the first staging", "", "" },
+        { "at the staging of the signal", "copy", ".ecg.new" },
+        { "at the list of changes", "write", ".commit" },
+        { "at a second name", "link", ".undo" },
+        { "at a rename into place", "rename", ".ecg" },
+        { "at the removal of the old study file", "remove", ".rsh" },
+    };
+    for (const bool exporting : { false, true }) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(exporting ? "export, " : "save, ") + step.what);
+            fs::remove_all(path("data"));
+            fs::remove_all(path("moved"));
+            fs::create_directories(path("data"));
+            TResearch& saved = importedStudy("one", 1);
+            Save(saved, true, false, saveEnv);
+            ASSERT_EQ(saved.LastError, 0);
+            const std::string base = saved.FileName;
+            const auto before = Snapshot(path("data"));
+
+            TResearch& s = importedStudy("two", 5);
+            ASSERT_TRUE(DefaultFileExists(s, saveEnv));
+            TStudyLock lock;
+            ASSERT_EQ(lock.Take(base + ".rsh"), TStudyLock::State::Held);
+            SwappingFileOps files;
+            files.Folder = path("data");
+            files.MovedTo = path("moved");
+            files.Operation = step.operation;
+            files.PathEnd = step.pathEnd;
+            if (files.Operation.empty())
+                files.SwapNow();
+            TStudySaveEnv swapping = saveEnv;
+            swapping.Files = &files;
+            if (exporting)
+                SaveCopy(s, base, ExportToFile, swapping);
+            else
+                Save(s, true, false, swapping);
+
+            ASSERT_TRUE(files.Swapped);
+            EXPECT_EQ(s.LastError, StudyErrorMoved);
+            EXPECT_EQ(s.LastWriteFault.Error, FileErrorMoved);
+            EXPECT_EQ(Snapshot(path("data")), files.CopyMade) << "the copy is left as it was";
+            auto moved = Snapshot(path("moved"));
+            moved.erase(ExtractFileName(TStudyLock::LockFileName(base + ".rsh")));
+            EXPECT_EQ(moved, before) << "the moved folder keeps the old study";
+            EXPECT_EQ(s.Signal->FileName, path("import/two.ecg")) << "the study stays on its own files";
+        }
+    }
+}
+
+// Opening a study finishes a commit cut off in its folder only in the folder of the lock held:
+// a folder swapped for a copy between the lock and the recovery keeps its list and staged file,
+// for whoever holds that copy.
+TEST_F(StudyFolderTest, RecoveryActsOnlyInTheFolderOfTheLockHeld)
+{
+    TResearch& s = importedStudy("one", 1);
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    const std::string rsh = s.FileName + ".rsh";
+    const std::string ecg = s.FileName + ".ecg";
+    // A commit cut off once its list was written: the new signal waits under its staged name.
+    const Bytes newSignal(4096, 0x42);
+    studyfilestest::WriteAll(TStudyFileSet::StagingName(ecg), newSignal);
+    {
+        std::ofstream list(TStudyFileSet::CommitListName(rsh), std::ios::trunc);
+        list << "P " << ExtractFileName(ecg) << "\n";
+    }
+
+    TStudyLock lock;
+    ASSERT_EQ(lock.Take(rsh), TStudyLock::State::Held);
+    fs::rename(path("data"), path("moved"));
+    fs::copy(path("moved"), path("data"), fs::copy_options::recursive);
+    const auto copy = Snapshot(path("data"));
+    const auto moved = Snapshot(path("moved"));
+    RecoverStudyFiles(rsh, SystemStudyFileOps());
+    EXPECT_EQ(Snapshot(path("data")), copy) << "another copy's list is its holder's to finish";
+    EXPECT_EQ(Snapshot(path("moved")), moved) << "nor is the folder moved away touched by its old name";
+
+    // Put back where the lock is, the same recovery finishes the commit.
+    fs::remove_all(path("data"));
+    fs::rename(path("moved"), path("data"));
+    RecoverStudyFiles(rsh, SystemStudyFileOps());
+    EXPECT_FALSE(fs::exists(TStudyFileSet::CommitListName(rsh)));
+    EXPECT_EQ(ReadAll(ecg), newSignal);
+}
+
+} // namespace
