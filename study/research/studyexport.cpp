@@ -1,5 +1,6 @@
 #include "study/research/studyexport.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -181,9 +182,15 @@ void SaveAs(TResearch& study, const std::string& path, std::int32_t mode, bool k
         MakeBackupCopy(path);
     const TZipProgress bound(study.Progress());
     const TPackoraParameters parameters = ZipParameters(bound.Routine(), FileOperationCompress, compression);
+    errno = 0;
     const std::int32_t result = library.CreateZip(path.c_str(), ZipFileListText(written).c_str(), &parameters);
-    if (result == PackoraCancelled)
+    const int why = errno;
+    if (result == PackoraCancelled) {
         study.LastError = StudyCancelled;
-    else if (result != PackoraOk)
+    } else if (result != PackoraOk) {
+        // The archive is the file that failed, with the library's reason as the other exports give
+        // theirs.
         study.LastError = failure;
+        study.LastWriteFault = { path, why != 0 ? why : FileErrorUnknown };
+    }
 }

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "study/research/research.h"
@@ -217,6 +221,96 @@ TEST_F(StudyFolderTest, RecoveryActsOnlyInTheFolderOfTheLockHeld)
     RecoverStudyFiles(rsh, SystemStudyFileOps());
     EXPECT_FALSE(fs::exists(TStudyFileSet::CommitListName(rsh)));
     EXPECT_EQ(ReadAll(ecg), newSignal);
+}
+
+// The prefix of the signal, rewritten in place by a second save, fails at its first byte and so
+// does every write meant to put it back: the file is as it was, and the failure says nothing of a
+// file left changed.
+TEST_F(StudyFolderTest, AHeadWriteThatFailedAtItsFirstByteLeavesNothingChanged)
+{
+    struct NothingWritten : TStudyFileOps
+    {
+        int Refused = 0;
+        TFileResult WriteHead(const std::string& path, std::span<const std::uint8_t> bytes, TFileIdentity expected,
+            std::vector<std::uint8_t>* old) override
+        {
+            if (!path.ends_with(".ecg"))
+                return TStudyFileOps::WriteHead(path, bytes, expected, old);
+            // What the head replaces is read, as the real write reads it, and then not one byte
+            // goes in.
+            ++Refused;
+            if (old != nullptr) {
+                old->assign(bytes.size(), 0);
+                old->resize(ReadHead(path, *old));
+            }
+            return { EIO };
+        }
+    } files;
+    TResearch& s = importedStudy("one", 1);
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    s.Patient->SetName("Сидоров Семён");
+    const auto before = Snapshot(path("data"));
+    TStudySaveEnv failing = saveEnv;
+    failing.Files = &files;
+    Save(s, true, false, failing);
+    EXPECT_GT(files.Refused, 0);
+    EXPECT_NE(s.LastError, 0);
+    EXPECT_EQ(s.LastWriteFault.Path, s.FileName + ".ecg");
+    EXPECT_EQ(s.LastWriteFault.Error, EIO);
+    EXPECT_EQ(s.LastWriteFault.LeftChanged, "") << "the file is as it was";
+    EXPECT_EQ(Snapshot(path("data")), before);
+}
+
+// The study's acceleration channel is replaced by another file after the study was opened: the
+// save is refused naming that file, not the signal.
+TEST_F(StudyFolderTest, AReplacedCompanionIsNamedByItsOwnName)
+{
+    TResearch& s = importedStudy("one", 1);
+    studyfilestest::WriteRecording(path("import/one.acc"), 1, 500, 3);
+    NoteStudyFiles(s);
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    const std::string acc = s.FileName + ".acc";
+    ASSERT_TRUE(fs::exists(acc));
+    studyfilestest::WriteRecording(path("other.acc"), 1, 500, 9);
+    fs::rename(path("other.acc"), acc);
+    const auto before = Snapshot(path("data"));
+    s.Patient->SetName("Сидоров Семён");
+    Save(s, true, false, saveEnv);
+    EXPECT_EQ(s.LastError, StudyErrorReplaced);
+    EXPECT_EQ(s.LastWriteFault.Path, acc);
+    EXPECT_EQ(s.LastWriteFault.Error, FileErrorReplaced);
+    EXPECT_EQ(Snapshot(path("data")), before);
+}
+
+// Exported as a zip archive or an EDF recording onto a disk with less room than the copy needs,
+// the study's export fails with the system's reason, as its other exports do. The small disk is a
+// tmpfs mounted in a mount namespace of the test's own child (which needs root, as CI runs).
+TEST_F(StudyFolderTest, AZipOrEdfExportOntoANearlyFullDiskSaysTheDiskIsFull)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a small disk of the test's own is mounted by root only";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* extension : { ".zip", ".edf" }) {
+        SCOPED_TRACE(extension);
+        EXPECT_EXIT(
+            {
+                const std::string disk = path("disk");
+                fs::create_directories(disk);
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+                    std::exit(10);
+                // Half the disk taken: room for the study file, not for its signal.
+                studyfilestest::WriteAll(disk + "/taken", Bytes(32 * 1024, 1));
+                TResearch& s = importedStudy("one", 1);
+                SaveAs(s, disk + "/copy" + extension, ExportToFile, false, saveEnv);
+                if (s.LastError != StudyErrorSection)
+                    std::exit(11);
+                std::exit(s.LastWriteFault.Error == ENOSPC ? 0 : 12);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace
