@@ -223,9 +223,21 @@ bool EnsureDataFolder(const std::string& folder)
     return true;
 }
 
+namespace {
+
+TStudyFileOps* g_programFiles = nullptr;
+
+} // namespace
+
+void SetProgramStudyFileOps(TStudyFileOps* files)
+{
+    g_programFiles = files;
+}
+
 TStudySaveEnv MakeStudySaveEnv(const TAppSettings& settings, const TDefaults& defaults)
 {
     TStudySaveEnv env;
+    env.Files = g_programFiles;
     env.DataPath = StudyDataFolder(settings);
     env.BackupCopy = settings.BackupCopy;
     env.Prefix.BpSignal = defaults.BpSignal;

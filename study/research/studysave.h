@@ -100,6 +100,11 @@ std::string StudyDataFolder(const TAppSettings& settings);
 // false, errno tells why.
 bool EnsureDataFolder(const std::string& folder);
 
+// The file-operation seam MakeStudySaveEnv gives the saves and exports that the program starts
+// through its study (TResearch::Save, SaveAs, RewriteStudyFile): null, the real file system. A
+// test of the windows puts its own here for the span of a command.
+void SetProgramStudyFileOps(TStudyFileOps* files);
+
 // The settings' data folder, or DefaultDataFolder when none is set.
 TStudySaveEnv MakeStudySaveEnv(const TAppSettings& settings, const TDefaults& defaults);
 // From AppSettings() and Defaults().
