@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/fileutils.h"
 #include "study/research/studyfileops.h"
 #include "study/research/studysave.h"
+#include "widgets/kit/messagewnd.h"
 #include "commandwindowkit.h"
 
 namespace {
@@ -98,6 +100,45 @@ TEST_F(StudyFolderCommands, AFolderSwappedForACopyWhileItIsWrittenIsLeftAsItWas)
         wnd.reset();
         study.Clear();
     }
+}
+
+// The first save of an imported study whose default name is a saved study: the data folder is
+// swapped for a copy while the overwrite question is up. The save that follows the answer writes
+// nothing into the copy, reports no success and says the folder was moved.
+TEST_F(StudyFolderCommands, AFolderSwappedDuringTheOverwriteQuestionGetsNothing)
+{
+    SaveStudy("import", "first");
+    const std::string name = ExtractFileName(study.DefaultFileName());
+    SaveStudy("import", name); // the imported recording, its study under the default name
+    fs::create_directories(path("data"));
+    for (const char* extension : { ".rsh", ".ecg", ".ad" })
+        fs::copy_file(path("import/" + name + extension), path("data/" + name + extension));
+    study.FileName.clear();
+    ASSERT_TRUE(study.DefaultFileExists());
+
+    studyfilestest::SwappingFileOps files;
+    files.Folder = path("data");
+    files.MovedTo = path("moved");
+    ScopedMessageScript swapping([&](const TMessageWnd& box) {
+        boxes.push_back(box.windowTitle() + QStringLiteral(": ") + box.MessageText());
+        if (box.MessageText().endsWith(QStringLiteral("Перезаписать?")))
+            files.SwapNow();
+        return kMrYes;
+    });
+    auto wnd = MakeWindow();
+    wnd->Modified = true;
+    EXPECT_FALSE(wnd->SaveStudy());
+
+    ASSERT_TRUE(files.Swapped);
+    EXPECT_EQ(studyfilestest::Snapshot(path("data")), files.CopyMade) << "the copy is left as it was";
+    EXPECT_EQ(boxes,
+        std::vector<QString>({ QStringLiteral("Предупреждение: Данное исследование уже существует в базе данных. "
+                                              "Перезаписать?"),
+            QString::fromStdString("Ошибка: Исследование не сохранено: после открытия исследования его папка "
+                                   "перемещена или переименована либо заменен файл блокировки ."
+                + name + ".rsh.lock.") }));
+    EXPECT_TRUE(study.FileName.empty() || wnd->StudyReadOnly()) << "not taken for saved";
+    EXPECT_TRUE(wnd->Modified);
 }
 
 } // namespace
