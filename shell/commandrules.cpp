@@ -68,8 +68,7 @@ std::string SignalReplacedText(const std::string& notDone, const std::string& fi
     const std::string extension = core::ToLowerUtf8(ExtractFileExt(file));
     if (file.empty() || extension == ".ecg")
         return "Исследование " + notDone + ": после его открытия файл ЭКГ в папке исследования заменен другим файлом";
-    return "Исследование " + notDone + ": после его открытия файл " + ExtractFileName(file)
-        + " заменен другим файлом";
+    return "Исследование " + notDone + ": после его открытия файл " + ExtractFileName(file) + " заменен другим файлом";
 }
 
 std::string MovedFolderReason(const std::string& studyFile)

@@ -184,7 +184,8 @@ std::int32_t CreateArchive(const char* zipPath, const char* fileList, const TPac
         const bool cancelled = progress.Cancel || zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_CANCELLED;
         zip_error_t failed;
         zip_error_init(&failed);
-        zip_error_set(&failed, zip_error_code_zip(zip_get_error(archive)), zip_error_code_system(zip_get_error(archive)));
+        zip_error_set(
+            &failed, zip_error_code_zip(zip_get_error(archive)), zip_error_code_system(zip_get_error(archive)));
         zip_discard(archive);
         LeaveSystemError(&failed);
         zip_error_fini(&failed);

@@ -121,8 +121,8 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string temp = hiddenSibling(name,
                 ("." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".part").c_str());
-            const int fd = ::openat(
-                folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+            const int fd
+                = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
             if (fd >= 0)
                 return std::unique_ptr<FolderTarget>(new FolderTarget(fd, folder, temp, name));
             if (errno != EEXIST && errno != EINTR)
@@ -191,8 +191,8 @@ private:
 class FolderCopyAccess final : public CopyFileAccess
 {
 public:
-    FolderCopyAccess(CopyFileAccess& inner, int fd, std::span<const std::uint8_t> head, std::int64_t limit,
-        int folder, std::string name)
+    FolderCopyAccess(CopyFileAccess& inner, int fd, std::span<const std::uint8_t> head, std::int64_t limit, int folder,
+        std::string name)
         : m_inner(inner)
         , m_fd(fd)
         , m_head(head)
@@ -629,8 +629,8 @@ bool readIn(int folder, const std::string& name, std::size_t limit, std::string&
 // over and removes files: every name must be a file of this study in the list's own folder (its
 // base name byte for byte, one of the study's extensions) that no other study's file reads as its
 // own, or the whole list is void.
-bool readCommitList(int folder, const std::string& list, const std::string& stem,
-    const std::vector<std::string>& names, std::vector<ListedChange>& changes)
+bool readCommitList(int folder, const std::string& list, const std::string& stem, const std::vector<std::string>& names,
+    std::vector<ListedChange>& changes)
 {
     changes.clear();
     std::string text;
@@ -697,7 +697,9 @@ bool TStudyFileSet::openFolder(const std::string& target)
 
 bool TStudyFileSet::folderStillOurs(const std::string& target)
 {
-    if (m_folder < 0)
+    // A target outside the set's folder is refused by openFolder.
+    if (m_folder < 0 || nameStart(target) != m_folderPath.size()
+        || target.compare(0, m_folderPath.size(), m_folderPath) != 0)
         return openFolder(target);
     // The folder at its name is the one open, and every lock this program holds there is in it:
     // else the folder was moved (perhaps with another copy put at its name), and nothing more of
@@ -722,11 +724,6 @@ bool TStudyFileSet::folderStillOurs(const std::string& target)
         return false;
     }
     return true;
-}
-
-bool TStudyFileSet::Open(const std::string& studyFile)
-{
-    return folderStillOurs(studyFile);
 }
 
 bool TStudyFileSet::removeInFolder(const std::string& path)
@@ -874,9 +871,7 @@ void TStudyFileSet::restoreHeads()
         // failed at its first byte wrote nothing); only one that differs is put back, and only one
         // that still differs then is said to be left changed.
         std::vector<std::uint8_t> now(h.Old.size());
-        const auto unchanged = [&] {
-            return m_files.ReadHead(h.Path, now) == now.size() && now == h.Old;
-        };
+        const auto unchanged = [&] { return m_files.ReadHead(h.Path, now) == now.size() && now == h.Old; };
         if (!unchanged() && !m_files.WriteHead(h.Path, h.Old, h.Expected) && !unchanged()
             && m_fault.LeftChanged.empty())
             m_fault.LeftChanged = h.Path;

@@ -147,7 +147,7 @@ TStudyFileOps& SystemStudyFileOps();
 // back (the new ones back to their staged names first, so that a kill during that too is
 // finished by RecoverStudyFiles), then removes the list.
 //
-// Every step is done in one folder, opened at the set's first step (Open, or the first staging)
+// Every step is done in one folder, opened at the set's first step (its first staging)
 // and reached through its descriptor from then on (TStudyFileOps::ReachThrough): staging, the
 // list, the second names, the renames, the removals and the restore after a failure. Before each
 // staging and each step of the commit, and once more after it, the folder at its name must still
@@ -164,11 +164,6 @@ public:
     ~TStudyFileSet();
     TStudyFileSet(const TStudyFileSet&) = delete;
     TStudyFileSet& operator=(const TStudyFileSet&) = delete;
-
-    // Opens the folder of `studyFile` as the set's folder and checks it, before anything else is
-    // done there; false, the fault noted, when it cannot be opened or is not the folder of its name
-    // and of the locks held there. The first staging does it when this was not called.
-    bool Open(const std::string& studyFile);
 
     // The temporary name a file for `target` is staged under.
     static std::string StagingName(const std::string& target);

@@ -47,8 +47,9 @@ TEST_F(StudyFolderCommands, AFolderSwappedForACopyWhileItIsWrittenIsLeftAsItWas)
         { "export, at the list of changes", Command::Export, "write", ".copy.rsh.commit" },
         { "export, at a rename into place", Command::Export, "rename", "copy.ecg" },
     };
-    const QString saveMoved = QStringLiteral("Ошибка: Исследование не сохранено: после открытия исследования его папка "
-                                             "перемещена или переименована либо заменен файл блокировки .kept.rsh.lock.");
+    const QString saveMoved
+        = QStringLiteral("Ошибка: Исследование не сохранено: после открытия исследования его папка "
+                         "перемещена или переименована либо заменен файл блокировки .kept.rsh.lock.");
     const QString exportMoved
         = QStringLiteral("Ошибка: Исследование не экспортировано: после открытия исследования его папка перемещена или "
                          "переименована либо заменен файл блокировки .copy.rsh.lock");
