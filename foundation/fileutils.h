@@ -120,6 +120,9 @@ inline constexpr int FileErrorNotRegular = -5; // a folder, device or link where
 inline constexpr int FileErrorUnknown = -6; // the operation failed and the system gave no reason
 inline constexpr int FileErrorNotSignal = -7; // no signal prefix, or one that gives no channel count
 inline constexpr int FileErrorNoFrames = -8; // the file holds no frame of the stretch asked for
+// The folder written in is no longer the one at its name, or not the one the lock held there is in
+// (moved or renamed, or another folder, a copy, put at its name, since the writing began).
+inline constexpr int FileErrorMoved = -9;
 
 // A file that could not be written and the reason (an errno value or a FileError reason, 0 when
 // none was given): what a failed save tells the user. Empty Path: no such fault. LeftChanged names

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 
+#include "core/codepage.h"
+#include "foundation/fileutils.h"
 #include "foundation/textutils.h"
 #include "study/research/research.h"
+#include "study/research/studylock.h"
 #include "study/research/studysave.h"
 
 std::int64_t FragmentSamples(const std::vector<TSelectedInterval>& selection)
@@ -59,14 +62,26 @@ std::string StudyLoadErrorText(std::int32_t code)
     }
 }
 
-std::string SignalReplacedReason()
+std::string SignalReplacedReason(const std::string& file)
 {
-    return "после его открытия файл ЭКГ в папке исследования заменен другим файлом";
+    // The signal by what it is; any other file (a companion, the BP signal) by its name.
+    const std::string extension = core::ToLowerUtf8(ExtractFileExt(file));
+    if (file.empty() || extension == ".ecg")
+        return "после его открытия файл ЭКГ в папке исследования заменен другим файлом";
+    return "после его открытия файл " + ExtractFileName(file) + " заменен другим файлом";
 }
 
-std::string SignalReplacedText(const std::string& notDone)
+std::string SignalReplacedText(const std::string& notDone, const std::string& file)
 {
-    return "Исследование " + notDone + ": " + SignalReplacedReason();
+    return "Исследование " + notDone + ": " + SignalReplacedReason(file);
+}
+
+std::string MovedFolderReason(const std::string& studyFile)
+{
+    std::string lockName = TStudyLock::LockFileName(studyFile);
+    lockName.erase(0, lockName.find_last_of('/') + 1);
+    return "после открытия исследования его папка перемещена или переименована либо заменен файл блокировки "
+        + lockName;
 }
 
 std::string WriteFaultReason(int error)
@@ -99,6 +114,8 @@ std::string WriteFaultReason(int error)
         return "у файла есть другие имена (жесткие ссылки), и запись в него изменила бы файлы под этими именами";
     case FileErrorReplaced:
         return "после открытия исследования файл заменен другим файлом";
+    case FileErrorMoved:
+        return "папка перемещена или заменена другой";
     case FileErrorShrank:
         return "файл уменьшился во время копирования";
     case FileErrorStopped:
@@ -124,7 +141,10 @@ std::string StudySaveErrorText(std::int32_t code, bool studyFiles, const TWriteF
                "файл, и запись через неё изменила бы чужие данные. Замените ссылку самим файлом "
                "исследования и сохраните снова";
     if (code == StudyErrorReplaced)
-        return SignalReplacedText("не сохранено") + ", и сохранение смешало бы данные разных исследований"
+        return SignalReplacedText("не сохранено", fault.Path) + ", и сохранение смешало бы данные разных исследований"
+            + LeftChangedText(fault);
+    if (code == StudyErrorMoved)
+        return "Исследование не сохранено: " + MovedFolderReason(ChangeFileExt(fault.Path, ".rsh"))
             + LeftChangedText(fault);
     if (fault.DiskFull() && fault.LeftChanged.empty())
         return studyFiles ? "Недостаточно места на диске для сохранения файлов исследования"

@@ -57,8 +57,12 @@ std::string LeftChangedText(const TWriteFault& fault);
 // first `saved` of `parts`.
 std::string SplitStoppedText(
     std::int32_t code, const TWriteFault& fault, const std::vector<std::string>& parts, std::int32_t saved);
-// A save or an export refused because the study's signal file is no longer the one it opened
-// (StudyErrorReplaced): "Исследование " + `notDone` + what happened.
-std::string SignalReplacedText(const std::string& notDone);
+// A save or an export refused because a file of the study is no longer the one it opened
+// (StudyErrorReplaced): "Исследование " + `notDone` + what happened to `file` (the signal's words
+// for the signal file or none given, else that file's name).
+std::string SignalReplacedText(const std::string& notDone, const std::string& file = {});
 // What happened to such a study, as the reason it is open for reading only.
-std::string SignalReplacedReason();
+std::string SignalReplacedReason(const std::string& file = {});
+// Why a study whose folder was moved or renamed, or whose lock file `studyFile`'s lock was
+// replaced, since it was opened is not written (StudyErrorMoved; to follow "Исследование не ...: ").
+std::string MovedFolderReason(const std::string& studyFile);

@@ -137,7 +137,10 @@ std::string StudyExportErrorText(std::int32_t code, const std::string& fileName,
     if (text.empty() || fault.Empty())
         return text;
     if (code == StudyErrorReplaced)
-        return text + LeftChangedText(fault);
+        return SignalReplacedText("не экспортировано", fault.Path) + LeftChangedText(fault);
+    if (code == StudyErrorMoved)
+        return "Исследование не экспортировано: " + MovedFolderReason(ChangeFileExt(fault.Path, ".rsh"))
+            + LeftChangedText(fault);
     // The file the chosen name stands for, or another of the copy's files: that one is named.
     const std::string faultName = ExtractFileName(fault.Path);
     if (faultName != fileName)
@@ -169,6 +172,8 @@ std::string exportErrorText(std::int32_t code, const std::string& fileName)
         return "Устройство записи на компакт-диски занято";
     case StudyErrorReplaced:
         return SignalReplacedText("не экспортировано");
+    case StudyErrorMoved:
+        return "Исследование не экспортировано: папка перемещена или переименована";
     case StudyErrorFormatImpossible:
         return "Экспорт текущего исследования в данный формат невозможен";
     default:

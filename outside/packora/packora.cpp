@@ -113,6 +113,13 @@ void* OperationContext(const TPackoraParameters* parameters)
 
 // ---- Creating -----------------------------------------------------------------------------------
 
+// A failed write leaves the system's reason in errno, as the C library's calls do (0 when the
+// failure was no call of the system's): a caller can tell a full disk from a damaged source.
+void LeaveSystemError(zip_error_t* error)
+{
+    errno = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+}
+
 std::int32_t CreateArchive(const char* zipPath, const char* fileList, const TPackoraParameters* parameters)
 {
     if (!zipPath || !*zipPath || !fileList || !UsableParameters(parameters))
@@ -145,8 +152,13 @@ std::int32_t CreateArchive(const char* zipPath, const char* fileList, const TPac
     // libzip writes the archive under a temporary name beside the target and renames it into
     // place in zip_close(); until then an existing file of that name is left as it was.
     zip_t* archive = zip_open(zipPath, ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive)
+    if (!archive) {
+        zip_error_t opened;
+        zip_error_init_with_code(&opened, error);
+        LeaveSystemError(&opened);
+        zip_error_fini(&opened);
         return PackoraWriteFailed;
+    }
     const std::uint32_t level = parameters->Compression > 9 ? 9 : parameters->Compression;
     for (const auto& file : files) {
         zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
@@ -170,7 +182,13 @@ std::int32_t CreateArchive(const char* zipPath, const char* fileList, const TPac
     zip_register_cancel_callback_with_state(archive, ZipCancel, nullptr, &progress);
     if (zip_close(archive) != 0) {
         const bool cancelled = progress.Cancel || zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_CANCELLED;
+        zip_error_t failed;
+        zip_error_init(&failed);
+        zip_error_set(
+            &failed, zip_error_code_zip(zip_get_error(archive)), zip_error_code_system(zip_get_error(archive)));
         zip_discard(archive);
+        LeaveSystemError(&failed);
+        zip_error_fini(&failed);
         return cancelled ? PackoraCancelled : PackoraWriteFailed;
     }
     return PackoraOk;

@@ -16,7 +16,8 @@
 // written, an existing file of that name untouched); any other value a failure (same guarantee):
 //   1 bad arguments (null, empty list, malformed list text, block size below PackoraParametersSize);
 //   2 two listed files share a base name, or a listed item is not a regular file that can be read;
-//   3 the archive could not be written.
+//   3 the archive could not be written; errno then holds the system's reason (ENOSPC for a full
+//     disk), or 0 when no call of the system's failed.
 // The list is the files' paths joined with ";" in the delimited-text form: an item that holds a
 // blank, a double quote or ";" is enclosed in double quotes with inner quotes doubled. The archive
 // is written under a temporary name beside the target and renamed into place when complete.

@@ -161,10 +161,7 @@ bool TStudyFilesController::claimForCommand(TStudyLock& lock, const std::string&
 
 std::string TStudyFilesController::movedStudyText(const std::string& studyFile)
 {
-    std::string lockName = TStudyLock::LockFileName(studyFile);
-    lockName.erase(0, lockName.find_last_of('/') + 1);
-    return "после открытия исследования его папка перемещена или переименована либо заменен файл блокировки "
-        + lockName;
+    return MovedFolderReason(studyFile);
 }
 
 bool TStudyFilesController::refusedAsMoved(const std::string& target)
@@ -189,7 +186,7 @@ void TStudyFilesController::turnReadOnlyWhenReplaced(std::int32_t code)
         return;
     m_studyLock.Release();
     m_readOnlyStudy = file;
-    m_readOnlyWhy = SignalReplacedReason();
+    m_readOnlyWhy = SignalReplacedReason(m_research != nullptr ? m_research->LastWriteFault.Path : std::string {});
 }
 
 std::string TStudyFilesController::readOnlyMessage() const

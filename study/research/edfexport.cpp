@@ -6,6 +6,10 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "foundation/appsettings.h"
 #include "foundation/fileutils.h"
 #include "foundation/pacedprogress.h"
@@ -132,6 +136,43 @@ std::int32_t writeRecords(
     return 0;
 }
 
+// Whether the file system can say no to more room: one that cannot reserve says nothing.
+bool refusedRoom(int result)
+{
+    return result != 0 && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL;
+}
+
+// Room for the signal's samples, asked of the file EDFlib writes (open as `fd`) before it writes
+// anything: EDFlib loses the system's reason of a failed write, so a disk without that room is
+// found here, with its reason. -4 with `error` set, or 0.
+std::int32_t reserveRoom(int fd, const TEcgSource& signal, int& error)
+{
+    const off_t samples = static_cast<off_t>(signal.SampleCount / kSamplesPerSecond * kSamplesPerSecond)
+        * signal.Channels * static_cast<off_t>(sizeof(std::int16_t));
+    if (samples > 0 && refusedRoom(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, samples))) {
+        error = errno;
+        return -4;
+    }
+    return 0;
+}
+
+// Why a write into the file open as `fd` failed, asked of that descriptor after EDFlib lost it:
+// an error its data met on their way to the disk, else a full disk found by asking room for one
+// more block; 0 when neither tells.
+int reasonOf(int fd)
+{
+    if (::fsync(fd) != 0)
+        return errno;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (refusedRoom(::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, 65536)))
+        return errno;
+    return 0;
+}
+
 } // namespace
 
 bool HasEdfSignal(const TResearch& study)
@@ -175,7 +216,9 @@ void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
 
     TPacedProgress progress(study.Progress(), progressCode, core::ProgressPacer::Start::HoldsOff);
     int error = 0;
-    std::int32_t status = writeRecords(lib, handle, study, digitalLimit, progress, error);
+    std::int32_t status = reserveRoom(part.Descriptor(), signal, error);
+    if (status == 0)
+        status = writeRecords(lib, handle, study, digitalLimit, progress, error);
     if (status == 0)
         progress.Report(100, 100);
     errno = 0;
@@ -194,6 +237,8 @@ void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
         status = -4;
         error = errno;
     }
+    if (status == -4 && error == 0 && part.Descriptor() >= 0)
+        error = reasonOf(part.Descriptor());
     if (status == -4)
         study.LastWriteFault = { fileName, error != 0 ? error : FileErrorUnknown, {} };
     study.LastError = status; // the part file of a failed export goes with `part`

@@ -1,5 +1,6 @@
 #include "study/research/studyexport.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -53,6 +54,7 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
     // Staged first, so that a target folder that takes no file gives the create error; it still
     // takes its name last, when every other file is in place.
     if (!set.StageBytes(target, bytes)) {
+        study.LastError = FailureCode(set.Fault(), study.LastError);
         study.LastWriteFault = set.Fault();
         return;
     }
@@ -82,7 +84,7 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
                 study.LastWriteFault = set.Fault();
             return;
         }
-        placed[ChangeFileExt(path, ".ecg")] = StagedIdentity(set, ChangeFileExt(path, ".ecg"));
+        placed[ChangeFileExt(path, ".ecg")] = set.StagedIdentity(ChangeFileExt(path, ".ecg"));
         if (!CopyCompanionFile(study, set, source, path, ".reo", true, env.Prefix, &placed)
             || !CopyCompanionFile(study, set, source, path, ".rsp", true, env.Prefix, &placed)
             || !CopyCompanionFile(study, set, source, path, ".scr", false, env.Prefix, &placed)) {
@@ -106,7 +108,7 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
                 failed();
                 return;
             }
-            placed[ad] = StagedIdentity(set, ad);
+            placed[ad] = set.StagedIdentity(ad);
         } else if (const TFileIdentity kept = OpenedIdentity(study, source); kept.Known()) {
             placed[source] = kept;
         }
@@ -187,9 +189,15 @@ void SaveAs(TResearch& study, const std::string& path, std::int32_t mode, bool k
         MakeBackupCopy(path);
     const TZipProgress bound(study.Progress());
     const TPackoraParameters parameters = ZipParameters(bound.Routine(), FileOperationCompress, compression);
+    errno = 0;
     const std::int32_t result = library.CreateZip(path.c_str(), ZipFileListText(written).c_str(), &parameters);
-    if (result == PackoraCancelled)
+    const int why = errno;
+    if (result == PackoraCancelled) {
         study.LastError = StudyCancelled;
-    else if (result != PackoraOk)
+    } else if (result != PackoraOk) {
+        // The archive is the file that failed, with the library's reason as the other exports give
+        // theirs.
         study.LastError = failure;
+        study.LastWriteFault = { path, why != 0 ? why : FileErrorUnknown };
+    }
 }

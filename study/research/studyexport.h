@@ -17,7 +17,10 @@ class TResearch;
 //  -99  the user cancelled the signal copy or the packing
 // An ".edf" target is the EDF+ export (ExportEdf), with its own codes. A failed write leaves its
 // file and reason in study.LastWriteFault; -15 (StudyErrorReplaced) when the signal, the BP
-// signal or a companion the study opened was replaced under its name, also while the copy ran.
+// signal or a companion the study opened was replaced under its name, also while the copy ran;
+// -16 (StudyErrorMoved) when the target's folder was moved, or another put at its name, while the
+// copy was written there (nothing is written into a folder put at its name). A zip archive that
+// could not be written names itself with the library's reason.
 // The study object is unchanged but for LastError, ExportTime and ST and QT results that were
 // stale; FileName, the signal and the BP part stay on the study's own files.
 //

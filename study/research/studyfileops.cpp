@@ -1,6 +1,7 @@
 #include "study/research/studyfileops.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "foundation/progress.h"
 #include "core/fileio.h"
+#include "study/research/studylock.h"
 #include "study/research/studynames.h"
 
 namespace {
@@ -29,28 +31,6 @@ std::string hiddenSibling(const std::string& target, const char* suffix)
 {
     const std::size_t start = nameStart(target);
     return target.substr(0, start) + "." + target.substr(start) + suffix;
-}
-
-bool statTimes(const std::string& path, std::int64_t& accessed, std::int64_t& modified)
-{
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    accessed = static_cast<std::int64_t>(st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
-    modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return true;
-}
-
-bool setTimes(const std::string& path, std::int64_t accessed, std::int64_t modified)
-{
-    timespec times[2] {};
-    times[0].tv_sec = static_cast<time_t>(accessed / 1000000000);
-    times[0].tv_nsec = static_cast<long>(accessed % 1000000000);
-    times[1].tv_sec = static_cast<time_t>(modified / 1000000000);
-    times[1].tv_nsec = static_cast<long>(modified % 1000000000);
-    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
 // A source that yields `head` first, then at most `limit` bytes of the inner source.
@@ -104,54 +84,130 @@ private:
     uint64_t m_innerLeft = 0;
 };
 
-class HeadedAccess final : public CopyFileAccess
-{
-public:
-    HeadedAccess(CopyFileAccess& inner, std::span<const std::uint8_t> head, std::int64_t limit)
-        : m_inner(inner)
-        , m_head(head)
-        , m_limit(limit)
-    {
-    }
-    std::unique_ptr<CopySource> openSource(const std::string& path) override
-    {
-        auto source = m_inner.openSource(path);
-        if (!source)
-            return nullptr;
-        return std::make_unique<HeadedSource>(std::move(source), m_head, m_limit);
-    }
-    std::unique_ptr<CopyTarget> createTarget(const std::string& path) override { return m_inner.createTarget(path); }
-    uint64_t tickMs() override { return m_inner.tickMs(); }
-
-private:
-    CopyFileAccess& m_inner;
-    std::span<const std::uint8_t> m_head;
-    std::int64_t m_limit;
-};
-
 TFileIdentity identityOf(const struct stat& st)
 {
     return TFileIdentity { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino) };
 }
 
-// The copy's access with its source the descriptor given (taken over), behind a head and limit.
-class DescriptorAccess final : public CopyFileAccess
+bool sameIdentity(const struct stat& st, TFileIdentity identity)
+{
+    return identityOf(st).Device == identity.Device && identityOf(st).Inode == identity.Inode;
+}
+
+std::int64_t nanoseconds(const timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+bool setTimesAt(int folder, const std::string& name, std::int64_t accessed, std::int64_t modified)
+{
+    timespec times[2] {};
+    times[0].tv_sec = static_cast<time_t>(accessed / 1000000000);
+    times[0].tv_nsec = static_cast<long>(accessed % 1000000000);
+    times[1].tv_sec = static_cast<time_t>(modified / 1000000000);
+    times[1].tv_nsec = static_cast<long>(modified % 1000000000);
+    return ::utimensat(folder, name.c_str(), times, 0) == 0;
+}
+
+// A new file written under a hidden name of its own beside `name` in `folder` (made with O_EXCL and
+// O_NOFOLLOW, so it is never another file or a link's target) and renamed over `name` by commit()
+// once its data are on disk; removed unless committed.
+class FolderTarget final : public CopyTarget
 {
 public:
-    DescriptorAccess(CopyFileAccess& inner, int fd, std::span<const std::uint8_t> head, std::int64_t limit)
+    static std::unique_ptr<FolderTarget> Create(int folder, const std::string& name)
+    {
+        static std::atomic<unsigned> counter { 0 };
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string temp = hiddenSibling(name,
+                ("." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".part").c_str());
+            const int fd
+                = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+            if (fd >= 0)
+                return std::unique_ptr<FolderTarget>(new FolderTarget(fd, folder, temp, name));
+            if (errno != EEXIST && errno != EINTR)
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    ~FolderTarget() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_committed)
+            ::unlinkat(m_folder, m_temp.c_str(), 0);
+    }
+    FolderTarget(const FolderTarget&) = delete;
+    FolderTarget& operator=(const FolderTarget&) = delete;
+
+    int64_t write(const void* data, std::size_t count) override
+    {
+        errno = 0;
+        if (!core::WriteAllAt(m_fd, std::span(static_cast<const std::uint8_t*>(data), count), m_written))
+            return -1;
+        m_written += static_cast<std::int64_t>(count);
+        return static_cast<int64_t>(count);
+    }
+
+    bool commit() override
+    {
+        // The data reach the disk before the name points at them.
+        const bool flushed = ::fsync(m_fd) == 0;
+        const int why = errno;
+        const bool closed = ::close(m_fd) == 0;
+        m_fd = -1;
+        if (!flushed || !closed) {
+            errno = !flushed ? why : errno;
+            return false;
+        }
+        if (::renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) != 0)
+            return false;
+        m_committed = true;
+        if (m_folder != AT_FDCWD)
+            ::fsync(m_folder);
+        return true;
+    }
+
+private:
+    FolderTarget(int fd, int folder, std::string temp, std::string name)
+        : m_fd(fd)
+        , m_folder(folder)
+        , m_temp(std::move(temp))
+        , m_name(std::move(name))
+    {
+    }
+
+    int m_fd;
+    int m_folder;
+    std::string m_temp;
+    std::string m_name;
+    std::int64_t m_written = 0;
+    bool m_committed = false;
+};
+
+// The copy's access: its source the descriptor given (taken over), behind a head and limit; its
+// target made in the folder given; the clock the inner access's.
+class FolderCopyAccess final : public CopyFileAccess
+{
+public:
+    FolderCopyAccess(CopyFileAccess& inner, int fd, std::span<const std::uint8_t> head, std::int64_t limit, int folder,
+        std::string name)
         : m_inner(inner)
         , m_fd(fd)
         , m_head(head)
         , m_limit(limit)
+        , m_folder(folder)
+        , m_name(std::move(name))
     {
     }
-    ~DescriptorAccess() override
+    ~FolderCopyAccess() override
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    DescriptorAccess(const DescriptorAccess&) = delete;
-    DescriptorAccess& operator=(const DescriptorAccess&) = delete;
+    FolderCopyAccess(const FolderCopyAccess&) = delete;
+    FolderCopyAccess& operator=(const FolderCopyAccess&) = delete;
 
     std::unique_ptr<CopySource> openSource(const std::string&) override
     {
@@ -162,7 +218,19 @@ public:
             return source;
         return std::make_unique<HeadedSource>(std::move(source), m_head, m_limit);
     }
-    std::unique_ptr<CopyTarget> createTarget(const std::string& path) override { return m_inner.createTarget(path); }
+    std::unique_ptr<CopyTarget> createTarget(const std::string&) override
+    {
+        // An existing target is replaced only when it is a regular file: the rename replaces a
+        // link itself, but a folder or a device at the name is no file of the study.
+        struct stat st
+        {
+        };
+        if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+            errno = EEXIST;
+            return nullptr;
+        }
+        return FolderTarget::Create(m_folder, m_name);
+    }
     uint64_t tickMs() override { return m_inner.tickMs(); }
 
 private:
@@ -170,6 +238,8 @@ private:
     int m_fd;
     std::span<const std::uint8_t> m_head;
     std::int64_t m_limit;
+    int m_folder;
+    std::string m_name;
 };
 
 } // namespace
@@ -181,46 +251,89 @@ TFileResult FileFailure(int error)
     return TFileResult { error != 0 ? error : FileErrorUnknown };
 }
 
+void TStudyFileOps::ReachThrough(const std::string& folder, int fd)
+{
+    const std::lock_guard guard(m_reachedMutex);
+    m_reached.emplace_back(folder, fd);
+}
+
+void TStudyFileOps::LetGo(int fd)
+{
+    const std::lock_guard guard(m_reachedMutex);
+    for (auto it = m_reached.rbegin(); it != m_reached.rend(); ++it)
+        if (it->second == fd) {
+            m_reached.erase(std::next(it).base());
+            return;
+        }
+}
+
+TStudyFileOps::At TStudyFileOps::at(const std::string& path) const
+{
+    const std::size_t start = nameStart(path);
+    if (start < path.size()) {
+        const std::lock_guard guard(m_reachedMutex);
+        for (auto it = m_reached.rbegin(); it != m_reached.rend(); ++it)
+            if (path.compare(0, start, it->first) == 0 && it->first.size() == start)
+                return At { it->second, path.substr(start) };
+    }
+    return At { AT_FDCWD, path };
+}
+
 bool TStudyFileOps::Exists(const std::string& path)
 {
+    const At file = at(path);
     struct stat st
     {
     };
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && ::fstatat(file.Folder, file.Name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 bool TStudyFileOps::IsLink(const std::string& path)
 {
+    const At file = at(path);
     struct stat st
     {
     };
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return !path.empty() && ::fstatat(file.Folder, file.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISLNK(st.st_mode);
 }
 
 bool TStudyFileOps::HasOtherNames(const std::string& path)
 {
+    const At file = at(path);
     struct stat st
     {
     };
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+    return !path.empty() && ::fstatat(file.Folder, file.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
 bool TStudyFileOps::SameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa
-    {
-    };
-    struct stat sb
-    {
-    };
-    if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const TFileIdentity first = IdentityOf(a);
+    const TFileIdentity second = IdentityOf(b);
+    return first.Known() && first.Device == second.Device && first.Inode == second.Inode;
 }
 
 std::size_t TStudyFileOps::ReadHead(const std::string& path, std::span<std::uint8_t> dest)
 {
-    return core::ReadFileHead(path, dest);
+    const At file = at(path);
+    if (file.Folder == AT_FDCWD)
+        return core::ReadFileHead(path, dest);
+    const int fd = ::openat(file.Folder, file.Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return 0;
+    std::size_t done = 0;
+    while (done < dest.size()) {
+        const ssize_t got = ::pread(fd, dest.data() + done, dest.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return done;
 }
 
 CopyFileAccess& TStudyFileOps::CopyAccess()
@@ -230,60 +343,73 @@ CopyFileAccess& TStudyFileOps::CopyAccess()
 
 TFileIdentity TStudyFileOps::IdentityOf(const std::string& path)
 {
+    const At file = at(path);
     struct stat st
     {
     };
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+    if (path.empty() || ::fstatat(file.Folder, file.Name.c_str(), &st, 0) != 0)
         return {};
     return identityOf(st);
+}
+
+TFileResult TStudyFileOps::copyInto(const std::string& source, const std::string& target, IProgress* progress,
+    std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected)
+{
+    // The source is opened once and checked on that descriptor, which the copy then reads: a file
+    // renamed over its name after the check cannot slip in.
+    const At from = at(source);
+    const int fd = ::openat(from.Folder, from.Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return FileFailure(errno);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = errno;
+        ::close(fd);
+        return FileFailure(why != 0 ? why : FileErrorNotRegular);
+    }
+    if (expected.Known() && !sameIdentity(st, expected)) {
+        ::close(fd);
+        return FileFailure(FileErrorReplaced);
+    }
+    const At to = at(target);
+    int error = 0;
+    {
+        FolderCopyAccess access(CopyAccess(), fd, head, limit, to.Folder, to.Name);
+        if (!CopyFileWithProgress(source, target, progress, operation, access, &error))
+            return FileFailure(error);
+    }
+    // As the system's copy does, the copy keeps the source's times (only access and modification
+    // times: Linux has no settable creation time).
+    setTimesAt(to.Folder, to.Name, nanoseconds(st.st_atim), nanoseconds(st.st_mtim));
+    return {};
 }
 
 TFileResult TStudyFileOps::Copy(const std::string& source, const std::string& target, IProgress* progress,
     std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected)
 {
-    int error = 0;
-    bool ok = false;
-    if (expected.Known()) {
-        // The source is opened once and checked on that descriptor, which the copy then reads: a
-        // file renamed over its name after the check cannot slip in.
-        const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            return FileFailure(errno);
-        struct stat st
-        {
-        };
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            const int why = errno;
-            ::close(fd);
-            return FileFailure(why != 0 ? why : FileErrorNotRegular);
-        }
-        const TFileIdentity opened = identityOf(st);
-        if (opened.Device != expected.Device || opened.Inode != expected.Inode) {
-            ::close(fd);
-            return FileFailure(FileErrorReplaced);
-        }
-        DescriptorAccess access(CopyAccess(), fd, head, limit);
-        ok = CopyFileWithProgress(source, target, progress, operation, access, &error);
-    } else if (head.empty() && limit < 0) {
-        ok = CopyFileWithProgress(source, target, progress, operation, CopyAccess(), &error);
-    } else {
-        HeadedAccess access(CopyAccess(), head, limit);
-        ok = CopyFileWithProgress(source, target, progress, operation, access, &error);
-    }
-    if (!ok)
-        return FileFailure(error);
-    // As the system's copy does, the copy keeps the source's times (only access and modification
-    // times: Linux has no settable creation time).
-    std::int64_t accessed = 0, modified = 0;
-    if (statTimes(source, accessed, modified))
-        setTimes(target, accessed, modified);
-    return {};
+    return copyInto(source, target, progress, operation, head, limit, expected);
 }
 
 TFileResult TStudyFileOps::WriteFile(const std::string& path, std::span<const std::uint8_t> bytes)
 {
+    const At file = at(path);
+    if (file.Folder == AT_FDCWD) {
+        errno = 0;
+        if (!core::WriteFileAtomically(path, bytes))
+            return FileFailure(errno);
+        return {};
+    }
     errno = 0;
-    if (!core::WriteFileAtomically(path, bytes))
+    const std::unique_ptr<FolderTarget> target = FolderTarget::Create(file.Folder, file.Name);
+    if (!target)
+        return FileFailure(errno);
+    errno = 0;
+    if (target->write(bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size()))
+        return FileFailure(errno != 0 ? errno : ENOSPC);
+    errno = 0;
+    if (!target->commit())
         return FileFailure(errno);
     return {};
 }
@@ -293,7 +419,8 @@ TFileResult TStudyFileOps::WriteHead(const std::string& path, std::span<const st
 {
     if (old != nullptr)
         old->clear();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    const At file = at(path);
+    const int fd = ::openat(file.Folder, file.Name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return FileFailure(errno);
     struct stat st
@@ -306,7 +433,7 @@ TFileResult TStudyFileOps::WriteHead(const std::string& path, std::span<const st
         error = FileErrorNotRegular;
     else if (st.st_nlink != 1)
         error = FileErrorOtherNames;
-    else if (expected.Known() && (identityOf(st).Device != expected.Device || identityOf(st).Inode != expected.Inode))
+    else if (expected.Known() && !sameIdentity(st, expected))
         error = FileErrorReplaced;
     if (error == 0 && old != nullptr) {
         std::vector<std::uint8_t> before(bytes.size());
@@ -329,33 +456,35 @@ TFileResult TStudyFileOps::Link(const std::string& existing, const std::string& 
 {
     if (!Exists(existing))
         return FileFailure(ENOENT);
+    const At from = at(existing);
+    const At to = at(alias);
     // The new name is made beside the alias and renamed over it, so an older alias is replaced
     // at once and never leaves a moment without one.
-    const std::string temp = hiddenSibling(alias, ".link");
-    ::unlink(temp.c_str());
-    if (::link(existing.c_str(), temp.c_str()) == 0) {
-        if (::rename(temp.c_str(), alias.c_str()) == 0)
+    const std::string temp = hiddenSibling(to.Name, ".link");
+    ::unlinkat(to.Folder, temp.c_str(), 0);
+    if (::linkat(from.Folder, from.Name.c_str(), to.Folder, temp.c_str(), 0) == 0) {
+        if (::renameat(to.Folder, temp.c_str(), to.Folder, to.Name.c_str()) == 0)
             return {};
         const int why = errno;
-        ::unlink(temp.c_str());
+        ::unlinkat(to.Folder, temp.c_str(), 0);
         return FileFailure(why);
     }
-    int error = 0;
-    if (!CopyFileWithProgress(existing, alias, nullptr, FileOperationSave, CopyAccess(), &error))
-        return FileFailure(error);
-    return {};
+    return copyInto(existing, alias, nullptr, FileOperationSave, {}, -1, {});
 }
 
 TFileResult TStudyFileOps::Rename(const std::string& from, const std::string& to)
 {
-    if (::rename(from.c_str(), to.c_str()) != 0)
+    const At source = at(from);
+    const At target = at(to);
+    if (::renameat(source.Folder, source.Name.c_str(), target.Folder, target.Name.c_str()) != 0)
         return FileFailure(errno);
     return {};
 }
 
 TFileResult TStudyFileOps::Remove(const std::string& path)
 {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    const At file = at(path);
+    if (::unlinkat(file.Folder, file.Name.c_str(), 0) != 0 && errno != ENOENT)
         return FileFailure(errno);
     return {};
 }
@@ -369,29 +498,50 @@ TFileResult TStudyFileOps::RemoveIn(int folder, const std::string& name)
 
 void TStudyFileOps::ClearReadOnly(const std::string& path)
 {
-    ::ClearReadOnly(path);
+    const At file = at(path);
+    if (file.Folder == AT_FDCWD) {
+        ::ClearReadOnly(path);
+        return;
+    }
+    struct stat st
+    {
+    };
+    if (::fstatat(file.Folder, file.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+        && (st.st_mode & S_IWUSR) == 0)
+        ::fchmodat(file.Folder, file.Name.c_str(), (st.st_mode & 07777) | S_IWUSR, 0);
 }
 
 bool TStudyFileOps::MayReplace(const std::string& path)
 {
+    const At file = at(path);
     struct stat st
     {
     };
-    if (::stat(path.c_str(), &st) != 0)
+    if (::fstatat(file.Folder, file.Name.c_str(), &st, 0) != 0)
         return errno == ENOENT;
     // The owner's write bit is the read-only attribute; it counts also for a user (root) whom
     // the permissions would not stop.
-    return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0 && ::access(path.c_str(), W_OK) == 0;
+    return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0
+        && ::faccessat(file.Folder, file.Name.c_str(), W_OK, 0) == 0;
 }
 
 bool TStudyFileOps::GetTimes(const std::string& path, std::int64_t& accessed, std::int64_t& modified)
 {
-    return statTimes(path, accessed, modified);
+    const At file = at(path);
+    struct stat st
+    {
+    };
+    if (::fstatat(file.Folder, file.Name.c_str(), &st, 0) != 0)
+        return false;
+    accessed = nanoseconds(st.st_atim);
+    modified = nanoseconds(st.st_mtim);
+    return true;
 }
 
 bool TStudyFileOps::SetTimes(const std::string& path, std::int64_t accessed, std::int64_t modified)
 {
-    return setTimes(path, accessed, modified);
+    const At file = at(path);
+    return setTimesAt(file.Folder, file.Name, accessed, modified);
 }
 
 TStudyFileOps& SystemStudyFileOps()
@@ -423,18 +573,70 @@ struct ListedChange
     std::string Target;
 };
 
-// The changes of the list of the study whose base name is `stem`; false when the list cannot be
-// read or is not one we wrote for that study. A list may come from elsewhere (an archive, a copied
-// folder), and acting on it renames over and removes files: every name must be a file of this
-// study in the list's own folder (its base name byte for byte, one of the study's extensions) that
-// no other study's file reads as its own, or the whole list is void.
-bool readCommitList(const std::string& list, const std::string& stem, std::vector<ListedChange>& changes)
+// The regular files of the folder open as `folder`, by name, in the folder's own order.
+std::vector<std::string> regularFilesIn(int folder)
+{
+    std::vector<std::string> names;
+    const int listing = ::dup(folder);
+    if (listing < 0)
+        return names;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat st
+        {
+        };
+        if (::fstatat(folder, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// The text of the file `name` of the folder open as `folder` (never through a link), at most
+// `limit` bytes; false when it cannot be read whole.
+bool readIn(int folder, const std::string& name, std::size_t limit, std::string& text)
+{
+    text.clear();
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    char block[4096];
+    bool whole = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        text.append(block, static_cast<std::size_t>(got));
+        if (text.size() > limit)
+            break;
+    }
+    ::close(fd);
+    return whole;
+}
+
+// The changes of the list `list` of the study whose base name is `stem`, read in the folder open
+// as `folder` (holding `names`); false when the list cannot be read or is not one we wrote for that
+// study. A list may come from elsewhere (an archive, a copied folder), and acting on it renames
+// over and removes files: every name must be a file of this study in the list's own folder (its
+// base name byte for byte, one of the study's extensions) that no other study's file reads as its
+// own, or the whole list is void.
+bool readCommitList(int folder, const std::string& list, const std::string& stem, const std::vector<std::string>& names,
+    std::vector<ListedChange>& changes)
 {
     changes.clear();
     std::string text;
-    if (!core::ReadWholeFile(list, std::size_t { 1 } << 20, text))
+    if (!readIn(folder, list.substr(nameStart(list)), std::size_t { 1 } << 20, text))
         return false;
-    const std::string folder = list.substr(0, nameStart(list));
+    const std::string path = list.substr(0, nameStart(list));
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -448,9 +650,9 @@ bool readCommitList(const std::string& list, const std::string& stem, std::vecto
             return false;
         const std::string name = line.substr(2);
         if (!IsStudyOwnFileName(stem, name) || !IsStudyFileExtension(ExtractFileExt(name))
-            || ClaimedByAnotherStudy(folder + name))
+            || ClaimedByAnotherStudy(name, names))
             return false;
-        changes.push_back({ line[0], folder + name });
+        changes.push_back({ line[0], path + name });
     }
     return true;
 }
@@ -467,35 +669,67 @@ TStudyFileSet::~TStudyFileSet()
 {
     if (!m_committed)
         Discard();
-    for (const auto& [folder, fd] : m_folders)
-        if (fd >= 0)
-            ::close(fd);
+    if (m_folder >= 0) {
+        m_files.LetGo(m_folder);
+        ::close(m_folder);
+    }
 }
 
-int TStudyFileSet::folderOf(const std::string& target)
+bool TStudyFileSet::openFolder(const std::string& target)
 {
     const std::string folder = target.substr(0, nameStart(target));
-    for (const auto& [path, fd] : m_folders)
-        if (path == folder)
-            return fd;
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    m_folders.emplace_back(folder, fd);
-    return fd;
+    if (m_folder >= 0) {
+        if (folder == m_folderPath)
+            return true;
+        // One set, one folder: the list of changes and every undo name live beside the files.
+        noteFault(target, EXDEV);
+        return false;
+    }
+    m_folderPath = folder;
+    m_folder = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0) {
+        noteFault(target, errno);
+        return false;
+    }
+    m_files.ReachThrough(m_folderPath, m_folder);
+    return folderStillOurs(target);
 }
 
-std::string TStudyFileSet::inFolder(const std::string& path)
+bool TStudyFileSet::folderStillOurs(const std::string& target)
 {
-    const int folder = folderOf(path);
-    if (folder < 0)
-        return path;
-    return "/proc/self/fd/" + std::to_string(folder) + "/" + path.substr(nameStart(path));
+    // A target outside the set's folder is refused by openFolder.
+    if (m_folder < 0 || nameStart(target) != m_folderPath.size()
+        || target.compare(0, m_folderPath.size(), m_folderPath) != 0)
+        return openFolder(target);
+    // The folder at its name is the one open, and every lock this program holds there is in it:
+    // else the folder was moved (perhaps with another copy put at its name), and nothing more of
+    // this set happens, here or there.
+    struct stat open
+    {
+    };
+    struct stat named
+    {
+    };
+    if (::fstat(m_folder, &open) != 0) {
+        noteFault(target, errno);
+        return false;
+    }
+    if (::stat(m_folderPath.empty() ? "." : m_folderPath.c_str(), &named) != 0) {
+        noteFault(target, errno == ENOENT || errno == ENOTDIR ? ENOENT : errno);
+        return false;
+    }
+    if (open.st_dev != named.st_dev || open.st_ino != named.st_ino
+        || !TStudyLock::FolderHoldsLocks(m_folderPath, m_folder)) {
+        noteFault(target, FileErrorMoved);
+        return false;
+    }
+    return true;
 }
 
 bool TStudyFileSet::removeInFolder(const std::string& path)
 {
-    const int folder = folderOf(path);
-    if (folder >= 0)
-        return static_cast<bool>(m_files.RemoveIn(folder, path.substr(nameStart(path))));
+    if (m_folder >= 0)
+        return static_cast<bool>(m_files.RemoveIn(m_folder, path.substr(nameStart(path))));
     return static_cast<bool>(m_files.Remove(path));
 }
 
@@ -518,27 +752,29 @@ bool TStudyFileSet::StageCopy(const std::string& source, const std::string& targ
     std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected)
 {
     Unstage(target);
+    if (!folderStillOurs(target))
+        return false;
     const std::string staged = StagingName(target);
-    folderOf(staged);
     if (const TFileResult copied = m_files.Copy(source, staged, progress, operation, head, limit, expected); !copied) {
         // A source renamed over is the source's fault, not the target's.
         noteFault(copied.Error == FileErrorReplaced ? source : target, copied.Error);
         return false;
     }
-    m_entries.push_back(Entry { target, staged, {}, false, false });
+    m_entries.push_back(Entry { target, staged, {}, false, false, false, m_files.IdentityOf(staged) });
     return true;
 }
 
 bool TStudyFileSet::StageBytes(const std::string& target, std::span<const std::uint8_t> bytes)
 {
     Unstage(target);
+    if (!folderStillOurs(target))
+        return false;
     const std::string staged = StagingName(target);
-    folderOf(staged);
     if (const TFileResult written = m_files.WriteFile(staged, bytes); !written) {
         noteFault(target, written.Error);
         return false;
     }
-    m_entries.push_back(Entry { target, staged, {}, false, false });
+    m_entries.push_back(Entry { target, staged, {}, false, false, false, m_files.IdentityOf(staged) });
     return true;
 }
 
@@ -559,7 +795,7 @@ bool TStudyFileSet::WriteStagedHead(const std::string& target, std::span<const s
 void TStudyFileSet::Drop(const std::string& target)
 {
     Unstage(target);
-    m_entries.push_back(Entry { target, {}, {}, false, false });
+    m_entries.push_back(Entry { target, {}, {}, false, false, false, {} });
 }
 
 std::string TStudyFileSet::Staged(const std::string& target) const
@@ -567,6 +803,14 @@ std::string TStudyFileSet::Staged(const std::string& target) const
     for (const Entry& e : m_entries)
         if (e.Target == target)
             return e.Staged;
+    return {};
+}
+
+TFileIdentity TStudyFileSet::StagedIdentity(const std::string& target) const
+{
+    for (const Entry& e : m_entries)
+        if (e.Target == target)
+            return e.Identity;
     return {};
 }
 
@@ -593,7 +837,8 @@ void TStudyFileSet::Discard()
 
 void TStudyFileSet::RewriteHead(const std::string& path, std::vector<std::uint8_t> head, TFileIdentity expected)
 {
-    folderOf(path);
+    if (m_folder < 0)
+        openFolder(path);
     m_heads.push_back(HeadRewrite { path, std::move(head), expected, {} });
 }
 
@@ -607,6 +852,8 @@ bool TStudyFileSet::writeHeads()
     for (HeadRewrite& h : m_heads) {
         // The old bytes are read from the descriptor written, before the write: a head is never
         // written that could not be put back. A write that fails half-way is put back too.
+        if (!folderStillOurs(h.Path))
+            return false;
         if (const TFileResult written = m_files.WriteHead(h.Path, h.Head, h.Expected, &h.Old); !written) {
             noteFault(h.Path, written.Error);
             return false;
@@ -618,8 +865,15 @@ bool TStudyFileSet::writeHeads()
 void TStudyFileSet::restoreHeads()
 {
     for (HeadRewrite& h : m_heads) {
-        // Into the folder the head was written in, wherever it is now.
-        if (!h.Old.empty() && !m_files.WriteHead(inFolder(h.Path), h.Old, h.Expected) && m_fault.LeftChanged.empty())
+        if (h.Old.empty())
+            continue;
+        // A file whose head reads as it was is unchanged, whatever the writes answered (one that
+        // failed at its first byte wrote nothing); only one that differs is put back, and only one
+        // that still differs then is said to be left changed.
+        std::vector<std::uint8_t> now(h.Old.size());
+        const auto unchanged = [&] { return m_files.ReadHead(h.Path, now) == now.size() && now == h.Old; };
+        if (!unchanged() && !m_files.WriteHead(h.Path, h.Old, h.Expected) && !unchanged()
+            && m_fault.LeftChanged.empty())
             m_fault.LeftChanged = h.Path;
         h.Old.clear();
     }
@@ -648,6 +902,8 @@ bool TStudyFileSet::placeAll(const std::string& studyFile)
     if (!studyFile.empty() && m_entries.size() > 1) {
         Entry& last = m_entries.back();
         if (last.Target == studyFile && last.Existed && !last.Staged.empty()) {
+            if (!folderStillOurs(studyFile))
+                return false;
             if (const TFileResult removed = m_files.Remove(studyFile); !removed) {
                 noteFault(studyFile, removed.Error);
                 return false;
@@ -656,6 +912,8 @@ bool TStudyFileSet::placeAll(const std::string& studyFile)
         }
     }
     for (Entry& e : m_entries) {
+        if (!folderStillOurs(e.Target))
+            return false;
         TFileResult done;
         if (e.Staged.empty()) {
             if (e.Existed)
@@ -669,13 +927,18 @@ bool TStudyFileSet::placeAll(const std::string& studyFile)
         }
         e.Placed = true;
     }
-    return true;
+    // The set stands in the folder of its name, or it is taken back.
+    return folderStillOurs(studyFile.empty() && !m_entries.empty() ? m_entries.back().Target : studyFile);
 }
 
 bool TStudyFileSet::Commit(const std::string& studyFile)
 {
     // The study file takes its name last: once it is there, every file it names is complete.
     std::stable_partition(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.Target != studyFile; });
+    if (!folderStillOurs(studyFile)) {
+        rollBack();
+        return false;
+    }
     std::size_t changes = 0;
     for (Entry& e : m_entries) {
         e.Existed = m_files.Exists(e.Target);
@@ -697,7 +960,13 @@ bool TStudyFileSet::Commit(const std::string& studyFile)
         return false;
     }
     // One rename is atomic by itself; more changes need the list that says how to finish them.
+    // The list is the moment the new set wins: it is written only into the folder the lock is in.
     const std::string list = changes > 1 ? CommitListName(studyFile) : std::string();
+    if (!folderStillOurs(studyFile)) {
+        restoreHeads();
+        rollBack();
+        return false;
+    }
     if (!list.empty()) {
         const std::string text = commitList(studyFile.substr(0, nameStart(studyFile)));
         const TFileResult written
@@ -738,6 +1007,10 @@ bool TStudyFileSet::Commit(const std::string& studyFile)
     m_entries.clear();
     auto actions = std::move(m_afterCommit);
     m_afterCommit.clear();
+    // Moved while it tidied up: the set is whole in its folder, but that folder is no longer the
+    // one of its name, and no success is reported for it.
+    if (!folderStillOurs(studyFile))
+        return false;
     for (const auto& action : actions)
         action();
     return true;
@@ -764,7 +1037,7 @@ void TStudyFileSet::rollBack()
     for (const Entry& e : m_entries) {
         if (!e.Staged.empty())
             removeInFolder(e.Staged);
-        if (!m_keepBackups && !e.Alias.empty() && m_files.SameFile(inFolder(e.Alias), inFolder(e.Target)))
+        if (!m_keepBackups && !e.Alias.empty() && m_files.SameFile(e.Alias, e.Target))
             removeInFolder(e.Alias);
     }
     m_entries.clear();
@@ -776,27 +1049,23 @@ void TStudyFileSet::rollBack()
 
 namespace {
 
-// The hidden staged and undo names of the study's files: ".<stem>.<ext>.new" and ".undo", the
-// stem byte for byte and the extension one of the study's.
-std::vector<std::string> leftOverNames(const std::string& folder, const std::string& stem, const char* suffix)
+// The hidden staged and undo names of the study's files among `names` of `folder`:
+// ".<stem>.<ext>.new" and ".undo", the stem byte for byte and the extension one of the study's.
+std::vector<std::string> leftOverNames(
+    const std::vector<std::string>& names, const std::string& folder, const std::string& stem, const char* suffix)
 {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr)
-        return names;
+    std::vector<std::string> found;
     const std::string head = "." + stem + ".";
     const std::string tail = suffix;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
+    for (const std::string& name : names) {
         if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0
             || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
             continue;
         const std::string extension = name.substr(head.size(), name.size() - head.size() - tail.size());
         if (IsStudyFileExtension("." + extension))
-            names.push_back(folder + name);
+            found.push_back(folder + name);
     }
-    ::closedir(dir);
-    return names;
+    return found;
 }
 
 // The target a hidden staged or undo name stands for.
@@ -819,9 +1088,28 @@ void RecoverStudyFiles(const std::string& studyFile, TStudyFileOps& files)
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string list = TStudyFileSet::CommitListName(studyFile);
 
+    // Everything is done in the folder opened here, and only when it holds the locks this program
+    // holds under its name: a folder put there by another (a copy of the study) keeps its own list
+    // for its own holder.
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct Reached
+    {
+        TStudyFileOps& Files;
+        int Folder;
+        ~Reached()
+        {
+            Files.LetGo(Folder);
+            ::close(Folder);
+        }
+    } reached { files, fd };
+    files.ReachThrough(folder, fd);
+    if (!TStudyLock::FolderHoldsLocks(folder, fd))
+        return;
     if (files.Exists(list)) {
         std::vector<ListedChange> changes;
-        if (!readCommitList(list, stem, changes)) {
+        if (!readCommitList(fd, list, stem, regularFilesIn(fd), changes)) {
             // Neither finished nor undone: the files stay as they are for someone to look at.
             std::fprintf(stderr, "holter: a list of study file changes that names other files was ignored\n");
             return;
@@ -840,9 +1128,10 @@ void RecoverStudyFiles(const std::string& studyFile, TStudyFileOps& files)
         if (!finished || !files.Remove(list))
             return;
     }
-    for (const std::string& staged : leftOverNames(folder, stem, kNewSuffix))
+    const std::vector<std::string> names = regularFilesIn(fd);
+    for (const std::string& staged : leftOverNames(names, folder, stem, kNewSuffix))
         files.Remove(staged);
-    for (const std::string& undo : leftOverNames(folder, stem, kUndoSuffix)) {
+    for (const std::string& undo : leftOverNames(regularFilesIn(fd), folder, stem, kUndoSuffix)) {
         const std::string target = targetOf(undo, std::strlen(kUndoSuffix));
         if (!files.Exists(target))
             files.Rename(undo, target);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <utility>
@@ -49,6 +50,9 @@ TFileResult FileFailure(int error);
 // - An expected identity given to Copy (of the source) or WriteHead is checked on the descriptor
 //   the operation reads or writes: a name that leads to another file by then (one renamed over
 //   it) fails with FileErrorReplaced and nothing of that file is copied or written.
+// - A folder reached through its descriptor (ReachThrough) is where every operation on a path in it
+//   acts (openat, linkat, renameat, unlinkat), wherever that folder has been moved meanwhile, and
+//   never in another folder put at its name.
 // - Nothing throws. The changing operations return their own reason with their result (an errno
 //   value taken at the failing call, or a FileError reason of foundation/fileutils.h), never
 //   leave it in errno for a caller to pick up after other calls.
@@ -93,9 +97,28 @@ public:
     virtual bool GetTimes(const std::string& path, std::int64_t& accessed, std::int64_t& modified);
     virtual bool SetTimes(const std::string& path, std::int64_t accessed, std::int64_t modified);
 
+    // From now until LetGo(fd), a path whose folder part is `folder` (as written, with its '/')
+    // names the file of that name in the folder open as `fd`. The latest folder given wins.
+    void ReachThrough(const std::string& folder, int fd);
+    void LetGo(int fd);
+
 protected:
     // The clock and file access of the copies; tests may give a faster clock.
     virtual CopyFileAccess& CopyAccess();
+
+private:
+    // A path as the *at calls take it: a folder's descriptor (AT_FDCWD for none) and a name.
+    struct At
+    {
+        int Folder;
+        std::string Name;
+    };
+    At at(const std::string& path) const;
+    TFileResult copyInto(const std::string& source, const std::string& target, IProgress* progress,
+        std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected);
+
+    mutable std::mutex m_reachedMutex;
+    std::vector<std::pair<std::string, int>> m_reached; // folder path and its descriptor
 };
 
 TStudyFileOps& SystemStudyFileOps();
@@ -118,6 +141,16 @@ TStudyFileOps& SystemStudyFileOps();
 // and the next save run it first. A failed step after the list was written puts the old files
 // back (the new ones back to their staged names first, so that a kill during that too is
 // finished by RecoverStudyFiles), then removes the list.
+//
+// Every step is done in one folder, opened at the set's first step (its first staging)
+// and reached through its descriptor from then on (TStudyFileOps::ReachThrough): staging, the
+// list, the second names, the renames, the removals and the restore after a failure. Before each
+// staging and each step of the commit, and once more after it, the folder at its name must still
+// be that folder, holding every lock this program holds there (TStudyLock::FolderHoldsLocks):
+// else the set fails with FileErrorMoved (ENOENT when nothing is at the name) and is taken back in
+// its own folder, wherever that is, and nothing is created, renamed or removed in another folder
+// put at its name. A set moved while it tidied up after its commit is whole in its folder but
+// reports no success.
 class TStudyFileSet
 {
 public:
@@ -142,6 +175,9 @@ public:
     // The staged file of `target` (to rewrite its head before it takes the name); empty when none.
     std::string Staged(const std::string& target) const;
     bool IsStaged(const std::string& target) const { return !Staged(target).empty(); }
+    // The file staged for `target` (device and inode, read in the set's folder right after it was
+    // written), which the commit puts under the target's name; unknown when none is staged.
+    TFileIdentity StagedIdentity(const std::string& target) const;
     // Writes `head` over the first bytes of the staged file of `target` (its prefix, before it
     // takes the name); false, the fault noted, when there is none or it cannot be written.
     bool WriteStagedHead(const std::string& target, std::span<const std::uint8_t> head);
@@ -185,6 +221,7 @@ private:
         bool Existed = false;
         bool Placed = false;
         bool Cleared = false; // the old study file, removed ahead of the renames
+        TFileIdentity Identity; // of the staged file
     };
 
     struct HeadRewrite
@@ -199,14 +236,13 @@ private:
     bool writeHeads();
     void restoreHeads();
     void noteFault(const std::string& target, int error);
-    // A descriptor of the folder of `target`, opened at its first staging and held until the set
-    // ends: a staged file is removed from that folder even when it was moved meanwhile.
-    int folderOf(const std::string& target);
+    // Opens the folder of `target` as the set's one folder (held until the set ends) and checks it.
+    bool openFolder(const std::string& target);
+    // The set's folder is still the folder at its name and holds every lock held there; else the
+    // fault is noted against `target`.
+    bool folderStillOurs(const std::string& target);
     // Removes a staged file, or the list of changes, from the folder it was made in.
     bool removeInFolder(const std::string& path);
-    // `path` reached through the descriptor of its folder (folderOf): the file in the folder the
-    // set works in, also once that folder was moved.
-    std::string inFolder(const std::string& path);
     void rollBack();
     void restorePlaced();
     std::string aliasName(const std::string& target) const;
@@ -218,7 +254,8 @@ private:
     std::vector<Entry> m_entries;
     std::vector<HeadRewrite> m_heads;
     std::vector<std::function<void()>> m_afterCommit;
-    std::vector<std::pair<std::string, int>> m_folders; // folder path and its descriptor
+    std::string m_folderPath; // as the targets name it, with its '/'
+    int m_folder = -1;
     TWriteFault m_fault;
 };
 

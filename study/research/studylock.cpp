@@ -1,7 +1,10 @@
 #include "study/research/studylock.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -72,7 +75,81 @@ bool folderReadOnly(const std::string& lockFile)
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !folderWritable(lockFile);
 }
 
+// The locks this program holds, by the folder their lock files were taken in: what a writer of
+// study files checks the folder it writes in against.
+struct HeldLock
+{
+    std::string Folder; // absolute, lexically normal, with its trailing '/'
+    std::string Name; // the lock file's name in it
+    dev_t Device = 0;
+    ino_t Inode = 0;
+};
+
+std::mutex& heldLocksMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<HeldLock>& heldLocks()
+{
+    static std::vector<HeldLock> locks;
+    return locks;
+}
+
+std::string normalFolder(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path path(folder.empty() ? std::string(".") : folder);
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    std::string normal = (error ? path : absolute).lexically_normal().string();
+    if (normal.empty() || normal.back() != '/')
+        normal += '/';
+    return normal;
+}
+
+void noteHeld(const std::string& lockFile, const struct stat& st)
+{
+    const std::size_t slash = lockFile.find_last_of('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::lock_guard guard(heldLocksMutex());
+    heldLocks().push_back({ normalFolder(lockFile.substr(0, start)), lockFile.substr(start), st.st_dev, st.st_ino });
+}
+
+void forgetHeld(int fd)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return;
+    const std::lock_guard guard(heldLocksMutex());
+    auto& locks = heldLocks();
+    for (auto it = locks.begin(); it != locks.end(); ++it)
+        if (it->Device == st.st_dev && it->Inode == st.st_ino) {
+            locks.erase(it);
+            return;
+        }
+}
+
 } // namespace
+
+bool TStudyLock::FolderHoldsLocks(const std::string& folder, int folderFd)
+{
+    const std::string normal = normalFolder(folder);
+    const std::lock_guard guard(heldLocksMutex());
+    for (const HeldLock& lock : heldLocks()) {
+        if (lock.Folder != normal)
+            continue;
+        struct stat there
+        {
+        };
+        if (::fstatat(folderFd, lock.Name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || there.st_dev != lock.Device
+            || there.st_ino != lock.Inode)
+            return false;
+    }
+    return true;
+}
 
 TStudyLock::State TStudyLock::Take(const std::string& studyFile)
 {
@@ -129,6 +206,7 @@ TStudyLock::State TStudyLock::Take(const std::string& studyFile)
             m_fd = fd;
             m_studyFile = studyFile;
             m_lockFile = lockFile;
+            noteHeld(lockFile, opened);
             return State::Held;
         }
         ::close(fd);
@@ -181,6 +259,7 @@ void TStudyLock::Release()
     // program's lock: removed, it would let a third program in beside that one.
     if (Intact())
         ::unlink(m_lockFile.c_str());
+    forgetHeld(m_fd);
     ::close(m_fd);
     m_fd = -1;
     m_studyFile.clear();

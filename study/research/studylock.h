@@ -61,6 +61,12 @@ public:
 
     // The lock file of a study file.
     static std::string LockFileName(const std::string& studyFile);
+    // Whether the folder open as `folderFd` is the folder of every lock this program holds whose
+    // lock file the path `folder` names the folder of: each such lock file is found in it under
+    // its name (the same device and inode). False once such a folder was moved or renamed, or
+    // another folder (a copy with its lock file) put at its name, since the lock was taken; true
+    // when this program holds no lock there.
+    static bool FolderHoldsLocks(const std::string& folder, int folderFd);
     // The refusal as the user reads it, naming the lock file.
     static std::string RefusalText(Refusal refusal, const std::string& studyFile);
 

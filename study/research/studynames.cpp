@@ -216,23 +216,41 @@ bool IsStudyFileExtension(std::string_view extension)
 bool ClaimedByAnotherStudy(const std::string& path)
 {
     const std::filesystem::path file(path);
-    const std::string name = file.filename().string();
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folderOf(file), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error))
+        if (isRegularFile(entries->path()))
+            names.push_back(entries->path().filename().string());
+    return ClaimedByAnotherStudy(file.filename().string(), names);
+}
+
+bool ClaimedByAnotherStudy(const std::string& name, const std::vector<std::string>& folderFiles)
+{
     const std::string extension = ExtractFileExt(name);
     const std::string base = name.substr(0, name.size() - extension.size());
     if (base.empty() || extension.empty())
         return false;
     const std::string baseShown = nameAsUtf8(base);
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folderOf(file), error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        const std::string other = entries->path().filename().string();
+    for (const std::string& other : folderFiles) {
         const std::string otherExtension = ExtractFileExt(other);
         const std::string otherBase = other.substr(0, other.size() - otherExtension.size());
         if (otherBase == base || !core::EqualsNoCase(otherExtension, ".rsh")
             || !core::EqualsNoCase(nameAsUtf8(otherBase), baseShown))
             continue;
-        const std::string read = FindStudyCompanion(entries->path().string(), extension);
-        if (!read.empty() && std::filesystem::path(read).filename() == name)
+        // The companion that study's readers take (FindStudyCompanion): its own name, else the
+        // first other spelling of it.
+        const std::string wanted = otherBase + extension;
+        std::string read;
+        if (std::find(folderFiles.begin(), folderFiles.end(), wanted) != folderFiles.end())
+            read = wanted;
+        else
+            for (const std::string& candidate : folderFiles)
+                if (core::EqualsNoCase(nameAsUtf8(candidate), wanted)) {
+                    read = candidate;
+                    break;
+                }
+        if (read == name)
             return true;
     }
     return false;

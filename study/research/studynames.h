@@ -65,6 +65,9 @@ bool IsStudyFileExtension(std::string_view extension);
 // (FindStudyCompanion of an ".rsh" whose base differs from this file's base in its bytes but not
 // in letter case or encoding): such a file is not this study's to replace or remove.
 bool ClaimedByAnotherStudy(const std::string& path);
+// The same for the file `name` of a folder whose regular files are `folderFiles` (in the folder's
+// order), as a caller that reads the folder through its descriptor has them.
+bool ClaimedByAnotherStudy(const std::string& name, const std::vector<std::string>& folderFiles);
 
 // The files that make up the study of `fileName` (its extension is ignored), as a deletion takes
 // them: every regular file of its folder named the study's base name byte for byte, a dot and an

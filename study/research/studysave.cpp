@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
@@ -163,23 +161,6 @@ void NoteStudyFiles(TResearch& study)
         }
 }
 
-TFileIdentity StagedIdentity(TStudyFileSet& set, const std::string& target)
-{
-    const std::string staged = set.Staged(target);
-    if (staged.empty())
-        return {};
-    const int fd = ::open(staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-    if (fd < 0)
-        return {};
-    struct stat st
-    {
-    };
-    const bool known = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return known ? TFileIdentity { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino) }
-                 : TFileIdentity {};
-}
-
 TFileIdentity OpenedIdentity(const TResearch& study, const std::string& path)
 {
     const TEcgSource& signal = *study.Signal;
@@ -191,6 +172,8 @@ TFileIdentity OpenedIdentity(const TResearch& study, const std::string& path)
 
 std::int32_t FailureCode(const TWriteFault& fault, std::int32_t failure)
 {
+    if (fault.Error == FileErrorMoved)
+        return StudyErrorMoved;
     return fault.Error == FileErrorReplaced ? StudyErrorReplaced : failure;
 }
 
@@ -274,9 +257,21 @@ bool EnsureDataFolder(const std::string& folder)
     return true;
 }
 
+namespace {
+
+TStudyFileOps* g_programFiles = nullptr;
+
+} // namespace
+
+void SetProgramStudyFileOps(TStudyFileOps* files)
+{
+    g_programFiles = files;
+}
+
 TStudySaveEnv MakeStudySaveEnv(const TAppSettings& settings, const TDefaults& defaults)
 {
     TStudySaveEnv env;
+    env.Files = g_programFiles;
     env.DataPath = StudyDataFolder(settings);
     env.BackupCopy = settings.BackupCopy;
     env.Prefix.BpSignal = defaults.BpSignal;
@@ -323,7 +318,7 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
             return false;
     }
     if (placed != nullptr)
-        (*placed)[dst] = StagedIdentity(set, dst);
+        (*placed)[dst] = set.StagedIdentity(dst);
     return true;
 }
 
@@ -396,7 +391,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     }
     TStudyFileSet set(files, env.BackupCopy);
     if (!set.StageBytes(rsh, bytes)) {
-        fail(StudyErrorCreate, set.Fault());
+        fail(FailureCode(set.Fault(), StudyErrorCreate), set.Fault());
         return;
     }
     // The file each name of the new set is given, as the save made or kept it.
@@ -431,7 +426,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
                 fail(error, error == StudyCancelled ? TWriteFault {} : set.Fault());
                 return;
             }
-            placed[ecg] = StagedIdentity(set, ecg);
+            placed[ecg] = set.StagedIdentity(ecg);
             layout = { signal.FileName, signal.DataOffset != 0, signal.Channels, signal.AuxChannels, signal.AdcBits };
         }
         if (!companion(source, ".reo", true) || !companion(source, ".rsp", true) || !companion(source, ".scr", false))
@@ -463,7 +458,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
                 fail(StudyErrorSection, set.Fault());
                 return;
             }
-            placed[target] = StagedIdentity(set, target);
+            placed[target] = set.StagedIdentity(target);
             ad = target;
         }
         companionSource = source;

@@ -47,6 +47,10 @@ inline constexpr std::int32_t StudyErrorLink = -14;
 // The result of a save or an export whose signal file, under the name the study reads it from, is
 // no longer the file it opened (SignalFileReplaced): nothing is written.
 inline constexpr std::int32_t StudyErrorReplaced = -15;
+// The result of a save or an export whose folder is no longer the one at its name, or not the one
+// the lock held there is in (FileErrorMoved): nothing of it stays outside the folder it was
+// staged in, and no success is reported.
+inline constexpr std::int32_t StudyErrorMoved = -16;
 
 // What the savers take from the settings, and the file-operation seam.
 struct TStudySaveEnv
@@ -64,14 +68,11 @@ void NoteStudyFiles(TResearch& study);
 // The files a save or an export put under the study's names, each by the file made (its device
 // and inode), not by what the name leads to later.
 using TPlacedFiles = std::map<std::string, TFileIdentity>;
-// The file staged for `target` in `set`, read on a descriptor of the staged file once it is
-// complete (copied and its prefix written); unknown when nothing is staged for it.
-TFileIdentity StagedIdentity(TStudyFileSet& set, const std::string& target);
 // The file the study opened under `path`: the signal's from the signal store, another's from
 // OpenedFiles; unknown for a file the study did not have.
 TFileIdentity OpenedIdentity(const TResearch& study, const std::string& path);
 // The result code of a failed step: StudyErrorReplaced when a file was found replaced by another,
-// else `failure`.
+// StudyErrorMoved when the folder was, else `failure`.
 std::int32_t FailureCode(const TWriteFault& fault, std::int32_t failure);
 
 // Stages a copy of the study's signal file `source` as `ecg` in the set, with progress reported
@@ -111,6 +112,11 @@ std::string StudyDataFolder(const TAppSettings& settings);
 // false, errno tells why.
 bool EnsureDataFolder(const std::string& folder);
 
+// The file-operation seam MakeStudySaveEnv gives the saves and exports that the program starts
+// through its study (TResearch::Save, SaveAs, RewriteStudyFile): null, the real file system. A
+// test of the windows puts its own here for the span of a command.
+void SetProgramStudyFileOps(TStudyFileOps* files);
+
 // The settings' data folder, or DefaultDataFolder when none is set.
 TStudySaveEnv MakeStudySaveEnv(const TAppSettings& settings, const TDefaults& defaults);
 // From AppSettings() and Defaults().
@@ -127,6 +133,8 @@ TStudySaveEnv ProgramStudySaveEnv();
 //       signal copy the save had just put in place, before the study could take it: the saved
 //       files stay, but the study keeps the signal it had, its edits stay unsaved and nothing
 //       more is written of it (SignalFileReplaced)
+//  -16  the data folder was moved, or another put at its name, while the save ran
+//       (StudyErrorMoved; the save is taken back in the folder it was staged in)
 //   -4  a section cannot be written, or the signal or BP signal file cannot be copied or renamed
 //  -99  the user cancelled the signal copy
 // An empty FileName becomes the data folder (created when missing, EnsureDataFolder; -5 when it

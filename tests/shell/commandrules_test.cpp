@@ -1,5 +1,7 @@
 // The numbers behind the study, undo and profile commands.
 #include "shell/commandrules.h"
+#include "study/research/studysave.h"
+#include "shell/studyexporting.h"
 
 #include <cerrno>
 
@@ -170,6 +172,27 @@ TEST(CommandRules, AFileThatCannotBeCutIsNamedAsTheFileRead)
     EXPECT_EQ(StudySaveErrorText(-4, true, { "/data/a.ecg", FileErrorNoFrames }),
         "Ошибка сохранения файлов исследования: не удалось прочитать файл /data/a.ecg (в файле нет отсчетов этого "
         "отрезка)");
+}
+
+// A file of the study found replaced is named for what it is (the signal by its words, any other
+// file by its name), in a save's text as in an export's; a folder found moved says so, with the lock
+// of the study written.
+TEST(CommandRules, AReplacedFileOrAMovedFolderIsNamedAsItIs)
+{
+    EXPECT_EQ(StudySaveErrorText(StudyErrorReplaced, false, { "/data/a.ecg", FileErrorReplaced }),
+        "Исследование не сохранено: после его открытия файл ЭКГ в папке исследования заменен другим файлом, и "
+        "сохранение смешало бы данные разных исследований");
+    EXPECT_EQ(StudySaveErrorText(StudyErrorReplaced, false, { "/data/a.acc", FileErrorReplaced }),
+        "Исследование не сохранено: после его открытия файл a.acc заменен другим файлом, и сохранение смешало бы "
+        "данные разных исследований");
+    EXPECT_EQ(StudyExportErrorText(StudyErrorReplaced, "b.rsh", { "/data/a.acc", FileErrorReplaced }),
+        "Исследование не экспортировано: после его открытия файл a.acc заменен другим файлом");
+    EXPECT_EQ(StudySaveErrorText(StudyErrorMoved, false, { "/data/a.ecg", FileErrorMoved }),
+        "Исследование не сохранено: после открытия исследования его папка перемещена или переименована либо "
+        "заменен файл блокировки .a.rsh.lock");
+    EXPECT_EQ(StudyExportErrorText(StudyErrorMoved, "b.rsh", { "/out/b.rsh", FileErrorMoved }),
+        "Исследование не экспортировано: после открытия исследования его папка перемещена или переименована либо "
+        "заменен файл блокировки .b.rsh.lock");
 }
 
 // A split that stopped says so and names the days it wrote.

@@ -245,6 +245,62 @@ private:
     }
 };
 
+// Moves `Folder` to `MovedTo` and puts a copy of it (its lock file copied too, as a copy of a
+// folder takes it) at its name just before the first operation `Operation` whose path ends with
+// `PathEnd` ("copy": its target, "link": the new name, "rename": the name taken), then lets that
+// operation run. `CopyMade` is the copy as it was made.
+struct SwappingFileOps : TStudyFileOps
+{
+    std::string Operation;
+    std::string PathEnd;
+    std::string Folder;
+    std::string MovedTo;
+    bool Swapped = false;
+    std::map<std::string, Bytes> CopyMade;
+
+    void SwapNow()
+    {
+        Swapped = true;
+        std::filesystem::rename(Folder, MovedTo);
+        std::filesystem::copy(MovedTo, Folder, std::filesystem::copy_options::recursive);
+        CopyMade = Snapshot(Folder);
+    }
+
+    TFileResult Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
+        std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected) override
+    {
+        swap("copy", target);
+        return TStudyFileOps::Copy(source, target, progress, operation, head, limit, expected);
+    }
+    TFileResult WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) override
+    {
+        swap("write", path);
+        return TStudyFileOps::WriteFile(path, bytes);
+    }
+    TFileResult Link(const std::string& existing, const std::string& alias) override
+    {
+        swap("link", alias);
+        return TStudyFileOps::Link(existing, alias);
+    }
+    TFileResult Rename(const std::string& from, const std::string& to) override
+    {
+        swap("rename", to);
+        return TStudyFileOps::Rename(from, to);
+    }
+    TFileResult Remove(const std::string& path) override
+    {
+        swap("remove", path);
+        return TStudyFileOps::Remove(path);
+    }
+
+private:
+    void swap(const char* operation, const std::string& path)
+    {
+        if (!Swapped && Operation == operation && path.ends_with(PathEnd))
+            SwapNow();
+    }
+};
+
 // A progress window as the program's answers once the session is asked to end: it stops the work
 // it reports for whenever the end of the session stops work (core::TerminationStopsWork).
 struct EndingSessionProgress : testsupport::QuietProgress
