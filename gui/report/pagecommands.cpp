@@ -975,8 +975,9 @@ public:
     // False when the list is unsound, over a bound, or stopped by the deadline.
     bool run()
     {
+        std::size_t replayed = 0;
         while (m_r.ok() && m_over == PageLimit::None && m_r.remaining() > 0) {
-            if (m_deadline != nullptr && m_deadline->Passed())
+            if (m_deadline != nullptr && (m_deadline->Passed() || replayed++ == m_deadline->Commands))
                 return false;
             command(static_cast<PageOp>(m_r.u8("command")));
             weighed();

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -152,6 +153,8 @@ struct PaintDeadline
 {
     std::chrono::steady_clock::time_point Until = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* Abandoned = nullptr;
+    // The most commands replayed: a stop at a known point of the list, whatever the machine's speed.
+    std::size_t Commands = std::numeric_limits<std::size_t>::max();
 
     // A deadline `span` from now.
     static PaintDeadline After(std::chrono::steady_clock::duration span, const std::atomic<bool>* abandoned = nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <limits>
 #include <memory>
 
 #include <QAbstractScrollArea>
@@ -62,6 +63,9 @@ public:
 
     // The note shown over a page whose replay was stopped at its deadline.
     static QString NotWholeNote();
+    // Stops the replay of a page read from a file after `commands` of its drawing commands as well
+    // as at its deadline, so that a test sees a page cut short on a machine of any speed.
+    void SetReplayCommandLimit(std::size_t commands) { m_replayCommands = commands; }
 
 signals:
     void PageChanged(int number);
@@ -106,6 +110,7 @@ private:
     Painted m_shown; // the last part painted
     std::shared_ptr<std::atomic<bool>> m_painting; // set to abandon the painting under way
     Part m_paintingPart;
+    std::size_t m_replayCommands = std::numeric_limits<std::size_t>::max();
     QFutureWatcher<Painted> m_watcher;
 };
 

@@ -334,8 +334,8 @@ inline std::vector<std::uint8_t> FontChangePerLetterPage(std::size_t bytes, int 
     return out;
 }
 
-// Font changes within the bound of a page's painting, seconds of it all the same: past any
-// deadline of the preview's.
+// Font changes within the bound of a page's painting, a long painting all the same (about a second
+// on a fast machine, several under the sanitizers).
 inline constexpr std::size_t FontChangesWithinBoundBytes = 6000 * FontChangeBytes;
 
 // `curves` cubic curves reaching a kilometre off the page, stroked with a pen one pixel of the

@@ -201,6 +201,9 @@ TEST_F(PagePreviewTest, PageSlowerThanItsDeadlineShowsWhatWasDrawnWithANote)
                                         FontChangePerLetterPage(FontChangesWithinBoundBytes) }),
         read));
     preview.SetPages(&read);
+    // Half of the first page's commands: how far a replay gets by its deadline depends on the
+    // machine, and this page's replay is cut short on any.
+    preview.SetReplayCommandLimit(FontChangesWithinBoundBytes / FontChangeBytes);
     preview.show();
     preview.SetZoom(PagePreview::MaxZoom);
     preview.viewport()->grab();
