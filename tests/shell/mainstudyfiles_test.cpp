@@ -499,14 +499,7 @@ TEST_F(StudyFileCommands, NoDeletionFragmentOrSplitWritesAStudyAnotherProgramHol
         fs::remove_all(path("data/shared"));
         fs::remove_all(path("data/moved"));
         fs::create_directories(path("data/shared"));
-        {
-            TResearch s;
-            s.Kind = StudyKindChest;
-            s.StartTime = studyfilestest::kStart;
-            s.Patient->SetName("Сидоров Сидор");
-            ASSERT_EQ(s.SaveStudyFile(path("data/shared/kept"), false), 0);
-        }
-        studyfilestest::WriteRecording(path("data/shared/kept.ecg"), 3, 250 * 60);
+        ASSERT_NO_FATAL_FAILURE(studyfilestest::SaveKeptStudy(path("data/shared/kept"), 250 * 60));
         ASSERT_TRUE(wnd.OpenStudyFile(QString::fromStdString(kept)));
         ASSERT_FALSE(wnd.StudyReadOnly());
         fs::rename(path("data/shared"), path("data/moved"));

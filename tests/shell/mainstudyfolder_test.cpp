@@ -57,14 +57,7 @@ TEST_F(StudyFolderCommands, AFolderSwappedForACopyWhileItIsWrittenIsLeftAsItWas)
         SCOPED_TRACE(c.what);
         fs::remove_all(path("data"));
         fs::create_directories(path("data/shared"));
-        {
-            TResearch s;
-            s.Kind = StudyKindChest;
-            s.StartTime = studyfilestest::kStart;
-            s.Patient->SetName("Сидоров Сидор");
-            ASSERT_EQ(s.SaveStudyFile(path("data/shared/kept"), false), 0);
-        }
-        studyfilestest::WriteRecording(path("data/shared/kept.ecg"), 3, 250 * 60);
+        ASSERT_NO_FATAL_FAILURE(studyfilestest::SaveKeptStudy(path("data/shared/kept"), 250 * 60));
         boxes.clear();
         auto wnd = MakeWindow();
         ASSERT_TRUE(wnd->OpenStudyFile(QString::fromStdString(path("data/shared/kept.rsh"))));

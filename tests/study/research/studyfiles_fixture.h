@@ -71,6 +71,20 @@ inline void SaveChestStudy(recognizetest::Environment& env, const std::string& b
     WriteRecording(base + ".ecg", 3, frames);
 }
 
+// "<base>.rsh" of a chest study of Сидоров Сидор, saved under the program's own settings, and its
+// three-lead ".ecg" of `frames`: a study the windows open from a data folder.
+inline void SaveKeptStudy(const std::string& base, std::int64_t frames)
+{
+    {
+        TResearch s;
+        s.Kind = StudyKindChest;
+        s.StartTime = kStart;
+        s.Patient->SetName("Сидоров Сидор");
+        ASSERT_EQ(s.SaveStudyFile(base, false), 0);
+    }
+    WriteRecording(base + ".ecg", 3, frames);
+}
+
 // Every regular file of a folder (hidden ones too) with its bytes.
 inline std::map<std::string, Bytes> Snapshot(const std::string& folder)
 {
