@@ -557,6 +557,158 @@ TEST_F(HevraTest, ABreathingSinusArrhythmiaKeepsItsIntervalsButNotBesideFibrilla
     EXPECT_EQ(nn, beside.size() - episodeEnd - 131);
 }
 
+// A sinus node at `cycleMs` swinging with the breath by `swingMs` either way, read where each
+// cycle runs, the breaths' periods taken from `breaths` in turn; every `sighEvery`-th breath
+// (0: none) a sigh of twice the swing and 1.7 times the period. Intervals in samples.
+std::vector<std::int32_t> BreathingRhythm(
+    double seconds, double cycleMs, double swingMs, std::initializer_list<double> breaths, int sighEvery = 0)
+{
+    constexpr double kTwoPi = 6.283185307179586;
+    const std::vector<double> periods(breaths);
+    std::vector<std::int32_t> out;
+    double phase = 0;
+    std::size_t breath = 0;
+    for (double t = 0; t < seconds;) {
+        const bool sigh = sighEvery > 0 && breath % static_cast<std::size_t>(sighEvery) == 0 && breath > 0;
+        const double period = periods[breath % periods.size()] * (sigh ? 1.7 : 1);
+        const double swing = swingMs * (sigh ? 2 : 1);
+        const double cycle = cycleMs / 1000;
+        const double rr = cycle - swing / 1000 * std::cos(phase + kTwoPi * cycle / 2 / period);
+        out.push_back(static_cast<std::int32_t>(std::lround(rr * 250)));
+        t += rr;
+        phase += kTwoPi * rr / period;
+        if (phase >= kTwoPi) {
+            phase -= kTwoPi;
+            ++breath;
+        }
+    }
+    return out;
+}
+
+// A breath is a smooth wave of the sinus rate: with sighs of twice the swing and 1.7 times the
+// period among its breaths, at a slow and a fast rate and a large swing, every interval stays.
+TEST(HevraNnRule, ABreathingRhythmWithSighsKeepsItsIntervals)
+{
+    struct Case
+    {
+        double CycleMs, SwingMs;
+        std::initializer_list<double> Breaths;
+    };
+    for (const Case& c : { Case { 1000, 40, { 4.0, 4.6, 3.4, 5.2 } }, Case { 650, 60, { 3.0, 3.6, 2.6, 4.1 } },
+             Case { 850, 30, { 5.5, 7.0, 9.5, 6.2 } } }) {
+        SCOPED_TRACE(c.CycleMs);
+        std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, c.Breaths, 4);
+        intervals.front() = -1;
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+        for (std::size_t n = 1; n < intervals.size(); ++n)
+            EXPECT_TRUE(kept[n]) << "interval " << n << " of " << intervals.size() << ": " << intervals[n];
+    }
+}
+
+// Atrial premature P waves too early to be conducted, after every fourth sinus beat of a breathing
+// rhythm: each leaves a pause of its coupling and one cycle (1.3 to 1.6 cycles), which is no sinus
+// cycle, while the sinus node runs on across it. A period-four pattern repeats exactly, so a fit
+// of the intervals before foretells the pause; still no pause is an NN interval, and the sinus
+// cycles between them are, with the breath's own successive differences (the pauses' make RMSSD
+// several times larger). So it is when they come every third or fifth beat, or at random.
+TEST(HevraNnRule, PausesOfPrematurePWavesNotConductedAreNoSinusCycles)
+{
+    struct Case
+    {
+        int Every; // 0: at random, about one beat in five
+        double Coupling, CycleMs, SwingMs;
+    };
+    for (const Case& c : { Case { 4, 0.45, 800, 25 }, Case { 4, 0.3, 600, 25 }, Case { 3, 0.55, 1100, 15 },
+             Case { 5, 0.4, 700, 40 }, Case { 0, 0.4, 900, 30 } }) {
+        SCOPED_TRACE(testing::Message() << "every " << c.Every << ", coupling " << c.Coupling);
+        std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, { 3.8, 4.4, 3.3, 4.9 });
+        intervals.front() = -1;
+        std::vector<bool> pause(intervals.size(), false);
+        std::uint32_t draw = 12345;
+        int since = 0;
+        for (std::size_t n = 1; n < intervals.size(); ++n) {
+            draw = draw * 1103515245u + 12345u;
+            ++since;
+            if (c.Every > 0 ? since < c.Every : since < 2 || (draw >> 16) % 5 != 0)
+                continue;
+            since = 0;
+            pause[n] = true;
+            intervals[n] += static_cast<std::int32_t>(std::lround(c.Coupling * intervals[n - 1]));
+        }
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+        std::size_t sinus = 0, sinusKept = 0;
+        double squares = 0, truthSquares = 0;
+        std::size_t differences = 0, truthDifferences = 0;
+        for (std::size_t n = 1; n < intervals.size(); ++n) {
+            if (pause[n]) {
+                EXPECT_FALSE(kept[n]) << "pause " << n << ": " << intervals[n];
+                continue;
+            }
+            ++sinus;
+            sinusKept += kept[n] ? 1 : 0;
+            const double d = intervals[n] - intervals[n - 1];
+            if (n >= 2 && !pause[n - 1]) {
+                truthSquares += d * d;
+                ++truthDifferences;
+            }
+            if (n >= 2 && kept[n] && kept[n - 1]) {
+                squares += d * d;
+                ++differences;
+            }
+        }
+        EXPECT_GE(sinusKept * 100, sinus * 97);
+        ASSERT_GT(differences, 0u);
+        const double rmssd = std::sqrt(squares / static_cast<double>(differences));
+        const double truth = std::sqrt(truthSquares / static_cast<double>(truthDifferences));
+        EXPECT_NEAR(rmssd, truth, truth * 0.05);
+    }
+}
+
+// Atrial flutter conducted 2:1, 2:1, 2:1, 4:1 over and over between two stretches of a breathing
+// sinus rhythm, with no episode: its short intervals two flutter waves, its long ones exactly twice
+// them, a beat's timing a sample either way. A fit of the few intervals before foretells a pattern
+// that repeats, but intervals in whole ratios of one short cycle are no breath: none of the
+// flutter's intervals is an NN interval, nor the changes into it and out of it, while the sinus
+// rhythm on both sides keeps its intervals. So it is with 2:1, 2:1, 4:1, and with 2:1 broken by a
+// 4:1 at random.
+TEST(HevraNnRule, FlutterConductedInWholeRatiosOfOneCycleIsNoSinusRhythm)
+{
+    struct Case
+    {
+        std::vector<int> Pattern; // conduction ratios in turn; empty: 2:1 with a 4:1 at random
+        double FlutterPerMinute;
+    };
+    for (const Case& c : { Case { { 2, 2, 2, 4 }, 260 }, Case { { 2, 2, 2, 4 }, 320 }, Case { { 2, 2, 4 }, 230 },
+             Case { {}, 280 } }) {
+        SCOPED_TRACE(c.FlutterPerMinute);
+        std::vector<std::int32_t> intervals = BreathingRhythm(120, 820, 25, { 3.8, 4.4, 3.3, 4.9 });
+        intervals.front() = -1;
+        const std::size_t from = intervals.size();
+        const double wave = 60.0 / c.FlutterPerMinute * 250; // samples
+        intervals.push_back(static_cast<std::int32_t>(std::lround(wave * 2.6)));
+        std::uint32_t draw = 777;
+        for (std::size_t k = 0; k < 400; ++k) {
+            draw = draw * 1103515245u + 12345u;
+            const int ratio = c.Pattern.empty() ? ((draw >> 16) % 6 == 0 ? 4 : 2) : c.Pattern[k % c.Pattern.size()];
+            const int jitter = static_cast<int>((draw >> 20) % 3) - 1;
+            intervals.push_back(static_cast<std::int32_t>(std::lround(wave * ratio)) + jitter);
+        }
+        intervals.push_back(static_cast<std::int32_t>(std::lround(wave * 4.5)));
+        const std::size_t to = intervals.size(); // the first sinus interval after the flutter
+        const std::vector<std::int32_t> after = BreathingRhythm(120, 820, 25, { 4.1, 3.6, 4.7 });
+        intervals.insert(intervals.end(), after.begin(), after.end());
+
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+        int inFlutter = 0, sinusKept = 0;
+        for (std::size_t n = from; n < to; ++n)
+            inFlutter += kept[n] ? 1 : 0;
+        for (std::size_t n = 1; n < intervals.size(); ++n)
+            sinusKept += (n < from || n >= to) && kept[n] ? 1 : 0;
+        EXPECT_EQ(inFlutter, 0);
+        EXPECT_GE(sinusKept, static_cast<int>(intervals.size() - (to - from)) * 9 / 10);
+    }
+}
+
 TEST_F(HevraTest, ContinuedSpansAddUpButAreNeverJoined)
 {
     // Two spans of one list, the second at a slower rate: joined, the border would give a
