@@ -439,20 +439,23 @@ TEST_F(HevraTest, FibrillationAndFlutterEpisodesWithTheirMarginsHoldNoNnInterval
     }
 }
 
-// A marked breathing sinus arrhythmia over `seconds`: the cycle of 237 samples (948 ms) swinging
-// by 12 % either way with every breath, read where each cycle runs, the breath lasting 2.4 - 3.3 s
-// and changing from breath to breath, so that the cycle turns back by a fifth every two or three
-// beats at times (900 1060 844 940 1056 856 932 1032 840 1008 ms ...). Intervals in samples.
-std::vector<std::int32_t> BreathingIntervals(double seconds)
+// A sinus node at `cycleMs` swinging with the breath by `swingMs` either way, read where each
+// cycle runs, the breaths' periods taken from `breaths` in turn; every `sighEvery`-th breath
+// (0: none) a sigh of twice the swing and 1.7 times the period. Intervals in samples.
+std::vector<std::int32_t> BreathingRhythm(
+    double seconds, double cycleMs, double swingMs, std::initializer_list<double> breaths, int sighEvery = 0)
 {
-    const double breaths[] = { 2.6, 3.0, 2.4, 3.3, 2.8, 2.5, 3.1 };
     constexpr double kTwoPi = 6.283185307179586;
+    const std::vector<double> periods(breaths);
     std::vector<std::int32_t> out;
     double phase = 0;
     std::size_t breath = 0;
     for (double t = 0; t < seconds;) {
-        const double period = breaths[breath % std::size(breaths)];
-        const double rr = 0.948 * (1 - 0.12 * std::cos(phase + kTwoPi * 0.474 / period));
+        const bool sigh = sighEvery > 0 && breath % static_cast<std::size_t>(sighEvery) == 0 && breath > 0;
+        const double period = periods[breath % periods.size()] * (sigh ? 1.7 : 1);
+        const double swing = swingMs * (sigh ? 2 : 1);
+        const double cycle = cycleMs / 1000;
+        const double rr = cycle - swing / 1000 * std::cos(phase + kTwoPi * cycle / 2 / period);
         out.push_back(static_cast<std::int32_t>(std::lround(rr * 250)));
         t += rr;
         phase += kTwoPi * rr / period;
@@ -462,6 +465,15 @@ std::vector<std::int32_t> BreathingIntervals(double seconds)
         }
     }
     return out;
+}
+
+// A marked breathing sinus arrhythmia over `seconds`: the cycle of 237 samples (948 ms) swinging
+// by 12 % either way with every breath, read where each cycle runs, the breath lasting 2.4 - 3.3 s
+// and changing from breath to breath, so that the cycle turns back by a fifth every two or three
+// beats at times (900 1060 844 940 1056 856 932 1032 840 1008 ms ...). Intervals in samples.
+std::vector<std::int32_t> BreathingIntervals(double seconds)
+{
+    return BreathingRhythm(seconds, 948, 0.12 * 948, { 2.6, 3.0, 2.4, 3.3, 2.8, 2.5, 3.1 });
 }
 
 // A breathing sinus arrhythmia turns back by a fifth every two or three beats as fibrillation
@@ -555,34 +567,6 @@ TEST_F(HevraTest, ABreathingSinusArrhythmiaKeepsItsIntervalsButNotBesideFibrilla
     _vrs_init_struct later = beside.params(episodeEnd + 130, beside.size() - episodeEnd - 130);
     runOnce(later, &nn);
     EXPECT_EQ(nn, beside.size() - episodeEnd - 131);
-}
-
-// A sinus node at `cycleMs` swinging with the breath by `swingMs` either way, read where each
-// cycle runs, the breaths' periods taken from `breaths` in turn; every `sighEvery`-th breath
-// (0: none) a sigh of twice the swing and 1.7 times the period. Intervals in samples.
-std::vector<std::int32_t> BreathingRhythm(
-    double seconds, double cycleMs, double swingMs, std::initializer_list<double> breaths, int sighEvery = 0)
-{
-    constexpr double kTwoPi = 6.283185307179586;
-    const std::vector<double> periods(breaths);
-    std::vector<std::int32_t> out;
-    double phase = 0;
-    std::size_t breath = 0;
-    for (double t = 0; t < seconds;) {
-        const bool sigh = sighEvery > 0 && breath % static_cast<std::size_t>(sighEvery) == 0 && breath > 0;
-        const double period = periods[breath % periods.size()] * (sigh ? 1.7 : 1);
-        const double swing = swingMs * (sigh ? 2 : 1);
-        const double cycle = cycleMs / 1000;
-        const double rr = cycle - swing / 1000 * std::cos(phase + kTwoPi * cycle / 2 / period);
-        out.push_back(static_cast<std::int32_t>(std::lround(rr * 250)));
-        t += rr;
-        phase += kTwoPi * rr / period;
-        if (phase >= kTwoPi) {
-            phase -= kTwoPi;
-            ++breath;
-        }
-    }
-    return out;
 }
 
 // A breath is a smooth wave of the sinus rate: with sighs of twice the swing and 1.7 times the
