@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -371,14 +372,16 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals, std
             intervals[n] = 0;
 }
 
-// Per interval, 1 where it is a pause that no breath makes, else 0: a breath speeds and slows the
+// Per interval, 1 where it is a pause that no breath makes, 2 where it is a pause the sinus node
+// makes itself, else 0: a breath speeds and slows the
 // sinus node as a smooth wave, its intervals changing gradually, so that the wave through the two
 // intervals on either side of one (a cubic through them) foretells it to within a seventh even
 // where a marked swing turns at four beats a breath; an interval longer than that by a fifth
 // (VrsPauseDivisor) and longer than both beside it is a pause within the rhythm: a premature P
 // wave not conducted (its coupling and one cycle, 1.3 to 1.6 cycles), a beat not conducted, a beat
 // missed. Its interval is no sinus cycle, but the sinus node runs on across it. A neighbour two
-// away that is itself such a pause is replaced by the one beside the interval.
+// away that is itself such a pause is replaced by the one beside the interval. Both kinds are one
+// event within the rhythm, not a zigzag of it: the rhythm is read across them.
 inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> intervals)
 {
     const std::size_t count = intervals.size();
@@ -414,18 +417,61 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
         // pauses among them do not move. A breath that turns every two or three beats, its swing
         // an eighth of the cycle, sets a peak far above its neighbours but not so far above its
         // mean cycle.
-        std::int64_t around[8];
-        int known = 0;
+        std::array<std::int64_t, 8> around {};
+        std::size_t known = 0;
         for (std::size_t k = 1; k <= 4; ++k) {
             if (n >= k && at(n - k) > 0)
                 around[known++] = at(n - k);
             if (at(n + k) > 0)
                 around[known++] = at(n + k);
         }
-        std::sort(around, around + known);
-        if (x * VrsPauseCycleDivisor > around[(known - 1) / 2] * (VrsPauseCycleDivisor + 1))
+        const auto middle = around.begin() + static_cast<std::ptrdiff_t>((known - 1) / 2);
+        std::nth_element(around.begin(), middle, around.begin() + static_cast<std::ptrdiff_t>(known));
+        if (x * VrsPauseCycleDivisor > *middle * (VrsPauseCycleDivisor + 1))
             out[n] = 1;
     }
+    // A pause alone after which the node beats slower than before it is the node's own (2): a vagal
+    // surge lengthens the cycle at once and lets it come back over several beats, whereas the node
+    // that a premature P wave reset runs on at the cycle it left, and a focus that fires once
+    // fires again within a few beats at the same coupling. So a pause is kept as the sinus node's
+    // when the VrsPauseSide intervals after it are longer by 1 / VrsPauseStepDivisor or more than
+    // the VrsPauseSide before it (other pauses among them passed over) and no other pause lies
+    // within VrsPauseAlone intervals of it.
+    const auto side = static_cast<std::size_t>(VrsPauseSide);
+    const auto alone = static_cast<std::size_t>(VrsPauseAlone);
+    // The sum of the `side` intervals from `n` on in direction `step` that are no pause, 0 where
+    // the run breaks first.
+    const auto sum = [&](std::size_t n, int step) {
+        std::int64_t total = 0;
+        std::size_t taken = 0;
+        for (std::size_t m = n; taken < side && m < count && at(m) > 0; m += static_cast<std::size_t>(step)) {
+            if (out[m] == 0) {
+                total += at(m);
+                ++taken;
+            }
+            if (m == 0 && step < 0)
+                break;
+        }
+        return taken == side ? total : 0;
+    };
+    std::vector<std::uint8_t> kept(count, 0);
+    std::size_t last = count; // the pause before, none yet
+    for (std::size_t n = 1; n + 1 < count; ++n) {
+        if (out[n] == 0)
+            continue;
+        std::size_t next = n + 1;
+        while (next < count && next <= n + alone && out[next] == 0)
+            ++next;
+        const bool lone = (last == count || n - last > alone) && (next >= count || next > n + alone);
+        last = n;
+        if (!lone)
+            continue;
+        const std::int64_t before = sum(n - 1, -1), after = sum(n + 1, 1);
+        kept[n] = before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1) ? 1 : 0;
+    }
+    for (std::size_t n = 0; n < count; ++n)
+        if (kept[n] != 0)
+            out[n] = 2;
     return out;
 }
 
@@ -511,7 +557,7 @@ inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std
 {
     std::vector<std::int32_t> intervals(given.begin(), given.end());
     // No breath: a stretch of whole ratios of one short cycle, and a pause the sinus node runs
-    // on across.
+    // on across (the node's own pause stays, but it is no zigzag of the rhythm either).
     const std::vector<std::uint8_t> ratios = WholeRatioStretches(given);
     const std::vector<std::uint8_t> pauses = BreathlessPauses(given);
     for (std::size_t n = 0; n < intervals.size(); ++n)
@@ -521,7 +567,7 @@ inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std
     // An early beat is told by the longer interval after it, pause or not.
     LeaveOutForeignBeats(intervals, foreign);
     for (std::size_t n = 0; n < intervals.size(); ++n)
-        if (pauses[n] != 0 && intervals[n] > 0)
+        if (pauses[n] == 1 && intervals[n] > 0)
             intervals[n] = 0;
     const std::size_t count = intervals.size();
     std::vector<bool> keep(count, false);
