@@ -215,12 +215,13 @@ inline constexpr std::int32_t VrsPauseDivisor = 5;
 inline constexpr std::int32_t VrsPauseCycleDivisor = 5;
 // A pause the sinus node makes (BreathlessPauses): alone, no other within VrsPauseAlone intervals,
 // and the VrsPauseSide intervals after it longer by 1 / VrsPauseStepDivisor or more than those
-// before it. A vagal surge slows the node by a tenth and more for some beats; the breath moves the
-// cycle across a pause by less, and premature P waves of one focus come again within a dozen
-// beats.
+// before it; or no other within VrsPauseFar intervals. A vagal surge slows the node by a tenth and
+// more for some beats; the breath moves the cycle across a pause by less, and premature P waves of
+// one focus come again within a dozen beats, seldom more than thirty apart.
 inline constexpr std::int32_t VrsPauseSide = 3;
 inline constexpr std::int32_t VrsPauseStepDivisor = 16;
 inline constexpr std::int32_t VrsPauseAlone = 12;
+inline constexpr std::int32_t VrsPauseFar = 32;
 // Whole ratios of one short cycle (WholeRatioStretches): intervals within 1 / this of the short
 // cycle or of twice it, the short ones on both sides of a doubled one within 1 / this of each
 // other; doubled intervals that lie VrsWholeRatioReach intervals apart or nearer join, and a

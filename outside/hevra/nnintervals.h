@@ -433,12 +433,15 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
     // A pause alone after which the node beats slower than before it is the node's own (2): a vagal
     // surge lengthens the cycle at once and lets it come back over several beats, whereas the node
     // that a premature P wave reset runs on at the cycle it left, and a focus that fires once
-    // fires again within a few beats at the same coupling. So a pause is kept as the sinus node's
-    // when the VrsPauseSide intervals after it are longer by 1 / VrsPauseStepDivisor or more than
-    // the VrsPauseSide before it (other pauses among them passed over) and no other pause lies
-    // within VrsPauseAlone intervals of it.
+    // fires again within a few beats. So a pause is kept as the sinus node's when the
+    // VrsPauseSide intervals after it are longer by 1 / VrsPauseStepDivisor or more than the
+    // VrsPauseSide before it (other pauses among them passed over) and no other pause lies within
+    // VrsPauseAlone intervals of it; and whatever follows it when none lies within VrsPauseFar: a
+    // single pause in half a minute of beats tells no focus from the node, and the series keeps
+    // what it cannot tell.
     const auto side = static_cast<std::size_t>(VrsPauseSide);
     const auto alone = static_cast<std::size_t>(VrsPauseAlone);
+    const auto far = static_cast<std::size_t>(VrsPauseFar);
     // The sum of the `side` intervals from `n` on in direction `step` that are no pause, 0 where
     // the run breaks first.
     const auto sum = [&](std::size_t n, int step) {
@@ -460,14 +463,16 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
         if (out[n] == 0)
             continue;
         std::size_t next = n + 1;
-        while (next < count && next <= n + alone && out[next] == 0)
+        while (next < count && next <= n + far && out[next] == 0)
             ++next;
-        const bool lone = (last == count || n - last > alone) && (next >= count || next > n + alone);
+        const std::size_t nearest = std::min(last == count ? count : n - last, next - n);
         last = n;
-        if (!lone)
+        if (nearest > far) {
+            kept[n] = 1;
             continue;
+        }
         const std::int64_t before = sum(n - 1, -1), after = sum(n + 1, 1);
-        kept[n] = before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1) ? 1 : 0;
+        kept[n] = nearest > alone && before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1) ? 1 : 0;
     }
     for (std::size_t n = 0; n < count; ++n)
         if (kept[n] != 0)

@@ -695,23 +695,24 @@ TEST(HevraNnRule, FlutterConductedInWholeRatiosOfOneCycleIsNoSinusRhythm)
 
 // A vagal surge within a breathing rhythm: the sinus node pauses once, 1.25 to 1.5 cycles, and
 // beats a tenth or more slower for some beats after it, coming back to its rate over about ten
-// beats; the next surge half a minute or more later. Above both neighbours like the pause of a
-// premature P wave not conducted, but the node does not run on at the cycle it left, and no
-// pause of the same kind follows within a few beats: every interval, the pauses too, is an NN
-// interval.
-TEST(HevraNnRule, AVagalPauseAloneThatSlowsTheNodeStaysInTheSeries)
+// beats. Above both neighbours like the pause of a premature P wave not conducted, but the node
+// does not run on at the cycle it left, and no pause of the kind comes within a dozen beats: every
+// interval, the pauses too, is an NN interval. So is a pause after which the node runs on at its
+// cycle when no other comes within half a minute of beats: a focus that fires once fires again.
+TEST(HevraNnRule, ASinusPauseAloneStaysInTheSeries)
 {
     struct Case
     {
         double CycleMs, SwingMs, Pause, Slowing;
+        std::size_t Every; // intervals from one pause to the next
     };
-    for (const Case& c : { Case { 900, 25, 1.3, 0.12 }, Case { 1050, 40, 1.45, 0.1 }, Case { 650, 15, 1.35, 0.16 },
-             Case { 800, 30, 1.25, 0.2 } }) {
-        SCOPED_TRACE(testing::Message() << c.CycleMs << " ms, pause " << c.Pause);
+    for (const Case& c : { Case { 900, 25, 1.3, 0.12, 20 }, Case { 1050, 40, 1.45, 0.1, 45 },
+             Case { 650, 15, 1.35, 0.16, 30 }, Case { 800, 30, 1.25, 0.2, 16 }, Case { 900, 25, 1.35, 0, 45 } }) {
+        SCOPED_TRACE(testing::Message() << c.CycleMs << " ms, pause " << c.Pause << ", every " << c.Every);
         std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, { 3.6, 4.3, 3.1, 4.8 });
         intervals.front() = -1;
         std::vector<std::size_t> pauses;
-        for (std::size_t n = 20; n + 12 < intervals.size(); n += 45) {
+        for (std::size_t n = 20; n + 12 < intervals.size(); n += c.Every) {
             pauses.push_back(n);
             intervals[n] = static_cast<std::int32_t>(std::lround(intervals[n] * c.Pause));
             for (std::size_t k = 1; k <= 10; ++k)
