@@ -213,15 +213,14 @@ inline constexpr std::int32_t VrsIrregularReach = 15 * 250;
 // peaks up to 0.2 above the wave and its mean cycle, but not both at once.
 inline constexpr std::int32_t VrsPauseDivisor = 5;
 inline constexpr std::int32_t VrsPauseCycleDivisor = 5;
-// A pause the sinus node makes (BreathlessPauses): alone, no other within VrsPauseAlone intervals,
-// and the VrsPauseSide intervals after it longer by 1 / VrsPauseStepDivisor or more than those
-// before it; or no other within VrsPauseFar intervals. A vagal surge slows the node by a tenth and
-// more for some beats; the breath moves the cycle across a pause by less, and premature P waves of
-// one focus come again within a dozen beats, seldom more than thirty apart.
+// Pauses the sinus node makes (BreathlessPauses): those VrsPauseChain intervals apart or nearer
+// form a group, kept when it holds one pause alone or when the VrsPauseSide intervals after its
+// pauses, added up, are longer by 1 / VrsPauseStepDivisor or more than those before them. A vagal
+// surge slows the node by a tenth and more for some beats; across the pauses of a premature P wave
+// from one focus, which come again within a few beats, the breath moves the cycle either way.
 inline constexpr std::int32_t VrsPauseSide = 3;
-inline constexpr std::int32_t VrsPauseStepDivisor = 16;
-inline constexpr std::int32_t VrsPauseAlone = 12;
-inline constexpr std::int32_t VrsPauseFar = 32;
+inline constexpr std::int32_t VrsPauseStepDivisor = 24;
+inline constexpr std::int32_t VrsPauseChain = 32;
 // Whole ratios of one short cycle (WholeRatioStretches): intervals within 1 / this of the short
 // cycle or of twice it, the short ones on both sides of a doubled one within 1 / this of each
 // other; doubled intervals that lie VrsWholeRatioReach intervals apart or nearer join, and a

@@ -430,18 +430,16 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
         if (x * VrsPauseCycleDivisor > *middle * (VrsPauseCycleDivisor + 1))
             out[n] = 1;
     }
-    // A pause alone after which the node beats slower than before it is the node's own (2): a vagal
-    // surge lengthens the cycle at once and lets it come back over several beats, whereas the node
-    // that a premature P wave reset runs on at the cycle it left, and a focus that fires once
-    // fires again within a few beats. So a pause is kept as the sinus node's when the
-    // VrsPauseSide intervals after it are longer by 1 / VrsPauseStepDivisor or more than the
-    // VrsPauseSide before it (other pauses among them passed over) and no other pause lies within
-    // VrsPauseAlone intervals of it; and whatever follows it when none lies within VrsPauseFar: a
-    // single pause in half a minute of beats tells no focus from the node, and the series keeps
-    // what it cannot tell.
+    // Pauses the sinus node makes itself (2): a vagal surge lengthens the cycle at once and lets
+    // it come back over several beats, so that the node beats slower after its pauses than before
+    // them, whereas the node that a premature P wave reset runs on at the cycle it left, the
+    // breath moving it either way, and a focus that fires once fires again within a few beats.
+    // The pauses VrsPauseChain intervals apart or nearer form a group: one alone tells no focus
+    // from the node, and the series keeps what it cannot tell; a group is the node's when the
+    // VrsPauseSide intervals after its pauses are longer by 1 / VrsPauseStepDivisor or more than
+    // the VrsPauseSide before them, all added up (other pauses among them passed over).
     const auto side = static_cast<std::size_t>(VrsPauseSide);
-    const auto alone = static_cast<std::size_t>(VrsPauseAlone);
-    const auto far = static_cast<std::size_t>(VrsPauseFar);
+    const auto chain = static_cast<std::size_t>(VrsPauseChain);
     // The sum of the `side` intervals from `n` on in direction `step` that are no pause, 0 where
     // the run breaks first.
     const auto sum = [&](std::size_t n, int step) {
@@ -457,26 +455,28 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
         }
         return taken == side ? total : 0;
     };
-    std::vector<std::uint8_t> kept(count, 0);
-    std::size_t last = count; // the pause before, none yet
+    std::vector<std::size_t> group;
+    std::int64_t before = 0, after = 0;
+    const auto close = [&] {
+        if (group.size() == 1 || (before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1)))
+            for (std::size_t n : group)
+                out[n] = 2;
+        group.clear();
+        before = after = 0;
+    };
     for (std::size_t n = 1; n + 1 < count; ++n) {
-        if (out[n] == 0)
+        if (out[n] != 1)
             continue;
-        std::size_t next = n + 1;
-        while (next < count && next <= n + far && out[next] == 0)
-            ++next;
-        const std::size_t nearest = std::min(last == count ? count : n - last, next - n);
-        last = n;
-        if (nearest > far) {
-            kept[n] = 1;
-            continue;
+        if (!group.empty() && n - group.back() > chain)
+            close();
+        group.push_back(n);
+        const std::int64_t b = sum(n - 1, -1), a = sum(n + 1, 1);
+        if (b > 0 && a > 0) {
+            before += b;
+            after += a;
         }
-        const std::int64_t before = sum(n - 1, -1), after = sum(n + 1, 1);
-        kept[n] = nearest > alone && before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1) ? 1 : 0;
     }
-    for (std::size_t n = 0; n < count; ++n)
-        if (kept[n] != 0)
-            out[n] = 2;
+    close();
     return out;
 }
 
@@ -492,9 +492,7 @@ inline std::vector<std::uint8_t> WholeRatioStretches(std::span<const std::int32_
 {
     const std::size_t count = intervals.size();
     std::vector<std::uint8_t> out(count, 0);
-    const auto near = [](std::int64_t v, std::int64_t to) {
-        return std::abs(v - to) * VrsWholeRatioDivisor <= to;
-    };
+    const auto near = [](std::int64_t v, std::int64_t to) { return std::abs(v - to) * VrsWholeRatioDivisor <= to; };
     const auto reach = static_cast<std::size_t>(VrsWholeRatioReach);
     std::size_t n = 1;
     std::size_t scanned = 0; // the intervals before this were scanned: no run reaches back over them

@@ -662,8 +662,8 @@ TEST(HevraNnRule, FlutterConductedInWholeRatiosOfOneCycleIsNoSinusRhythm)
         std::vector<int> Pattern; // conduction ratios in turn; empty: 2:1 with a 4:1 at random
         double FlutterPerMinute;
     };
-    for (const Case& c : { Case { { 2, 2, 2, 4 }, 260 }, Case { { 2, 2, 2, 4 }, 320 }, Case { { 2, 2, 4 }, 230 },
-             Case { {}, 280 } }) {
+    for (const Case& c :
+        { Case { { 2, 2, 2, 4 }, 260 }, Case { { 2, 2, 2, 4 }, 320 }, Case { { 2, 2, 4 }, 230 }, Case { {}, 280 } }) {
         SCOPED_TRACE(c.FlutterPerMinute);
         std::vector<std::int32_t> intervals = BreathingRhythm(120, 820, 25, { 3.8, 4.4, 3.3, 4.9 });
         intervals.front() = -1;
@@ -693,12 +693,12 @@ TEST(HevraNnRule, FlutterConductedInWholeRatiosOfOneCycleIsNoSinusRhythm)
     }
 }
 
-// A vagal surge within a breathing rhythm: the sinus node pauses once, 1.25 to 1.5 cycles, and
-// beats a tenth or more slower for some beats after it, coming back to its rate over about ten
-// beats. Above both neighbours like the pause of a premature P wave not conducted, but the node
-// does not run on at the cycle it left, and no pause of the kind comes within a dozen beats: every
-// interval, the pauses too, is an NN interval. So is a pause after which the node runs on at its
-// cycle when no other comes within half a minute of beats: a focus that fires once fires again.
+// Vagal surges within a breathing rhythm: the sinus node pauses, 1.25 to 1.5 cycles, and beats a
+// tenth or more slower for some beats after it, coming back to its rate over about ten beats;
+// the next surge 8 to 45 beats later. Above both neighbours like the pause of a premature P wave
+// not conducted, but the node does not run on at the cycle it left: every interval, the pauses
+// too, is an NN interval. So is a pause after which the node runs on at its cycle when no other
+// comes within half a minute of beats: one pause tells no focus from the node.
 TEST(HevraNnRule, ASinusPauseAloneStaysInTheSeries)
 {
     struct Case
@@ -706,8 +706,9 @@ TEST(HevraNnRule, ASinusPauseAloneStaysInTheSeries)
         double CycleMs, SwingMs, Pause, Slowing;
         std::size_t Every; // intervals from one pause to the next
     };
-    for (const Case& c : { Case { 900, 25, 1.3, 0.12, 20 }, Case { 1050, 40, 1.45, 0.1, 45 },
-             Case { 650, 15, 1.35, 0.16, 30 }, Case { 800, 30, 1.25, 0.2, 16 }, Case { 900, 25, 1.35, 0, 45 } }) {
+    for (const Case& c :
+        { Case { 900, 25, 1.3, 0.12, 20 }, Case { 1050, 40, 1.45, 0.1, 45 }, Case { 650, 15, 1.35, 0.16, 30 },
+            Case { 800, 30, 1.25, 0.2, 16 }, Case { 1000, 35, 1.4, 0.12, 8 }, Case { 900, 25, 1.35, 0, 45 } }) {
         SCOPED_TRACE(testing::Message() << c.CycleMs << " ms, pause " << c.Pause << ", every " << c.Every);
         std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, { 3.6, 4.3, 3.1, 4.8 });
         intervals.front() = -1;
