@@ -204,6 +204,29 @@ inline constexpr std::int32_t VrsBreathDivisor = 2;
 // How far beyond a fibrillation or flutter episode's margin (VrsEpisodeMargin) an irregular
 // stretch is left out whatever it repeats, in samples.
 inline constexpr std::int32_t VrsIrregularReach = 15 * 250;
+// A pause no breath makes (BreathlessPauses): an interval longer by 1 / VrsPauseDivisor or more
+// than the wave through the two intervals on either side of it foretells, and by 1 /
+// VrsPauseCycleDivisor or more than the cycle around it. A non-conducted atrial premature P wave
+// 0.3 of the cycle early makes one of about 1.3 cycles, 1.17 at the least where the breath swings
+// the cycle by a tenth either way; a breath at four or more beats lies within a seventh of the
+// wave, and one that turns every two or three beats, its swing an eighth of the cycle, sets its
+// peaks up to 0.2 above the wave and its mean cycle, but not both at once.
+inline constexpr std::int32_t VrsPauseDivisor = 5;
+inline constexpr std::int32_t VrsPauseCycleDivisor = 5;
+// Pauses the sinus node makes (BreathlessPauses): those VrsPauseChain intervals apart or nearer
+// form a group, kept when it holds one pause alone or when the VrsPauseSide intervals after its
+// pauses, added up, are longer by 1 / VrsPauseStepDivisor or more than those before them. A vagal
+// surge slows the node by a tenth and more for some beats; across the pauses of a premature P wave
+// from one focus, which come again within a few beats, the breath moves the cycle either way.
+inline constexpr std::int32_t VrsPauseSide = 3;
+inline constexpr std::int32_t VrsPauseStepDivisor = 24;
+inline constexpr std::int32_t VrsPauseChain = 32;
+// Whole ratios of one short cycle (WholeRatioStretches): intervals within 1 / this of the short
+// cycle or of twice it, the short ones on both sides of a doubled one within 1 / this of each
+// other; doubled intervals that lie VrsWholeRatioReach intervals apart or nearer join, and a
+// stretch of two or more of them reaches as far again beyond its first and last.
+inline constexpr std::int32_t VrsWholeRatioDivisor = 16;
+inline constexpr std::int32_t VrsWholeRatioReach = 48;
 
 // Where the beat recognition leaves its marks of a beat in TComplex::Reserved80 (its header, which
 // this library does not include, names them RecogAtrialLikenessByte, RecogFamilyByte and

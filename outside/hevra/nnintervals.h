@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -295,8 +296,28 @@ inline bool RepeatsWithBreath(std::span<const std::int32_t> intervals, std::size
 // only a stretch that does not repeat with the breath (RepeatsWithBreath) is: a marked breathing
 // sinus arrhythmia turns back by a fifth every two or three beats, as fibrillation the rhythm
 // analysis missed does, but it repeats with every breath.
-inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals, std::span<const std::uint8_t> beside = {})
+inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals, std::span<const std::uint8_t> beside = {},
+    std::span<const std::uint8_t> setAside = {})
 {
+    if (std::any_of(setAside.begin(), setAside.end(), [](std::uint8_t s) { return s != 0; })) {
+        // The rhythm read as if the intervals set aside were not there: the sinus node runs on
+        // across a pause that a P wave not conducted made, and its rhythm is the stretch's.
+        std::vector<std::size_t> at;
+        std::vector<std::int32_t> rest;
+        std::vector<std::uint8_t> restBeside;
+        for (std::size_t n = 0; n < intervals.size(); ++n) {
+            if (n < setAside.size() && setAside[n] != 0)
+                continue;
+            at.push_back(n);
+            rest.push_back(intervals[n]);
+            if (!beside.empty())
+                restBeside.push_back(n < beside.size() ? beside[n] : 0);
+        }
+        LeaveOutIrregularStretches(rest, restBeside);
+        for (std::size_t k = 0; k < at.size(); ++k)
+            intervals[at[k]] = rest[k];
+        return;
+    }
     const std::size_t count = intervals.size();
     const auto window = static_cast<std::size_t>(VrsIrregularDifferences);
     const auto margin = static_cast<std::size_t>(VrsIrregularMargin);
@@ -351,6 +372,167 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals, std
             intervals[n] = 0;
 }
 
+// Per interval, 1 where it is a pause that no breath makes, 2 where it is a pause the sinus node
+// makes itself, else 0: a breath speeds and slows the
+// sinus node as a smooth wave, its intervals changing gradually, so that the wave through the two
+// intervals on either side of one (a cubic through them) foretells it to within a seventh even
+// where a marked swing turns at four beats a breath; an interval longer than that by a fifth
+// (VrsPauseDivisor) and longer than both beside it is a pause within the rhythm: a premature P
+// wave not conducted (its coupling and one cycle, 1.3 to 1.6 cycles), a beat not conducted, a beat
+// missed. Its interval is no sinus cycle, but the sinus node runs on across it. A neighbour two
+// away that is itself such a pause is replaced by the one beside the interval. Both kinds are one
+// event within the rhythm, not a zigzag of it: the rhythm is read across them.
+inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> intervals)
+{
+    const std::size_t count = intervals.size();
+    std::vector<std::uint8_t> out(count, 0);
+    const auto at = [&](std::size_t n) { return n < count ? std::int64_t { intervals[n] } : 0; };
+    // Above both neighbours by a tenth and by more than they differ: another pause, beside which
+    // the wave cannot be read.
+    const auto standsOut = [&](std::size_t n) {
+        const std::int64_t a = n > 0 ? at(n - 1) : 0, x = at(n), b = at(n + 1);
+        return a > 0 && b > 0 && x - std::max(a, b) > std::abs(a - b) && x * 10 >= std::max(a, b) * 11;
+    };
+    for (std::size_t n = 1; n + 1 < count; ++n) {
+        const std::int64_t a = at(n - 1), x = at(n), b = at(n + 1);
+        // The cycle on both sides: the two beside it nearer each other than to it (an early beat
+        // beside a longer interval is no cycle to stand out from).
+        if (a <= 0 || b <= 0 || x - std::max(a, b) <= std::abs(a - b))
+            continue;
+        const std::int64_t p0 = n >= 2 ? at(n - 2) : 0, q0 = at(n + 2);
+        if (p0 <= 0 || q0 <= 0)
+            continue; // the rhythm on one side unknown
+        const std::int64_t p = !standsOut(n - 2) ? p0 : a;
+        const std::int64_t q = !standsOut(n + 2) ? q0 : b;
+        // The rhythm on both sides changes gradually, by less than the pause's excess: where it
+        // zigzags (fibrillation), a long interval is one of its own.
+        const std::int64_t excess = x - std::max(a, b);
+        if (std::abs(a - p) >= excess || std::abs(q - b) >= excess)
+            continue;
+        // The cubic through the intervals at -2, -1, +1 and +2, at 0 (times 6).
+        const std::int64_t wave = 4 * (a + b) - p - q;
+        if (wave <= 0 || x * 6 * VrsPauseDivisor < wave * (VrsPauseDivisor + 1))
+            continue;
+        // And above the cycle: the lower middle of the four intervals on either side, which other
+        // pauses among them do not move. A breath that turns every two or three beats, its swing
+        // an eighth of the cycle, sets a peak far above its neighbours but not so far above its
+        // mean cycle.
+        std::array<std::int64_t, 8> around {};
+        std::size_t known = 0;
+        for (std::size_t k = 1; k <= 4; ++k) {
+            if (n >= k && at(n - k) > 0)
+                around[known++] = at(n - k);
+            if (at(n + k) > 0)
+                around[known++] = at(n + k);
+        }
+        const auto middle = around.begin() + static_cast<std::ptrdiff_t>((known - 1) / 2);
+        std::nth_element(around.begin(), middle, around.begin() + static_cast<std::ptrdiff_t>(known));
+        if (x * VrsPauseCycleDivisor > *middle * (VrsPauseCycleDivisor + 1))
+            out[n] = 1;
+    }
+    // Pauses the sinus node makes itself (2): a vagal surge lengthens the cycle at once and lets
+    // it come back over several beats, so that the node beats slower after its pauses than before
+    // them, whereas the node that a premature P wave reset runs on at the cycle it left, the
+    // breath moving it either way, and a focus that fires once fires again within a few beats.
+    // The pauses VrsPauseChain intervals apart or nearer form a group: one alone tells no focus
+    // from the node, and the series keeps what it cannot tell; a group is the node's when the
+    // VrsPauseSide intervals after its pauses are longer by 1 / VrsPauseStepDivisor or more than
+    // the VrsPauseSide before them, all added up (other pauses among them passed over).
+    const auto side = static_cast<std::size_t>(VrsPauseSide);
+    const auto chain = static_cast<std::size_t>(VrsPauseChain);
+    // The sum of the `side` intervals from `n` on in direction `step` that are no pause, 0 where
+    // the run breaks first.
+    const auto sum = [&](std::size_t n, int step) {
+        std::int64_t total = 0;
+        std::size_t taken = 0;
+        for (std::size_t m = n; taken < side && m < count && at(m) > 0; m += static_cast<std::size_t>(step)) {
+            if (out[m] == 0) {
+                total += at(m);
+                ++taken;
+            }
+            if (m == 0 && step < 0)
+                break;
+        }
+        return taken == side ? total : 0;
+    };
+    std::vector<std::size_t> group;
+    std::int64_t before = 0, after = 0;
+    const auto close = [&] {
+        if (group.size() == 1 || (before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1)))
+            for (std::size_t n : group)
+                out[n] = 2;
+        group.clear();
+        before = after = 0;
+    };
+    for (std::size_t n = 1; n + 1 < count; ++n) {
+        if (out[n] != 1)
+            continue;
+        if (!group.empty() && n - group.back() > chain)
+            close();
+        group.push_back(n);
+        const std::int64_t b = sum(n - 1, -1), a = sum(n + 1, 1);
+        if (b > 0 && a > 0) {
+            before += b;
+            after += a;
+        }
+    }
+    close();
+    return out;
+}
+
+// Per interval, 1 where it lies in a stretch whose intervals fall into whole ratios of one short
+// cycle, else 0: atrial flutter conducted 2:1 with a 4:1 now and then, whose short intervals are
+// two flutter waves and whose long ones exactly twice them. A breath never doubles an interval
+// between two alike; a single doubled interval is a beat missed or a pause, but doubled intervals
+// that come again and again with the same short cycle between them are a conduction ratio. The
+// stretch: the intervals within 1 / VrsWholeRatioDivisor of the short cycle, or of twice it, about
+// two or more doubled intervals VrsWholeRatioReach apart or nearer, as far again beyond the first
+// and the last, and the interval on each side of it (the change into that rhythm and out of it).
+inline std::vector<std::uint8_t> WholeRatioStretches(std::span<const std::int32_t> intervals)
+{
+    const std::size_t count = intervals.size();
+    std::vector<std::uint8_t> out(count, 0);
+    const auto near = [](std::int64_t v, std::int64_t to) { return std::abs(v - to) * VrsWholeRatioDivisor <= to; };
+    const auto reach = static_cast<std::size_t>(VrsWholeRatioReach);
+    std::size_t n = 1;
+    std::size_t scanned = 0; // the intervals before this were scanned: no run reaches back over them
+    while (n + 1 < count) {
+        const std::int64_t a = intervals[n - 1], x = intervals[n], b = intervals[n + 1];
+        if (a <= 0 || b <= 0 || x <= 0 || !near(a, b) || !near(x, a + b)) {
+            ++n;
+            continue;
+        }
+        // The run of intervals at the short cycle or twice it around this doubled one, and the
+        // doubled ones in it.
+        const std::int64_t cycle = (a + b) / 2;
+        const auto fits = [&](std::int64_t v) { return v > 0 && (near(v, cycle) || near(v, 2 * cycle)); };
+        std::size_t first = n, last = n;
+        while (first > scanned && fits(intervals[first - 1]))
+            --first;
+        while (last + 1 < count && fits(intervals[last + 1]))
+            ++last;
+        std::vector<std::size_t> doubled;
+        for (std::size_t k = first; k <= last; ++k)
+            if (near(intervals[k], 2 * cycle))
+                doubled.push_back(k);
+        for (std::size_t g = 0; g < doubled.size();) {
+            std::size_t h = g;
+            while (h + 1 < doubled.size() && doubled[h + 1] - doubled[h] <= reach)
+                ++h;
+            if (h > g) {
+                const std::size_t from = doubled[g] - std::min(doubled[g] - first, reach);
+                const std::size_t to = std::min(last, doubled[h] + reach);
+                for (std::size_t k = from - std::min<std::size_t>(from, 1); k <= std::min(count - 1, to + 1); ++k)
+                    out[k] = 1;
+            }
+            g = h + 1;
+        }
+        scanned = last + 1;
+        n = last + 2;
+    }
+    return out;
+}
+
 // Which normal-to-normal intervals are NN intervals (the header's NN rule): the sinus cycle
 // followed over the intervals of a beat list by what the beats around each interval show.
 // `intervals` holds, per beat, the length of the interval that ends at it when that is a
@@ -377,8 +559,19 @@ inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std
     std::span<const std::uint8_t> beside = {})
 {
     std::vector<std::int32_t> intervals(given.begin(), given.end());
-    LeaveOutIrregularStretches(intervals, beside);
+    // No breath: a stretch of whole ratios of one short cycle, and a pause the sinus node runs
+    // on across (the node's own pause stays, but it is no zigzag of the rhythm either).
+    const std::vector<std::uint8_t> ratios = WholeRatioStretches(given);
+    const std::vector<std::uint8_t> pauses = BreathlessPauses(given);
+    for (std::size_t n = 0; n < intervals.size(); ++n)
+        if (ratios[n] != 0)
+            intervals[n] = 0;
+    LeaveOutIrregularStretches(intervals, beside, pauses);
+    // An early beat is told by the longer interval after it, pause or not.
     LeaveOutForeignBeats(intervals, foreign);
+    for (std::size_t n = 0; n < intervals.size(); ++n)
+        if (pauses[n] == 1 && intervals[n] > 0)
+            intervals[n] = 0;
     const std::size_t count = intervals.size();
     std::vector<bool> keep(count, false);
     const auto near = [](std::int64_t rr, std::int64_t to) { return std::abs(rr - to) * VrsMaxNnStepDivisor <= to; };

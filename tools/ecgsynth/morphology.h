@@ -26,7 +26,7 @@ public:
     // conducted reaches as far as that one (BlockedPReach at most).
     static constexpr int ReachBefore = 75;
     static constexpr int ReachAfter = 140;
-    static constexpr int BlockedPReach = 300;
+    static constexpr int BlockedPReach = 400;
     static constexpr int FarthestBlockedP = BlockedPReach - 22; // the apex; the wave reaches PHalf before it
     // Frames this beat reaches before its position: a P wave not conducted, or one a long PR
     // before a wide complex, lies beyond the complex's own reach.

@@ -36,7 +36,8 @@ double trapezoid(double t, double start, double end, double in, double out)
 
 constexpr const char* ScenarioNames[] = { "day", "block-bbb", "frequent-apb", "junctional", "flutter", "vflutter",
     "paroxysmal-af", "brady-apb", "junctional-bigeminy", "sinus-arrhythmia", "af-paroxysms", "flutter-ratio", "slow-af",
-    "slow-block", "atrial-bigeminy" };
+    "slow-block", "atrial-bigeminy", "blocked-apb-3", "blocked-apb-4", "blocked-apb-5", "blocked-apb-random",
+    "flutter-2-2-4", "flutter-2-2-2-4", "flutter-2-random-4" };
 
 } // namespace
 

@@ -105,6 +105,17 @@ struct QtStretchScript
 //                       bigeminy (every sinus beat followed by an atrial premature beat with a P wave
 //                       of its own shape and axis, which resets the sinus node), then sinus rhythm
 //                       again; its figures are BigeminyFigures
+//   BlockedApb3, BlockedApb4, BlockedApb5, BlockedApbRandom
+//                       sinus rhythm at 50-100 per minute swinging with the breath by 10-60 ms,
+//                       and stretches in which an atrial premature P wave too early to be
+//                       conducted (0.3-0.6 of the cycle after the sinus P wave) follows every 3rd,
+//                       4th or 5th sinus beat, or beats at random, the sinus node reset by it: a
+//                       pause of its coupling and one cycle; each P wave a BLOCKEDP episode
+//   Flutter224, Flutter2224, Flutter2Random4
+//                       the same sinus rhythm, and stretches of atrial flutter at 220-340 waves a
+//                       minute conducted 2:1, 2:1, 4:1 over and over, or 2:1, 2:1, 2:1, 4:1, or
+//                       2:1 broken by a 4:1 at random
+//   Each stretch draws its own figures over those ranges.
 // The usual day's atrial fibrillation, ectopic beats and runs belong to it alone: the others
 // bring their own.
 enum class ScenarioKind : std::uint8_t
@@ -123,12 +134,20 @@ enum class ScenarioKind : std::uint8_t
     FlutterRatio,
     SlowFibrillation,
     SlowBlock,
-    AtrialBigeminy
+    AtrialBigeminy,
+    BlockedApb3,
+    BlockedApb4,
+    BlockedApb5,
+    BlockedApbRandom,
+    Flutter224,
+    Flutter2224,
+    Flutter2Random4
 };
 
 // The names the tools use ("day", "block-bbb", "frequent-apb", "junctional", "flutter",
 // "vflutter", "paroxysmal-af", "brady-apb", "junctional-bigeminy", "sinus-arrhythmia",
-// "af-paroxysms", "flutter-ratio", "slow-af", "slow-block", "atrial-bigeminy"); false for a name that is none of them.
+// "af-paroxysms", "flutter-ratio", "slow-af", "slow-block", "atrial-bigeminy", "blocked-apb-3", "blocked-apb-4", "blocked-apb-5",
+// "blocked-apb-random", "flutter-2-2-4", "flutter-2-2-2-4", "flutter-2-random-4"); false for a name that is none of them.
 const char* ScenarioName(ScenarioKind kind);
 bool ParseScenarioName(std::string_view name, ScenarioKind& kind);
 
@@ -329,6 +348,8 @@ private:
     void planSinusArrhythmia(Planner& p);
     void planSlowBlock(Planner& p);
     void planAtrialBigeminy(Planner& p);
+    void planBlockedApb(Planner& p, int every);
+    void planFlutterBlock(Planner& p, ScenarioKind kind);
     void planFlutter(Planner& p);
     void planVentricularFlutter(Planner& p);
     void planParoxysmalFibrillation(Planner& p);

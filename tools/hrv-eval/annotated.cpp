@@ -258,41 +258,43 @@ double BandPower(std::span<const double> values, double rate, int window, double
     return power;
 }
 
+double AnnotatedHf(const AnnotatedSeries& series, double fromSeconds, double toSeconds)
+{
+    const std::vector<double>& beats = series.Beats;
+    if (beats.empty())
+        return std::nan("");
+    const auto firstAtOrAfter = [&](double t) {
+        return static_cast<std::size_t>(std::lower_bound(beats.begin(), beats.end(), t) - beats.begin());
+    };
+    const std::size_t first = firstAtOrAfter(fromSeconds);
+    const std::size_t last = std::min(firstAtOrAfter(toSeconds), beats.size() - 1);
+    if (first >= last)
+        return std::nan("");
+    std::vector<double> times, values;
+    const double begin = beats[first], end = beats[last];
+    for (auto it = std::upper_bound(series.Nn.begin(), series.Nn.end(), begin,
+             [](double t, const NnInterval& i) { return t < i.Time; });
+         it != series.Nn.end() && it->Time <= end; ++it) {
+        times.push_back(it->Time);
+        values.push_back(it->Rr / 1000);
+    }
+    const auto intervals = static_cast<double>(last - first);
+    if (end - begin < MinSpanSeconds || times.size() < MinNn || static_cast<double>(times.size()) < MinNnShare * intervals)
+        return std::nan("");
+    // The stretch's figure by the definitions alone, with nothing of the library.
+    const std::vector<double> tachogram = splineAt(times, values, ResampleRate);
+    if (TachogramStationarity(tachogram) >= NotStationary)
+        return std::nan("");
+    return BandPower(tachogram, ResampleRate, WelchWindow, HfLower, HfUpper) * 1e6; // s² to ms²
+}
+
 std::vector<double> AnnotatedStretchHf(const AnnotatedSeries& series, double stretchSeconds, double endSeconds)
 {
     std::vector<double> out;
     if (!(stretchSeconds > 0) || series.Beats.empty())
         return out;
-    const std::vector<double>& beats = series.Beats;
-    const auto firstAtOrAfter = [&](double t) {
-        return static_cast<std::size_t>(std::lower_bound(beats.begin(), beats.end(), t) - beats.begin());
-    };
-    for (double from = 0; from < endSeconds; from += stretchSeconds) {
-        double hf = std::nan("");
-        const std::size_t first = firstAtOrAfter(from);
-        std::size_t last = firstAtOrAfter(std::min(from + stretchSeconds, endSeconds));
-        if (last >= beats.size())
-            last = beats.size() - 1;
-        std::vector<double> times, values;
-        if (first < last) {
-            const double begin = beats[first], end = beats[last];
-            for (auto it = std::upper_bound(series.Nn.begin(), series.Nn.end(), begin,
-                     [](double t, const NnInterval&i) { return t < i.Time; });
-                 it != series.Nn.end() && it->Time <= end; ++it) {
-                times.push_back(it->Time);
-                values.push_back(it->Rr / 1000);
-            }
-            const auto intervals = static_cast<double>(last - first);
-            if (end - begin >= MinSpanSeconds && times.size() >= MinNn
-                && static_cast<double>(times.size()) >= MinNnShare * intervals) {
-                // The stretch's figure by the definitions alone, with nothing of the library.
-                const std::vector<double> tachogram = splineAt(times, values, ResampleRate);
-                if (TachogramStationarity(tachogram) < NotStationary)
-                    hf = BandPower(tachogram, ResampleRate, WelchWindow, HfLower, HfUpper) * 1e6; // s² to ms²
-            }
-        }
-        out.push_back(hf);
-    }
+    for (double from = 0; from < endSeconds; from += stretchSeconds)
+        out.push_back(AnnotatedHf(series, from, std::min(from + stretchSeconds, endSeconds)));
     return out;
 }
 

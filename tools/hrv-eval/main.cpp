@@ -38,13 +38,19 @@
 // successive differences only (beats paired within 150 ms, both intervals NN in both series): what is left there is the
 // beats' timing, not which intervals count. Then how many of the program's NN intervals lie in the truth's atrial
 // fibrillation and flutter ("inside": both beats there) or at an episode's edge (one beat there), and the most on one
-// episode. Then, hour by hour, the program's time-domain figures and HF against the truth's, and last "synthetic hrv
-// per hour: ..." the largest difference of each over the hours with enough NN intervals in both to show figures. Before
+// episode, and of all the program's intervals there; how many of its intervals across a P wave the generator did not
+// conduct (BLOCKEDP) are NN intervals; and what the rhythm analysis put on those stretches (segments of a rhythm not
+// the sinus node's, events by type), where the NN rule is not what decides. Then, hour by hour, the program's
+// time-domain figures and HF against the truth's, and "synthetic hrv per hour: ..." the largest difference of each
+// over the hours with enough NN intervals in both to show figures; last, five minutes by five minutes, SDNN, RMSSD and
+// HF (this tool's own estimate on both sides) where a stretch with a spectrum on one side only is a failure, and
+// "synthetic hrv per 5 minutes: ..." the counts. Before
 // those, the line "gross td=N peak=F power=P lfhf=R stat=S/T": the largest time-domain difference in samples; the
 // largest peak frequency error; the largest band-power error of the 5-minute series; the largest LF/HF error of the
 // two-tone series; the lowest stationarity of the stationary series and that of the step series, in percent.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -288,6 +294,77 @@ void compareHours(const hrveval::Series& program, const hrveval::AnnotatedSeries
     std::printf("\n");
 }
 
+// Five minutes by five minutes, as the HRV page's summary table asks the library for each stretch
+// alone, the program's SDNN, RMSSD and HF over the NN intervals the library picks in the stretch
+// (unrounded) against the truth's over its own NN series, HF by this tool's own estimate on both
+// sides (AnnotatedHf), so that what differs is which intervals count: a stretch with a spectrum
+// on one side and none on the other is a failure, and so is one with a spectrum on both whose SDNN,
+// RMSSD or HF differs by more than 5 % of the truth's. Each failure is printed, then "synthetic hrv
+// per 5 minutes: ..." with the counts and the largest differences; last, for people to look at,
+// where the library's own Welch spectrum of the stretch is there without the truth's or missing
+// with it.
+void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSeries& truth, std::int64_t seconds)
+{
+    const double length = hrveval::ShortTermStretch / hrveval::Rate;
+    const std::vector<double> hfTruth = hrveval::AnnotatedStretchHf(truth, length, static_cast<double>(seconds));
+    const std::vector<double> library = hrveval::StretchHf(program, hrveval::ShortTermStretch,
+        static_cast<std::int32_t>(std::min<std::int64_t>(seconds * static_cast<std::int64_t>(hrveval::Rate), INT32_MAX)));
+    int both = 0, neither = 0, oneSided = 0, outside = 0, libraryOnly = 0, libraryMissing = 0;
+    double worst[3] = {};
+    std::size_t next = 0; // the truth's first NN interval not before the stretch
+    for (std::size_t k = 0; k < hfTruth.size(); ++k) {
+        const double begin = static_cast<double>(k) * length, end = begin + length;
+        const auto from = static_cast<std::int64_t>(k) * hrveval::ShortTermStretch;
+        const hrveval::Series window = hrveval::Window(program, from, from + hrveval::ShortTermStretch);
+        hrveval::AnnotatedSeries picked;
+        picked.Nn = hrveval::NnIntervalsOf(window);
+        for (const TComplex& c : window.Beats)
+            picked.Beats.push_back(c.Position / hrveval::Rate);
+        const double hfT = hfTruth[k], hfP = hrveval::AnnotatedHf(picked, begin, end);
+        const double hfLibrary = k < library.size() ? library[k] : std::nan("");
+        libraryOnly += !std::isnan(hfLibrary) && std::isnan(hfT) ? 1 : 0;
+        libraryMissing += std::isnan(hfLibrary) && !std::isnan(hfT) ? 1 : 0;
+        if (std::isnan(hfT) && std::isnan(hfP)) {
+            ++neither;
+            continue;
+        }
+        std::vector<hrveval::NnInterval> nt;
+        while (next < truth.Nn.size() && truth.Nn[next].Time < begin)
+            ++next;
+        for (std::size_t i = next; i < truth.Nn.size() && truth.Nn[i].Time < end; ++i)
+            if (truth.Nn[i].Time - truth.Nn[i].Rr / 1000 >= begin - 1e-9)
+                nt.push_back({ truth.Nn[i].Time, truth.Nn[i].Rr, truth.Nn[i].FollowsNn && !nt.empty() });
+        const hrveval::NnFigures fp = hrveval::FiguresOf(picked.Nn), ft = hrveval::FiguresOf(nt);
+        if (std::isnan(hfT) != std::isnan(hfP)) {
+            ++oneSided;
+            std::printf("  5 minutes from %.0f s: a spectrum on one side only: HF %.0f/%.0f ms2, NN %lld/%lld\n", begin,
+                hfP, hfT, static_cast<long long>(fp.Nn), static_cast<long long>(ft.Nn));
+            continue;
+        }
+        ++both;
+        const double d[3] = { relativeDifference(fp.Sdnn, ft.Sdnn), relativeDifference(fp.Rmssd, ft.Rmssd),
+            relativeDifference(hfP, hfT) };
+        bool within = true;
+        for (int f = 0; f < 3; ++f) {
+            within = within && std::fabs(d[f]) <= 5;
+            if (!(std::fabs(d[f]) <= std::fabs(worst[f])))
+                worst[f] = std::isnan(d[f]) ? 1e9 : d[f];
+        }
+        if (!within) {
+            ++outside;
+            std::printf("  5 minutes from %.0f s: NN %lld/%lld SDNN %.1f/%.1f %+.1f%% RMSSD %.1f/%.1f %+.1f%% HF "
+                        "%.0f/%.0f %+.1f%%\n",
+                begin, static_cast<long long>(fp.Nn), static_cast<long long>(ft.Nn), fp.Sdnn, ft.Sdnn, d[0], fp.Rmssd,
+                ft.Rmssd, d[1], hfP, hfT, d[2]);
+        }
+    }
+    std::printf("synthetic hrv per 5 minutes: %d with a spectrum on both sides, %d on neither; failures %d (a "
+                "spectrum on one side only %d, outside 5 %% %d); largest difference SDNN %+.1f%% RMSSD %+.1f%% HF "
+                "%+.1f%%; the library's own spectrum where the truth has none %d, none where the truth has one %d\n",
+        both, neither, oneSided + outside, oneSided, outside, worst[0], worst[1], worst[2], libraryOnly,
+        libraryMissing);
+}
+
 // The program's beats and the truth's on one synthetic recording: the figures of both, and how
 // far the program's lie from the truth's. RMSSD and pNN50 are compared unrounded, since the
 // library's whole samples (4 ms) and whole percents would hide a change of beat timing; the last
@@ -363,11 +440,43 @@ bool compareSynthetic(const ecgeval::SyntheticRequest& request)
     std::printf("  FFT HF %.0f/%.0f ms2 %+.1f%%\n", hfP, hfT, dHf);
     const hrveval::NnInEpisodes fibrillation = hrveval::NnIntervalsInEpisodes(program, truth.Rhythms, window);
     std::printf("  NN intervals in true fibrillation and flutter: %lld inside, %lld at an edge, at most %lld on one "
-                "episode\n",
+                "episode (of %lld intervals there, %.2f%%)\n",
         static_cast<long long>(fibrillation.Inside), static_cast<long long>(fibrillation.Touching),
-        static_cast<long long>(fibrillation.MostOnOne));
+        static_cast<long long>(fibrillation.MostOnOne), static_cast<long long>(fibrillation.Intervals),
+        fibrillation.Intervals > 0
+            ? 100.0 * static_cast<double>(fibrillation.Inside + fibrillation.Touching)
+                / static_cast<double>(fibrillation.Intervals)
+            : 0.0);
+    // The P waves that were not conducted: the intervals across them are no sinus cycles.
+    const std::vector<std::int64_t> blockedP = hrveval::BlockedPWaves(trueBeats);
+    const hrveval::AcrossBlockedP across = hrveval::NnAcrossBlockedP(program, blockedP);
+    std::printf("  NN intervals across a P wave not conducted: %lld of %lld such intervals (%.2f%%)\n",
+        static_cast<long long>(across.Nn), static_cast<long long>(across.Intervals),
+        across.Intervals > 0 ? 100.0 * static_cast<double>(across.Nn) / static_cast<double>(across.Intervals) : 0.0);
+    // Where the rhythm analysis put something on the true flutter and on the intervals across a P
+    // wave not conducted, the NN rule is not what decides on them.
+    std::vector<std::pair<std::int64_t, std::int64_t>> pattern;
+    for (const ecgsynth::TruthEpisode& e : trueBeats.Episodes)
+        if (e.Kind == "FLUTTER")
+            pattern.emplace_back(e.Start, e.End);
+    for (const std::int64_t at : blockedP) {
+        const auto after = std::ranges::lower_bound(trueBeats.Beats, at, {}, &ecgsynth::TruthBeat::Position);
+        if (after != trueBeats.Beats.begin() && after != trueBeats.Beats.end())
+            pattern.emplace_back(std::prev(after)->Position, after->Position);
+    }
+    const hrveval::AnalysisOnPattern onPattern = hrveval::AnalysisOn(program, pattern);
+    std::printf("  the rhythm analysis on true flutter and across P waves not conducted (%zu stretches): %lld "
+                "segments of a rhythm not the sinus node's, %lld events\n",
+        pattern.size(), static_cast<long long>(onPattern.Rhythms), static_cast<long long>(onPattern.Events));
+    if (!onPattern.EventKinds.empty()) {
+        std::printf("  events there by type:");
+        for (const auto& [type, count] : onPattern.EventKinds)
+            std::printf(" %d: %lld", type, static_cast<long long>(count));
+        std::printf("\n");
+    }
     std::printf("synthetic hrv: RMSSD d=%+.1f%% pNN50 d=%+.1f%% HF d=%+.1f%%\n", dRmssd, dPnn, dHf);
     compareHours(program, truthNn, request.Seconds);
+    compareShortTerm(program, truthNn, request.Seconds);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/hrv-eval/synthetic.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -139,29 +140,43 @@ std::vector<bool> TruthNnBeats(const ecgsynth::Truth& truth, std::int64_t from)
 {
     // What the generator made that is no sinus-to-sinus interval: the beats of an atrial
     // fibrillation, flutter or junctional rhythm, first to last, and the intervals that meet a
-    // pause, a 2:1 block or ventricular flutter.
+    // pause, a 2:1 block, ventricular flutter or a P wave that was not conducted.
     std::vector<std::pair<std::int64_t, std::int64_t>> foreignBeats, foreignIntervals;
     for (const ecgsynth::TruthEpisode& e : truth.Episodes) {
         if (e.Kind == "AF" || e.Kind == "FLUTTER" || e.Kind == "JUNCTIONAL")
             foreignBeats.emplace_back(e.Start, e.End);
-        else if (e.Kind == "PAUSE" || e.Kind == "AVBLOCK" || e.Kind == "VFL")
+        else if (e.Kind == "PAUSE" || e.Kind == "AVBLOCK" || e.Kind == "VFL" || e.Kind == "BLOCKEDP")
             foreignIntervals.emplace_back(e.Start, e.End);
     }
-    const auto within
-        = [](const std::vector<std::pair<std::int64_t, std::int64_t>>& spans, std::int64_t a, std::int64_t b) {
-              return std::ranges::any_of(spans, [&](const auto& s) { return s.first <= b && s.second >= a; });
-          };
+    std::ranges::sort(foreignBeats);
+    std::ranges::sort(foreignIntervals);
+    // Asked with ascending ends: whether a span of `spans` (in start order) meets [a, b], from the
+    // latest end of the spans started by b.
+    struct Cover
+    {
+        const std::vector<std::pair<std::int64_t, std::int64_t>>& Spans;
+        std::size_t Next = 0;
+        std::int64_t CoveredTo = INT64_MIN;
+        bool meets(std::int64_t a, std::int64_t b)
+        {
+            for (; Next < Spans.size() && Spans[Next].first <= b; ++Next)
+                CoveredTo = std::max(CoveredTo, Spans[Next].second);
+            return CoveredTo >= a;
+        }
+    };
+    Cover beatsBefore { foreignBeats }, beatsAt { foreignBeats }, intervals { foreignIntervals };
     std::vector<bool> out;
     const ecgsynth::TruthBeat* previous = nullptr;
     for (const ecgsynth::TruthBeat& b : truth.Beats) {
         if (b.Position < from)
             continue;
         bool nn = previous != nullptr && previous->Class == 'N' && b.Class == 'N';
-        if (nn) {
+        if (previous != nullptr) {
             const std::int64_t a = previous->Position;
             // A pause runs from the beat before to the beat after: it meets its interval only.
-            nn = !within(foreignBeats, a, a) && !within(foreignBeats, b.Position, b.Position)
-                && !within(foreignIntervals, a + 1, b.Position - 1);
+            const bool foreign = beatsBefore.meets(a, a) | beatsAt.meets(b.Position, b.Position)
+                | intervals.meets(a + 1, b.Position - 1);
+            nn = nn && !foreign;
         }
         out.push_back(nn);
         previous = &b;
@@ -246,8 +261,6 @@ NnInEpisodes NnIntervalsInEpisodes(const Series& program, std::span<const TViola
     std::size_t first = 0; // the first episode that does not end before the interval
     std::vector<std::int64_t> perEpisode(episodes.size(), 0);
     for (std::size_t i = 1; i < program.Beats.size(); ++i) {
-        if (!nn[i])
-            continue;
         const std::int64_t a = program.Beats[i - 1].Position, b = program.Beats[i].Position;
         while (first < episodes.size() && std::int64_t { episodes[first].End } + tolerance < a)
             ++first;
@@ -259,18 +272,68 @@ NnInEpisodes NnIntervalsInEpisodes(const Series& program, std::span<const TViola
             if (end < a)
                 continue;
             const bool inA = a >= start && a <= end, inB = b >= start && b <= end;
-            if (inA && inB)
-                ++out.Inside;
-            else if (inA || inB)
-                ++out.Touching;
-            else
+            if (!inA && !inB)
                 continue; // an interval that spans a whole episode, counted as no beat in it
-            ++perEpisode[e];
+            ++out.Intervals;
+            if (nn[i]) {
+                ++(inA && inB ? out.Inside : out.Touching);
+                ++perEpisode[e];
+            }
             break;
         }
     }
     for (const std::int64_t k : perEpisode)
         out.MostOnOne = std::max(out.MostOnOne, k);
+    return out;
+}
+
+std::vector<std::int64_t> BlockedPWaves(const ecgsynth::Truth& truth)
+{
+    std::vector<std::int64_t> out;
+    for (const ecgsynth::TruthEpisode& e : truth.Episodes)
+        if (e.Kind == "BLOCKEDP")
+            out.push_back(e.Start);
+    std::ranges::sort(out);
+    return out;
+}
+
+AcrossBlockedP NnAcrossBlockedP(const Series& program, std::span<const std::int64_t> waves)
+{
+    const std::vector<bool> nn = NnBeats(program);
+    AcrossBlockedP out;
+    std::size_t next = 0; // the first wave not before the interval's first beat
+    for (std::size_t i = 1; i < program.Beats.size(); ++i) {
+        const std::int64_t a = program.Beats[i - 1].Position, b = program.Beats[i].Position;
+        while (next < waves.size() && waves[next] <= a)
+            ++next;
+        if (next < waves.size() && waves[next] < b) {
+            ++out.Intervals;
+            out.Nn += nn[i] ? 1 : 0;
+        }
+    }
+    return out;
+}
+
+AnalysisOnPattern AnalysisOn(const Series& program, std::vector<std::pair<std::int64_t, std::int64_t>> spans)
+{
+    std::ranges::sort(spans);
+    // The latest end of the spans up to each one, in start order.
+    std::vector<std::int64_t> reach(spans.size());
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        reach[k] = std::max(spans[k].second, k > 0 ? reach[k - 1] : INT64_MIN);
+    const auto meets = [&](std::int64_t from, std::int64_t to) {
+        const auto started = std::upper_bound(spans.begin(), spans.end(), std::pair { to, INT64_MAX });
+        return started != spans.begin() && reach[static_cast<std::size_t>(started - spans.begin()) - 1] >= from;
+    };
+    AnalysisOnPattern out;
+    for (const TViolate& r : program.Rhythms)
+        if ((VrsLeavesOut(r.Type) || VrsNotSinusRhythm(r.Type)) && meets(r.Start, r.End))
+            ++out.Rhythms;
+    for (const TViolate& e : program.Events)
+        if (meets(e.Start, e.End)) {
+            ++out.Events;
+            ++out.EventKinds[e.Type];
+        }
     return out;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/ecg-eval/analysis.h"
@@ -72,10 +74,35 @@ MissingNn TruthNnMissing(
 // episode's first beat and the one out of its last are the fibrillation's, not the sinus node's.
 struct NnInEpisodes
 {
+    std::int64_t Intervals = 0; // the program's intervals inside or at an edge, NN or not
     std::int64_t Inside = 0;
     std::int64_t Touching = 0;
     std::int64_t MostOnOne = 0;
 };
 NnInEpisodes NnIntervalsInEpisodes(const Series& program, std::span<const TViolate> episodes, std::int32_t tolerance);
+
+// The apexes of the truth's P waves that were not conducted (BLOCKEDP), in order.
+std::vector<std::int64_t> BlockedPWaves(const ecgsynth::Truth& truth);
+
+// The program's intervals across a P wave that was not conducted (`waves`: BlockedPWaves), and how
+// many of them are NN intervals: no sinus cycle, whatever their length.
+struct AcrossBlockedP
+{
+    std::int64_t Intervals = 0;
+    std::int64_t Nn = 0;
+};
+AcrossBlockedP NnAcrossBlockedP(const Series& program, std::span<const std::int64_t> waves);
+
+// What the rhythm analysis put on the stretches of a pattern (`spans`, samples, either end
+// inclusive): its base-rhythm segments that are no sinus rhythm (fibrillation, flutter and the
+// others the NN rule leaves out) and its rhythm events that meet one. With none, the pattern's
+// intervals reach the NN rule as sinus rhythm, and the rule alone decides on them.
+struct AnalysisOnPattern
+{
+    std::int64_t Rhythms = 0;
+    std::int64_t Events = 0;
+    std::map<std::int16_t, std::int64_t> EventKinds; // how many of each type
+};
+AnalysisOnPattern AnalysisOn(const Series& program, std::vector<std::pair<std::int64_t, std::int64_t>> spans);
 
 } // namespace hrveval

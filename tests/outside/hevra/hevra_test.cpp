@@ -439,20 +439,23 @@ TEST_F(HevraTest, FibrillationAndFlutterEpisodesWithTheirMarginsHoldNoNnInterval
     }
 }
 
-// A marked breathing sinus arrhythmia over `seconds`: the cycle of 237 samples (948 ms) swinging
-// by 12 % either way with every breath, read where each cycle runs, the breath lasting 2.4 - 3.3 s
-// and changing from breath to breath, so that the cycle turns back by a fifth every two or three
-// beats at times (900 1060 844 940 1056 856 932 1032 840 1008 ms ...). Intervals in samples.
-std::vector<std::int32_t> BreathingIntervals(double seconds)
+// A sinus node at `cycleMs` swinging with the breath by `swingMs` either way, read where each
+// cycle runs, the breaths' periods taken from `breaths` in turn; every `sighEvery`-th breath
+// (0: none) a sigh of twice the swing and 1.7 times the period. Intervals in samples.
+std::vector<std::int32_t> BreathingRhythm(
+    double seconds, double cycleMs, double swingMs, std::initializer_list<double> breaths, int sighEvery = 0)
 {
-    const double breaths[] = { 2.6, 3.0, 2.4, 3.3, 2.8, 2.5, 3.1 };
     constexpr double kTwoPi = 6.283185307179586;
+    const std::vector<double> periods(breaths);
     std::vector<std::int32_t> out;
     double phase = 0;
     std::size_t breath = 0;
     for (double t = 0; t < seconds;) {
-        const double period = breaths[breath % std::size(breaths)];
-        const double rr = 0.948 * (1 - 0.12 * std::cos(phase + kTwoPi * 0.474 / period));
+        const bool sigh = sighEvery > 0 && breath % static_cast<std::size_t>(sighEvery) == 0 && breath > 0;
+        const double period = periods[breath % periods.size()] * (sigh ? 1.7 : 1);
+        const double swing = swingMs * (sigh ? 2 : 1);
+        const double cycle = cycleMs / 1000;
+        const double rr = cycle - swing / 1000 * std::cos(phase + kTwoPi * cycle / 2 / period);
         out.push_back(static_cast<std::int32_t>(std::lround(rr * 250)));
         t += rr;
         phase += kTwoPi * rr / period;
@@ -462,6 +465,15 @@ std::vector<std::int32_t> BreathingIntervals(double seconds)
         }
     }
     return out;
+}
+
+// A marked breathing sinus arrhythmia over `seconds`: the cycle of 237 samples (948 ms) swinging
+// by 12 % either way with every breath, read where each cycle runs, the breath lasting 2.4 - 3.3 s
+// and changing from breath to breath, so that the cycle turns back by a fifth every two or three
+// beats at times (900 1060 844 940 1056 856 932 1032 840 1008 ms ...). Intervals in samples.
+std::vector<std::int32_t> BreathingIntervals(double seconds)
+{
+    return BreathingRhythm(seconds, 948, 0.12 * 948, { 2.6, 3.0, 2.4, 3.3, 2.8, 2.5, 3.1 });
 }
 
 // A breathing sinus arrhythmia turns back by a fifth every two or three beats as fibrillation
@@ -555,6 +567,165 @@ TEST_F(HevraTest, ABreathingSinusArrhythmiaKeepsItsIntervalsButNotBesideFibrilla
     _vrs_init_struct later = beside.params(episodeEnd + 130, beside.size() - episodeEnd - 130);
     runOnce(later, &nn);
     EXPECT_EQ(nn, beside.size() - episodeEnd - 131);
+}
+
+// A breath is a smooth wave of the sinus rate: with sighs of twice the swing and 1.7 times the
+// period among its breaths, at a slow and a fast rate and a large swing, every interval stays.
+TEST(HevraNnRule, ABreathingRhythmWithSighsKeepsItsIntervals)
+{
+    struct Case
+    {
+        double CycleMs, SwingMs;
+        std::initializer_list<double> Breaths;
+    };
+    for (const Case& c : { Case { 1000, 40, { 4.0, 4.6, 3.4, 5.2 } }, Case { 650, 60, { 3.0, 3.6, 2.6, 4.1 } },
+             Case { 850, 30, { 5.5, 7.0, 9.5, 6.2 } } }) {
+        SCOPED_TRACE(c.CycleMs);
+        std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, c.Breaths, 4);
+        intervals.front() = -1;
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+        for (std::size_t n = 1; n < intervals.size(); ++n)
+            EXPECT_TRUE(kept[n]) << "interval " << n << " of " << intervals.size() << ": " << intervals[n];
+    }
+}
+
+// Atrial premature P waves too early to be conducted, after every fourth sinus beat of a breathing
+// rhythm: each leaves a pause of its coupling and one cycle (1.3 to 1.6 cycles), which is no sinus
+// cycle, while the sinus node runs on across it. A period-four pattern repeats exactly, so a fit
+// of the intervals before foretells the pause; still no pause is an NN interval, and the sinus
+// cycles between them are, with the breath's own successive differences (the pauses' make RMSSD
+// several times larger). So it is when they come every third or fifth beat, or at random.
+TEST(HevraNnRule, PausesOfPrematurePWavesNotConductedAreNoSinusCycles)
+{
+    struct Case
+    {
+        int Every; // 0: at random, about one beat in five
+        double Coupling, CycleMs, SwingMs;
+    };
+    for (const Case& c : { Case { 4, 0.45, 800, 25 }, Case { 4, 0.3, 600, 25 }, Case { 3, 0.55, 1100, 15 },
+             Case { 5, 0.4, 700, 40 }, Case { 0, 0.4, 900, 30 } }) {
+        SCOPED_TRACE(testing::Message() << "every " << c.Every << ", coupling " << c.Coupling);
+        std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, { 3.8, 4.4, 3.3, 4.9 });
+        intervals.front() = -1;
+        std::vector<bool> pause(intervals.size(), false);
+        std::uint32_t draw = 12345;
+        int since = 0;
+        for (std::size_t n = 1; n < intervals.size(); ++n) {
+            draw = draw * 1103515245u + 12345u;
+            ++since;
+            if (c.Every > 0 ? since < c.Every : since < 2 || (draw >> 16) % 5 != 0)
+                continue;
+            since = 0;
+            pause[n] = true;
+            intervals[n] += static_cast<std::int32_t>(std::lround(c.Coupling * intervals[n - 1]));
+        }
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+        std::size_t sinus = 0, sinusKept = 0;
+        double squares = 0, truthSquares = 0;
+        std::size_t differences = 0, truthDifferences = 0;
+        for (std::size_t n = 1; n < intervals.size(); ++n) {
+            if (pause[n]) {
+                EXPECT_FALSE(kept[n]) << "pause " << n << ": " << intervals[n];
+                continue;
+            }
+            ++sinus;
+            sinusKept += kept[n] ? 1 : 0;
+            const double d = intervals[n] - intervals[n - 1];
+            if (n >= 2 && !pause[n - 1]) {
+                truthSquares += d * d;
+                ++truthDifferences;
+            }
+            if (n >= 2 && kept[n] && kept[n - 1]) {
+                squares += d * d;
+                ++differences;
+            }
+        }
+        EXPECT_GE(sinusKept * 100, sinus * 97);
+        ASSERT_GT(differences, 0u);
+        const double rmssd = std::sqrt(squares / static_cast<double>(differences));
+        const double truth = std::sqrt(truthSquares / static_cast<double>(truthDifferences));
+        EXPECT_NEAR(rmssd, truth, truth * 0.05);
+    }
+}
+
+// Atrial flutter conducted 2:1, 2:1, 2:1, 4:1 over and over between two stretches of a breathing
+// sinus rhythm, with no episode: its short intervals two flutter waves, its long ones exactly twice
+// them, a beat's timing a sample either way. A fit of the few intervals before foretells a pattern
+// that repeats, but intervals in whole ratios of one short cycle are no breath: none of the
+// flutter's intervals is an NN interval, nor the changes into it and out of it, while the sinus
+// rhythm on both sides keeps its intervals. So it is with 2:1, 2:1, 4:1, and with 2:1 broken by a
+// 4:1 at random.
+TEST(HevraNnRule, FlutterConductedInWholeRatiosOfOneCycleIsNoSinusRhythm)
+{
+    struct Case
+    {
+        std::vector<int> Pattern; // conduction ratios in turn; empty: 2:1 with a 4:1 at random
+        double FlutterPerMinute;
+    };
+    for (const Case& c :
+        { Case { { 2, 2, 2, 4 }, 260 }, Case { { 2, 2, 2, 4 }, 320 }, Case { { 2, 2, 4 }, 230 }, Case { {}, 280 } }) {
+        SCOPED_TRACE(c.FlutterPerMinute);
+        std::vector<std::int32_t> intervals = BreathingRhythm(120, 820, 25, { 3.8, 4.4, 3.3, 4.9 });
+        intervals.front() = -1;
+        const std::size_t from = intervals.size();
+        const double wave = 60.0 / c.FlutterPerMinute * 250; // samples
+        intervals.push_back(static_cast<std::int32_t>(std::lround(wave * 2.6)));
+        std::uint32_t draw = 777;
+        for (std::size_t k = 0; k < 400; ++k) {
+            draw = draw * 1103515245u + 12345u;
+            const int ratio = c.Pattern.empty() ? ((draw >> 16) % 6 == 0 ? 4 : 2) : c.Pattern[k % c.Pattern.size()];
+            const int jitter = static_cast<int>((draw >> 20) % 3) - 1;
+            intervals.push_back(static_cast<std::int32_t>(std::lround(wave * ratio)) + jitter);
+        }
+        intervals.push_back(static_cast<std::int32_t>(std::lround(wave * 4.5)));
+        const std::size_t to = intervals.size(); // the first sinus interval after the flutter
+        const std::vector<std::int32_t> after = BreathingRhythm(120, 820, 25, { 4.1, 3.6, 4.7 });
+        intervals.insert(intervals.end(), after.begin(), after.end());
+
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+        int inFlutter = 0, sinusKept = 0;
+        for (std::size_t n = from; n < to; ++n)
+            inFlutter += kept[n] ? 1 : 0;
+        for (std::size_t n = 1; n < intervals.size(); ++n)
+            sinusKept += (n < from || n >= to) && kept[n] ? 1 : 0;
+        EXPECT_EQ(inFlutter, 0);
+        EXPECT_GE(sinusKept, static_cast<int>(intervals.size() - (to - from)) * 9 / 10);
+    }
+}
+
+// Vagal surges within a breathing rhythm: the sinus node pauses, 1.25 to 1.5 cycles, and beats a
+// tenth or more slower for some beats after it, coming back to its rate over about ten beats;
+// the next surge 8 to 45 beats later. Above both neighbours like the pause of a premature P wave
+// not conducted, but the node does not run on at the cycle it left: every interval, the pauses
+// too, is an NN interval. So is a pause after which the node runs on at its cycle when no other
+// comes within half a minute of beats: one pause tells no focus from the node.
+TEST(HevraNnRule, ASinusPauseAloneStaysInTheSeries)
+{
+    struct Case
+    {
+        double CycleMs, SwingMs, Pause, Slowing;
+        std::size_t Every; // intervals from one pause to the next
+    };
+    for (const Case& c :
+        { Case { 900, 25, 1.3, 0.12, 20 }, Case { 1050, 40, 1.45, 0.1, 45 }, Case { 650, 15, 1.35, 0.16, 30 },
+            Case { 800, 30, 1.25, 0.2, 16 }, Case { 1000, 35, 1.4, 0.12, 8 }, Case { 900, 25, 1.35, 0, 45 } }) {
+        SCOPED_TRACE(testing::Message() << c.CycleMs << " ms, pause " << c.Pause << ", every " << c.Every);
+        std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, { 3.6, 4.3, 3.1, 4.8 });
+        intervals.front() = -1;
+        std::vector<std::size_t> pauses;
+        for (std::size_t n = 20; n + 12 < intervals.size(); n += c.Every) {
+            pauses.push_back(n);
+            intervals[n] = static_cast<std::int32_t>(std::lround(intervals[n] * c.Pause));
+            for (std::size_t k = 1; k <= 10; ++k)
+                intervals[n + k] = static_cast<std::int32_t>(
+                    std::lround(intervals[n + k] * (1 + c.Slowing * static_cast<double>(11 - k) / 10)));
+        }
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+        for (std::size_t n : pauses)
+            EXPECT_TRUE(kept[n]) << "pause " << n << ": " << intervals[n - 1] << " " << intervals[n] << " "
+                                 << intervals[n + 1];
+        EXPECT_EQ(std::count(kept.begin() + 1, kept.end(), true), static_cast<std::ptrdiff_t>(intervals.size() - 1));
+    }
 }
 
 TEST_F(HevraTest, ContinuedSpansAddUpButAreNeverJoined)

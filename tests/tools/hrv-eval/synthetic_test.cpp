@@ -128,6 +128,14 @@ TEST(HrvSynthetic, TheTruthsNnSeriesComesFromTheGeneratorsLabelsAlone)
         { "atrial fibrillation of beats 5-14", Truth(20).episode("AF", at(5), at(14)), 8 },
         { "ventricular flutter between beats 9 and 10", Truth(20).episode("VFL", at(9) + 50, at(10) - 50), 18 },
         { "muscle noise", Truth(20).episode("MUSCLE", at(5), at(15)), 19 },
+        { "a P wave not conducted between beats 9 and 10: their interval",
+            Truth(20).episode("BLOCKEDP", at(9) + 60, at(9) + 60), 18 },
+        { "P waves not conducted before beats 4, 8 and 12",
+            Truth(20)
+                .episode("BLOCKEDP", at(3) + 90, at(3) + 90)
+                .episode("BLOCKEDP", at(7) + 90, at(7) + 90)
+                .episode("BLOCKEDP", at(11) + 90, at(11) + 90),
+            16 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,4 +347,29 @@ TEST(HrvSynthetic, NnIntervalsInTrueFibrillationAreCountedInsideAndAtItsEdges)
     EXPECT_EQ(n.Inside, 3 + 1);
     EXPECT_EQ(n.Touching, 2 + 2 + 0 + 0);
     EXPECT_EQ(n.MostOnOne, 5);
+    EXPECT_EQ(n.Intervals, n.Inside + n.Touching);
+}
+
+// The program's intervals across a P wave not conducted are counted once however many P waves
+// they span, NN or not; and what the rhythm analysis put on a pattern's stretches is told apart
+// from what it put beside them.
+TEST(HrvSynthetic, IntervalsAcrossPWavesNotConductedAndTheAnalysisOnThePattern)
+{
+    std::vector<std::int32_t> positions;
+    for (std::int32_t p = 1000; p <= 3000; p += 200)
+        positions.push_back(p);
+    hrveval::Series program = beatsAt(positions);
+    const std::vector<std::int64_t> waves = { 900, 1300, 1350, 2100, 5000 };
+    const hrveval::AcrossBlockedP across = hrveval::NnAcrossBlockedP(program, waves);
+    EXPECT_EQ(across.Intervals, 2);
+    EXPECT_LE(across.Nn, across.Intervals);
+
+    program.Rhythms = { { 1000, 1900, formats::RhythmSinus }, { 2000, 2400, formats::RhythmAtrialFlutter },
+        { 2600, 3000, formats::RhythmAtrialFibrillation } };
+    program.Events = { { 1210, 1390, formats::ViolatePause }, { 1500, 1600, formats::ViolatePause },
+        { 2150, 2300, formats::ViolateSupraventricularExtrasystole } };
+    const hrveval::AnalysisOnPattern on = hrveval::AnalysisOn(program, { { 2100, 2200 }, { 1200, 1400 } });
+    EXPECT_EQ(on.Rhythms, 1);
+    EXPECT_EQ(on.Events, 2);
+    EXPECT_EQ(on.EventKinds.at(formats::ViolatePause), 1);
 }
