@@ -166,8 +166,8 @@ int DeleteIntervalAt(std::vector<TInterval>& intervals, int row);
 
 // ---- Collapse of the patient box ------------------------------------------------------------------
 
-inline constexpr int kPatExpandedHeight = 493;
-inline constexpr int kPatCollapsedHeight = 376;
+inline constexpr int kPatExpandedHeight = 531;
+inline constexpr int kPatCollapsedHeight = 414;
 inline constexpr int kPatCollapseStep = 16; // pixels per tick
 inline constexpr int kPatCollapseTickMs = 16;
 

@@ -37,7 +37,6 @@
 #include "gui/paint/drawutils.h"
 #include "gui/hinttext.h"
 #include "widgets/kit/inputhistory.h"
-#include "widgets/kit/textfit.h"
 #include "gui/qtext.h"
 #include "study/research/research.h"
 #include "study/research/studynames.h"
@@ -45,7 +44,7 @@
 namespace {
 
 constexpr int kPatDataWndWidth = 640;
-constexpr int kResearchHeight = 224;
+constexpr int kResearchHeight = 262;
 constexpr int kDoctorsHeight = 60;
 constexpr std::string_view kDesktop = "Desktop";
 constexpr std::string_view kCollapsedValue = "CollapsedPatient";
@@ -275,31 +274,25 @@ void TPatDataWnd::buildForm()
     GridCommon->setSelectionMode(QAbstractItemView::NoSelection);
     GridCommon->setGeometry(8, 16, 296, kPatSummaryRows * 15 + 2);
     GridCommon->setColumnWidth(0, 120);
-    // The lead system and the record's quality share a row, the pacemaker has the next one to
-    // itself: their prompts ("Уточните тип отведений...", "Есть, уточните тип стимуляции...")
-    // are the longest texts these lists show, and each list is as wide as its prompt needs at the
-    // font in use.
-    auto* ecgTypeLabel = MakeLineLabel(QStringLiteral("Система отведений"), BevelResearch, 8, 142, 146);
+    // The lead system, the record's quality and the pacemaker have a row each: the lead system's
+    // and the pacemaker's prompts ("Уточните тип отведений...", "Есть, уточните тип стимуляции...")
+    // and the quality's "Шумы или перепады изолинии" are too wide for two of them to share one.
+    const int rowRight = BevelResearch->width() - 8;
+    MakeLineLabel(QStringLiteral("Система отведений"), BevelResearch, 8, 142, rowRight - 8);
     auto* ecgType = makeDropList(BevelResearch, "EditEcgType");
     ecgType->OnDropDown = [this] { EditEcgTypeDropDown(); };
     ecgType->OnCloseUp = [this] { EditEcgTypeCloseUp(); };
     EditEcgType = ecgType;
-    const int rowRight = BevelResearch->width() - 8;
-    EditEcgType->setGeometry(8, 156, 146, 21);
-    const int ecgTypeWidth
-        = std::max(146, ComboWidthForText(EditEcgType, QString::fromUtf8(kLeadSystemPlaceholderText)));
-    EditEcgType->setGeometry(8, 156, ecgTypeWidth, 21);
-    ecgTypeLabel->resize(ecgTypeWidth, ecgTypeLabel->height());
-    const int qualityLeft = 8 + ecgTypeWidth + 4;
-    MakeLineLabel(QStringLiteral("Качество записи ЭКГ"), BevelResearch, qualityLeft, 142, rowRight - qualityLeft);
+    EditEcgType->setGeometry(8, 156, rowRight - 8, 21);
+    MakeLineLabel(QStringLiteral("Качество записи ЭКГ"), BevelResearch, 8, 180, rowRight - 8);
     EditEcgQuality = makeDropList(BevelResearch, "EditEcgQuality");
-    EditEcgQuality->setGeometry(qualityLeft, 156, rowRight - qualityLeft, 21);
-    MakeLineLabel(QStringLiteral("Кардиостимулятор"), BevelResearch, 8, 180, rowRight - 8);
+    EditEcgQuality->setGeometry(8, 194, rowRight - 8, 21);
+    MakeLineLabel(QStringLiteral("Кардиостимулятор"), BevelResearch, 8, 218, rowRight - 8);
     auto* pace = makeDropList(BevelResearch, "EditPace");
     pace->OnDropDown = [this] { EditPaceDropDown(); };
     pace->OnCloseUp = [this] { EditPaceCloseUp(); };
     EditPace = pace;
-    EditPace->setGeometry(8, 194, rowRight - 8, 21);
+    EditPace->setGeometry(8, 232, rowRight - 8, 21);
     for (QComboBox* box : { EditEcgType, EditPace, EditEcgQuality })
         box->setEnabled(false);
 

@@ -40,7 +40,7 @@ struct TAppSettings;
 // is due, stores everything into the study and ends with 1; Отмена stores nothing (marks stored by
 // the marks window stay). The caller reads Changed after a result of 1 (after any close for marks).
 //
-// The patient box folds to a shorter form and back (client heights 493 and 376, plus the status
+// The patient box folds to a shorter form and back (client heights 531 and 414, plus the status
 // bar's height in mode 1), animated; the state is kept as "CollapsedPatient" in "Desktop".
 class TPatDataWnd : public TFixedDialog, public TPatientFormFields
 {

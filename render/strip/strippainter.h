@@ -73,7 +73,9 @@ struct TStripCaliperShape
 //   (render/strip/stripoptions.h): x by the paper's rounding (TStripScale::PaperSampleToX), traces
 //   two pens wide as polylines per colour, the pacemaker spikes as arrows along the top where the
 //   pacemaker channel is not shown, ticks and letters measured as the report pictures measure
-//   text; nothing is clipped (the page decides), the header is empty. The walk of the strip gives
+//   text, the RR labels kept clear of the letters beside them (else their bare numbers, else
+//   none); the strip's traces are clipped above its row of second marks, nothing else is clipped
+//   (the page decides), the header is empty. The walk of the strip gives
 //   FirstVisible one past the first sample at x = 1 and LastVisible the last sample drawn (first
 //   one less when none); the disclosure view's walk the first and last samples drawn.
 // - Not thread-safe with the study it reads; paint from the thread that owns the study.

@@ -130,6 +130,18 @@ int wholeCm(double pixelsPerCm)
     return TruncInt(pixelsPerCm);
 }
 
+// An RR interval (samples) as its bare number: milliseconds, or the rate per minute.
+QString paperIntervalNumber(bool asRate, int rr)
+{
+    return asRate ? QString::number(15000 / rr) : QString::number(rr * 4);
+}
+
+// The top of the row of second marks along the strip's bottom: the ticks, then their captions.
+int paperTickTop(int height, const QFont& font)
+{
+    return height - 2 * PaperTextHeight(font);
+}
+
 QColor paperTextColor(bool colored)
 {
     return colored ? QColor(0, 0, 255) : QColor(Qt::black);
@@ -184,7 +196,7 @@ QString PaperIntervalLabel(const TStripScale& scale, const QFont& small, bool as
     if (asRate && rr == 0)
         return {};
     const int room = PaperIntervalRoom(scale, small, rr);
-    const QString number = asRate ? QString::number(15000 / rr) : QString::number(rr * 4);
+    const QString number = paperIntervalNumber(asRate, rr);
     const QString full = asRate ? number + QStringLiteral("м") : number + QStringLiteral("мс");
     const int fullWidth = PaperTextWidth(small, full) + (asRate ? 6 : 0);
     if (fullWidth < room) {
@@ -223,6 +235,12 @@ TStripWalk TStripPainter::paintPaperStrip(QPainter& p) const
     std::vector<std::int32_t> beats;
     std::vector<std::pair<std::int32_t, color::Entry>> spikes;
     const bool pacerShown = shown(3) && signal.PacerChannel >= 0;
+    // The traces keep to the picture above the row of second marks: a complex taller than its row
+    // would otherwise cross out the time captions. The letters along the top rise clear of the
+    // traces by themselves.
+    p.save();
+    p.setClipRect(QRect(0, 0, s.Width, style.Labels ? paperTickTop(s.Height, m_options.Font) : s.Height),
+        Qt::IntersectClip);
     {
         PaperTraces traces(p, 2 * style.Pen, static_cast<int>(leads.size()));
         PaperSpanCursor spans(m_study);
@@ -262,6 +280,7 @@ TStripWalk TStripPainter::paintPaperStrip(QPainter& p) const
     }
     if (pacerShown)
         paintPaperPacer(p, walk.FirstVisible, walk.LastVisible, spikes);
+    p.restore();
     if (style.Labels) {
         paintPaperTicks(p, seconds);
         paintPaperLetters(p, beats);
@@ -333,7 +352,7 @@ void TStripPainter::paintPaperTicks(QPainter& p, const std::vector<std::int64_t>
         const int x = s.PaperSampleToX(sample);
         if (x - w / 2 < 0 || x - w / 2 + w > s.Width)
             continue; // sticking out: neither the text nor its tick
-        DrawSolidLine(p, x, s.Height - 2 * h, x, s.Height - h - h / 2, color, m_options.Print->Pen);
+        DrawSolidLine(p, x, paperTickTop(s.Height, font), x, s.Height - h - h / 2, color, m_options.Print->Pen);
         DrawPaperText(p, x - w / 2, s.Height - h - h / 2, text, color);
     }
 }
@@ -369,7 +388,11 @@ void TStripPainter::paintPaperLetters(QPainter& p, const std::vector<std::int32_
         }
         return std::max(0, y);
     };
+    // The labels share the letters' line: a label keeps half a millimetre from the letters on
+    // either side, shortened to its bare number where the whole label would run into them.
+    const int pad = wholeCm(s.PixelsPerCmX) / 20;
     int previousX = 0;
+    int previousHalf = 0;
     for (std::size_t n = 0; n < beats.size(); ++n) {
         if (beats[n] < 0 || beats[n] >= list.Count())
             continue;
@@ -383,8 +406,16 @@ void TStripPainter::paintPaperLetters(QPainter& p, const std::vector<std::int32_
         }
         if (n > 0) {
             bool raised = false;
-            const QString label = PaperIntervalLabel(s, small, m_options.RRAsHrate, beat.Rr, &raised);
-            const int labelWidth = label.isEmpty() ? 0 : PaperTextWidth(small, label) + (raised ? 6 : 0);
+            QString label = PaperIntervalLabel(s, small, m_options.RRAsHrate, beat.Rr, &raised);
+            int labelWidth = label.isEmpty() ? 0 : PaperTextWidth(small, label) + (raised ? 6 : 0);
+            const int free = x - previousX - previousHalf - (w + 1) / 2 - 2 * pad;
+            if (!label.isEmpty() && labelWidth > free) {
+                const QString number = paperIntervalNumber(m_options.RRAsHrate, beat.Rr);
+                const bool shorter = number != label && PaperTextWidth(small, number) <= free;
+                label = shorter ? number : QString();
+                labelWidth = shorter ? PaperTextWidth(small, number) : 0;
+                raised = false;
+            }
             const int left = (previousX + x) / 2 - labelWidth / 2;
             // An interval that runs off the paper keeps its label only where all of it prints: the
             // picture's edge would cut the rest.
@@ -400,6 +431,7 @@ void TStripPainter::paintPaperLetters(QPainter& p, const std::vector<std::int32_
             }
         }
         previousX = x;
+        previousHalf = (w + 1) / 2;
     }
     p.setFont(saved);
 }

@@ -15,7 +15,7 @@ namespace gallery {
 
 // The studies the gallery shows, in its order.
 // "recorder" is no study but the recorder windows over an emulated recorder.
-inline const std::vector<std::string> kStudies = { "synthetic", "mitdb100", "pressure", "none", "recorder" };
+inline const std::vector<std::string> kStudies = { "synthetic", "eightlead", "mitdb100", "pressure", "none", "recorder" };
 
 // `gallery [--out DIR] [--duration N[h|m|s]] [--study NAME ...] [--check]`.
 struct GalleryCommand

@@ -1,6 +1,7 @@
 #include "tools/gallery/gallerycommand.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "foundation/appsettings.h"
 #include "study/recordingjournal/journalsettings.h"
@@ -56,19 +57,34 @@ GalleryResult RunGallery(const GalleryCommand& command, const PageMaker& pages)
             window.CloseStudyQuietly();
             return std::find(command.Studies.begin(), command.Studies.end(), name) != command.Studies.end();
         };
-        if (has("synthetic")) {
-            const std::string ecg = work + "/synthetic.ecg";
+        // A synthetic recording written as `name`.ecg, opened as the program opens it, analysed and
+        // pictured; the windows shown as it opens go with its pictures.
+        auto synthetic = [&](const std::string& name, const QString& title,
+                             const std::function<bool(const std::string&, std::string&)>& write) {
+            const std::string ecg = work + "/" + name + ".ecg";
+            const QString key = QString::fromStdString(name);
+            run.BeginStudy(key, title);
             std::string error;
-            if (!WriteSyntheticDay(ecg, command.Seconds, error))
-                result.Notes.push_back("synthetic: " + error);
+            if (!write(ecg, error))
+                result.Notes.push_back(name + ": " + error);
             else if (!window.OpenStudy(QString::fromStdString(ecg), false))
-                result.Notes.push_back("synthetic: the program did not open " + ecg);
+                result.Notes.push_back(name + ": the program did not open " + ecg);
             else if (!run.AnalyseStudy())
-                result.Notes.push_back("synthetic: the analysis found no beats");
+                result.Notes.push_back(name + ": the analysis found no beats");
             else
-                run.Render(QStringLiteral("synthetic"),
-                    QStringLiteral("Синтетическое исследование, %1 с").arg(command.Seconds), true);
-        }
+                run.Render(key, title, true);
+        };
+        if (has("synthetic"))
+            synthetic("synthetic", QStringLiteral("Синтетическое исследование, %1 с").arg(command.Seconds),
+                [&](const std::string& ecg, std::string& error) {
+                    return WriteSyntheticDay(ecg, command.Seconds, error);
+                });
+        // Short whatever the synthetic day's length: the conversion reads the whole recording.
+        if (has("eightlead"))
+            synthetic("eightlead", QStringLiteral("Восьмиканальная запись, преобразованная, %1 с").arg(ShortestFullDay),
+                [](const std::string& ecg, std::string& error) {
+                    return WriteEightLeadRecording(ecg, ShortestFullDay, error);
+                });
         if (has("mitdb100")) {
             const std::string header = FindMitRecord100(command.TestData);
             if (header.empty())

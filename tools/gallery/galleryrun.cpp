@@ -469,11 +469,17 @@ void TGalleryRun::PickReportItems()
         items.QtCorr.AddItem(TQtDiagram { 1, 2, "" });
 }
 
-void TGalleryRun::Render(const QString& key, const QString& title, bool checked)
+void TGalleryRun::BeginStudy(const QString& key, const QString& title)
 {
     m_key = key;
     m_title = title;
     m_serial = 0;
+}
+
+void TGalleryRun::Render(const QString& key, const QString& title, bool checked)
+{
+    if (key != m_key || title != m_title)
+        BeginStudy(key, title);
     Settle(m_window);
     RenderPages(checked);
     m_checked = checked;

@@ -74,6 +74,10 @@ public:
     // Items for the analysis report forms, picked from the analysed study.
     void PickReportItems();
 
+    // Files what shows from now on under `title`, `key` prefixing the file names: the windows the
+    // program shows as it opens a study (the lead choice of a converted recording) go with that
+    // study's pictures.
+    void BeginStudy(const QString& key, const QString& title);
     // Pictures everything for the study the window holds, filed under `title`; `key` prefixes the
     // file names. With `checked` the pages the program builds and the report forms must show
     // content (a study with data on them).

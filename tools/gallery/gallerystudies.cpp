@@ -13,7 +13,9 @@
 
 namespace gallery {
 
-bool WriteSyntheticDay(const std::string& ecgPath, std::int64_t seconds, std::string& error)
+namespace {
+
+ecgsynth::SynthOptions SyntheticDayOptions(std::int64_t seconds)
 {
     ecgsynth::SynthOptions options;
     options.Seconds = seconds;
@@ -24,12 +26,34 @@ bool WriteSyntheticDay(const std::string& ecgPath, std::int64_t seconds, std::st
     options.Fibrillation = true;
     // A day meets a few runs; a study of minutes needs them far more often to meet any.
     options.RunScale = seconds >= 6 * 3600 ? 1 : 40;
+    return options;
+}
+
+ecgsynth::StudyTarget SyntheticDayTarget(const std::string& ecgPath)
+{
     ecgsynth::StudyTarget target;
     target.EcgPath = ecgPath;
     target.Start.wYear = 2024;
     target.Start.wMonth = 3;
     target.Start.wDay = 4;
     target.Start.wHour = 9;
+    return target;
+}
+
+} // namespace
+
+bool WriteSyntheticDay(const std::string& ecgPath, std::int64_t seconds, std::string& error)
+{
+    return ecgsynth::WriteSyntheticStudy(SyntheticDayOptions(seconds), SyntheticDayTarget(ecgPath), error);
+}
+
+bool WriteEightLeadRecording(const std::string& ecgPath, std::int64_t seconds, std::string& error)
+{
+    // An eight-lead recorder has no pacemaker channel to add.
+    ecgsynth::SynthOptions options = SyntheticDayOptions(seconds);
+    options.PacemakerChannel = false;
+    ecgsynth::StudyTarget target = SyntheticDayTarget(ecgPath);
+    target.EightLeads = true;
     return ecgsynth::WriteSyntheticStudy(options, target, error);
 }
 

@@ -14,6 +14,11 @@ namespace gallery {
 // message.
 bool WriteSyntheticDay(const std::string& ecgPath, std::int64_t seconds, std::string& error);
 
+// An eight-lead recording (I, II, V1..V6 at 500 per second) of the synthetic day's heart, as an
+// eight-lead recorder gives it, of `seconds`: the program converts it through the lead-conversion
+// library as it opens it. False with a message.
+bool WriteEightLeadRecording(const std::string& ecgPath, std::int64_t seconds, std::string& error);
+
 // The shortest synthetic study that still holds every kind of event.
 inline constexpr std::int64_t ShortestFullDay = 600;
 

@@ -345,14 +345,14 @@ TEST(PatDataCollapse, TicksStepSixteenPixelsAndStopAtTheLimits)
         int next;
         bool done;
     } cases[] = {
-        { 493, -1, 0, 477, false },
-        { 390, -1, 0, 376, true },
-        { 392, -1, 0, 376, true },
-        { 376, 1, 0, 392, false },
-        { 480, 1, 0, 493, true },
-        { 513, -1, 20, 497, false },
-        { 500, 1, 20, 513, true },
-        { 400, -1, 20, 396, true },
+        { 531, -1, 0, 515, false },
+        { 428, -1, 0, 414, true },
+        { 430, -1, 0, 414, true },
+        { 414, 1, 0, 430, false },
+        { 518, 1, 0, 531, true },
+        { 551, -1, 20, 535, false },
+        { 538, 1, 20, 551, true },
+        { 438, -1, 20, 434, true },
     };
     for (const Case& c : cases) {
         bool done = false;

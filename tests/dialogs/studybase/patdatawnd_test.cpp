@@ -120,8 +120,8 @@ TEST_F(PatDataWindow, TheTwoModesAndTheCollapsedPatientBox)
             EXPECT_EQ(wnd->StatusBar->isHidden(), mode == 0);
             statusHeight = mode == 1 ? wnd->StatusBar->height() : 0;
             EXPECT_GT(wnd->StatusBar->height(), 0);
-            EXPECT_EQ(wnd->ExpandedHeight(), 493 + statusHeight);
-            EXPECT_EQ(wnd->CollapsedHeight(), 376 + statusHeight);
+            EXPECT_EQ(wnd->ExpandedHeight(), 531 + statusHeight);
+            EXPECT_EQ(wnd->CollapsedHeight(), 414 + statusHeight);
             EXPECT_EQ(wnd->height(), wnd->ExpandedHeight());
             EXPECT_EQ(wnd->width(), 640);
             if (mode == 1) {
@@ -150,12 +150,12 @@ TEST_F(PatDataWindow, TheTwoModesAndTheCollapsedPatientBox)
         {
             auto wnd = make(*built.Study, mode);
             EXPECT_TRUE(wnd->Collapsed);
-            EXPECT_EQ(wnd->height(), 376 + statusHeight);
+            EXPECT_EQ(wnd->height(), 414 + statusHeight);
             wnd->ButtonCollapseClick();
             EXPECT_EQ(wnd->ButtonCollapse->toolTip(), q("Свернуть"));
             EXPECT_FALSE(wnd->EditNote->isHidden()); // shown at once when expanding
             animate(*wnd);
-            EXPECT_EQ(wnd->height(), 493 + statusHeight);
+            EXPECT_EQ(wnd->height(), 531 + statusHeight);
         }
     }
 }

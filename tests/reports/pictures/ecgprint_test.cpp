@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <QImage>
 #include <QPainter>
@@ -129,6 +130,40 @@ TEST(EcgPrint, TimeTicksThatStickOutAreLeftOutWithTheirText)
         const int h = picture.TextHeight();
         EXPECT_EQ(image.pixelColor(x, picture.HeightPx - 2 * h + 2) == QColor(0, 0, 255), fits) << shift;
     }
+}
+
+TEST(EcgPrint, TracesTallerThanTheirRowsKeepOutOfTheRowOfSecondMarks)
+{
+    // The same beats flat and thirty times their size, every third ventricular: the row of ticks
+    // and time captions along the bottom prints alike under both.
+    const auto bottomRow = [](double scale) {
+        testsupport::SyntheticOptions options;
+        options.Frames = 250 * 20;
+        options.PvcEvery = 3;
+        options.Scale = scale;
+        options.NoiseMv = 0;
+        options.WanderMv = 0;
+        striptest::Study study(options);
+        const render::TStripStudy view = study.View();
+        TEcgPrint picture;
+        picture.Strip = &view;
+        picture.WidthMm = 100;
+        picture.HeightMm = 40;
+        picture.CenterSample = 250 * 10;
+        picture.Render();
+        EXPECT_TRUE(Texts(picture.Metafile).contains(QStringLiteral("09:30:10")));
+        const QImage image = Play(picture.Metafile, picture.WidthPx, picture.HeightPx, Qt::white);
+        const int top = picture.HeightPx - 2 * picture.TextHeight();
+        return image.copy(0, top, image.width(), image.height() - top);
+    };
+    const QImage flat = bottomRow(0);
+    const QImage huge = bottomRow(30);
+    ASSERT_FALSE(flat.isNull());
+    int differing = 0;
+    for (int y = 0; y < flat.height(); ++y)
+        for (int x = 0; x < flat.width(); ++x)
+            differing += flat.pixel(x, y) != huge.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(EcgPrint, PacedBeatsAreMarkedOnlyWhereTheyHaveSpikes)
@@ -416,6 +451,40 @@ TEST(EcgPrint, PicturesOfTheStripAndTheDisclosureView)
 
 // An interval whose beats stand on either side of the picture's edge keeps its label only where the
 // whole label prints: the edge would cut the rest («1000мс» lost its end at a strip's side).
+TEST(EcgPrint, IntervalLabelsKeepClearOfTheLettersBesideThem)
+{
+    // Intervals of 440 to 520 ms at 25 mm/s: "480мс" fits between the beats' centres but not
+    // between their letters. One low row, so that the letters stay on the labels' line.
+    for (const double rate : { 115.0, 120.0, 125.0, 130.0, 136.0 }) {
+        testsupport::SyntheticOptions options;
+        options.HeartRate = rate;
+        striptest::Study study(options);
+        const render::TStripStudy view = study.View();
+        TEcgPrint picture;
+        picture.Strip = &view;
+        picture.Shown = { false, false, true, false };
+        picture.Amplitude = 5;
+        picture.WidthMm = 100;
+        picture.HeightMm = 40;
+        picture.CenterSample = 2500;
+        picture.Render();
+        std::vector<QRectF> letters;
+        std::vector<QRectF> labels;
+        for (const gui::TextRecorder::Text& text : gui::TextRecorder::Read(
+                 picture.Metafile, QSize(picture.WidthPx, picture.HeightPx), picture.Metafile.logicalDpiX())) {
+            if (text.text == QStringLiteral("N") || text.text == QStringLiteral("V"))
+                letters.push_back(text.box);
+            else if (text.text.endsWith(QStringLiteral("мс")) || text.text.toInt() > 0)
+                labels.push_back(text.box);
+        }
+        EXPECT_GT(letters.size(), 3U) << rate;
+        EXPECT_GT(labels.size(), 3U) << rate;
+        for (const QRectF& label : labels)
+            for (const QRectF& letter : letters)
+                EXPECT_FALSE(label.intersects(letter)) << rate;
+    }
+}
+
 TEST(EcgPrint, IntervalLabelsThatStickOutAreLeftOut)
 {
     striptest::Study study;
