@@ -600,10 +600,12 @@ TEST(EcgSynthScenarioKinds, PrematurePWavesNotConductedLeavePausesOfTheirCouplin
             EXPECT_LT(pause, 2.0);
             EXPECT_GE(60 / cycle, 48);
             EXPECT_LE(60 / cycle, 105);
-            if (previous > 0 && every > 0 && beats[k].Position - beats[previous].Position < 10 * Rate)
+            if (previous > 0 && every > 0 && beats[k].Position - beats[previous].Position < 10 * Rate) {
                 EXPECT_EQ(k - previous, static_cast<std::size_t>(every));
-            if (previous > 0)
+            }
+            if (previous > 0) {
                 EXPECT_GE(k - previous, 2u);
+            }
             previous = k;
         }
     }
@@ -640,8 +642,9 @@ TEST(EcgSynthScenarioKinds, FlutterConductionRepeatsItsRatios)
                 (ratios[k] == 4 ? fours : twos) += 1;
                 if (kind != ScenarioKind::Flutter2Random4 && k >= 4) {
                     const std::size_t period = kind == ScenarioKind::Flutter224 ? 3 : 4;
-                    if (k >= period)
+                    if (k >= period) {
                         EXPECT_EQ(ratios[k], ratios[k - period]) << k;
+                    }
                 }
             }
         }
