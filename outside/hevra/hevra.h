@@ -213,6 +213,10 @@ inline constexpr std::int32_t VrsIrregularReach = 15 * 250;
 // peaks up to 0.2 above the wave and its mean cycle, but not both at once.
 inline constexpr std::int32_t VrsPauseDivisor = 5;
 inline constexpr std::int32_t VrsPauseCycleDivisor = 5;
+// Where the list ends beside a pause (a stretch asked alone), the three intervals on its other side
+// stand for both when each lies within 1 / this of the next: a breath moves the cycle so little
+// from beat to beat, fibrillation more.
+inline constexpr std::int32_t VrsPauseSteadyDivisor = 8;
 // Pauses the sinus node makes (BreathlessPauses): those VrsPauseChain intervals apart or nearer
 // form a group, kept when it holds one pause alone or when the VrsPauseSide intervals after its
 // pauses, added up, are longer by 1 / VrsPauseStepDivisor or more than those before them. A vagal

@@ -387,23 +387,52 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
     const std::size_t count = intervals.size();
     std::vector<std::uint8_t> out(count, 0);
     const auto at = [&](std::size_t n) { return n < count ? std::int64_t { intervals[n] } : 0; };
-    // Above both neighbours by a tenth and by more than they differ: another pause, beside which
-    // the wave cannot be read.
+    // Above both neighbours by a tenth and by more than they differ (the one known, where the
+    // other is not): another pause, beside which the wave cannot be read.
     const auto standsOut = [&](std::size_t n) {
-        const std::int64_t a = n > 0 ? at(n - 1) : 0, x = at(n), b = at(n + 1);
-        return a > 0 && b > 0 && x - std::max(a, b) > std::abs(a - b) && x * 10 >= std::max(a, b) * 11;
+        std::int64_t a = n > 0 ? at(n - 1) : 0, x = at(n), b = at(n + 1);
+        a = a > 0 ? a : b;
+        b = b > 0 ? b : a;
+        return a > 0 && x - std::max(a, b) > std::abs(a - b) && x * 10 >= std::max(a, b) * 11;
     };
-    for (std::size_t n = 1; n + 1 < count; ++n) {
-        const std::int64_t a = at(n - 1), x = at(n), b = at(n + 1);
+    // Three intervals from `n` on in direction `step`, other pauses passed over, each within
+    // 1 / VrsPauseSteadyDivisor of the next.
+    const auto steady = [&](std::size_t n, int step) {
+        std::int64_t last = 0;
+        int taken = 0;
+        for (std::size_t m = n; taken < 3 && m < count && at(m) > 0; m += static_cast<std::size_t>(step)) {
+            if (m != n && standsOut(m))
+                continue;
+            if (last > 0 && std::abs(at(m) - last) * VrsPauseSteadyDivisor > std::min(at(m), last))
+                return false;
+            last = at(m);
+            ++taken;
+            if (m == 0)
+                break;
+        }
+        return taken == 3;
+    };
+    for (std::size_t n = 1; n < count; ++n) {
+        // Where the list ends within two intervals on one side (its start or end, a loss of
+        // signal; a stretch asked alone has no beats before its first), the other side stands
+        // for it when its rhythm is steady: a zigzag seen from one side is no rhythm to stand out
+        // from. Beside a beat of another kind there is no rhythm to read; two away, the one
+        // beside the interval stands for it.
+        const bool before = at(n - 1) > 0, after = at(n + 1) > 0;
+        const bool edgeBefore = n < 2 || intervals[n - 1] < 0 || (before && intervals[n - 2] < 0);
+        const bool edgeAfter = n + 2 >= count || intervals[n + 1] < 0 || (after && intervals[n + 2] < 0);
+        if ((!before && !edgeBefore) || (!after && !edgeAfter))
+            continue;
+        if ((edgeBefore && !steady(n + 1, 1)) || (edgeAfter && !steady(n - 1, -1)))
+            continue;
+        const std::int64_t x = at(n), a = before ? at(n - 1) : at(n + 1), b = after ? at(n + 1) : a;
         // The cycle on both sides: the two beside it nearer each other than to it (an early beat
         // beside a longer interval is no cycle to stand out from).
         if (a <= 0 || b <= 0 || x - std::max(a, b) <= std::abs(a - b))
             continue;
-        const std::int64_t p0 = n >= 2 ? at(n - 2) : 0, q0 = at(n + 2);
-        if (p0 <= 0 || q0 <= 0)
-            continue; // the rhythm on one side unknown
-        const std::int64_t p = !standsOut(n - 2) ? p0 : a;
-        const std::int64_t q = !standsOut(n + 2) ? q0 : b;
+        const std::int64_t p0 = before && n >= 2 ? at(n - 2) : 0, q0 = after ? at(n + 2) : 0;
+        const std::int64_t p = p0 > 0 && !standsOut(n - 2) ? p0 : a;
+        const std::int64_t q = q0 > 0 && !standsOut(n + 2) ? q0 : b;
         // The rhythm on both sides changes gradually, by less than the pause's excess: where it
         // zigzags (fibrillation), a long interval is one of its own.
         const std::int64_t excess = x - std::max(a, b);
@@ -413,16 +442,17 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
         const std::int64_t wave = 4 * (a + b) - p - q;
         if (wave <= 0 || x * 6 * VrsPauseDivisor < wave * (VrsPauseDivisor + 1))
             continue;
-        // And above the cycle: the lower middle of the four intervals on either side, which other
-        // pauses among them do not move. A breath that turns every two or three beats, its swing
+        // And above the cycle: the lower middle of the four intervals on either side, other
+        // pauses among them left out (a focus that fires every third or fourth beat puts two
+        // among the eight). A breath that turns every two or three beats, its swing
         // an eighth of the cycle, sets a peak far above its neighbours but not so far above its
         // mean cycle.
         std::array<std::int64_t, 8> around {};
         std::size_t known = 0;
         for (std::size_t k = 1; k <= 4; ++k) {
-            if (n >= k && at(n - k) > 0)
+            if (n >= k && at(n - k) > 0 && (k == 1 || !standsOut(n - k)))
                 around[known++] = at(n - k);
-            if (at(n + k) > 0)
+            if (at(n + k) > 0 && (k == 1 || !standsOut(n + k)))
                 around[known++] = at(n + k);
         }
         const auto middle = around.begin() + static_cast<std::ptrdiff_t>((known - 1) / 2);
@@ -464,7 +494,7 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
         group.clear();
         before = after = 0;
     };
-    for (std::size_t n = 1; n + 1 < count; ++n) {
+    for (std::size_t n = 1; n < count; ++n) {
         if (out[n] != 1)
             continue;
         if (!group.empty() && n - group.back() > chain)

@@ -602,8 +602,11 @@ TEST(HevraNnRule, PausesOfPrematurePWavesNotConductedAreNoSinusCycles)
         int Every; // 0: at random, about one beat in five
         double Coupling, CycleMs, SwingMs;
     };
+    // A coupling of 0.3 in a swing of 60 ms at 650 ms makes pauses of 1.17-1.2 of the cycle
+    // around, two of them among the eight intervals about each.
     for (const Case& c : { Case { 4, 0.45, 800, 25 }, Case { 4, 0.3, 600, 25 }, Case { 3, 0.55, 1100, 15 },
-             Case { 5, 0.4, 700, 40 }, Case { 0, 0.4, 900, 30 } }) {
+             Case { 5, 0.4, 700, 40 }, Case { 0, 0.4, 900, 30 }, Case { 4, 0.35, 650, 40 }, Case { 3, 0.35, 700, 40 },
+             Case { 0, 0.35, 650, 40 }, Case { 4, 0.4, 650, 60 }, Case { 0, 0.4, 650, 60 } }) {
         SCOPED_TRACE(testing::Message() << "every " << c.Every << ", coupling " << c.Coupling);
         std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, { 3.8, 4.4, 3.3, 4.9 });
         intervals.front() = -1;
@@ -645,6 +648,43 @@ TEST(HevraNnRule, PausesOfPrematurePWavesNotConductedAreNoSinusCycles)
         const double rmssd = std::sqrt(squares / static_cast<double>(differences));
         const double truth = std::sqrt(truthSquares / static_cast<double>(truthDifferences));
         EXPECT_NEAR(rmssd, truth, truth * 0.05);
+    }
+}
+
+// The HRV page asks the library for each five minutes alone, so that a stretch may start or end
+// on a pause, or one or two intervals before it, with no beats beyond; and a beat of another
+// kind may lie two intervals from a pause. The steady rhythm on the other side, or the interval
+// beside the pause, stands for what is not there: no pause is an NN interval however the stretch
+// is cut, and the sinus cycles are.
+TEST(HevraNnRule, APauseAtTheEdgeOfAStretchAskedAloneIsNoSinusCycle)
+{
+    std::vector<std::int32_t> day = BreathingRhythm(300, 750, 30, { 3.8, 4.4, 3.3, 4.9 });
+    std::vector<bool> pause(day.size(), false);
+    for (std::size_t n = 4; n < day.size(); n += 4) {
+        pause[n] = true;
+        day[n] += static_cast<std::int32_t>(std::lround(0.4 * day[n - 1]));
+    }
+    // A beat of another kind two intervals before a pause and one after another: the two
+    // intervals about it are another stretch.
+    day[37] = day[38] = 0;
+    for (std::size_t from = 20; from < 60; ++from) {
+        for (const std::size_t length : { std::size_t { 40 }, std::size_t { 41 }, std::size_t { 42 } }) {
+            SCOPED_TRACE(testing::Message() << "from " << from << ", " << length << " intervals");
+            std::vector<std::int32_t> stretch(day.begin() + static_cast<std::ptrdiff_t>(from),
+                day.begin() + static_cast<std::ptrdiff_t>(from + length));
+            stretch.front() = -1; // no beat before the first
+            const std::vector<bool> kept = hevra::SinusIntervals(stretch);
+            int sinusLost = 0;
+            for (std::size_t k = 1; k < stretch.size(); ++k) {
+                // An interval with no other beside it tells nothing against which to judge it.
+                const bool alone = stretch[k - 1] <= 0 && (k + 1 == stretch.size() || stretch[k + 1] <= 0);
+                if (pause[from + k] && !alone)
+                    EXPECT_FALSE(kept[k]) << "pause " << k << ": " << stretch[k];
+                else if (stretch[k] > 0)
+                    sinusLost += kept[k] ? 0 : 1;
+            }
+            EXPECT_LE(sinusLost, 2);
+        }
     }
 }
 
