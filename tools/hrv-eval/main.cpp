@@ -50,6 +50,7 @@
 // two-tone series; the lowest stationarity of the stationary series and that of the step series, in percent.
 
 #include <algorithm>
+#include <span>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -294,6 +295,56 @@ void compareHours(const hrveval::Series& program, const hrveval::AnnotatedSeries
     std::printf("\n");
 }
 
+// How the program's NN intervals of a stretch differ from the truth's, matched by the time of the
+// beat that ends them (within the beat-matching window, 150 ms).
+struct ShortTermDifference
+{
+    std::int64_t ProgramOnly = 0; // the program's NN intervals the truth has not
+    std::int64_t AcrossBlockedP = 0; // of them, those that span a P wave not conducted
+    std::int64_t TruthOnly = 0; // the truth's NN intervals the program has not
+    std::int64_t UnderEvents = 0; // of them, those an event of the rhythm analysis meets
+    bool Episode = false; // a fibrillation or flutter episode the rhythm analysis named, or its margin, meets it
+    // The rhythm analysis, not the NN rule, decided what differs: an episode meets the stretch, or
+    // the program has no interval of its own and an event meets each of the truth's it lacks.
+    bool analysis() const { return Episode || (ProgramOnly == 0 && TruthOnly > 0 && UnderEvents == TruthOnly); }
+};
+
+ShortTermDifference differenceOf(std::span<const hrveval::NnInterval> program,
+    std::span<const hrveval::NnInterval> truth, std::span<const std::int64_t> blockedP, const hrveval::Series& series,
+    double begin, double end)
+{
+    constexpr double Window = 0.15;
+    ShortTermDifference d;
+    const auto missing = [&](const hrveval::NnInterval& n) {
+        ++d.TruthOnly;
+        const double from = (n.Time - n.Rr / 1000) * hrveval::Rate, to = n.Time * hrveval::Rate;
+        d.UnderEvents += std::ranges::any_of(series.Events, [&](const TViolate& e) { return e.Start <= to && e.End >= from; })
+            ? 1
+            : 0;
+    };
+    std::size_t t = 0;
+    for (const hrveval::NnInterval& p : program) {
+        while (t < truth.size() && truth[t].Time < p.Time - Window)
+            missing(truth[t++]);
+        if (t < truth.size() && truth[t].Time <= p.Time + Window) {
+            ++t;
+            continue;
+        }
+        ++d.ProgramOnly;
+        const auto from = static_cast<std::int64_t>(std::llround((p.Time - p.Rr / 1000) * hrveval::Rate));
+        const auto to = static_cast<std::int64_t>(std::llround(p.Time * hrveval::Rate));
+        const auto wave = std::ranges::upper_bound(blockedP, from);
+        d.AcrossBlockedP += wave != blockedP.end() && *wave < to ? 1 : 0;
+    }
+    while (t < truth.size())
+        missing(truth[t++]);
+    const double margin = VrsEpisodeMargin / hrveval::Rate;
+    for (const TViolate& r : series.Rhythms)
+        d.Episode = d.Episode
+            || (VrsLeavesOut(r.Type) && r.Start / hrveval::Rate - margin < end && r.End / hrveval::Rate + margin >= begin);
+    return d;
+}
+
 // Five minutes by five minutes, as the HRV page's summary table asks the library for each stretch
 // alone, the program's SDNN, RMSSD and HF over the NN intervals the library picks in the stretch
 // (unrounded) against the truth's over its own NN series, HF by this tool's own estimate on both
@@ -302,17 +353,23 @@ void compareHours(const hrveval::Series& program, const hrveval::AnnotatedSeries
 // RMSSD or HF differs by more than 5 % of the truth's. Each failure is printed, then "synthetic hrv
 // per 5 minutes: ..." with the counts and the largest differences; last, for people to look at,
 // where the library's own Welch spectrum of the stretch is there without the truth's or missing
-// with it.
-void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSeries& truth, std::int64_t seconds)
+// with it. Each failure says what differs: the program's NN intervals the truth has not (of them
+// across a P wave not conducted, `blockedP`), the truth's the program has not (of them under an
+// event of the rhythm analysis), and whether a fibrillation or flutter episode the rhythm analysis
+// named, or its margin, meets the stretch; the count of failures where the rhythm analysis, not
+// the NN rule, decided what differs (ShortTermDifference::analysis) closes the line.
+void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSeries& truth, std::int64_t seconds,
+    std::span<const std::int64_t> blockedP)
 {
     const double length = hrveval::ShortTermStretch / hrveval::Rate;
-    const std::vector<double> hfTruth = hrveval::AnnotatedStretchHf(truth, length, static_cast<double>(seconds));
+    const auto stretches = static_cast<std::size_t>(std::ceil(static_cast<double>(seconds) / length));
     const std::vector<double> library = hrveval::StretchHf(program, hrveval::ShortTermStretch,
         static_cast<std::int32_t>(std::min<std::int64_t>(seconds * static_cast<std::int64_t>(hrveval::Rate), INT32_MAX)));
-    int both = 0, neither = 0, oneSided = 0, outside = 0, libraryOnly = 0, libraryMissing = 0;
+    int both = 0, neither = 0, oneSided = 0, outside = 0, libraryOnly = 0, libraryMissing = 0, analysisFailures = 0;
     double worst[3] = {};
     std::size_t next = 0; // the truth's first NN interval not before the stretch
-    for (std::size_t k = 0; k < hfTruth.size(); ++k) {
+    std::size_t nextBeat = 0; // the truth's first beat not before the stretch
+    for (std::size_t k = 0; k < stretches; ++k) {
         const double begin = static_cast<double>(k) * length, end = begin + length;
         const auto from = static_cast<std::int64_t>(k) * hrveval::ShortTermStretch;
         const hrveval::Series window = hrveval::Window(program, from, from + hrveval::ShortTermStretch);
@@ -320,7 +377,20 @@ void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSe
         picked.Nn = hrveval::NnIntervalsOf(window);
         for (const TComplex& c : window.Beats)
             picked.Beats.push_back(c.Position / hrveval::Rate);
-        const double hfT = hfTruth[k], hfP = hrveval::AnnotatedHf(picked, begin, end);
+        // The truth's stretch cut as the program's is: its beats within it, and the NN intervals
+        // between two of them, so that both sides' spectra ask the same share of the same time.
+        hrveval::AnnotatedSeries cut;
+        std::vector<hrveval::NnInterval>& nt = cut.Nn;
+        while (next < truth.Nn.size() && truth.Nn[next].Time < begin)
+            ++next;
+        for (std::size_t i = next; i < truth.Nn.size() && truth.Nn[i].Time < end; ++i)
+            if (truth.Nn[i].Time - truth.Nn[i].Rr / 1000 >= begin - 1e-9)
+                nt.push_back({ truth.Nn[i].Time, truth.Nn[i].Rr, truth.Nn[i].FollowsNn && !nt.empty() });
+        while (nextBeat < truth.Beats.size() && truth.Beats[nextBeat] < begin)
+            ++nextBeat;
+        for (std::size_t i = nextBeat; i < truth.Beats.size() && truth.Beats[i] < end; ++i)
+            cut.Beats.push_back(truth.Beats[i]);
+        const double hfT = hrveval::AnnotatedHf(cut, begin, end), hfP = hrveval::AnnotatedHf(picked, begin, end);
         const double hfLibrary = k < library.size() ? library[k] : std::nan("");
         libraryOnly += !std::isnan(hfLibrary) && std::isnan(hfT) ? 1 : 0;
         libraryMissing += std::isnan(hfLibrary) && !std::isnan(hfT) ? 1 : 0;
@@ -328,17 +398,21 @@ void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSe
             ++neither;
             continue;
         }
-        std::vector<hrveval::NnInterval> nt;
-        while (next < truth.Nn.size() && truth.Nn[next].Time < begin)
-            ++next;
-        for (std::size_t i = next; i < truth.Nn.size() && truth.Nn[i].Time < end; ++i)
-            if (truth.Nn[i].Time - truth.Nn[i].Rr / 1000 >= begin - 1e-9)
-                nt.push_back({ truth.Nn[i].Time, truth.Nn[i].Rr, truth.Nn[i].FollowsNn && !nt.empty() });
         const hrveval::NnFigures fp = hrveval::FiguresOf(picked.Nn), ft = hrveval::FiguresOf(nt);
+        const auto why = [&] {
+            const ShortTermDifference d = differenceOf(picked.Nn, nt, blockedP, program, begin, end);
+            std::printf("; the program's own %lld (across a P wave not conducted %lld), the truth's missing %lld (under "
+                        "an event %lld)%s\n",
+                static_cast<long long>(d.ProgramOnly), static_cast<long long>(d.AcrossBlockedP),
+                static_cast<long long>(d.TruthOnly), static_cast<long long>(d.UnderEvents),
+                d.Episode ? "; an episode the rhythm analysis named meets it" : "");
+            analysisFailures += d.analysis() ? 1 : 0;
+        };
         if (std::isnan(hfT) != std::isnan(hfP)) {
             ++oneSided;
-            std::printf("  5 minutes from %.0f s: a spectrum on one side only: HF %.0f/%.0f ms2, NN %lld/%lld\n", begin,
+            std::printf("  5 minutes from %.0f s: a spectrum on one side only: HF %.0f/%.0f ms2, NN %lld/%lld", begin,
                 hfP, hfT, static_cast<long long>(fp.Nn), static_cast<long long>(ft.Nn));
+            why();
             continue;
         }
         ++both;
@@ -353,16 +427,19 @@ void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSe
         if (!within) {
             ++outside;
             std::printf("  5 minutes from %.0f s: NN %lld/%lld SDNN %.1f/%.1f %+.1f%% RMSSD %.1f/%.1f %+.1f%% HF "
-                        "%.0f/%.0f %+.1f%%\n",
+                        "%.0f/%.0f %+.1f%%",
                 begin, static_cast<long long>(fp.Nn), static_cast<long long>(ft.Nn), fp.Sdnn, ft.Sdnn, d[0], fp.Rmssd,
                 ft.Rmssd, d[1], hfP, hfT, d[2]);
+            why();
         }
     }
     std::printf("synthetic hrv per 5 minutes: %d with a spectrum on both sides, %d on neither; failures %d (a "
-                "spectrum on one side only %d, outside 5 %% %d); largest difference SDNN %+.1f%% RMSSD %+.1f%% HF "
-                "%+.1f%%; the library's own spectrum where the truth has none %d, none where the truth has one %d\n",
-        both, neither, oneSided + outside, oneSided, outside, worst[0], worst[1], worst[2], libraryOnly,
-        libraryMissing);
+                "spectrum on one side only %d, outside 5 %% %d; where the rhythm analysis decided what differs "
+                "%d); "
+                "largest difference SDNN %+.1f%% RMSSD %+.1f%% HF %+.1f%%; the library's own spectrum where the truth "
+                "has none %d, none where the truth has one %d\n",
+        both, neither, oneSided + outside, oneSided, outside, analysisFailures, worst[0], worst[1], worst[2],
+        libraryOnly, libraryMissing);
 }
 
 // The program's beats and the truth's on one synthetic recording: the figures of both, and how
@@ -476,7 +553,7 @@ bool compareSynthetic(const ecgeval::SyntheticRequest& request)
     }
     std::printf("synthetic hrv: RMSSD d=%+.1f%% pNN50 d=%+.1f%% HF d=%+.1f%%\n", dRmssd, dPnn, dHf);
     compareHours(program, truthNn, request.Seconds);
-    compareShortTerm(program, truthNn, request.Seconds);
+    compareShortTerm(program, truthNn, request.Seconds, blockedP);
     return true;
 }
 
