@@ -213,6 +213,11 @@ inline constexpr std::int32_t VrsIrregularReach = 15 * 250;
 // peaks up to 0.2 above the wave and its mean cycle, but not both at once.
 inline constexpr std::int32_t VrsPauseDivisor = 5;
 inline constexpr std::int32_t VrsPauseCycleDivisor = 5;
+// ... or by 1 / VrsPauseSharpDivisor or more than the wave and 1 / VrsPauseSharpCycleDivisor or more
+// than the cycle: the fast phase shortens the cycle a coupling of 0.3 adds to, and the one after
+// it, but even a breath that turns every two or three beats stays within a quarter of its wave.
+inline constexpr std::int32_t VrsPauseSharpDivisor = 4;
+inline constexpr std::int32_t VrsPauseSharpCycleDivisor = 8;
 // Where the list ends beside a pause (a stretch asked alone), the three intervals on its other side
 // stand for both when each lies within 1 / this of the next: a breath moves the cycle so little
 // from beat to beat, fibrillation more.

@@ -442,6 +442,11 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
         const std::int64_t wave = 4 * (a + b) - p - q;
         if (wave <= 0 || x * 6 * VrsPauseDivisor < wave * (VrsPauseDivisor + 1))
             continue;
+        // Far above the wave, less above the cycle will do: the breath's fast phase shortens the
+        // cycle before a premature P wave and the one the node resumes at, so that a coupling of
+        // 0.3 leaves a pause of 1.17-1.2 cycles, but no breath rises a quarter above its wave.
+        const bool sharp = x * 6 * VrsPauseSharpDivisor >= wave * (VrsPauseSharpDivisor + 1);
+        const std::int32_t cycleDivisor = sharp ? VrsPauseSharpCycleDivisor : VrsPauseCycleDivisor;
         // And above the cycle: the lower middle of the four intervals on either side, other
         // pauses among them left out (a focus that fires every third or fourth beat puts two
         // among the eight). A breath that turns every two or three beats, its swing
@@ -457,7 +462,7 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
         }
         const auto middle = around.begin() + static_cast<std::ptrdiff_t>((known - 1) / 2);
         std::nth_element(around.begin(), middle, around.begin() + static_cast<std::ptrdiff_t>(known));
-        if (x * VrsPauseCycleDivisor > *middle * (VrsPauseCycleDivisor + 1))
+        if (x * cycleDivisor > *middle * (cycleDivisor + 1))
             out[n] = 1;
     }
     // Pauses the sinus node makes itself (2): a vagal surge lengthens the cycle at once and lets

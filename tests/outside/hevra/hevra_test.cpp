@@ -606,7 +606,8 @@ TEST(HevraNnRule, PausesOfPrematurePWavesNotConductedAreNoSinusCycles)
     // around, two of them among the eight intervals about each.
     for (const Case& c : { Case { 4, 0.45, 800, 25 }, Case { 4, 0.3, 600, 25 }, Case { 3, 0.55, 1100, 15 },
              Case { 5, 0.4, 700, 40 }, Case { 0, 0.4, 900, 30 }, Case { 4, 0.35, 650, 40 }, Case { 3, 0.35, 700, 40 },
-             Case { 0, 0.35, 650, 40 }, Case { 4, 0.4, 650, 60 }, Case { 0, 0.4, 650, 60 } }) {
+             Case { 0, 0.35, 650, 40 }, Case { 4, 0.4, 650, 60 }, Case { 0, 0.4, 650, 60 }, Case { 4, 0.3, 650, 60 },
+             Case { 3, 0.3, 700, 50 }, Case { 0, 0.3, 650, 60 } }) {
         SCOPED_TRACE(testing::Message() << "every " << c.Every << ", coupling " << c.Coupling);
         std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, { 3.8, 4.4, 3.3, 4.9 });
         intervals.front() = -1;
