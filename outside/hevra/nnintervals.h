@@ -382,7 +382,8 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals, std
 // missed. Its interval is no sinus cycle, but the sinus node runs on across it. A neighbour two
 // away that is itself such a pause is replaced by the one beside the interval. Both kinds are one
 // event within the rhythm, not a zigzag of it: the rhythm is read across them.
-inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> intervals)
+inline std::vector<std::uint8_t> BreathlessPauses(
+    std::span<const std::int32_t> intervals, std::span<const std::uint8_t> paused = {})
 {
     const std::size_t count = intervals.size();
     std::vector<std::uint8_t> out(count, 0);
@@ -495,16 +496,21 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
     const auto close = [&] {
         if (group.size() == 1 || (before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1)))
             for (std::size_t n : group)
-                out[n] = 2;
+                out[n] = out[n] == 1 ? 2 : out[n];
         group.clear();
         before = after = 0;
     };
     for (std::size_t n = 1; n < count; ++n) {
-        if (out[n] != 1)
+        // A pause the rhythm analysis marked (its interval another stretch) is one of the group
+        // too: the shorter pauses of the same focus are not alone beside it.
+        const bool marked = n < paused.size() && paused[n] != 0 && intervals[n] == 0;
+        if (out[n] != 1 && !marked)
             continue;
         if (!group.empty() && n - group.back() > chain)
             close();
         group.push_back(n);
+        if (marked)
+            continue;
         const std::int64_t b = sum(n - 1, -1), a = sum(n + 1, 1);
         if (b > 0 && a > 0) {
             before += b;
@@ -589,15 +595,17 @@ inline std::vector<std::uint8_t> WholeRatioStretches(std::span<const std::int32_
 // (LeaveOutIrregularStretches), then the beats `foreign` tells with their timing
 // (LeaveOutForeignBeats); `foreign` holds per beat what the beats around it show
 // (ShowsNoSinusBeat), none when empty, and `beside` per beat whether its interval lies beside a
-// fibrillation or flutter episode (NnCover::besideEpisode), none when empty.
+// fibrillation or flutter episode (NnCover::besideEpisode), none when empty, and `paused` per beat
+// whether a pause event of the rhythm analysis meets its interval (NnCover::pauseMeets), none when
+// empty.
 inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std::span<const std::uint8_t> foreign = {},
-    std::span<const std::uint8_t> beside = {})
+    std::span<const std::uint8_t> beside = {}, std::span<const std::uint8_t> paused = {})
 {
     std::vector<std::int32_t> intervals(given.begin(), given.end());
     // No breath: a stretch of whole ratios of one short cycle, and a pause the sinus node runs
     // on across (the node's own pause stays, but it is no zigzag of the rhythm either).
     const std::vector<std::uint8_t> ratios = WholeRatioStretches(given);
-    const std::vector<std::uint8_t> pauses = BreathlessPauses(given);
+    const std::vector<std::uint8_t> pauses = BreathlessPauses(given, paused);
     for (std::size_t n = 0; n < intervals.size(); ++n)
         if (ratios[n] != 0)
             intervals[n] = 0;
@@ -721,6 +729,13 @@ public:
     {
         return m_eventCover.meets(from, to, m_eventCount, [&](std::int32_t i) { return m_events[i]; });
     }
+    // A pause event meets the stretch: the rhythm analysis found a pause there.
+    bool pauseMeets(std::int32_t from, std::int32_t to)
+    {
+        return m_pauseCover.meets(from, to, m_eventCount, [&](std::int32_t i) {
+            return m_events[i] != nullptr && m_events[i]->Type == formats::ViolatePause ? m_events[i] : nullptr;
+        });
+    }
     // An episode or its margin meets the stretch: no NN interval.
     bool episodeMeets(std::int32_t from, std::int32_t to)
     {
@@ -756,6 +771,7 @@ private:
     const TViolate* m_rhythms;
     std::int32_t m_rhythmCount;
     EventCover m_eventCover;
+    EventCover m_pauseCover;
     EventCover m_episodeCover { VrsEpisodeMargin };
     EventCover m_episodeItselfCover;
     EventCover m_besideCover { VrsEpisodeMargin + VrsIrregularReach };
@@ -794,6 +810,7 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
     NnCover cover(span.Events, span.EventCount, span.Rhythms, span.RhythmCount);
     std::vector<std::int32_t> intervals(static_cast<std::size_t>(span.ComplexCount), -1);
     std::vector<std::uint8_t> beside(static_cast<std::size_t>(span.ComplexCount), 0);
+    std::vector<std::uint8_t> paused(static_cast<std::size_t>(span.ComplexCount), 0);
     const TComplex* previous = nullptr;
     for (std::int32_t i = 0; i < span.ComplexCount; ++i) {
         const TComplex* c = span.Complexes[i];
@@ -807,6 +824,7 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
             times.Interval += length;
             times.Episode += cover.episodeItselfMeets(previous->Position, c->Position) ? length : 0;
             beside[static_cast<std::size_t>(i)] = cover.besideEpisode(previous->Position, c->Position) ? 1 : 0;
+            paused[static_cast<std::size_t>(i)] = cover.pauseMeets(previous->Position, c->Position) ? 1 : 0;
         }
         previous = c;
     }
@@ -816,7 +834,7 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
             marks[static_cast<std::size_t>(i)] = MarksOf(*span.Complexes[i]);
     const std::vector<std::uint8_t> foreign
         = ForeignBeats(marks.size(), [&](std::size_t i) { return span.Complexes[i] != nullptr ? &marks[i] : nullptr; });
-    const std::vector<bool> keep = SinusIntervals(intervals, foreign, beside);
+    const std::vector<bool> keep = SinusIntervals(intervals, foreign, beside, paused);
     previous = nullptr;
     bool adjacent = false;
     for (std::int32_t i = 0; i < span.ComplexCount; ++i) {

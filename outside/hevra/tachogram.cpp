@@ -93,12 +93,14 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
     values.reserve(static_cast<std::size_t>(last - first));
     std::vector<std::int32_t> intervals(static_cast<std::size_t>(last - first + 1), -1);
     std::vector<std::uint8_t> beside(intervals.size(), 0);
+    std::vector<std::uint8_t> paused(intervals.size(), 0);
     for (int n = first + 1; n <= last; ++n) {
         const BeatCopy& b = beats[static_cast<std::size_t>(n)];
         const BeatCopy& a = beats[static_cast<std::size_t>(n - 1)];
         const bool met = cover.eventMeets(a.Position, b.Position) || cover.episodeMeets(a.Position, b.Position)
             || cover.otherRhythmMeets(a.Position, b.Position);
         beside[static_cast<std::size_t>(n - first)] = cover.besideEpisode(a.Position, b.Position) ? 1 : 0;
+        paused[static_cast<std::size_t>(n - first)] = cover.pauseMeets(a.Position, b.Position) ? 1 : 0;
         // A null entry breaks the intervals around it.
         if (a.Class != 0 && b.Class != 0)
             intervals[static_cast<std::size_t>(n - first)]
@@ -108,7 +110,7 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
         const BeatCopy& b = beats[static_cast<std::size_t>(first) + i];
         return b.Class != 0 ? &b.Marks : nullptr;
     });
-    const std::vector<bool> keep = SinusIntervals(intervals, foreign, beside);
+    const std::vector<bool> keep = SinusIntervals(intervals, foreign, beside, paused);
     int nn = 0;
     for (int n = first + 1; n <= last; ++n) {
         if (!keep[static_cast<std::size_t>(n - first)])

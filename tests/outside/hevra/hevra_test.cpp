@@ -37,9 +37,9 @@ public:
             then(k % 2 == 0 ? rr : rr + d);
         return *this;
     }
-    Beats& event(std::int32_t start, std::int32_t end)
+    Beats& event(std::int32_t start, std::int32_t end, std::int16_t type = 261)
     {
-        m_events.push_back({ start, end, 261 });
+        m_events.push_back({ start, end, type });
         return *this;
     }
 
@@ -686,6 +686,55 @@ TEST(HevraNnRule, APauseAtTheEdgeOfAStretchAskedAloneIsNoSinusCycle)
             }
             EXPECT_LE(sinusLost, 2);
         }
+    }
+}
+
+// The rhythm analysis puts a pause event on the longer pauses of a premature P wave not conducted
+// (their intervals are then another stretch), so that a shorter one of the same focus may have no
+// other pause the NN rule sees within half a minute of beats. Beside the marked ones it is not
+// alone: it is left out, as the node runs on at its cycle after it. A vagal pause there, the node
+// slower after it, stays.
+TEST(HevraNnRule, APauseBesideOnesTheRhythmAnalysisMarkedIsNotAlone)
+{
+    for (const double slowing : { 0.0, 0.15 }) {
+        SCOPED_TRACE(slowing);
+        std::vector<std::int32_t> intervals = BreathingRhythm(300, 800, 25, { 3.8, 4.4, 3.3, 4.9 });
+        intervals.front() = -1;
+        std::vector<std::uint8_t> paused(intervals.size(), 0);
+        std::vector<std::size_t> shorter;
+        for (std::size_t n = 10; n + 12 < intervals.size(); n += 5) {
+            if ((n / 5) % 8 != 0) {
+                paused[n] = 1; // 0.55 of the cycle early, a pause event on it
+                intervals[n] = 0;
+                continue;
+            }
+            shorter.push_back(n);
+            intervals[n] += static_cast<std::int32_t>(std::lround(0.35 * intervals[n - 1]));
+            for (std::size_t k = 1; k <= 3; ++k)
+                intervals[n + k] = static_cast<std::int32_t>(std::lround(intervals[n + k] * (1 + slowing)));
+        }
+        ASSERT_GT(shorter.size(), 5u);
+        const std::vector<bool> alone = hevra::SinusIntervals(intervals);
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals, {}, {}, paused);
+        for (const std::size_t n : shorter) {
+            EXPECT_TRUE(alone[n]) << "pause " << n << " with no other seen";
+            EXPECT_EQ(kept[n], slowing > 0) << "pause " << n << ": " << intervals[n];
+        }
+
+        // Through the library: the events the study holds on the longer pauses, as pauses or as
+        // another kind of event.
+        int nn[2] = {};
+        for (const std::int16_t type : { formats::ViolatePause, formats::ViolateSupraventricularExtrasystole }) {
+            Beats b;
+            for (std::size_t n = 1; n < intervals.size(); ++n) {
+                const std::int32_t rr = paused[n] != 0 ? intervals[n - 1] * 155 / 100 : intervals[n];
+                b.then(rr);
+                if (paused[n] != 0)
+                    b.event(b.position(b.size() - 2) + 1, b.position(b.size() - 1) - 1, type);
+            }
+            runOnce(b.all(), &nn[type == formats::ViolatePause ? 0 : 1]);
+        }
+        EXPECT_EQ(nn[1] - nn[0], slowing > 0 ? 0 : static_cast<int>(shorter.size()));
     }
 }
 
