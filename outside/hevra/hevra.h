@@ -40,11 +40,19 @@
 // they follow it without a gap (the longer of two). Another stretch between two beats (another
 // class, an event, an episode) keeps it. "Within a fifth of" a length is differing from it by at
 // most a fifth of it; "the next" is the normal-to-normal interval of the beat after:
-//   - first, no interval of an irregular stretch is NN, nor the VrsIrregularMargin intervals on
+//   - first, no interval is NN that lies in a stretch of whole ratios of one short cycle
+//     (WholeRatioStretches: flutter conducted 2:1 with a 4:1 now and then), nor a pause that no
+//     breath makes (BreathlessPauses: longer than both beside it, well above the breath's wave
+//     and the cycle around it; a premature P wave not conducted), but for the sinus node's own
+//     pauses (one alone within VrsPauseChain intervals, pause events of the rhythm analysis
+//     counted, or a group after which the node beats slower);
+//   - no interval of an irregular stretch is NN, nor the VrsIrregularMargin intervals on
 //     each side of it: a stretch is irregular when, of VrsIrregularDifferences successive
 //     differences of normal-to-normal intervals in a row, half or more turn back from the one
 //     before by a fifth of the shorter interval or more (fibrillation the rhythm analysis missed
-//     or found late zigzags; a sinus arrhythmia goes on the same way for some beats);
+//     or found late zigzags; a sinus arrhythmia goes on the same way for some beats), the rhythm
+//     read across the pauses; away from an episode a stretch whose intervals repeat with the
+//     breath (RepeatsWithBreath) stays;
 //   - then, no interval ends at a beat that shows by the beats around it that it is no sinus
 //     beat, nor does the next (an atrial premature beat less than a fifth early, a fusion beat):
 //     a beat whose normal-to-normal interval is shorter by a tenth (VrsForeignEarlyDivisor) or more

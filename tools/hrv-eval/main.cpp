@@ -43,8 +43,9 @@
 // the sinus node's, events by type), where the NN rule is not what decides. Then, hour by hour, the program's
 // time-domain figures and HF against the truth's, and "synthetic hrv per hour: ..." the largest difference of each
 // over the hours with enough NN intervals in both to show figures; last, five minutes by five minutes, SDNN, RMSSD and
-// HF (this tool's own estimate on both sides) where a stretch with a spectrum on one side only is a failure, and
-// "synthetic hrv per 5 minutes: ..." the counts. Before
+// HF (this tool's own estimate on both sides, each stretch cut alike from both series) where a stretch with a
+// spectrum on one side only is a failure, each failure with the intervals that differ and whether the rhythm analysis
+// decided it, and "synthetic hrv per 5 minutes: ..." the counts. Before
 // those, the line "gross td=N peak=F power=P lfhf=R stat=S/T": the largest time-domain difference in samples; the
 // largest peak frequency error; the largest band-power error of the 5-minute series; the largest LF/HF error of the
 // two-tone series; the lowest stationarity of the stationary series and that of the step series, in percent.
