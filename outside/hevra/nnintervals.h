@@ -420,8 +420,8 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         // from. Beside a beat of another kind there is no rhythm to read; two away, the one
         // beside the interval stands for it.
         const bool before = at(n - 1) > 0, after = at(n + 1) > 0;
-        const bool edgeBefore = n < 2 || intervals[n - 1] < 0 || (before && intervals[n - 2] < 0);
-        const bool edgeAfter = n + 2 >= count || intervals[n + 1] < 0 || (after && intervals[n + 2] < 0);
+        const bool edgeBefore = before ? n < 2 || intervals[n - 2] < 0 : intervals[n - 1] < 0;
+        const bool edgeAfter = after ? n + 2 >= count || intervals[n + 2] < 0 : n + 1 >= count || intervals[n + 1] < 0;
         if ((!before && !edgeBefore) || (!after && !edgeAfter))
             continue;
         if ((edgeBefore && !steady(n + 1, 1)) || (edgeAfter && !steady(n - 1, -1)))
