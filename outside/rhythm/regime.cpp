@@ -190,10 +190,14 @@ struct Multiples
     // Of the triples of successive intervals on multiples, those whose middle one is on another
     // multiple than its neighbours, which are on one: a bigeminy's short-long pairs.
     std::size_t triples = 0, alternations = 0;
+    // Two successive intervals both on a multiple longer than the shortest.
+    std::size_t longerPairs = 0;
 
     // The multiples alternate (nine triples in ten, of 8 at least) as the coupling and the return
     // cycle of a bigeminy do; a flutter's block that changes at random seldom keeps to that.
     bool Alternating() const { return triples >= 8 && alternations * 10 >= triples * 9; }
+    // No two longer intervals come in a row: single pauses within a rhythm on the shortest.
+    bool SinglePauses() const { return longerPairs == 0; }
 };
 
 // Atrial flutter with a varying block: the conducted intervals lie on whole multiples (2 or more)
@@ -238,6 +242,7 @@ bool quantized(
                     const std::int32_t k = v > 0 ? (v + cycle / 2) / cycle : 0;
                     const std::int32_t on = k >= 2 && k <= 8 && onMultiple(v, cycle, k, loosely) ? k : 0;
                     m.changes += on != 0 && before != 0 && on != before ? 1 : 0;
+                    m.longerPairs += on > m.shortest && before > m.shortest ? 1 : 0;
                     if (on != 0 && before != 0 && twoBefore != 0) {
                         ++m.triples;
                         m.alternations += on != before && on == twoBefore ? 1 : 0;
@@ -467,9 +472,13 @@ private:
     // intervals as steady as a sinus rhythm between atrial extrasystoles. Only a flutter conducts
     // 2:1 at its rate, and its block seldom exceeds 4:1; a sinus rhythm whose every second wave is
     // blocked at times steps by halves, on higher multiples of any cycle of a flutter's length.
+    // Without 2:1, a longer interval that always stands alone between shorter ones, the same wave
+    // before every beat, is a sinus rhythm whose premature P wave now and then is not conducted
+    // (its pause a third of a cycle longer falls on 4:3 of any cycle a third of the sinus one),
+    // not a flutter, whose block keeps a ratio for some beats or varies at random.
     bool flutterSteps(const Multiples& m)
     {
-        return m.longest <= MaxFlutterBlock && (m.shortest == 2 || alikeBeforeEveryBeat());
+        return m.longest <= MaxFlutterBlock && (m.shortest == 2 || (alikeBeforeEveryBeat() && !m.SinglePauses()));
     }
 
     // Nine tenths of at least 8 supraventricular beats of the window have a wave like the

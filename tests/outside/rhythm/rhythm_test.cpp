@@ -1371,6 +1371,54 @@ TEST(RhythmBase, AtrialFlutterWhoseBlockChangesInSteps)
     }
 }
 
+// A sinus rhythm whose premature P wave is not conducted after every third, fourth or fifth beat,
+// or now and then, never twice in a row: each leaves a single pause of its coupling and one cycle,
+// which at a coupling of a third falls on 4:3 of a cycle of a flutter's length (a third of the
+// sinus cycle), the same sinus wave before every beat. Single pauses within a rhythm are not a
+// flutter's block, which keeps a ratio for some beats or varies at random: the rhythm stays the
+// sinus node's. A flutter whose block steps between 3:1 and 4:1 with runs of each, the same
+// wave before every beat, is still a flutter.
+TEST(RhythmBase, SinglePausesOfBlockedPrematurePWavesAreNoFlutter)
+{
+    struct Case
+    {
+        int every; // 0: now and then, never twice in a row
+        std::int32_t cycle; // sinus, samples
+        bool flutter; // runs of 3:1 and 4:1 of a third of the cycle instead
+    };
+    for (const Case& c : { Case { 4, 200, false }, Case { 3, 195, false }, Case { 5, 204, false },
+             Case { 0, 198, false }, Case { 0, 201, true } }) {
+        SCOPED_TRACE(testing::Message() << "every " << c.every << (c.flutter ? ", flutter" : ""));
+        Beats b;
+        b.repeat(40, c.cycle);
+        Irregular random;
+        const std::size_t first = b.list().size();
+        int since = 0;
+        while (b.list().size() < first + 300) {
+            if (c.flutter) {
+                b.repeat(random.Next(4, 12), c.cycle / 3 * random.Next(3, 4));
+                continue;
+            }
+            ++since;
+            const bool blocked = c.every > 0 ? since >= c.every : since >= 2 && random.Next(0, 3) == 0;
+            since = blocked ? 0 : since;
+            // The breath moves the cycle by a few samples either way.
+            const std::int32_t rr = c.cycle + random.Next(-3, 3);
+            b.then(blocked ? rr + rr / 3 : rr);
+        }
+        const std::size_t last = b.list().size() - 1;
+        b.repeat(40, c.cycle);
+        for (TComplex& beat : b.list())
+            beat.Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + random.Next(85, 98));
+        const Reports run = analyse(b);
+        const int kind = run.KindAt(b.list()[(first + last) / 2].Position);
+        if (c.flutter)
+            EXPECT_EQ(kind, RhythmAtrialFlutter);
+        else
+            EXPECT_NE(kind, RhythmAtrialFlutter);
+    }
+}
+
 // Fibrillation and flutter are found over windows of beats, so their segments begin some beats
 // after the arrhythmia's first beat and end some before its last: the irregular response there,
 // and a flutter conducting at one steady ratio before its block starts to vary, are no premature
