@@ -311,17 +311,16 @@ struct ShortTermDifference
 };
 
 ShortTermDifference differenceOf(std::span<const hrveval::NnInterval> program,
-    std::span<const hrveval::NnInterval> truth, std::span<const std::int64_t> blockedP, const hrveval::Series& series,
-    double begin, double end)
+    std::span<const hrveval::NnInterval> truth, std::span<const std::int64_t> blockedP, const hrveval::SpanCover& events,
+    const hrveval::Series& series, double begin, double end)
 {
     constexpr double Window = 0.15;
     ShortTermDifference d;
     const auto missing = [&](const hrveval::NnInterval& n) {
         ++d.TruthOnly;
-        const double from = (n.Time - n.Rr / 1000) * hrveval::Rate, to = n.Time * hrveval::Rate;
-        d.UnderEvents += std::ranges::any_of(series.Events, [&](const TViolate& e) { return e.Start <= to && e.End >= from; })
-            ? 1
-            : 0;
+        const auto from = static_cast<std::int64_t>(std::ceil((n.Time - n.Rr / 1000) * hrveval::Rate));
+        const auto to = static_cast<std::int64_t>(std::floor(n.Time * hrveval::Rate));
+        d.UnderEvents += events.meets(from, to) ? 1 : 0;
     };
     std::size_t t = 0;
     for (const hrveval::NnInterval& p : program) {
@@ -366,6 +365,10 @@ void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSe
     const auto stretches = static_cast<std::size_t>(std::ceil(static_cast<double>(seconds) / length));
     const std::vector<double> library = hrveval::StretchHf(program, hrveval::ShortTermStretch,
         static_cast<std::int32_t>(std::min<std::int64_t>(seconds * static_cast<std::int64_t>(hrveval::Rate), INT32_MAX)));
+    std::vector<std::pair<std::int64_t, std::int64_t>> eventSpans;
+    for (const TViolate& e : program.Events)
+        eventSpans.emplace_back(e.Start, e.End);
+    const hrveval::SpanCover events(std::move(eventSpans));
     int both = 0, neither = 0, oneSided = 0, outside = 0, libraryOnly = 0, libraryMissing = 0, analysisFailures = 0;
     double worst[3] = {};
     std::size_t next = 0; // the truth's first NN interval not before the stretch
@@ -401,7 +404,7 @@ void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSe
         }
         const hrveval::NnFigures fp = hrveval::FiguresOf(picked.Nn), ft = hrveval::FiguresOf(nt);
         const auto why = [&] {
-            const ShortTermDifference d = differenceOf(picked.Nn, nt, blockedP, program, begin, end);
+            const ShortTermDifference d = differenceOf(picked.Nn, nt, blockedP, events, program, begin, end);
             std::printf("; the program's own %lld (across a P wave not conducted %lld), the truth's missing %lld (under "
                         "an event %lld)%s\n",
                 static_cast<long long>(d.ProgramOnly), static_cast<long long>(d.AcrossBlockedP),

@@ -148,37 +148,16 @@ std::vector<bool> TruthNnBeats(const ecgsynth::Truth& truth, std::int64_t from)
         else if (e.Kind == "PAUSE" || e.Kind == "AVBLOCK" || e.Kind == "VFL" || e.Kind == "BLOCKEDP")
             foreignIntervals.emplace_back(e.Start, e.End);
     }
-    std::ranges::sort(foreignBeats);
-    std::ranges::sort(foreignIntervals);
-    // Asked with ascending ends: whether a span of `spans` (in start order) meets [a, b], from the
-    // latest end of the spans started by b.
-    struct Cover
-    {
-        const std::vector<std::pair<std::int64_t, std::int64_t>>& Spans;
-        std::size_t Next = 0;
-        std::int64_t CoveredTo = INT64_MIN;
-        bool meets(std::int64_t a, std::int64_t b)
-        {
-            for (; Next < Spans.size() && Spans[Next].first <= b; ++Next)
-                CoveredTo = std::max(CoveredTo, Spans[Next].second);
-            return CoveredTo >= a;
-        }
-    };
-    Cover beatsBefore { foreignBeats }, beatsAt { foreignBeats }, intervals { foreignIntervals };
+    const SpanCover beats(std::move(foreignBeats)), intervals(std::move(foreignIntervals));
     std::vector<bool> out;
     const ecgsynth::TruthBeat* previous = nullptr;
     for (const ecgsynth::TruthBeat& b : truth.Beats) {
         if (b.Position < from)
             continue;
-        bool nn = previous != nullptr && previous->Class == 'N' && b.Class == 'N';
-        if (previous != nullptr) {
-            const std::int64_t a = previous->Position;
-            // A pause runs from the beat before to the beat after: it meets its interval only.
-            const bool foreign = beatsBefore.meets(a, a) | beatsAt.meets(b.Position, b.Position)
-                | intervals.meets(a + 1, b.Position - 1);
-            nn = nn && !foreign;
-        }
-        out.push_back(nn);
+        // A pause runs from the beat before to the beat after: it meets its interval only.
+        const std::int64_t a = previous != nullptr ? previous->Position : 0;
+        out.push_back(previous != nullptr && previous->Class == 'N' && b.Class == 'N' && !beats.meets(a, a)
+            && !beats.meets(b.Position, b.Position) && !intervals.meets(a + 1, b.Position - 1));
         previous = &b;
     }
     return out;
@@ -314,17 +293,25 @@ AcrossBlockedP NnAcrossBlockedP(const Series& program, std::span<const std::int6
     return out;
 }
 
+SpanCover::SpanCover(std::vector<std::pair<std::int64_t, std::int64_t>> spans)
+    : m_spans(std::move(spans))
+{
+    std::ranges::sort(m_spans);
+    m_reach.resize(m_spans.size());
+    for (std::size_t k = 0; k < m_spans.size(); ++k)
+        m_reach[k] = std::max(m_spans[k].second, k > 0 ? m_reach[k - 1] : INT64_MIN);
+}
+
+bool SpanCover::meets(std::int64_t from, std::int64_t to) const
+{
+    const auto started = std::upper_bound(m_spans.begin(), m_spans.end(), std::pair { to, INT64_MAX });
+    return started != m_spans.begin() && m_reach[static_cast<std::size_t>(started - m_spans.begin()) - 1] >= from;
+}
+
 AnalysisOnPattern AnalysisOn(const Series& program, std::vector<std::pair<std::int64_t, std::int64_t>> spans)
 {
-    std::ranges::sort(spans);
-    // The latest end of the spans up to each one, in start order.
-    std::vector<std::int64_t> reach(spans.size());
-    for (std::size_t k = 0; k < spans.size(); ++k)
-        reach[k] = std::max(spans[k].second, k > 0 ? reach[k - 1] : INT64_MIN);
-    const auto meets = [&](std::int64_t from, std::int64_t to) {
-        const auto started = std::upper_bound(spans.begin(), spans.end(), std::pair { to, INT64_MAX });
-        return started != spans.begin() && reach[static_cast<std::size_t>(started - spans.begin()) - 1] >= from;
-    };
+    const SpanCover pattern(std::move(spans));
+    const auto meets = [&](std::int64_t from, std::int64_t to) { return pattern.meets(from, to); };
     AnalysisOnPattern out;
     for (const TViolate& r : program.Rhythms)
         if ((VrsLeavesOut(r.Type) || VrsNotSinusRhythm(r.Type)) && meets(r.Start, r.End))

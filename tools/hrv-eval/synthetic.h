@@ -81,6 +81,19 @@ struct NnInEpisodes
 };
 NnInEpisodes NnIntervalsInEpisodes(const Series& program, std::span<const TViolate> episodes, std::int32_t tolerance);
 
+// Spans of samples (either end inclusive), asked whether one of them meets a stretch: sorted once,
+// each question a binary search over the latest end reached by the spans started so far.
+class SpanCover
+{
+public:
+    explicit SpanCover(std::vector<std::pair<std::int64_t, std::int64_t>> spans);
+    bool meets(std::int64_t from, std::int64_t to) const;
+
+private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_spans; // in start order
+    std::vector<std::int64_t> m_reach; // the latest end of the spans up to each one
+};
+
 // The apexes of the truth's P waves that were not conducted (BLOCKEDP), in order.
 std::vector<std::int64_t> BlockedPWaves(const ecgsynth::Truth& truth);
 
