@@ -537,6 +537,7 @@ inline std::vector<std::uint8_t> WholeRatioStretches(std::span<const std::int32_
     const auto reach = static_cast<std::size_t>(VrsWholeRatioReach);
     std::size_t n = 1;
     std::size_t scanned = 0; // the intervals before this were scanned: no run reaches back over them
+    std::vector<std::size_t> doubled; // of the run at hand, its storage reused from run to run
     while (n + 1 < count) {
         const std::int64_t a = intervals[n - 1], x = intervals[n], b = intervals[n + 1];
         if (a <= 0 || b <= 0 || x <= 0 || !near(a, b) || !near(x, a + b)) {
@@ -552,7 +553,7 @@ inline std::vector<std::uint8_t> WholeRatioStretches(std::span<const std::int32_
             --first;
         while (last + 1 < count && fits(intervals[last + 1]))
             ++last;
-        std::vector<std::size_t> doubled;
+        doubled.clear();
         for (std::size_t k = first; k <= last; ++k)
             if (near(intervals[k], 2 * cycle))
                 doubled.push_back(k);
