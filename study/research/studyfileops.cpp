@@ -1094,7 +1094,7 @@ void RecoverStudyFiles(const std::string& studyFile, TStudyFileOps& files)
     const std::vector<std::string> names = regularFilesIn(fd);
     for (const std::string& staged : leftOverNames(names, folder, stem, kNewSuffix))
         files.Remove(staged);
-    for (const std::string& undo : leftOverNames(regularFilesIn(fd), folder, stem, kUndoSuffix)) {
+    for (const std::string& undo : leftOverNames(names, folder, stem, kUndoSuffix)) {
         const std::string target = targetOf(undo, std::strlen(kUndoSuffix));
         if (!files.Exists(target))
             files.Rename(undo, target);
