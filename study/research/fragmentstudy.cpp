@@ -63,11 +63,16 @@ TCutResult StageCut(const TResearch& study, TStudyFileSet& set, const std::strin
     TStudyFileOps& files = set.Files();
     // The cut is made beside the target under a name of its own, then staged like every other
     // file of the new study (a copy: the set owns its staging names) from the very file the cut
-    // made.
+    // made. It is made in the set's folder, never in another put at its name.
     const std::string cut = TStudyFileSet::StagingName(target) + ".cut";
+    const int folder = set.HeldFolder(target);
+    if (folder < 0) {
+        fault = set.Fault();
+        return TCutResult { fault.Error != 0 ? fault.Error : FileErrorUnknown, false };
+    }
     TFileIdentity made;
-    if (const TCutResult result = CutEcgFragment(
-            source, cut, from, to, study.TimeBase(), nullptr, FileOperationSave, OpenedIdentity(study, source), &made);
+    if (const TCutResult result = CutEcgFragment(source, cut, from, to, study.TimeBase(), nullptr, FileOperationSave,
+            OpenedIdentity(study, source), &made, folder);
         !result) {
         fault = { result.AtSource ? source : target, result.Error };
         return result;

@@ -769,6 +769,11 @@ std::string TStudyFileSet::Staged(const std::string& target) const
     return {};
 }
 
+int TStudyFileSet::HeldFolder(const std::string& target)
+{
+    return folderStillOurs(target) ? m_folder : -1;
+}
+
 TFileIdentity TStudyFileSet::StagedIdentity(const std::string& target) const
 {
     for (const Entry& e : m_entries)
