@@ -126,13 +126,13 @@ void SaveFragmentAsStudy(
         values.Start = start;
         values.StartGiven = true;
         TWriteFault cutFault;
-        const auto failed = [&](const TCutResult& result) {
-            study.LastError = result.Error == FileErrorReplaced ? StudyErrorReplaced : StudyErrorSection;
+        const auto failed = [&] {
+            study.LastError = FailureCode(cutFault, StudyErrorSection);
             study.LastWriteFault = cutFault;
         };
         if (const TCutResult cut = StageCut(study, set, source, base + ".ecg", from, to, values, env.Prefix, cutFault);
             !cut) {
-            failed(cut);
+            failed();
             return;
         }
         // A companion that is there arrives cut to the stretch, or the new study is not saved; one
@@ -148,7 +148,7 @@ void SaveFragmentAsStudy(
             const TCutResult cut
                 = StageCut(study, set, companion, base + std::string(extension), from, to, own, env.Prefix, cutFault);
             if (!cut && !(cut.AtSource && cut.Error == FileErrorNoFrames)) {
-                failed(cut);
+                failed();
                 return;
             }
         }
@@ -183,7 +183,7 @@ void SaveFragmentAsStudy(
         return;
     }
     if (!set.StageBytes(rsh, bytes) || !set.Commit(rsh)) {
-        study.LastError = StudyErrorCreate;
+        study.LastError = FailureCode(set.Fault(), StudyErrorCreate);
         study.LastWriteFault = set.Fault();
         return;
     }

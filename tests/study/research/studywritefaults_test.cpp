@@ -156,7 +156,7 @@ TEST_F(StudyFolderTest, AFragmentCutIsNeverMadeInACopyPutAtTheFoldersName)
     SaveFragmentAsStudy(s, "part", 0, 2499, swapping);
 
     ASSERT_TRUE(files.Swapped);
-    EXPECT_NE(s.LastError, 0);
+    EXPECT_EQ(s.LastError, StudyErrorMoved);
     EXPECT_EQ(s.LastWriteFault.Error, FileErrorMoved);
     EXPECT_EQ(Snapshot(path("data")), files.CopyMade) << "the copy is left as it was";
     auto moved = Snapshot(path("moved"));
