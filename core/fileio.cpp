@@ -45,9 +45,15 @@ RegularFile::~RegularFile()
 
 bool RegularFile::Open(const std::string& path)
 {
+    return OpenAt(AT_FDCWD, path);
+}
+
+bool RegularFile::OpenAt(int folder, const std::string& name, bool followLinks)
+{
     Close();
     // O_NONBLOCK keeps the open itself from waiting on a FIFO; such files are refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::openat(
+        folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return false;
     struct stat st = {};
@@ -106,14 +112,13 @@ std::size_t ReadFileHead(const std::string& path, std::span<uint8_t> dest)
 
 namespace {
 
-template <typename Buffer> bool readWhole(const std::string& path, std::size_t maxBytes, Buffer& out)
+template <typename Buffer> bool readWhole(const RegularFile& file, std::size_t maxBytes, Buffer& out)
 {
     out.clear();
-    RegularFile file(path);
     if (!file.IsOpen() || file.Size() > maxBytes)
         return false;
     out.resize(static_cast<std::size_t>(file.Size()));
-    const std::size_t got = file.Read({ reinterpret_cast<uint8_t*>(out.data()), out.size() });
+    const std::size_t got = file.ReadAt(0, { reinterpret_cast<uint8_t*>(out.data()), out.size() });
     if (got != out.size()) {
         out.clear();
         return false;
@@ -125,12 +130,17 @@ template <typename Buffer> bool readWhole(const std::string& path, std::size_t m
 
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out)
 {
-    return readWhole(path, maxBytes, out);
+    return readWhole(RegularFile(path), maxBytes, out);
 }
 
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<uint8_t>& out)
 {
-    return readWhole(path, maxBytes, out);
+    return readWhole(RegularFile(path), maxBytes, out);
+}
+
+bool ReadWholeFile(const RegularFile& file, std::size_t maxBytes, std::string& out)
+{
+    return readWhole(file, maxBytes, out);
 }
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes)

@@ -23,6 +23,9 @@ public:
     RegularFile& operator=(const RegularFile&) = delete;
 
     bool Open(const std::string& path);
+    // The file `name` of the folder open as `folder` (AT_FDCWD: a path as Open takes it); with
+    // `followLinks` false a link at the name is refused.
+    bool OpenAt(int folder, const std::string& name, bool followLinks = true);
     void Close() noexcept;
     bool IsOpen() const noexcept { return m_fd >= 0; }
     uint64_t Size() const noexcept { return m_size; }
@@ -45,6 +48,8 @@ std::size_t ReadFileHead(const std::string& path, std::span<uint8_t> dest);
 // The whole file; false when it cannot be opened, is larger than maxBytes or reads short.
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out);
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<uint8_t>& out);
+// The same for a file already open.
+bool ReadWholeFile(const RegularFile& file, std::size_t maxBytes, std::string& out);
 
 // Writes all bytes to a descriptor, retrying short writes; false on any failure, with errno set
 // (ENOSPC when the file takes no more bytes).

@@ -159,11 +159,6 @@ bool TStudyFilesController::claimForCommand(TStudyLock& lock, const std::string&
     return false;
 }
 
-std::string TStudyFilesController::movedStudyText(const std::string& studyFile)
-{
-    return MovedFolderReason(studyFile);
-}
-
 bool TStudyFilesController::refusedAsMoved(const std::string& target)
 {
     if (target.empty() || target != m_studyLock.StudyFile() || m_studyLock.Intact())
@@ -171,7 +166,7 @@ bool TStudyFilesController::refusedAsMoved(const std::string& target)
     // Nothing of the study is written from now on, the auto-save included.
     m_studyLock.Release();
     m_readOnlyStudy = target;
-    m_readOnlyWhy = movedStudyText(target);
+    m_readOnlyWhy = MovedFolderReason(target);
     showError("Исследование не сохранено: " + m_readOnlyWhy + ".");
     return true;
 }

@@ -118,8 +118,6 @@ private:
     // This program holds the lock of the study file `file` (as lockedStudyFile gives it), and the
     // lock's name still leads to it.
     bool holdsStudy(const std::string& file) const;
-    // Why a study whose lock no longer leads to the one held is not saved.
-    static std::string movedStudyText(const std::string& studyFile);
     // When the study's lock of `target` (the file a save writes) no longer leads to the one held,
     // the study turns read-only after a message that says so: true then.
     bool refusedAsMoved(const std::string& target);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -58,7 +59,8 @@ int ParseEcgHeaderChannels(std::span<const std::uint8_t> prefix)
 }
 
 TCutResult CutEcgFragment(const std::string& source, const std::string& target, std::int32_t from, std::int32_t to,
-    const TTimeBase& study, IProgress* progress, std::int32_t operation, TFileIdentity expected, TFileIdentity* written)
+    const TTimeBase& study, IProgress* progress, std::int32_t operation, TFileIdentity expected, TFileIdentity* written,
+    int targetFolder)
 {
     const auto atSource = [](int error) { return TCutResult { error != 0 ? error : FileErrorUnknown, true }; };
     const auto atTarget = [](int error) { return TCutResult { error != 0 ? error : FileErrorUnknown, false }; };
@@ -113,16 +115,26 @@ TCutResult CutEcgFragment(const std::string& source, const std::string& target, 
     const std::int64_t count = endOffset - startOffset;
     const std::int64_t length = count + prefixSize;
 
-    // Build the new file under a temporary name; its room is reserved first, so writing through
-    // the mapping can never meet a full disk.
-    std::string temporary = FolderOf(target) + "/.ecgcut-XXXXXX";
+    // Build the new file under a temporary name beside the target (in the folder given, wherever
+    // it is now, else in the target's folder by name); its room is reserved first, so writing
+    // through the mapping can never meet a full disk.
+    const int folder = targetFolder >= 0 ? targetFolder : AT_FDCWD;
+    const std::string name = targetFolder >= 0 ? target.substr(target.find_last_of('/') + 1) : target;
+    const std::string beside = targetFolder >= 0 ? std::string() : FolderOf(target) + "/";
+    static std::atomic<unsigned> counter { 0 };
+    std::string temporary;
     TFd out;
-    out.Fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    for (int attempt = 0; attempt < 100 && out.Fd < 0; ++attempt) {
+        temporary = beside + ".ecgcut-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        out.Fd = ::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (out.Fd < 0 && errno != EEXIST && errno != EINTR)
+            break;
+    }
     if (out.Fd < 0)
         return atTarget(errno);
     ::fchmod(out.Fd, 0644);
     auto fail = [&](TCutResult result) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder, temporary.c_str(), 0);
         return result;
     };
     if (const int reserved = ::posix_fallocate(out.Fd, 0, static_cast<off_t>(length)); reserved != 0)
@@ -159,7 +171,7 @@ TCutResult CutEcgFragment(const std::string& source, const std::string& target, 
     };
     if (result && ::fstat(out.Fd, &made) != 0)
         result = atTarget(errno);
-    if (result && ::rename(temporary.c_str(), target.c_str()) != 0)
+    if (result && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
         result = atTarget(errno);
     if (!result)
         return fail(result);

@@ -47,7 +47,9 @@ struct TCutResult
 // file made, from the descriptor it was written through. `progress`, when given, gets the sample
 // bytes copied of their total as `operation` while the samples are copied, by the waiting pace of
 // core::ProgressPacer counted from the end of the last report (so that the user interface runs);
-// a report that answers true ends the cut with FileErrorStopped.
+// a report that answers true ends the cut with FileErrorStopped. `targetFolder`, when not negative,
+// is the folder the target is made in, open as a descriptor (the file named as `target`'s last
+// part in it, wherever that folder has been moved); else the target's folder is reached by name.
 TCutResult CutEcgFragment(const std::string& source, const std::string& target, std::int32_t from, std::int32_t to,
     const TTimeBase& study, IProgress* progress = nullptr, std::int32_t operation = FileOperationSave,
-    TFileIdentity expected = {}, TFileIdentity* written = nullptr);
+    TFileIdentity expected = {}, TFileIdentity* written = nullptr, int targetFolder = -1);

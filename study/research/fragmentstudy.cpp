@@ -63,11 +63,16 @@ TCutResult StageCut(const TResearch& study, TStudyFileSet& set, const std::strin
     TStudyFileOps& files = set.Files();
     // The cut is made beside the target under a name of its own, then staged like every other
     // file of the new study (a copy: the set owns its staging names) from the very file the cut
-    // made.
+    // made. It is made in the set's folder, never in another put at its name.
     const std::string cut = TStudyFileSet::StagingName(target) + ".cut";
+    const int folder = set.HeldFolder(target);
+    if (folder < 0) {
+        fault = set.Fault();
+        return TCutResult { fault.Error != 0 ? fault.Error : FileErrorUnknown, false };
+    }
     TFileIdentity made;
-    if (const TCutResult result = CutEcgFragment(
-            source, cut, from, to, study.TimeBase(), nullptr, FileOperationSave, OpenedIdentity(study, source), &made);
+    if (const TCutResult result = CutEcgFragment(source, cut, from, to, study.TimeBase(), nullptr, FileOperationSave,
+            OpenedIdentity(study, source), &made, folder);
         !result) {
         fault = { result.AtSource ? source : target, result.Error };
         return result;
@@ -121,13 +126,13 @@ void SaveFragmentAsStudy(
         values.Start = start;
         values.StartGiven = true;
         TWriteFault cutFault;
-        const auto failed = [&](const TCutResult& result) {
-            study.LastError = result.Error == FileErrorReplaced ? StudyErrorReplaced : StudyErrorSection;
+        const auto failed = [&] {
+            study.LastError = FailureCode(cutFault, StudyErrorSection);
             study.LastWriteFault = cutFault;
         };
         if (const TCutResult cut = StageCut(study, set, source, base + ".ecg", from, to, values, env.Prefix, cutFault);
             !cut) {
-            failed(cut);
+            failed();
             return;
         }
         // A companion that is there arrives cut to the stretch, or the new study is not saved; one
@@ -143,7 +148,7 @@ void SaveFragmentAsStudy(
             const TCutResult cut
                 = StageCut(study, set, companion, base + std::string(extension), from, to, own, env.Prefix, cutFault);
             if (!cut && !(cut.AtSource && cut.Error == FileErrorNoFrames)) {
-                failed(cut);
+                failed();
                 return;
             }
         }
@@ -178,7 +183,7 @@ void SaveFragmentAsStudy(
         return;
     }
     if (!set.StageBytes(rsh, bytes) || !set.Commit(rsh)) {
-        study.LastError = StudyErrorCreate;
+        study.LastError = FailureCode(set.Fault(), StudyErrorCreate);
         study.LastWriteFault = set.Fault();
         return;
     }

@@ -318,22 +318,9 @@ bool TStudyFileOps::SameFile(const std::string& a, const std::string& b)
 std::size_t TStudyFileOps::ReadHead(const std::string& path, std::span<std::uint8_t> dest)
 {
     const At file = at(path);
-    if (file.Folder == AT_FDCWD)
-        return core::ReadFileHead(path, dest);
-    const int fd = ::openat(file.Folder, file.Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return 0;
-    std::size_t done = 0;
-    while (done < dest.size()) {
-        const ssize_t got = ::pread(fd, dest.data() + done, dest.size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    return done;
+    core::RegularFile head;
+    head.OpenAt(file.Folder, file.Name);
+    return head.Read(dest);
 }
 
 CopyFileAccess& TStudyFileOps::CopyAccess()
@@ -597,32 +584,6 @@ std::vector<std::string> regularFilesIn(int folder)
     return names;
 }
 
-// The text of the file `name` of the folder open as `folder` (never through a link), at most
-// `limit` bytes; false when it cannot be read whole.
-bool readIn(int folder, const std::string& name, std::size_t limit, std::string& text)
-{
-    text.clear();
-    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    char block[4096];
-    bool whole = false;
-    for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            whole = got == 0;
-            break;
-        }
-        text.append(block, static_cast<std::size_t>(got));
-        if (text.size() > limit)
-            break;
-    }
-    ::close(fd);
-    return whole;
-}
-
 // The changes of the list `list` of the study whose base name is `stem`, read in the folder open
 // as `folder` (holding `names`); false when the list cannot be read or is not one we wrote for that
 // study. A list may come from elsewhere (an archive, a copied folder), and acting on it renames
@@ -634,7 +595,9 @@ bool readCommitList(int folder, const std::string& list, const std::string& stem
 {
     changes.clear();
     std::string text;
-    if (!readIn(folder, list.substr(nameStart(list)), std::size_t { 1 } << 20, text))
+    core::RegularFile file;
+    if (!file.OpenAt(folder, list.substr(nameStart(list)), false)
+        || !core::ReadWholeFile(file, std::size_t { 1 } << 20, text))
         return false;
     const std::string path = list.substr(0, nameStart(list));
     std::size_t at = 0;
@@ -804,6 +767,11 @@ std::string TStudyFileSet::Staged(const std::string& target) const
         if (e.Target == target)
             return e.Staged;
     return {};
+}
+
+int TStudyFileSet::HeldFolder(const std::string& target)
+{
+    return folderStillOurs(target) ? m_folder : -1;
 }
 
 TFileIdentity TStudyFileSet::StagedIdentity(const std::string& target) const
@@ -1131,7 +1099,7 @@ void RecoverStudyFiles(const std::string& studyFile, TStudyFileOps& files)
     const std::vector<std::string> names = regularFilesIn(fd);
     for (const std::string& staged : leftOverNames(names, folder, stem, kNewSuffix))
         files.Remove(staged);
-    for (const std::string& undo : leftOverNames(regularFilesIn(fd), folder, stem, kUndoSuffix)) {
+    for (const std::string& undo : leftOverNames(names, folder, stem, kUndoSuffix)) {
         const std::string target = targetOf(undo, std::strlen(kUndoSuffix));
         if (!files.Exists(target))
             files.Rename(undo, target);

@@ -178,6 +178,10 @@ public:
     // The file staged for `target` (device and inode, read in the set's folder right after it was
     // written), which the commit puts under the target's name; unknown when none is staged.
     TFileIdentity StagedIdentity(const std::string& target) const;
+    // The set's one folder, open as a descriptor, for a file of `target`'s that a writer of its own
+    // makes there (a fragment's cut); -1, the fault noted, when the folder at the target's name is
+    // no longer it, as a staging would fail then.
+    int HeldFolder(const std::string& target);
     // Writes `head` over the first bytes of the staged file of `target` (its prefix, before it
     // takes the name); false, the fault noted, when there is none or it cannot be written.
     bool WriteStagedHead(const std::string& target, std::span<const std::uint8_t> head);

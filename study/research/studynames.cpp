@@ -45,6 +45,19 @@ std::filesystem::path folderOf(const std::filesystem::path& path)
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
+// The names of the regular files in `folder`, in the folder's own order; none when it cannot be
+// listed.
+std::vector<std::string> regularFileNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error))
+        if (isRegularFile(entries->path()))
+            names.push_back(entries->path().filename().string());
+    return names;
+}
+
 // The study's kind in words, "ЭКГ+АД", "ЭКГ" or "АД", each word but the first of the pair
 // followed by `space`; empty for neither.
 std::string kindWords(std::uint32_t kind, const std::string& space)
@@ -144,12 +157,7 @@ std::vector<std::string> StudyFilesToDelete(std::string_view fileName)
     const std::string base = study.filename().string();
     if (base.empty())
         return files;
-    std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folderOf(study), error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error))
-        if (isRegularFile(entries->path()))
-            names.push_back(entries->path().filename().string());
+    const std::vector<std::string> names = regularFileNames(folderOf(study));
     // The base of a name as a study's file: before ".ecg.flt", else before its extension.
     const auto baseOf = [](const std::string& name) {
         constexpr std::string_view filtered = ".ecg.flt";
@@ -216,13 +224,7 @@ bool IsStudyFileExtension(std::string_view extension)
 bool ClaimedByAnotherStudy(const std::string& path)
 {
     const std::filesystem::path file(path);
-    std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folderOf(file), error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error))
-        if (isRegularFile(entries->path()))
-            names.push_back(entries->path().filename().string());
-    return ClaimedByAnotherStudy(file.filename().string(), names);
+    return ClaimedByAnotherStudy(file.filename().string(), regularFileNames(folderOf(file)));
 }
 
 bool ClaimedByAnotherStudy(const std::string& name, const std::vector<std::string>& folderFiles)

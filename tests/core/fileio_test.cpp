@@ -35,6 +35,35 @@ TEST_F(FileIoTest, ReadsReportWhatTheyGot)
     EXPECT_EQ(folder.ReadAt(0, buffer), 0u);
 }
 
+// A file named in a folder open as a descriptor is read from that folder, wherever it has been
+// moved; a FIFO at the name is refused without waiting for a writer, and a link only when asked.
+TEST_F(FileIoTest, OpensAFileInAFolderOpenAsADescriptor)
+{
+    std::filesystem::create_directories(path("held"));
+    writeFile("held/r.bin", PatternBytes(20, 5));
+    ASSERT_EQ(::mkfifo(path("held/fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("r.bin", path("held/link"));
+    const int folder = ::open(path("held").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    std::filesystem::rename(path("held"), path("moved"));
+
+    core::RegularFile file;
+    ASSERT_TRUE(file.OpenAt(folder, "r.bin"));
+    std::string text;
+    ASSERT_TRUE(core::ReadWholeFile(file, 100, text));
+    EXPECT_EQ(std::vector<uint8_t>(text.begin(), text.end()), PatternBytes(20, 5));
+    EXPECT_FALSE(core::ReadWholeFile(file, 19, text)); // larger than allowed
+    EXPECT_TRUE(text.empty());
+
+    EXPECT_FALSE(file.OpenAt(folder, "fifo"));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(file.OpenAt(folder, "link"));
+    EXPECT_EQ(file.Size(), 20u);
+    EXPECT_FALSE(file.OpenAt(folder, "link", false));
+    EXPECT_FALSE(file.OpenAt(folder, "missing"));
+    ::close(folder);
+}
+
 // Rewriting a header in place: the bytes at an offset, the file position left alone, a read past
 // the end refused.
 TEST_F(FileIoTest, TransfersAtAnOffset)

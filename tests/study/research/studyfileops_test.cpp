@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/codepage.h"
@@ -176,6 +180,38 @@ TEST_F(StudyRecoveryTest, WriteHeadWritesTheStudysOwnFileNeverThroughALink)
     EXPECT_TRUE(SystemStudyFileOps().WriteHead(path("data/a.ecg"), head));
     EXPECT_EQ(readFile(path("data/a.ecg")), textBytes("HEAD/a.ecg"));
     EXPECT_FALSE(SystemStudyFileOps().IsLink(path("data/a.ecg")));
+}
+
+// A head read in a folder reached through its descriptor comes from that folder, wherever it was
+// moved; a FIFO at a study's name reads as nothing, without waiting for a writer.
+TEST_F(StudyRecoveryTest, AHeadIsReadInTheReachedFolderAndNeverWaitsOnAFifo)
+{
+    ASSERT_EQ(::mkfifo(path("data/a.reo").c_str(), 0600), 0);
+    const int folder = ::open(path("data").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    TStudyFileOps files;
+    files.ReachThrough(path("data/"), folder);
+    fs::rename(path("data"), path("moved"));
+    fs::create_directories(path("data"));
+    writeFile("data/a.ecg", textBytes("another folder's"));
+
+    std::vector<std::uint8_t> head(6);
+    EXPECT_EQ(files.ReadHead(path("data/a.ecg"), head), head.size());
+    EXPECT_EQ(head, textBytes("data/a"));
+    EXPECT_EQ(files.ReadHead(path("data/a.reo"), head), 0u);
+    files.LetGo(folder);
+    ::close(folder);
+}
+
+// A list of changes reached through a link is no list the save wrote: it is not acted on.
+TEST_F(StudyRecoveryTest, AListThatIsALinkIsVoid)
+{
+    writeFile("data/.a.ecg.new", textBytes("new signal"));
+    writeFile("other/list", textBytes("P a.ecg\n"));
+    fs::create_symlink(path("other/list"), path("data/.a.rsh.commit"));
+    RecoverStudyFiles(rsh, SystemStudyFileOps());
+    EXPECT_EQ(readFile(path("data/a.ecg")), textBytes("data/a.ecg"));
+    EXPECT_TRUE(has("data/.a.rsh.commit"));
 }
 
 } // namespace

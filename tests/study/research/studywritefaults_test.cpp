@@ -17,6 +17,7 @@
 
 #include "study/research/research.h"
 #include "study/research/studyexport.h"
+#include "study/research/fragmentstudy.h"
 #include "study/research/studyfileops.h"
 #include "study/research/studylock.h"
 #include "study/research/studynames.h"
@@ -130,6 +131,37 @@ TEST_F(StudyFolderTest, AFolderSwappedForACopyAtAnyStepLeavesTheCopyAsItWas)
             EXPECT_EQ(s.Signal->FileName, path("import/two.ecg")) << "the study stays on its own files";
         }
     }
+}
+
+// A fragment of a study saved into the data folder while that folder is swapped for a copy after
+// its signal was staged: the rheogram's cut is not made in the copy put at the folder's name, and
+// the copy is left byte for byte as it was.
+TEST_F(StudyFolderTest, AFragmentCutIsNeverMadeInACopyPutAtTheFoldersName)
+{
+    TResearch& saved = importedStudy("one", 1);
+    Save(saved, true, false, saveEnv);
+    ASSERT_EQ(saved.LastError, 0);
+    const auto before = Snapshot(path("data"));
+    TStudyLock lock;
+    ASSERT_EQ(lock.Take(saved.FileName + ".rsh"), TStudyLock::State::Held);
+
+    TResearch& s = importedStudy("two", 5);
+    SwappingFileOps files;
+    files.Folder = path("data");
+    files.MovedTo = path("moved");
+    files.Operation = "copy";
+    files.PathEnd = ".ecg.new";
+    TStudySaveEnv swapping = saveEnv;
+    swapping.Files = &files;
+    SaveFragmentAsStudy(s, "part", 0, 2499, swapping);
+
+    ASSERT_TRUE(files.Swapped);
+    EXPECT_EQ(s.LastError, StudyErrorMoved);
+    EXPECT_EQ(s.LastWriteFault.Error, FileErrorMoved);
+    EXPECT_EQ(Snapshot(path("data")), files.CopyMade) << "the copy is left as it was";
+    auto moved = Snapshot(path("moved"));
+    moved.erase(ExtractFileName(TStudyLock::LockFileName(saved.FileName + ".rsh")));
+    EXPECT_EQ(moved, before) << "the moved folder keeps only what it had";
 }
 
 // Opening a study finishes a commit cut off in its folder only in the folder of the lock held:
