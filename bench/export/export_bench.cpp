@@ -194,6 +194,19 @@ private:
     int m_dpi;
 };
 
+// The environment the program gives a run of its reports over `study` (none: a report built in
+// code): its settings, defaults and linked variability library.
+TReportEnvironment ProgramEnvironment(TResearch* study, TReportRunState& run)
+{
+    TReportEnvironment environment;
+    environment.Study = study;
+    environment.Run = &run;
+    environment.Settings = &AppSettings();
+    environment.Defaults = &Defaults();
+    environment.Vrs = &LinkedVrsLibrary();
+    return environment;
+}
+
 // Exports as `format` ("pdf", "rtf" or "odt") the report over `study` (none: a report built in
 // code) with `options` (none: the forms a physician prints by default), `setUp` given the report
 // before it runs, under the program's progress window, as the program's command does, and notes
@@ -208,15 +221,10 @@ void ExportUnderTheWindow(benchmark::State& state, const std::string& format, TR
     TProgressWnd window;
     MovesWatch moves(window);
     TReportRunState run;
-    TReportEnvironment environment;
-    environment.Study = study;
+    TReportEnvironment environment = ProgramEnvironment(study, run);
     if (options != nullptr)
         environment.Options = options;
     environment.Progress = &moves;
-    environment.Run = &run;
-    environment.Settings = &AppSettings();
-    environment.Defaults = &Defaults();
-    environment.Vrs = &LinkedVrsLibrary();
     NoPrinters none;
     gui::SystemPrinters queue(std::make_shared<QueueAt>(queueDpi));
     gui::SystemPrinters system;
@@ -328,12 +336,7 @@ void PreviewDay(benchmark::State& state)
 {
     TResearch& study = AnalysedDay();
     TReportRunState run;
-    TReportEnvironment environment;
-    environment.Study = &study;
-    environment.Run = &run;
-    environment.Settings = &AppSettings();
-    environment.Defaults = &Defaults();
-    environment.Vrs = &LinkedVrsLibrary();
+    const TReportEnvironment environment = ProgramEnvironment(&study, run);
     NoPrinters none;
     gui::SystemPrinters system;
     gui::PrinterSeam& printers
