@@ -213,8 +213,8 @@ TReportEnvironment ProgramEnvironment(TResearch* study, TReportRunState& run)
 // the longest stretch with the event loop starved ("starved_ms", beginning at "starved_at_ms" from
 // the start), the longest without a move of the bars or their showing and closing
 // ("longest_gap_ms") and the file's size ("file_mb"). With `queueDpi` a print queue whose driver
-// gives that resolution is installed, else no printer. EXPORT_BENCH_KEEP names a folder that
-// keeps the files written.
+// gives that resolution is installed, with a negative one the system's own printers, else no
+// printer. EXPORT_BENCH_KEEP names a folder that keeps the files written.
 void ExportUnderTheWindow(benchmark::State& state, const std::string& format, TResearch* study,
     const TReportOptions* options, const std::function<void(TReport&)>& setUp = {}, int queueDpi = 0)
 {
@@ -260,8 +260,11 @@ void ExportUnderTheWindow(benchmark::State& state, const std::string& format, TR
         std::error_code ignored;
         std::filesystem::copy_file(file,
             std::filesystem::path(keep)
-                / ((study != nullptr ? "day-" : "form-") + (queueDpi > 0 ? std::to_string(queueDpi) : "none") + "."
-                    + format),
+                / ((study != nullptr ? "day-" : "form-")
+                    + (queueDpi > 0        ? std::to_string(queueDpi)
+                            : queueDpi < 0 ? "system"
+                                           : "none")
+                    + "." + format),
             std::filesystem::copy_options::overwrite_existing, ignored);
     }
     std::remove(file.c_str());
