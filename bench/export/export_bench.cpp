@@ -194,29 +194,37 @@ private:
     int m_dpi;
 };
 
+// The environment the program gives a run of its reports over `study` (none: a report built in
+// code): its settings, defaults and linked variability library.
+TReportEnvironment ProgramEnvironment(TResearch* study, TReportRunState& run)
+{
+    TReportEnvironment environment;
+    environment.Study = study;
+    environment.Run = &run;
+    environment.Settings = &AppSettings();
+    environment.Defaults = &Defaults();
+    environment.Vrs = &LinkedVrsLibrary();
+    return environment;
+}
+
 // Exports as `format` ("pdf", "rtf" or "odt") the report over `study` (none: a report built in
 // code) with `options` (none: the forms a physician prints by default), `setUp` given the report
 // before it runs, under the program's progress window, as the program's command does, and notes
 // the longest stretch with the event loop starved ("starved_ms", beginning at "starved_at_ms" from
 // the start), the longest without a move of the bars or their showing and closing
 // ("longest_gap_ms") and the file's size ("file_mb"). With `queueDpi` a print queue whose driver
-// gives that resolution is installed, else no printer. EXPORT_BENCH_KEEP names a folder that
-// keeps the files written.
+// gives that resolution is installed, with a negative one the system's own printers, else no
+// printer. EXPORT_BENCH_KEEP names a folder that keeps the files written.
 void ExportUnderTheWindow(benchmark::State& state, const std::string& format, TResearch* study,
     const TReportOptions* options, const std::function<void(TReport&)>& setUp = {}, int queueDpi = 0)
 {
     TProgressWnd window;
     MovesWatch moves(window);
     TReportRunState run;
-    TReportEnvironment environment;
-    environment.Study = study;
+    TReportEnvironment environment = ProgramEnvironment(study, run);
     if (options != nullptr)
         environment.Options = options;
     environment.Progress = &moves;
-    environment.Run = &run;
-    environment.Settings = &AppSettings();
-    environment.Defaults = &Defaults();
-    environment.Vrs = &LinkedVrsLibrary();
     NoPrinters none;
     gui::SystemPrinters queue(std::make_shared<QueueAt>(queueDpi));
     gui::SystemPrinters system;
@@ -252,8 +260,11 @@ void ExportUnderTheWindow(benchmark::State& state, const std::string& format, TR
         std::error_code ignored;
         std::filesystem::copy_file(file,
             std::filesystem::path(keep)
-                / ((study != nullptr ? "day-" : "form-") + (queueDpi > 0 ? std::to_string(queueDpi) : "none") + "."
-                    + format),
+                / ((study != nullptr ? "day-" : "form-")
+                    + (queueDpi > 0        ? std::to_string(queueDpi)
+                            : queueDpi < 0 ? "system"
+                                           : "none")
+                    + "." + format),
             std::filesystem::copy_options::overwrite_existing, ignored);
     }
     std::remove(file.c_str());
@@ -328,12 +339,7 @@ void PreviewDay(benchmark::State& state)
 {
     TResearch& study = AnalysedDay();
     TReportRunState run;
-    TReportEnvironment environment;
-    environment.Study = &study;
-    environment.Run = &run;
-    environment.Settings = &AppSettings();
-    environment.Defaults = &Defaults();
-    environment.Vrs = &LinkedVrsLibrary();
+    const TReportEnvironment environment = ProgramEnvironment(&study, run);
     NoPrinters none;
     gui::SystemPrinters system;
     gui::PrinterSeam& printers

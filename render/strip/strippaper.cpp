@@ -189,7 +189,7 @@ int PaperIntervalRoom(const TStripScale& scale, const QFont& small, int rr)
         - PaperTextWidth(small, QStringLiteral("0"));
 }
 
-QString PaperIntervalLabel(const TStripScale& scale, const QFont& small, bool asRate, int rr, bool* raised)
+QString PaperIntervalLabel(const TStripScale& scale, const QFont& small, bool asRate, int rr, bool* raised, int free)
 {
     if (raised != nullptr)
         *raised = false;
@@ -199,12 +199,13 @@ QString PaperIntervalLabel(const TStripScale& scale, const QFont& small, bool as
     const QString number = paperIntervalNumber(asRate, rr);
     const QString full = asRate ? number + QStringLiteral("м") : number + QStringLiteral("мс");
     const int fullWidth = PaperTextWidth(small, full) + (asRate ? 6 : 0);
-    if (fullWidth < room) {
+    if (fullWidth < room && fullWidth <= free) {
         if (raised != nullptr)
             *raised = asRate;
         return full;
     }
-    if (PaperTextWidth(small, number) < room)
+    const int numberWidth = PaperTextWidth(small, number);
+    if (numberWidth < room && numberWidth <= free)
         return number;
     return {};
 }
@@ -406,16 +407,9 @@ void TStripPainter::paintPaperLetters(QPainter& p, const std::vector<std::int32_
         }
         if (n > 0) {
             bool raised = false;
-            QString label = PaperIntervalLabel(s, small, m_options.RRAsHrate, beat.Rr, &raised);
-            int labelWidth = label.isEmpty() ? 0 : PaperTextWidth(small, label) + (raised ? 6 : 0);
             const int free = x - previousX - previousHalf - (w + 1) / 2 - 2 * pad;
-            if (!label.isEmpty() && labelWidth > free) {
-                const QString number = paperIntervalNumber(m_options.RRAsHrate, beat.Rr);
-                const bool shorter = number != label && PaperTextWidth(small, number) <= free;
-                label = shorter ? number : QString();
-                labelWidth = shorter ? PaperTextWidth(small, number) : 0;
-                raised = false;
-            }
+            const QString label = PaperIntervalLabel(s, small, m_options.RRAsHrate, beat.Rr, &raised, free);
+            const int labelWidth = label.isEmpty() ? 0 : PaperTextWidth(small, label) + (raised ? 6 : 0);
             const int left = (previousX + x) / 2 - labelWidth / 2;
             // An interval that runs off the paper keeps its label only where all of it prints: the
             // picture's edge would cut the rest.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 #include <QFont>
 #include <QString>
@@ -22,8 +23,10 @@ std::int64_t WalkPaperRows(const TStripScale& scale, std::int64_t lowest, std::i
 // The gap in pixels of an RR interval (samples) on paper, less the width of "0" in the bold small
 // font.
 int PaperIntervalRoom(const TStripScale& scale, const QFont& small, int rr);
-// The RR label that fits its gap: "800мс" or the rate "75м" (with a raised "-1" the width of 6
-// pixels more, *raised set), else the bare number, else empty; empty too for a rate of RR 0.
-QString PaperIntervalLabel(const TStripScale& scale, const QFont& small, bool asRate, int rr, bool* raised = nullptr);
+// The RR label that fits its gap and at most `free` pixels: "800мс" or the rate "75м" (with a
+// raised "-1" the width of 6 pixels more, *raised set), else the bare number, else empty; empty
+// too for a rate of RR 0.
+QString PaperIntervalLabel(const TStripScale& scale, const QFont& small, bool asRate, int rr, bool* raised = nullptr,
+    int free = std::numeric_limits<int>::max());
 
 } // namespace render

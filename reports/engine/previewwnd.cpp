@@ -446,9 +446,8 @@ void TPreviewWnd::PrintReport()
     QPrinter printer(QPrinter::HighResolution);
     if (!Report->SetupPrinter(m_printers, printer, this))
         return;
-    const std::optional<gui::PrinterInfo> after = m_printers.CurrentPrinter();
-    run.Printer = after; // the print's forms read the printer chosen
-    run.PrinterDescribed = true;
+    DescribeRunPrinter(run, &m_printers); // the print's forms read the printer chosen
+    const std::optional<gui::PrinterInfo> after = run.Printer;
     const bool otherPrinter = (before ? before->Name : QString()) != (after ? after->Name : QString());
     if (otherPrinter || printer.resolution() != m_dpi) {
         // Pages counted for another printer would give its totals: count again for this one.

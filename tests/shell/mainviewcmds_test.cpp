@@ -388,7 +388,11 @@ TEST_F(TwelveLeadView, APositionOnlyChangeMovesAndALeadChangeSwitchesTheBaseline
     SaveStudy("data", "twelve");
     auto window = MakeWindow(nullptr, CountingPages);
     const std::string library = TDllWrapper::LibraryPath("FakeEcgView.dll");
-    ASSERT_EQ(::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "not loaded before the view";
+    // Once loaded the library stays for the process: a repeat of this test finds it loaded by the
+    // view of the run before, and by nothing else.
+    static bool loadedByTheView = false;
+    if (!loadedByTheView)
+        ASSERT_EQ(::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "not loaded before the view";
 
     // The program's own name: the lead-conversion library in the library folder.
     EXPECT_EQ(window->TwelveLeadLibrary, "Splicor.dll");
@@ -434,6 +438,7 @@ TEST_F(TwelveLeadView, APositionOnlyChangeMovesAndALeadChangeSwitchesTheBaseline
     EXPECT_NE(handle, nullptr);
     if (handle != nullptr)
         ::dlclose(handle);
+    loadedByTheView = true;
     window->Modified = false;
 }
 
