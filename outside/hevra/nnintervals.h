@@ -380,8 +380,9 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals, std
 // (VrsPauseDivisor) and longer than both beside it is a pause within the rhythm: a premature P
 // wave not conducted (its coupling and one cycle, 1.3 to 1.6 cycles), a beat not conducted, a beat
 // missed. Its interval is no sinus cycle, but the sinus node runs on across it. A neighbour two
-// away that is itself such a pause is replaced by the one beside the interval. Both kinds are one
-// event within the rhythm, not a zigzag of it: the rhythm is read across them.
+// away that is itself such a pause is replaced by the one beside the interval. A pause no breath
+// makes is one event within the rhythm, not a zigzag of it: the rhythm is read across it. The
+// node's own pause is one of the rhythm's intervals and is judged with them.
 inline std::vector<std::uint8_t> BreathlessPauses(
     std::span<const std::int32_t> intervals, std::span<const std::uint8_t> paused = {})
 {
@@ -604,13 +605,18 @@ inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std
 {
     std::vector<std::int32_t> intervals(given.begin(), given.end());
     // No breath: a stretch of whole ratios of one short cycle, and a pause the sinus node runs
-    // on across (the node's own pause stays, but it is no zigzag of the rhythm either).
+    // on across. The node's own pause stays in the series, so the rhythm is judged with it: set
+    // aside, the longest intervals of fibrillation, which stand out as such pauses do, took its
+    // largest turns with them and the rest passed for a breath.
     const std::vector<std::uint8_t> ratios = WholeRatioStretches(given);
     const std::vector<std::uint8_t> pauses = BreathlessPauses(given, paused);
-    for (std::size_t n = 0; n < intervals.size(); ++n)
+    std::vector<std::uint8_t> acrossPauses(pauses.size(), 0);
+    for (std::size_t n = 0; n < intervals.size(); ++n) {
         if (ratios[n] != 0)
             intervals[n] = 0;
-    LeaveOutIrregularStretches(intervals, beside, pauses);
+        acrossPauses[n] = pauses[n] == 1 ? 1 : 0;
+    }
+    LeaveOutIrregularStretches(intervals, beside, acrossPauses);
     // An early beat is told by the longer interval after it, pause or not.
     LeaveOutForeignBeats(intervals, foreign);
     for (std::size_t n = 0; n < intervals.size(); ++n)

@@ -818,6 +818,27 @@ TEST(HevraNnRule, ASinusPauseAloneStaysInTheSeries)
     }
 }
 
+// Fibrillation that the rhythm analysis did not name, broken by its extrasystole events (0): its
+// longest intervals stand out from the intervals beside them as a sinus pause does, but read with
+// the rest they zigzag. A pause the series keeps is one of the rhythm's own intervals, so the
+// rhythm is judged with it; set aside, it took the largest turns out of the stretch and the rest
+// passed for a breath. The sinus rhythm before it keeps its intervals, but for the margin of the
+// irregular stretch.
+TEST(HevraNnRule, TheLongestIntervalsOfFibrillationAreNoPausesToReadItAcross)
+{
+    std::vector<std::int32_t> intervals { -1 };
+    for (int n = 0; n < 40; ++n)
+        intervals.push_back(147 + n % 5 - 2);
+    const std::size_t from = intervals.size();
+    for (const std::int32_t rr : { 0, 0, 0, 158, 83, 134, 202, 157, 129, 122, 98, 83, 89, 123, 105, 114, 122, 102,
+             163, 111, 176, 88, 131, 146, 118, 124, 166, 164, 185, 123, 118, 139, 130, 127, 139, 145, 0, 0, 128,
+             0, 0, 123, 128, 140, 0, 0, 0 })
+        intervals.push_back(rr);
+    const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+    EXPECT_EQ(std::count(kept.begin() + static_cast<std::ptrdiff_t>(from), kept.end(), true), 0);
+    EXPECT_EQ(std::count(kept.begin() + 1, kept.begin() + static_cast<std::ptrdiff_t>(from), true), 37);
+}
+
 TEST_F(HevraTest, ContinuedSpansAddUpButAreNeverJoined)
 {
     // Two spans of one list, the second at a slower rate: joined, the border would give a
