@@ -238,6 +238,15 @@ inline constexpr std::int32_t VrsPauseSteadyDivisor = 8;
 inline constexpr std::int32_t VrsPauseSide = 3;
 inline constexpr std::int32_t VrsPauseStepDivisor = 24;
 inline constexpr std::int32_t VrsPauseChain = 32;
+// A focus that fires every second to fifth beat (a bigeminy to a quinquigeminy of premature P
+// waves) has its next pause within VrsFocusBeats intervals. A group of VrsFocusPauses pauses or
+// more that come that often on the average is a focus's, whatever the cycle does across it: a vagal
+// surge pauses the node once or twice, not beat after beat for a minute, and over a long run the
+// cycle drifts further than a vagal slowing moves it. And a pause whose list ends (a stretch asked
+// alone, a loss of signal) within VrsFocusBeats intervals of it is not known to be alone: the
+// focus's next pause may lie beyond.
+inline constexpr std::int32_t VrsFocusBeats = 5;
+inline constexpr std::size_t VrsFocusPauses = 4;
 // Whole ratios of one short cycle (WholeRatioStretches): intervals within 1 / this of the short
 // cycle or of twice it, the short ones on both sides of a doubled one within 1 / this of each
 // other; doubled intervals that lie VrsWholeRatioReach intervals apart or nearer join, and a

@@ -388,6 +388,7 @@ inline std::vector<std::uint8_t> BreathlessPauses(
 {
     const std::size_t count = intervals.size();
     std::vector<std::uint8_t> out(count, 0);
+    std::vector<std::uint8_t> edge(count, 0);
     const auto at = [&](std::size_t n) { return n < count ? std::int64_t { intervals[n] } : 0; };
     // Above both neighbours by a tenth and by more than they differ (the one known, where the
     // other is not): another pause, beside which the wave cannot be read.
@@ -464,8 +465,14 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         }
         const auto middle = around.begin() + static_cast<std::ptrdiff_t>((known - 1) / 2);
         std::nth_element(around.begin(), middle, around.begin() + static_cast<std::ptrdiff_t>(known));
-        if (x * cycleDivisor > *middle * (cycleDivisor + 1))
+        if (x * cycleDivisor > *middle * (cycleDivisor + 1)) {
             out[n] = 1;
+            // The list ends within a focus's few beats of it: its next pause may lie beyond.
+            bool near = false;
+            for (std::size_t k = 1; k <= static_cast<std::size_t>(VrsFocusBeats) && !near; ++k)
+                near = n < k || intervals[n - k] < 0 || n + k >= count || intervals[n + k] < 0;
+            edge[n] = near ? 1 : 0;
+        }
     }
     // Pauses the sinus node makes itself (2): a vagal surge lengthens the cycle at once and lets
     // it come back over several beats, so that the node beats slower after its pauses than before
@@ -474,7 +481,11 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     // The pauses VrsPauseChain intervals apart or nearer form a group: one alone tells no focus
     // from the node, and the series keeps what it cannot tell; a group is the node's when the
     // VrsPauseSide intervals after its pauses are longer by 1 / VrsPauseStepDivisor or more than
-    // the VrsPauseSide before them, all added up (other pauses among them passed over).
+    // the VrsPauseSide before them, all added up (other pauses among them passed over). Not a
+    // group of VrsFocusPauses or more that come every VrsFocusBeats intervals or sooner on the
+    // average, though: added up, such sides are the cycle before the group's first pause and
+    // after its last, which drifts over the run. And a pause is alone only where the list goes on
+    // for VrsFocusBeats intervals on both sides of it.
     const auto side = static_cast<std::size_t>(VrsPauseSide);
     const auto chain = static_cast<std::size_t>(VrsPauseChain);
     // The sum of the `side` intervals from `n` on in direction `step` that are no pause, 0 where
@@ -495,7 +506,10 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     std::vector<std::size_t> group;
     std::int64_t before = 0, after = 0;
     const auto close = [&] {
-        if (group.size() == 1 || (before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1)))
+        const bool focus = group.size() >= VrsFocusPauses
+            && group.back() - group.front() <= static_cast<std::size_t>(VrsFocusBeats) * (group.size() - 1);
+        if ((group.size() == 1 && edge[group.front()] == 0)
+            || (!focus && before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1)))
             for (std::size_t n : group)
                 out[n] = out[n] == 1 ? 2 : out[n];
         group.clear();

@@ -689,6 +689,56 @@ TEST(HevraNnRule, APauseAtTheEdgeOfAStretchAskedAloneIsNoSinusCycle)
     }
 }
 
+// A short run of premature P waves not conducted, every third to fifth beat, after which the
+// sinus node happens to beat slower by a sixth or a fifth (the breath's slow phase): added up, the
+// cycles about the pauses are those before the first and after the last, and read as a vagal
+// slowing. Four or more pauses that often are the focus's, whatever the cycle does after them.
+TEST(HevraNnRule, ARunOfPausesEveryFewBeatsIsAFocusWhateverTheCycleDoesAfterIt)
+{
+    struct Case
+    {
+        std::size_t Every, Pauses;
+        double Slower;
+    };
+    for (const Case& c : { Case { 3, 4, 0.15 }, Case { 3, 5, 0.15 }, Case { 3, 6, 0.2 }, Case { 5, 4, 0.2 } }) {
+        SCOPED_TRACE(testing::Message() << c.Pauses << " pauses every " << c.Every << ", " << c.Slower << " slower");
+        std::vector<std::int32_t> intervals = BreathingRhythm(120, 700, 15, { 3.8, 4.4, 3.3, 4.9 });
+        intervals.front() = -1;
+        std::vector<std::size_t> pauses;
+        for (std::size_t k = 0, n = 60; k < c.Pauses; ++k, n += c.Every) {
+            pauses.push_back(n);
+            intervals[n] += static_cast<std::int32_t>(std::lround(0.4 * intervals[n - 1]));
+        }
+        for (std::size_t n = pauses.back() + 1; n < intervals.size(); ++n)
+            intervals[n] = static_cast<std::int32_t>(std::lround(intervals[n] * (1 + c.Slower)));
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+        for (const std::size_t n : pauses)
+            EXPECT_FALSE(kept[n]) << "pause " << n << ": " << intervals[n];
+    }
+}
+
+// The first pause of a focus's run a few intervals before a stretch asked alone ends, or its last
+// pause a few after the stretch starts: the focus's other pauses lie beyond, and the pause is not
+// known to be alone. A stretch that goes on for more than a focus's few beats shows them.
+TEST(HevraNnRule, APauseNearTheEndOfAListIsNotKnownToBeAlone)
+{
+    std::vector<std::int32_t> day = BreathingRhythm(120, 750, 25, { 3.8, 4.4, 3.3, 4.9 });
+    const std::size_t first = 60;
+    for (std::size_t n = first; n < day.size(); n += 4)
+        day[n] += static_cast<std::int32_t>(std::lround(0.4 * day[n - 1]));
+    for (std::size_t beyond = 1; beyond <= 5; ++beyond) {
+        SCOPED_TRACE(beyond);
+        // The run starts `beyond` intervals before the stretch ends.
+        std::vector<std::int32_t> before(day.begin(), day.begin() + static_cast<std::ptrdiff_t>(first + beyond));
+        before.front() = -1;
+        EXPECT_FALSE(hevra::SinusIntervals(before)[first]);
+        // Read backwards, the run ends `beyond` intervals after the stretch starts.
+        std::vector<std::int32_t> after(before.rbegin(), before.rend() - 1);
+        after.insert(after.begin(), -1);
+        EXPECT_FALSE(hevra::SinusIntervals(after)[beyond]);
+    }
+}
+
 // The rhythm analysis puts a pause event on the longer pauses of a premature P wave not conducted
 // (their intervals are then another stretch), so that a shorter one of the same focus may have no
 // other pause the NN rule sees within half a minute of beats. Beside the marked ones it is not
