@@ -379,7 +379,8 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals, std
 // where a marked swing turns at four beats a breath; an interval longer than that by a fifth
 // (VrsPauseDivisor) and longer than both beside it is a pause within the rhythm: a premature P
 // wave not conducted (its coupling and one cycle, 1.3 to 1.6 cycles), a beat not conducted, a beat
-// missed. Its interval is no sinus cycle, but the sinus node runs on across it. A neighbour two
+// missed; midway between two such pauses of one focus, by an eighth (VrsPauseInRhythmDivisor).
+// Its interval is no sinus cycle, but the sinus node runs on across it. A neighbour two
 // away that is itself such a pause is replaced by the one beside the interval. A pause no breath
 // makes is one event within the rhythm, not a zigzag of it: the rhythm is read across it. The
 // node's own pause is one of the rhythm's intervals and is judged with them.
@@ -415,7 +416,9 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         }
         return taken == 3;
     };
-    for (std::size_t n = 1; n < count; ++n) {
+    // Whether the interval at `n` stands out as a pause; `inRhythm`: it lies midway between two
+    // pauses of a focus, where less above the wave and the cycle will do.
+    const auto standsAsPause = [&](std::size_t n, bool inRhythm) {
         // Where the list ends within two intervals on one side (its start or end, a loss of
         // signal; a stretch asked alone has no beats before its first), the other side stands
         // for it when its rhythm is steady: a zigzag seen from one side is no rhythm to stand out
@@ -425,14 +428,14 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         const bool edgeBefore = before ? n < 2 || intervals[n - 2] < 0 : intervals[n - 1] < 0;
         const bool edgeAfter = after ? n + 2 >= count || intervals[n + 2] < 0 : n + 1 >= count || intervals[n + 1] < 0;
         if ((!before && !edgeBefore) || (!after && !edgeAfter))
-            continue;
+            return false;
         if ((edgeBefore && !steady(n + 1, 1)) || (edgeAfter && !steady(n - 1, -1)))
-            continue;
+            return false;
         const std::int64_t x = at(n), a = before ? at(n - 1) : at(n + 1), b = after ? at(n + 1) : a;
         // The cycle on both sides: the two beside it nearer each other than to it (an early beat
         // beside a longer interval is no cycle to stand out from).
         if (a <= 0 || b <= 0 || x - std::max(a, b) <= std::abs(a - b))
-            continue;
+            return false;
         const std::int64_t p0 = before && n >= 2 ? at(n - 2) : 0, q0 = after ? at(n + 2) : 0;
         const std::int64_t p = p0 > 0 && !standsOut(n - 2) ? p0 : a;
         const std::int64_t q = q0 > 0 && !standsOut(n + 2) ? q0 : b;
@@ -440,16 +443,18 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         // zigzags (fibrillation), a long interval is one of its own.
         const std::int64_t excess = x - std::max(a, b);
         if (std::abs(a - p) >= excess || std::abs(q - b) >= excess)
-            continue;
+            return false;
         // The cubic through the intervals at -2, -1, +1 and +2, at 0 (times 6).
         const std::int64_t wave = 4 * (a + b) - p - q;
-        if (wave <= 0 || x * 6 * VrsPauseDivisor < wave * (VrsPauseDivisor + 1))
-            continue;
+        const std::int32_t waveDivisor = inRhythm ? VrsPauseInRhythmDivisor : VrsPauseDivisor;
+        if (wave <= 0 || x * 6 * waveDivisor < wave * (waveDivisor + 1))
+            return false;
         // Far above the wave, less above the cycle will do: the breath's fast phase shortens the
         // cycle before a premature P wave and the one the node resumes at, so that a coupling of
         // 0.3 leaves a pause of 1.17-1.2 cycles, but no breath rises a quarter above its wave.
         const bool sharp = x * 6 * VrsPauseSharpDivisor >= wave * (VrsPauseSharpDivisor + 1);
-        const std::int32_t cycleDivisor = sharp ? VrsPauseSharpCycleDivisor : VrsPauseCycleDivisor;
+        const std::int32_t cycleDivisor
+            = inRhythm ? VrsPauseInRhythmDivisor : (sharp ? VrsPauseSharpCycleDivisor : VrsPauseCycleDivisor);
         // And above the cycle: the lower middle of the four intervals on either side, other
         // pauses among them left out (a focus that fires every third or fourth beat puts two
         // among the eight). A breath that turns every two or three beats, its swing
@@ -465,14 +470,31 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         }
         const auto middle = around.begin() + static_cast<std::ptrdiff_t>((known - 1) / 2);
         std::nth_element(around.begin(), middle, around.begin() + static_cast<std::ptrdiff_t>(known));
-        if (x * cycleDivisor > *middle * (cycleDivisor + 1)) {
-            out[n] = 1;
-            // The list ends within a focus's few beats of it: its next pause may lie beyond.
-            bool near = false;
-            for (std::size_t k = 1; k <= static_cast<std::size_t>(VrsFocusBeats) && !near; ++k)
-                near = n < k || intervals[n - k] < 0 || n + k >= count || intervals[n + k] < 0;
-            edge[n] = near ? 1 : 0;
-        }
+        return x * cycleDivisor > *middle * (cycleDivisor + 1);
+    };
+    const auto mark = [&](std::size_t n) {
+        out[n] = 1;
+        // The list ends within a focus's few beats of it: its next pause may lie beyond.
+        bool near = false;
+        for (std::size_t k = 1; k <= static_cast<std::size_t>(VrsFocusBeats) && !near; ++k)
+            near = n < k || intervals[n - k] < 0 || n + k >= count || intervals[n + k] < 0;
+        edge[n] = near ? 1 : 0;
+    };
+    for (std::size_t n = 1; n < count; ++n)
+        if (standsAsPause(n, false))
+            mark(n);
+    // A focus that fires every few beats puts its pauses at one spacing; midway between two of
+    // them the breath's fast phase may leave a pause of the same focus less above the wave.
+    const std::vector<std::uint8_t> found = out;
+    const auto focusBeats = static_cast<std::size_t>(VrsFocusBeats);
+    for (std::size_t n = 2; n < count; ++n) {
+        if (found[n] != 0)
+            continue;
+        bool midway = false;
+        for (std::size_t d = 2; d <= focusBeats && !midway; ++d)
+            midway = n >= d && n + d < count && found[n - d] != 0 && found[n + d] != 0;
+        if (midway && standsAsPause(n, true))
+            mark(n);
     }
     // Pauses the sinus node makes itself (2): a vagal surge lengthens the cycle at once and lets
     // it come back over several beats, so that the node beats slower after its pauses than before
@@ -506,10 +528,14 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     std::vector<std::size_t> group;
     std::int64_t before = 0, after = 0;
     const auto close = [&] {
-        const bool focus = group.size() >= VrsFocusPauses
+        if (group.empty())
+            return;
+        // A group the list's end may cut may go on beyond it.
+        const bool cut = edge[group.front()] != 0 || edge[group.back()] != 0;
+        const bool focus = (group.size() >= VrsFocusPauses || cut)
             && group.back() - group.front() <= static_cast<std::size_t>(VrsFocusBeats) * (group.size() - 1);
-        if ((group.size() == 1 && edge[group.front()] == 0)
-            || (!focus && before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1)))
+        if (!focus
+            && (group.size() == 1 || (before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1))))
             for (std::size_t n : group)
                 out[n] = out[n] == 1 ? 2 : out[n];
         group.clear();

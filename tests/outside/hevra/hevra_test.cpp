@@ -717,6 +717,32 @@ TEST(HevraNnRule, ARunOfPausesEveryFewBeatsIsAFocusWhateverTheCycleDoesAfterIt)
     }
 }
 
+// Premature P waves a quarter of the cycle early, not conducted, every third or fourth beat: the
+// breath's fast phase leaves some of their pauses less than a fifth above the wave through the
+// intervals about them. Midway between two pauses of the focus such a pause is still the
+// focus's, and the sinus cycles between them stay.
+TEST(HevraNnRule, APauseMidwayBetweenTwoOfAFocusNeedsLessToStandOut)
+{
+    struct Case
+    {
+        std::size_t Every;
+        double CycleMs, SwingMs;
+    };
+    for (const Case& c : { Case { 3, 600, 30 }, Case { 3, 700, 45 }, Case { 4, 600, 45 }, Case { 4, 700, 30 } }) {
+        SCOPED_TRACE(testing::Message() << "every " << c.Every << ", " << c.CycleMs << " ms, swing " << c.SwingMs);
+        std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, { 3.8, 4.4, 3.3, 4.9 });
+        intervals.front() = -1;
+        std::vector<bool> pause(intervals.size(), false);
+        for (std::size_t n = c.Every; n < intervals.size(); n += c.Every) {
+            pause[n] = true;
+            intervals[n] += static_cast<std::int32_t>(std::lround(0.25 * intervals[n - 1]));
+        }
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+        for (std::size_t n = 1; n < intervals.size(); ++n)
+            EXPECT_EQ(kept[n], !pause[n]) << "interval " << n << ": " << intervals[n];
+    }
+}
+
 // The first pause of a focus's run a few intervals before a stretch asked alone ends, or its last
 // pause a few after the stretch starts: the focus's other pauses lie beyond, and the pause is not
 // known to be alone. A stretch that goes on for more than a focus's few beats shows them.
