@@ -743,25 +743,36 @@ TEST(HevraNnRule, APauseMidwayBetweenTwoOfAFocusNeedsLessToStandOut)
     }
 }
 
-// The first pause of a focus's run a few intervals before a stretch asked alone ends, or its last
-// pause a few after the stretch starts: the focus's other pauses lie beyond, and the pause is not
-// known to be alone. A stretch that goes on for more than a focus's few beats shows them.
-TEST(HevraNnRule, APauseNearTheEndOfAListIsNotKnownToBeAlone)
+// The first pauses of a focus's run a few intervals before a stretch asked alone ends, or its last
+// ones a few after the stretch starts: the focus's other pauses lie beyond, and one pause, or two
+// or three every few beats, are not known to be alone or the node's, though the node beats a
+// tenth slower from the run on. A stretch that goes on for more than a focus's few beats shows the
+// rest.
+TEST(HevraNnRule, PausesNearTheEndOfAListAreNotKnownToBeAlone)
 {
     std::vector<std::int32_t> day = BreathingRhythm(120, 750, 25, { 3.8, 4.4, 3.3, 4.9 });
     const std::size_t first = 60;
+    for (std::size_t n = first + 1; n < day.size(); ++n)
+        day[n] = static_cast<std::int32_t>(std::lround(day[n] * 1.1));
     for (std::size_t n = first; n < day.size(); n += 4)
         day[n] += static_cast<std::int32_t>(std::lround(0.4 * day[n - 1]));
-    for (std::size_t beyond = 1; beyond <= 5; ++beyond) {
-        SCOPED_TRACE(beyond);
-        // The run starts `beyond` intervals before the stretch ends.
-        std::vector<std::int32_t> before(day.begin(), day.begin() + static_cast<std::ptrdiff_t>(first + beyond));
-        before.front() = -1;
-        EXPECT_FALSE(hevra::SinusIntervals(before)[first]);
-        // Read backwards, the run ends `beyond` intervals after the stretch starts.
-        std::vector<std::int32_t> after(before.rbegin(), before.rend() - 1);
-        after.insert(after.begin(), -1);
-        EXPECT_FALSE(hevra::SinusIntervals(after)[beyond]);
+    for (std::size_t shown = 1; shown <= 3; ++shown) {
+        for (std::size_t beyond = 1; beyond <= 5; ++beyond) {
+            SCOPED_TRACE(testing::Message() << shown << " pauses, the last " << beyond << " from the end");
+            const std::size_t last = first + 4 * (shown - 1);
+            // The run starts before the stretch ends.
+            std::vector<std::int32_t> before(day.begin(), day.begin() + static_cast<std::ptrdiff_t>(last + beyond));
+            before.front() = -1;
+            const std::vector<bool> kept = hevra::SinusIntervals(before);
+            // Read backwards, the run ends after the stretch starts.
+            std::vector<std::int32_t> after(before.rbegin(), before.rend() - 1);
+            after.insert(after.begin(), -1);
+            const std::vector<bool> keptAfter = hevra::SinusIntervals(after);
+            for (std::size_t n = first; n <= last; n += 4) {
+                EXPECT_FALSE(kept[n]) << "pause " << n;
+                EXPECT_FALSE(keptAfter[before.size() - n]) << "pause " << n << " read backwards";
+            }
+        }
     }
 }
 
