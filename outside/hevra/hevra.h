@@ -246,9 +246,9 @@ inline constexpr std::int32_t VrsPauseChain = 32;
 // alone, a loss of signal) within VrsFocusBeats intervals of it is not known to be alone: the
 // focus's next pause may lie beyond.
 inline constexpr std::int32_t VrsFocusBeats = 5;
-// Midway between two pauses of one focus (BreathlessPauses), an interval longer by 1 / this than
-// the wave and the cycle about it is one of the focus's pauses: the breath swings a cycle by less
-// from one beat to the next, and at that very place.
+// Between two pauses of one focus, each within VrsFocusBeats intervals (BreathlessPauses), an
+// interval longer by 1 / this than the wave and the cycle about it is one of the focus's pauses:
+// the breath seldom swings a cycle that much from one beat to the next, and at that very place.
 inline constexpr std::int32_t VrsPauseInRhythmDivisor = 8;
 inline constexpr std::size_t VrsFocusPauses = 4;
 // Whole ratios of one short cycle (WholeRatioStretches): intervals within 1 / this of the short

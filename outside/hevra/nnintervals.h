@@ -379,7 +379,7 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals, std
 // where a marked swing turns at four beats a breath; an interval longer than that by a fifth
 // (VrsPauseDivisor) and longer than both beside it is a pause within the rhythm: a premature P
 // wave not conducted (its coupling and one cycle, 1.3 to 1.6 cycles), a beat not conducted, a beat
-// missed; midway between two such pauses of one focus, by an eighth (VrsPauseInRhythmDivisor).
+// missed; between two such pauses of one focus, by an eighth (VrsPauseInRhythmDivisor).
 // Its interval is no sinus cycle, but the sinus node runs on across it. A neighbour two
 // away that is itself such a pause is replaced by the one beside the interval. A pause no breath
 // makes is one event within the rhythm, not a zigzag of it: the rhythm is read across it. The
@@ -416,7 +416,7 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         }
         return taken == 3;
     };
-    // Whether the interval at `n` stands out as a pause; `inRhythm`: it lies midway between two
+    // Whether the interval at `n` stands out as a pause; `inRhythm`: it lies between two
     // pauses of a focus, where less above the wave and the cycle will do.
     const auto standsAsPause = [&](std::size_t n, bool inRhythm) {
         // Where the list ends within two intervals on one side (its start or end, a loss of
@@ -483,17 +483,19 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     for (std::size_t n = 1; n < count; ++n)
         if (standsAsPause(n, false))
             mark(n);
-    // A focus that fires every few beats puts its pauses at one spacing; midway between two of
-    // them the breath's fast phase may leave a pause of the same focus less above the wave.
+    // A focus fires again within a few beats; between two of its pauses, each that near, the
+    // breath's fast phase may leave a pause of the same focus less above the wave.
     const std::vector<std::uint8_t> found = out;
     const auto focusBeats = static_cast<std::size_t>(VrsFocusBeats);
     for (std::size_t n = 2; n < count; ++n) {
         if (found[n] != 0)
             continue;
-        bool midway = false;
-        for (std::size_t d = 2; d <= focusBeats && !midway; ++d)
-            midway = n >= d && n + d < count && found[n - d] != 0 && found[n + d] != 0;
-        if (midway && standsAsPause(n, true))
+        bool earlier = false, later = false;
+        for (std::size_t d = 2; d <= focusBeats; ++d) {
+            earlier = earlier || (n >= d && found[n - d] != 0);
+            later = later || (n + d < count && found[n + d] != 0);
+        }
+        if (earlier && later && standsAsPause(n, true))
             mark(n);
     }
     // Pauses the sinus node makes itself (2): a vagal surge lengthens the cycle at once and lets

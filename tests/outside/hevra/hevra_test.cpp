@@ -717,29 +717,42 @@ TEST(HevraNnRule, ARunOfPausesEveryFewBeatsIsAFocusWhateverTheCycleDoesAfterIt)
     }
 }
 
-// Premature P waves a quarter of the cycle early, not conducted, every third or fourth beat: the
-// breath's fast phase leaves some of their pauses less than a fifth above the wave through the
-// intervals about them. Midway between two pauses of the focus such a pause is still the
-// focus's, and the sinus cycles between them stay.
-TEST(HevraNnRule, APauseMidwayBetweenTwoOfAFocusNeedsLessToStandOut)
+// Premature P waves a quarter of the cycle early, not conducted, every third or fourth beat or
+// every third to fifth at random: the breath's fast phase leaves some of their pauses less than
+// a fifth above the wave through the intervals about them. Between two pauses of the focus, each
+// a few beats away, such a pause is still the focus's, and the sinus cycles between them stay. At
+// random a few are still left in (at most one in fifty).
+TEST(HevraNnRule, APauseBetweenTwoOfAFocusNeedsLessToStandOut)
 {
     struct Case
     {
-        std::size_t Every;
+        std::size_t Every; // 0: every third to fifth beat at random
         double CycleMs, SwingMs;
     };
-    for (const Case& c : { Case { 3, 600, 30 }, Case { 3, 700, 45 }, Case { 4, 600, 45 }, Case { 4, 700, 30 } }) {
+    for (const Case& c : { Case { 3, 600, 30 }, Case { 3, 700, 45 }, Case { 4, 600, 45 }, Case { 4, 700, 30 },
+             Case { 0, 600, 30 }, Case { 0, 600, 45 }, Case { 0, 900, 30 } }) {
         SCOPED_TRACE(testing::Message() << "every " << c.Every << ", " << c.CycleMs << " ms, swing " << c.SwingMs);
         std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, { 3.8, 4.4, 3.3, 4.9 });
         intervals.front() = -1;
         std::vector<bool> pause(intervals.size(), false);
-        for (std::size_t n = c.Every; n < intervals.size(); n += c.Every) {
+        std::uint32_t draw = 2024;
+        for (std::size_t n = c.Every > 0 ? c.Every : 5; n < intervals.size();) {
             pause[n] = true;
             intervals[n] += static_cast<std::int32_t>(std::lround(0.25 * intervals[n - 1]));
+            draw = draw * 1103515245u + 12345u;
+            n += c.Every > 0 ? c.Every : 3 + (draw >> 16) % 3;
         }
         const std::vector<bool> kept = hevra::SinusIntervals(intervals);
-        for (std::size_t n = 1; n < intervals.size(); ++n)
-            EXPECT_EQ(kept[n], !pause[n]) << "interval " << n << ": " << intervals[n];
+        std::size_t pauses = 0, pausesKept = 0;
+        for (std::size_t n = 1; n < intervals.size(); ++n) {
+            if (!pause[n])
+                EXPECT_TRUE(kept[n]) << "interval " << n << ": " << intervals[n];
+            else if (c.Every > 0)
+                EXPECT_FALSE(kept[n]) << "pause " << n << ": " << intervals[n];
+            pauses += pause[n] ? 1 : 0;
+            pausesKept += pause[n] && kept[n] ? 1 : 0;
+        }
+        EXPECT_LE(pausesKept * 50, pauses);
     }
 }
 
