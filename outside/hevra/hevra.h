@@ -242,15 +242,16 @@ inline constexpr std::int32_t VrsPauseChain = 32;
 // waves) has its next pause within VrsFocusBeats intervals. A group of VrsFocusPauses pauses or
 // more that come that often on the average is a focus's, whatever the cycle does across it: a vagal
 // surge pauses the node once or twice, not beat after beat for a minute, and over a long run the
-// cycle drifts further than a vagal slowing moves it. And a pause whose list ends (a stretch asked
-// alone, a loss of signal) within VrsFocusBeats intervals of it is not known to be alone: the
-// focus's next pause may lie beyond.
+// cycle drifts further than a vagal slowing moves it. And pauses whose list ends (a stretch asked
+// alone, a loss of signal) within VrsFocusBeats intervals of them are judged as going on: one is
+// not known to be alone, and a few that come that often are a focus's, whose next pause may lie
+// beyond.
 inline constexpr std::int32_t VrsFocusBeats = 5;
+inline constexpr std::size_t VrsFocusPauses = 4;
 // Between two pauses of one focus, each within VrsFocusBeats intervals (BreathlessPauses), an
 // interval longer by 1 / this than the wave and the cycle about it is one of the focus's pauses:
 // the breath seldom swings a cycle that much from one beat to the next, and at that very place.
 inline constexpr std::int32_t VrsPauseInRhythmDivisor = 8;
-inline constexpr std::size_t VrsFocusPauses = 4;
 // Whole ratios of one short cycle (WholeRatioStretches): intervals within 1 / this of the short
 // cycle or of twice it, the short ones on both sides of a doubled one within 1 / this of each
 // other; doubled intervals that lie VrsWholeRatioReach intervals apart or nearer join, and a

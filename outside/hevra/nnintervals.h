@@ -508,8 +508,8 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     // the VrsPauseSide before them, all added up (other pauses among them passed over). Not a
     // group of VrsFocusPauses or more that come every VrsFocusBeats intervals or sooner on the
     // average, though: added up, such sides are the cycle before the group's first pause and
-    // after its last, which drifts over the run. And a pause is alone only where the list goes on
-    // for VrsFocusBeats intervals on both sides of it.
+    // after its last, which drifts over the run. And a group whose list ends within VrsFocusBeats
+    // intervals of its first or last pause is judged as going on beyond.
     const auto side = static_cast<std::size_t>(VrsPauseSide);
     const auto chain = static_cast<std::size_t>(VrsPauseChain);
     // The sum of the `side` intervals from `n` on in direction `step` that are no pause, 0 where
