@@ -208,13 +208,15 @@ inline bool KeepsBreathing(std::span<const std::int32_t> intervals, std::size_t 
 // arrhythmia shortens the cycle as much, and a sinus beat's wave reads low at times; a beat that
 // comes on time, or a little early, is taken for a sinus beat whatever its wave. Where the
 // interval before is no normal-to-normal one (the margin after an episode, an event, a beat of
-// another class), the next must be longer than the beat's own by a tenth; where the beat's own is
-// none, the next is left out when it is longer by a tenth than the one after it (the pause). The
-// first sinus cycle there is still unknown, and the pause after an atrial premature beat is no
-// start to learn it from. In a breathing rhythm (BreathFit) a beat whose interval and the next
-// keep the rhythm is its fast phase, not a premature beat: there the P wave comes on the T wave
-// before it and reads low.
-inline void LeaveOutForeignBeats(std::vector<std::int32_t>& intervals, std::span<const std::uint8_t> foreign)
+// another class, a pause the sinus node runs on across: `across` tells those), the next must be
+// longer than the beat's own by a tenth; where the beat's own is none, the next is left out when
+// it is longer by a tenth than the one after it (the pause). The first sinus cycle there is still
+// unknown, and a pause is no cycle to come sooner than: after a P wave not conducted the node
+// beats on at the cycle it left, the breath's fast phase shortening it. In a breathing rhythm
+// (BreathFit) a beat whose interval and the next keep the rhythm is its fast phase, not a
+// premature beat: there the P wave comes on the T wave before it and reads low.
+inline void LeaveOutForeignBeats(std::vector<std::int32_t>& intervals, std::span<const std::uint8_t> foreign,
+    std::span<const std::uint8_t> across = {})
 {
     // The rhythm is read from the intervals as they came: one beat left out does not hide it from
     // the next.
@@ -231,7 +233,8 @@ inline void LeaveOutForeignBeats(std::vector<std::int32_t>& intervals, std::span
             ++n;
             continue;
         }
-        const std::int64_t before = intervals[n - 1] > 0 ? intervals[n - 1] : after;
+        const bool cycleBefore = intervals[n - 1] > 0 && !(n - 1 < across.size() && across[n - 1] != 0);
+        const std::int64_t before = cycleBefore ? intervals[n - 1] : after;
         if (foreign[n] == 0 || before <= 0 || x <= 0 || after <= x || !sooner(x, before) || KeepsBreathing(given, n))
             continue;
         intervals[n] = 0;
@@ -660,7 +663,7 @@ inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std
     }
     LeaveOutIrregularStretches(intervals, beside, acrossPauses);
     // An early beat is told by the longer interval after it, pause or not.
-    LeaveOutForeignBeats(intervals, foreign);
+    LeaveOutForeignBeats(intervals, foreign, acrossPauses);
     for (std::size_t n = 0; n < intervals.size(); ++n)
         if (pauses[n] == 1 && intervals[n] > 0)
             intervals[n] = 0;

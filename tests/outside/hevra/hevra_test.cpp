@@ -652,6 +652,39 @@ TEST(HevraNnRule, PausesOfPrematurePWavesNotConductedAreNoSinusCycles)
     }
 }
 
+// After a P wave not conducted the node beats on at the cycle it left, and the breath's fast
+// phase may bring the next beat's P wave onto the T wave, where it reads low. Such a beat is no
+// earlier than the cycle, only than the pause: it and the interval after it stay. An atrial
+// premature beat there, a quarter early with the longer interval after it, is still left out.
+TEST(HevraNnRule, ABeatAfterAPauseIsNotEarlyForBeingShorterThanThePause)
+{
+    for (const bool premature : { false, true }) {
+        SCOPED_TRACE(premature ? "a premature beat after each pause" : "a sinus beat whose wave reads low");
+        std::vector<std::int32_t> intervals = BreathingRhythm(300, 620, 45, { 3.8, 4.4, 3.3, 4.9 });
+        intervals.front() = -1;
+        std::vector<std::uint8_t> foreign(intervals.size(), 0);
+        std::vector<std::size_t> pauses;
+        for (std::size_t n = 5; n + 2 < intervals.size(); n += 5) {
+            intervals[n] += static_cast<std::int32_t>(std::lround(0.4 * intervals[n - 1]));
+            if (premature) {
+                const std::int32_t early = intervals[n + 1] / 4;
+                intervals[n + 1] -= early;
+                intervals[n + 2] += early;
+            }
+            foreign[n + 1] = 1;
+            pauses.push_back(n);
+        }
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals, foreign);
+        int wrong = 0;
+        for (std::size_t n : pauses) {
+            EXPECT_FALSE(kept[n]) << "pause " << n;
+            wrong += kept[n + 1] == premature ? 1 : 0;
+            wrong += kept[n + 2] == premature ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0) << "of " << pauses.size() << " pauses";
+    }
+}
+
 // The HRV page asks the library for each five minutes alone, so that a stretch may start or end
 // on a pause, or one or two intervals before it, with no beats beyond; and a beat of another
 // kind may lie two intervals from a pause. The steady rhythm on the other side, or the interval
