@@ -231,13 +231,18 @@ inline constexpr std::int32_t VrsPauseSharpCycleDivisor = 8;
 // from beat to beat, fibrillation more.
 inline constexpr std::int32_t VrsPauseSteadyDivisor = 8;
 // Pauses the sinus node makes (BreathlessPauses): those VrsPauseChain intervals apart or nearer
-// form a group, kept when it holds one pause alone or when the VrsPauseSide intervals after its
-// pauses, added up, are longer by 1 / VrsPauseStepDivisor or more than those before them. A vagal
+// form a group, kept when the VrsPauseSide intervals after its pauses, added up, are longer by
+// 1 / VrsPauseStepDivisor or more than those before them (a pause alone, too, when it lies within
+// the swing of the rhythm around it: VrsPauseEnvelope, VrsPauseSwings). A vagal
 // surge slows the node by a tenth and more for some beats; across the pauses of a premature P wave
 // from one focus, which come again within a few beats, the breath moves the cycle either way.
 inline constexpr std::int32_t VrsPauseSide = 3;
 inline constexpr std::int32_t VrsPauseStepDivisor = 24;
 inline constexpr std::int32_t VrsPauseChain = 32;
+// A pause alone is the node's when it slows after it, or when it rises above the rhythm of the
+// VrsPauseEnvelope intervals on either side by no more than VrsPauseSwings times their spread.
+inline constexpr std::int32_t VrsPauseEnvelope = 8;
+inline constexpr std::int64_t VrsPauseSwings = 2;
 // A focus that fires every second to fifth beat (a bigeminy to a quinquigeminy of premature P
 // waves) has its next pause within VrsFocusBeats intervals. A group of VrsFocusPauses pauses or
 // more that come that often on the average is a focus's, whatever the cycle does across it: a vagal

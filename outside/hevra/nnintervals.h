@@ -505,10 +505,11 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     // it come back over several beats, so that the node beats slower after its pauses than before
     // them, whereas the node that a premature P wave reset runs on at the cycle it left, the
     // breath moving it either way, and a focus that fires once fires again within a few beats.
-    // The pauses VrsPauseChain intervals apart or nearer form a group: one alone tells no focus
-    // from the node, and the series keeps what it cannot tell; a group is the node's when the
+    // The pauses VrsPauseChain intervals apart or nearer form a group, the node's when the
     // VrsPauseSide intervals after its pauses are longer by 1 / VrsPauseStepDivisor or more than
-    // the VrsPauseSide before them, all added up (other pauses among them passed over). Not a
+    // the VrsPauseSide before them, all added up (other pauses among them passed over). A pause
+    // alone is the node's too when the rhythm around it swings so far (withinSwing): there one
+    // pause tells no focus from the node, and the series keeps what it cannot tell. Not a
     // group of VrsFocusPauses or more that come every VrsFocusBeats intervals or sooner on the
     // average, though: added up, such sides are the cycle before the group's first pause and
     // after its last, which drifts over the run. And a group whose list ends within VrsFocusBeats
@@ -530,6 +531,24 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         }
         return taken == side ? total : 0;
     };
+    // Whether the pause at `n` rises above the highest of the VrsPauseEnvelope intervals on either
+    // side (other pauses left out) by VrsPauseSwings times their spread or less: the node that
+    // swings so far beat to beat may pause so far once; a rhythm that steady does not, and the
+    // node that runs on after it at the cycle it left was reset by a P wave not conducted. Too
+    // few intervals known tell nothing.
+    const auto withinSwing = [&](std::size_t n) {
+        std::int64_t highest = 0, lowest = 0;
+        std::size_t known = 0;
+        const auto reach = static_cast<std::size_t>(VrsPauseEnvelope);
+        for (std::size_t m = n - std::min(n, reach); m <= n + reach && m < count; ++m) {
+            if (m == n || at(m) <= 0 || out[m] != 0)
+                continue;
+            highest = known == 0 ? at(m) : std::max(highest, at(m));
+            lowest = known == 0 ? at(m) : std::min(lowest, at(m));
+            ++known;
+        }
+        return known < reach || at(n) - highest <= (highest - lowest) * VrsPauseSwings;
+    };
     std::vector<std::size_t> group;
     std::int64_t before = 0, after = 0;
     const auto close = [&] {
@@ -539,8 +558,8 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         const bool cut = edge[group.front()] != 0 || edge[group.back()] != 0;
         const bool focus = (group.size() >= VrsFocusPauses || cut)
             && group.back() - group.front() <= static_cast<std::size_t>(VrsFocusBeats) * (group.size() - 1);
-        if (!focus
-            && (group.size() == 1 || (before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1))))
+        const bool slows = before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1);
+        if (!focus && (slows || (group.size() == 1 && withinSwing(group.front()))))
             for (std::size_t n : group)
                 out[n] = out[n] == 1 ? 2 : out[n];
         group.clear();

@@ -831,7 +831,7 @@ TEST(HevraNnRule, APauseBesideOnesTheRhythmAnalysisMarkedIsNotAlone)
 {
     for (const double slowing : { 0.0, 0.15 }) {
         SCOPED_TRACE(slowing);
-        std::vector<std::int32_t> intervals = BreathingRhythm(300, 800, 25, { 3.8, 4.4, 3.3, 4.9 });
+        std::vector<std::int32_t> intervals = BreathingRhythm(300, 800, 60, { 3.8, 4.4, 3.3, 4.9 });
         intervals.front() = -1;
         std::vector<std::uint8_t> paused(intervals.size(), 0);
         std::vector<std::size_t> shorter;
@@ -841,10 +841,15 @@ TEST(HevraNnRule, APauseBesideOnesTheRhythmAnalysisMarkedIsNotAlone)
                 intervals[n] = 0;
                 continue;
             }
-            shorter.push_back(n);
-            intervals[n] += static_cast<std::int32_t>(std::lround(0.35 * intervals[n - 1]));
+            // In the breath's fast phase, so that the pause does not rise above the swing of the
+            // rhythm around it by more than a node that swings so far may pause.
+            std::size_t m = n;
+            for (const std::size_t k : { n - 1, n + 1 })
+                m = intervals[k] < intervals[m] ? k : m;
+            shorter.push_back(m);
+            intervals[m] += static_cast<std::int32_t>(std::lround(0.3 * intervals[m - 1]));
             for (std::size_t k = 1; k <= 3; ++k)
-                intervals[n + k] = static_cast<std::int32_t>(std::lround(intervals[n + k] * (1 + slowing)));
+                intervals[m + k] = static_cast<std::int32_t>(std::lround(intervals[m + k] * (1 + slowing)));
         }
         ASSERT_GT(shorter.size(), 5u);
         const std::vector<bool> alone = hevra::SinusIntervals(intervals);
@@ -920,19 +925,24 @@ TEST(HevraNnRule, FlutterConductedInWholeRatiosOfOneCycleIsNoSinusRhythm)
 // tenth or more slower for some beats after it, coming back to its rate over about ten beats;
 // the next surge 8 to 45 beats later. Above both neighbours like the pause of a premature P wave
 // not conducted, but the node does not run on at the cycle it left: every interval, the pauses
-// too, is an NN interval. So is a pause after which the node runs on at its cycle when no other
-// comes within half a minute of beats: one pause tells no focus from the node.
-TEST(HevraNnRule, ASinusPauseAloneStaysInTheSeries)
+// too, is an NN interval. So is a pause alone, after which the node runs on at its cycle, in a
+// rhythm that swings so far that it rises above the swing by less than twice the swing's spread:
+// one pause there tells no focus from the node. Far above a steady rhythm, the node running on at
+// the cycle it left, a pause alone is a P wave not conducted: it is left out, and only it.
+TEST(HevraNnRule, APauseTheNodeMakesStaysInTheSeries)
 {
     struct Case
     {
         double CycleMs, SwingMs, Pause, Slowing;
         std::size_t Every; // intervals from one pause to the next
+        bool Kept;
     };
-    for (const Case& c :
-        { Case { 900, 25, 1.3, 0.12, 20 }, Case { 1050, 40, 1.45, 0.1, 45 }, Case { 650, 15, 1.35, 0.16, 30 },
-            Case { 800, 30, 1.25, 0.2, 16 }, Case { 1000, 35, 1.4, 0.12, 8 }, Case { 900, 25, 1.35, 0, 45 } }) {
-        SCOPED_TRACE(testing::Message() << c.CycleMs << " ms, pause " << c.Pause << ", every " << c.Every);
+    for (const Case& c : { Case { 900, 25, 1.3, 0.12, 20, true }, Case { 1050, 40, 1.45, 0.1, 45, true },
+             Case { 650, 15, 1.35, 0.16, 30, true }, Case { 800, 30, 1.25, 0.2, 16, true },
+             Case { 1000, 35, 1.4, 0.12, 8, true }, Case { 700, 60, 1.25, 0, 45, true },
+             Case { 900, 25, 1.35, 0, 45, false }, Case { 650, 15, 1.3, 0, 60, false } }) {
+        SCOPED_TRACE(testing::Message() << c.CycleMs << " ms, swing " << c.SwingMs << ", pause " << c.Pause
+                                        << ", slowing " << c.Slowing << ", every " << c.Every);
         std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, { 3.6, 4.3, 3.1, 4.8 });
         intervals.front() = -1;
         std::vector<std::size_t> pauses;
@@ -945,9 +955,10 @@ TEST(HevraNnRule, ASinusPauseAloneStaysInTheSeries)
         }
         const std::vector<bool> kept = hevra::SinusIntervals(intervals);
         for (std::size_t n : pauses)
-            EXPECT_TRUE(kept[n]) << "pause " << n << ": " << intervals[n - 1] << " " << intervals[n] << " "
-                                 << intervals[n + 1];
-        EXPECT_EQ(std::count(kept.begin() + 1, kept.end(), true), static_cast<std::ptrdiff_t>(intervals.size() - 1));
+            EXPECT_EQ(kept[n], c.Kept) << "pause " << n << ": " << intervals[n - 1] << " " << intervals[n] << " "
+                                       << intervals[n + 1];
+        EXPECT_EQ(std::count(kept.begin() + 1, kept.end(), true),
+            static_cast<std::ptrdiff_t>(intervals.size() - 1 - (c.Kept ? 0 : pauses.size())));
     }
 }
 
