@@ -487,18 +487,32 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         if (standsAsPause(n, false))
             mark(n);
     // A focus fires again within a few beats; between two of its pauses, each that near, the
-    // breath's fast phase may leave a pause of the same focus less above the wave.
+    // breath's fast phase may leave a pause of the same focus less above the wave, and so two
+    // such pauses in a row, each between a pause found above and the other.
     const std::vector<std::uint8_t> found = out;
     const auto focusBeats = static_cast<std::size_t>(VrsFocusBeats);
-    for (std::size_t n = 2; n < count; ++n) {
-        if (found[n] != 0)
-            continue;
-        bool earlier = false, later = false;
+    std::vector<std::uint8_t> candidate(count, 0);
+    for (std::size_t n = 2; n < count; ++n)
+        candidate[n] = found[n] == 0 && standsAsPause(n, true) ? 1 : 0;
+    // Whether a pause found above lies 2 to VrsFocusBeats intervals from `n` in direction `step`.
+    const auto foundNear = [&](std::size_t n, int step) {
         for (std::size_t d = 2; d <= focusBeats; ++d) {
-            earlier = earlier || (n >= d && found[n - d] != 0);
-            later = later || (n + d < count && found[n + d] != 0);
+            const std::size_t m = step < 0 ? (n >= d ? n - d : count) : n + d;
+            if (m < count && found[m] != 0)
+                return true;
         }
-        if (earlier && later && standsAsPause(n, true))
+        return false;
+    };
+    for (std::size_t n = 2; n < count; ++n) {
+        if (candidate[n] == 0)
+            continue;
+        const bool before = foundNear(n, -1), after = foundNear(n, 1);
+        bool pairBefore = false, pairAfter = false; // the other of two, the found one beyond it
+        for (std::size_t d = 2; d <= focusBeats; ++d) {
+            pairBefore = pairBefore || (n >= d && candidate[n - d] != 0 && foundNear(n - d, -1));
+            pairAfter = pairAfter || (n + d < count && candidate[n + d] != 0 && foundNear(n + d, 1));
+        }
+        if ((before && after) || (before && pairAfter) || (pairBefore && after))
             mark(n);
     }
     // Pauses the sinus node makes itself (2): a vagal surge lengthens the cycle at once and lets

@@ -750,11 +750,12 @@ TEST(HevraNnRule, ARunOfPausesEveryFewBeatsIsAFocusWhateverTheCycleDoesAfterIt)
     }
 }
 
-// Premature P waves a quarter of the cycle early, not conducted, every third or fourth beat or
+// Premature P waves a quarter of the cycle early, not conducted, every third to fifth beat or
 // every third to fifth at random: the breath's fast phase leaves some of their pauses less than
-// a fifth above the wave through the intervals about them. Between two pauses of the focus, each
-// a few beats away, such a pause is still the focus's, and the sinus cycles between them stay. At
-// random a few are still left in (at most one in fifty).
+// a fifth above the wave through the intervals about them, at times two in a row. Between two
+// pauses of the focus, each a few beats away, such a pause is still the focus's, and so are two
+// in a row between two; the sinus cycles between them stay. At random a few are still left in (at
+// most one in fifty).
 TEST(HevraNnRule, APauseBetweenTwoOfAFocusNeedsLessToStandOut)
 {
     struct Case
@@ -763,7 +764,8 @@ TEST(HevraNnRule, APauseBetweenTwoOfAFocusNeedsLessToStandOut)
         double CycleMs, SwingMs;
     };
     for (const Case& c : { Case { 3, 600, 30 }, Case { 3, 700, 45 }, Case { 4, 600, 45 }, Case { 4, 700, 30 },
-             Case { 0, 600, 30 }, Case { 0, 600, 45 }, Case { 0, 900, 30 } }) {
+             Case { 4, 750, 45 }, Case { 5, 600, 30 }, Case { 5, 900, 45 }, Case { 0, 600, 30 }, Case { 0, 600, 45 },
+             Case { 0, 900, 30 } }) {
         SCOPED_TRACE(testing::Message() << "every " << c.Every << ", " << c.CycleMs << " ms, swing " << c.SwingMs);
         std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, { 3.8, 4.4, 3.3, 4.9 });
         intervals.front() = -1;
