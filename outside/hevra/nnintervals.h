@@ -491,9 +491,15 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     // such pauses in a row, each between a pause found above and the other.
     const std::vector<std::uint8_t> found = out;
     const auto focusBeats = static_cast<std::size_t>(VrsFocusBeats);
+    // Only where a pause found above lies within two of a focus's spans is a candidate of use.
+    std::vector<std::size_t> foundUpTo(count + 1, 0);
+    for (std::size_t n = 0; n < count; ++n)
+        foundUpTo[n + 1] = foundUpTo[n] + (found[n] != 0 ? 1 : 0);
     std::vector<std::uint8_t> candidate(count, 0);
-    for (std::size_t n = 2; n < count; ++n)
-        candidate[n] = found[n] == 0 && standsAsPause(n, true) ? 1 : 0;
+    for (std::size_t n = 2; n < count; ++n) {
+        const std::size_t from = n - std::min(n, 2 * focusBeats), to = std::min(count, n + 2 * focusBeats + 1);
+        candidate[n] = found[n] == 0 && foundUpTo[to] > foundUpTo[from] && standsAsPause(n, true) ? 1 : 0;
+    }
     // Whether a pause found above lies 2 to VrsFocusBeats intervals from `n` in direction `step`.
     const auto foundNear = [&](std::size_t n, int step) {
         for (std::size_t d = 2; d <= focusBeats; ++d) {
