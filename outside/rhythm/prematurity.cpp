@@ -152,14 +152,51 @@ bool abrupt(const std::vector<Beat>& beats, std::size_t i)
         && std::int64_t { beats[i].Rr } * 10 < std::int64_t { before.Rr } * 9;
 }
 
+// A premature P wave that is not conducted resets the sinus node unseen: the interval around it is
+// its coupling and one cycle (1.3-1.6 cycles; a little less where the breath's quick phase shortens
+// the cycle), and the node goes on at its cycle after it. Such a pause is no sinus cycle: learnt,
+// pauses every other beat or so would lengthen the cycle until the sinus beats between them read
+// as early; and the beat after it follows the rhythm from before it, not the pause. An interval a
+// fifth longer than the cycle known and than the interval before it (a breath lengthens the cycle
+// gradually), the next beat coming back at about that cycle (neither slower nor early, with the
+// sinus wave where the waves tell the sinus beats), is such a pause or a beat missed; a sinus node
+// that slows stays slow.
+constexpr std::int64_t PauseLonger = 120; // per cent of the cycle and of the interval before
+bool blockedPause(const std::vector<Beat>& beats, std::size_t i, std::int64_t known, bool nextSinus)
+{
+    if (known <= 0 || i < 2 || i + 1 >= beats.size())
+        return false;
+    const std::int64_t rr = beats[i].Rr;
+    const Beat& before = beats[i - 1];
+    const Beat& next = beats[i + 1];
+    if (rr * 100 < known * PauseLonger
+        || (before.Timed && supraventricular(beats[i - 2].Class) && rr * 100 < before.Rr * PauseLonger))
+        return false;
+    return nextSinus && next.Class == 'N' && next.Measured && next.Rr * 100 <= known * (100 + SamePace)
+        && next.Rr * 100 >= known * ResetShorter;
+}
+
+// The interval a beat's own follows in the sinus rhythm: the one before it, but across such a
+// pause (the beat before it ends one against `cycle`) the one before that pause, which the node
+// ran on from; 0 when there is none to follow.
+std::int64_t followedInterval(const std::vector<Beat>& beats, std::size_t i, std::int64_t cycle)
+{
+    const Beat& before = beats[i - 1];
+    if (!before.Timed)
+        return 0;
+    if (i >= 3 && before.Class == 'N' && beats[i - 2].Class == 'N' && beats[i - 2].Timed
+        && blockedPause(beats, i - 1, cycle, true))
+        return beats[i - 2].Rr;
+    return before.Rr;
+}
+
 // A beat of the sinus wave whose interval follows the one before it gradually (a breathing sinus
 // arrhythmia's quick phase) is the sinus node's own, however short against the cycle; one that
 // breaks the rhythm at once may still be an atrial beat from near the node.
-bool sinusOwn(const std::vector<Beat>& beats, std::size_t i, Atrial atrial)
+bool sinusOwn(const std::vector<Beat>& beats, std::size_t i, Atrial atrial, std::int64_t cycle = 0)
 {
-    const Beat& before = beats[i - 1];
-    return atrial == Atrial::Sinus && before.Timed
-        && std::int64_t { beats[i].Rr } * 100 >= std::int64_t { before.Rr } * GradualShorter;
+    const std::int64_t followed = followedInterval(beats, i, cycle);
+    return atrial == Atrial::Sinus && followed > 0 && std::int64_t { beats[i].Rr } * 100 >= followed * GradualShorter;
 }
 
 // A beat of the sinus wave ends a run of early beats from `first` when it comes a tenth later than
@@ -182,11 +219,11 @@ bool sinusPace(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle
 {
     if (atrial != Atrial::Unknown || i + 1 >= beats.size())
         return false;
-    const Beat& before = beats[i - 1];
     const Beat& b = beats[i];
     const Beat& next = beats[i + 1];
     const std::int64_t rr = b.Rr;
-    if (!before.Timed || !next.Timed || next.Class != 'N' || rr * 100 < std::int64_t { before.Rr } * GradualShorter
+    const std::int64_t followed = followedInterval(beats, i, cycle);
+    if (followed <= 0 || !next.Timed || next.Class != 'N' || rr * 100 < followed * GradualShorter
         || rr * 100 <= std::int64_t { cycle } * OwnRunRate)
         return false;
     const auto sinusLike = [](const Beat& x) { return x.AtrialKnown && x.AtrialLikeness >= SinusWaveLikeness; };
@@ -265,7 +302,7 @@ bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, At
     const std::vector<std::uint8_t>& earlier)
 {
     const Beat& b = beats[i];
-    if (b.Class != 'N' || !b.Timed || cycle <= 0 || i < 2 || sinusOwn(beats, i, atrial)
+    if (b.Class != 'N' || !b.Timed || cycle <= 0 || i < 2 || sinusOwn(beats, i, atrial, cycle)
         || sinusPace(beats, i, cycle, atrial))
         return false;
     const Beat& before = beats[i - 1];
@@ -394,7 +431,8 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         const bool taken = told ? sinusWave(b) && (out.Early[i - 1] == 0 || reset) : out.Early[i - 1] == 0;
         if (taken) {
             returnsInRow = sinusWave(beats[i - 1]) ? 0 : returnsInRow + 1;
-            sinus.Add(b.Rr);
+            if (!blockedPause(beats, i, known, !told || (i + 1 < beats.size() && sinusWave(beats[i + 1]))))
+                sinus.Add(b.Rr);
             atrium.Add(b);
             lastSinus = b.Position;
             if (b.QrsWidth > 0)

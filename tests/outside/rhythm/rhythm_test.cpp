@@ -1,6 +1,7 @@
 #include "outside/rhythm/rhythm.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <thread>
 #include <utility>
@@ -1416,6 +1417,60 @@ TEST(RhythmBase, SinglePausesOfBlockedPrematurePWavesAreNoFlutter)
             EXPECT_EQ(kind, RhythmAtrialFlutter);
         else
             EXPECT_NE(kind, RhythmAtrialFlutter);
+    }
+}
+
+// Premature P waves that are not conducted leave pauses of their coupling and one cycle between
+// sinus beats; the node goes on at its cycle after each. Every third beat, or now and then as
+// often as every other beat, they are no sinus cycle: the sinus beats between them, the first
+// after a pause in the breath's quick phase too, are neither premature nor an ectopic rhythm.
+// A conducted atrial extrasystole among them, its wave unlike the sinus one, still is.
+TEST(RhythmEvents, SinusBeatsBetweenPausesOfBlockedPWavesAreNotPremature)
+{
+    for (const int every : { 3, 0 }) {
+        SCOPED_TRACE(testing::Message() << "every " << every);
+        Beats b;
+        Irregular random;
+        std::vector<int> likeness { 95 };
+        const auto sinus = [&](std::int32_t rr) {
+            b.then(rr);
+            likeness.push_back(random.Next(92, 98));
+        };
+        // A breath of about five beats moves the cycle of 190 samples by 48 ms either way.
+        const auto cycleAt = [](std::size_t beat) {
+            return static_cast<std::int32_t>(190 + 12 * std::sin(static_cast<double>(beat) * 2 * M_PI / 5.3));
+        };
+        for (int k = 0; k < 40; ++k)
+            sinus(cycleAt(b.list().size()));
+        std::size_t extrasystole = 0;
+        int since = 0;
+        while (b.list().size() < 640) {
+            const std::int32_t rr = cycleAt(b.list().size());
+            ++since;
+            const bool blocked = every > 0 ? since >= every : random.Next(0, 9) < 4;
+            if (blocked && since >= 2) {
+                since = 0;
+                sinus(rr + rr * random.Next(30, 60) / 100);
+            } else if (extrasystole == 0 && b.list().size() > 400 && since >= 2) {
+                b.then(rr * 6 / 10);
+                likeness.push_back(20);
+                extrasystole = b.list().size() - 1;
+                sinus(rr + rr / 2);
+                since = 0;
+            } else
+                sinus(rr);
+        }
+        for (int k = 0; k < 40; ++k)
+            sinus(cycleAt(b.list().size()));
+        for (std::size_t k = 0; k < b.list().size(); ++k)
+            b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness[k]);
+        const Reports run = analyse(b);
+        EXPECT_TRUE(run.OfType(ViolateSupraventricularCouplet).empty());
+        EXPECT_TRUE(run.OfType(ViolateSupraventricularRun).empty());
+        EXPECT_TRUE(run.OfType(ViolateEctopicRhythm).empty());
+        const std::vector<TViolate> single = run.OfType(ViolateSupraventricularExtrasystole);
+        ASSERT_EQ(single.size(), 1u);
+        EXPECT_EQ(single[0], overBeat(b.list()[extrasystole], ViolateSupraventricularExtrasystole));
     }
 }
 
