@@ -254,7 +254,9 @@ inline constexpr std::int64_t VrsPauseSwings = 2;
 inline constexpr std::int32_t VrsFocusBeats = 5;
 inline constexpr std::size_t VrsFocusPauses = 4;
 // Between two pauses of one focus, each within VrsFocusBeats intervals (BreathlessPauses), an
-// interval longer by 1 / this than the wave and the cycle about it is one of the focus's pauses
+// interval longer by 1 / this than the wave and the cycle about it, and by a tenth than both beside
+// it however they differ (a node slowing or the breath may move the cycle it resumes at by more
+// than the pause's excess), is one of the focus's pauses
 // (two such in a row as well, each with a pause found above on its other side):
 // the breath seldom swings a cycle that much from one beat to the next, and at that very place.
 inline constexpr std::int32_t VrsPauseInRhythmDivisor = 8;

@@ -382,7 +382,8 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals, std
 // where a marked swing turns at four beats a breath; an interval longer than that by a fifth
 // (VrsPauseDivisor) and longer than both beside it is a pause within the rhythm: a premature P
 // wave not conducted (its coupling and one cycle, 1.3 to 1.6 cycles), a beat not conducted, a beat
-// missed; between two such pauses of one focus, by an eighth (VrsPauseInRhythmDivisor).
+// missed; between two such pauses of one focus, by an eighth, and by a tenth above both beside it
+// (VrsPauseInRhythmDivisor).
 // Its interval is no sinus cycle, but the sinus node runs on across it. A neighbour two
 // away that is itself such a pause is replaced by the one beside the interval. A pause no breath
 // makes is one event within the rhythm, not a zigzag of it: the rhythm is read across it. The
@@ -436,8 +437,11 @@ inline std::vector<std::uint8_t> BreathlessPauses(
             return false;
         const std::int64_t x = at(n), a = before ? at(n - 1) : at(n + 1), b = after ? at(n + 1) : a;
         // The cycle on both sides: the two beside it nearer each other than to it (an early beat
-        // beside a longer interval is no cycle to stand out from).
-        if (a <= 0 || b <= 0 || x - std::max(a, b) <= std::abs(a - b))
+        // beside a longer interval is no cycle to stand out from). Between two pauses of a focus
+        // a tenth above both will do: a node slowing or the breath may move the cycle it resumes
+        // at by more than the pause's excess over it.
+        if (a <= 0 || b <= 0 || x - std::max(a, b) <= 0
+            || (x - std::max(a, b) <= std::abs(a - b) && !(inRhythm && x * 10 >= std::max(a, b) * 11)))
             return false;
         const std::int64_t p0 = before && n >= 2 ? at(n - 2) : 0, q0 = after ? at(n + 2) : 0;
         const std::int64_t p = p0 > 0 && !standsOut(n - 2) ? p0 : a;

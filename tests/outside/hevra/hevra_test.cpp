@@ -780,14 +780,36 @@ TEST(HevraNnRule, APauseBetweenTwoOfAFocusNeedsLessToStandOut)
         const std::vector<bool> kept = hevra::SinusIntervals(intervals);
         std::size_t pauses = 0, pausesKept = 0;
         for (std::size_t n = 1; n < intervals.size(); ++n) {
-            if (!pause[n])
+            if (!pause[n]) {
                 EXPECT_TRUE(kept[n]) << "interval " << n << ": " << intervals[n];
-            else if (c.Every > 0)
+            } else if (c.Every > 0) {
                 EXPECT_FALSE(kept[n]) << "pause " << n << ": " << intervals[n];
+            }
             pauses += pause[n] ? 1 : 0;
             pausesKept += pause[n] && kept[n] ? 1 : 0;
         }
         EXPECT_LE(pausesKept * 50, pauses);
+    }
+}
+
+// A focus fires every fifth beat while the sinus node slows from about 600 to 1,000 ms within a
+// minute, the breath swinging the cycle by some 60 ms: the node may resume at a cycle longer than
+// the one before the pause by more than the pause's excess over it (672, 896, 796). Between two
+// pauses of the focus such a pause still stands out; found only every tenth beat, the pauses left
+// no focus to see and the node's slowing passed them for its own.
+TEST(HevraNnRule, APauseOfAFocusStandsOutWhileTheNodeSlows)
+{
+    const std::vector<std::int32_t> ms { 612, 640, 668, 652, 604, 588, 620, 660, 672, 636, 596, 584, 628, 664,
+        660, 620, 588, 600, 648, 676, 580, 656, 688, 608, 568, 616, 680, 652, 584, 584, 668, 712, 840, 636, 720,
+        744, 672, 896, 796, 744, 708, 776, 1080, 740, 788, 868, 792, 1032, 912, 816, 824, 936, 1112, 888, 968, 864,
+        908, 1268, 884, 996, 940, 916, 1348, 924, 1024, 972, 980, 1368, 960, 1072 };
+    std::vector<std::int32_t> intervals { -1 };
+    for (const std::int32_t m : ms)
+        intervals.push_back(m / 4);
+    const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+    for (std::size_t n = 1; n < intervals.size(); ++n) {
+        const bool pause = n >= 33 && (n - 33) % 5 == 0;
+        EXPECT_EQ(kept[n], !pause) << "interval " << n << ": " << ms[n - 1] << " ms";
     }
 }
 
