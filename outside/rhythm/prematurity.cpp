@@ -73,6 +73,9 @@ constexpr std::int64_t LongestReturn = 170;
 // interval a tenth shorter than the sinus interval before it) and goes on at three quarters of the
 // sinus cycle or faster is a tachycardia of its own; a sinus rhythm speeds up gradually.
 constexpr std::size_t OwnRun = 3; // beats
+// Beats with the sinus wave in a row, each following the one before gradually, that end a run
+// (FindPrematurity): the sinus node's rhythm, not the run going on.
+constexpr std::size_t SinusRhythmInRun = 3;
 constexpr std::int32_t OwnRunRate = 75; // mean interval, per cent of the cycle
 
 enum class Atrial
@@ -559,13 +562,12 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         const std::int32_t normalWidth = width.Median(4);
         const std::int32_t noisyWidth = std::max(normalWidth, onTimeInNoise.Median(4));
         std::size_t last = i;
-        std::size_t wide = 0; // beats of the run wider than the sinus beats
+        // Beats in a row at the run's end that carry the sinus wave, each following the one before
+        // it gradually: that many are the sinus node's own rhythm, however quick against the cycle
+        // before (the node speeding up after a pause or a slow stretch), and the run ends before
+        // them.
+        std::size_t sinusInRow = 0;
         while (true) {
-            // Noise widens the outline of a QRS it rides on: a beat in noise is measured against the
-            // beats on time in noise.
-            const std::int32_t reference = beats[last].InNoise ? noisyWidth : normalWidth;
-            if (reference > 0 && beats[last].QrsWidth > reference + WiderQrs)
-                ++wide;
             if (last + 1 >= n || beats[last + 1].Class != 'N' || !beats[last + 1].Timed
                 || !TellsPrematureBeats(kinds[last + 1])
                 || std::int64_t { beats[last + 1].Rr } * 10 >= std::int64_t { cycle } * 9
@@ -573,10 +575,24 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
                 || prematureAfterRun(beats, i, last, cycle) || sinusReturns(beats[last + 1])
                 || onSinusSchedule(beats, last + 1, cycle))
                 break;
+            const Atrial next = atrium.Judge(beats[last], beats[last + 1]);
+            sinusInRow = next == Atrial::Sinus && sinusOwn(beats, last + 1, next) ? sinusInRow + 1 : 0;
+            if (sinusInRow == SinusRhythmInRun) {
+                last -= SinusRhythmInRun - 1;
+                break;
+            }
             ++last;
             out.Cycle[last] = cycle;
             if (!pacer.Tick(last))
                 return false;
+        }
+        std::size_t wide = 0; // beats of the run wider than the sinus beats
+        for (std::size_t k = i; k <= last; ++k) {
+            // Noise widens the outline of a QRS it rides on: a beat in noise is measured against the
+            // beats on time in noise.
+            const std::int32_t reference = beats[k].InNoise ? noisyWidth : normalWidth;
+            if (reference > 0 && beats[k].QrsWidth > reference + WiderQrs)
+                ++wide;
         }
         // An ectopic atrial wave at the first beat needs only half the proof of the timing.
         const bool ectopic = atrial == Atrial::Differs;

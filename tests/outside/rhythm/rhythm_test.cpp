@@ -1474,6 +1474,61 @@ TEST(RhythmEvents, SinusBeatsBetweenPausesOfBlockedPWavesAreNotPremature)
     }
 }
 
+// The sinus node speeds up from 1,070 to 720 ms within half a minute; while it does, the P waves of
+// some beats read unlike the sinus one (a wave on the T wave before, a blurred one), and one of
+// them comes early enough against the slow cycle before to start a run, which a pause four minutes
+// later (a premature P wave not conducted) would tell premature. The beats after it carry the
+// sinus wave again, each following the one before gradually: they are the sinus node's rhythm,
+// however long it stays quicker than the old cycle, not a run of premature beats. A run of atrial
+// beats with waves unlike the sinus one in that rhythm still is one.
+TEST(RhythmEvents, TheSinusNodeSpeedingUpIsNoRunAfterABeatWithAForeignWave)
+{
+    for (const bool atrialRun : { false, true }) {
+        SCOPED_TRACE(atrialRun ? "with an atrial run" : "sinus only");
+        Beats b;
+        Irregular random;
+        std::vector<int> likeness { 97 };
+        const auto beat = [&](std::int32_t ms, int l) {
+            b.then(ms / 4);
+            likeness.push_back(l);
+        };
+        for (int k = 0; k < 60; ++k)
+            beat(1070 + random.Next(-20, 20), random.Next(95, 99));
+        const std::int32_t quicker[] = { 1000, 948, 920, 936, 920, 888, 876, 852, 848, 864, 832, 804, 796, 812, 832,
+            800, 768, 768, 780, 792, 772, 748, 736, 748, 764 };
+        const int waves[] = { 99, 99, 88, 86, 12, 69, 69, 64, 19, 89, 81, 44, 21, 58, 27, 19, 99, 96, 99, 98, 96, 99,
+            99, 99, 99 };
+        for (std::size_t k = 0; k < std::size(quicker); ++k)
+            beat(quicker[k], waves[k]);
+        for (int k = 0; k < 300; ++k)
+            beat(720 + random.Next(-30, 30), random.Next(95, 99));
+        const std::size_t first = b.list().size();
+        if (atrialRun) {
+            for (int k = 0; k < 6; ++k)
+                beat(440, 20);
+            beat(1000, 98);
+            for (int k = 0; k < 30; ++k)
+                beat(720 + random.Next(-30, 30), random.Next(95, 99));
+        }
+        // A premature P wave not conducted.
+        beat(960, 98);
+        for (int k = 0; k < 60; ++k)
+            beat(720 + random.Next(-30, 30), random.Next(95, 99));
+        for (std::size_t k = 0; k < b.list().size(); ++k)
+            b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness[k]);
+        const Reports run = analyse(b);
+        EXPECT_TRUE(run.OfType(ViolateEctopicRhythm).empty());
+        EXPECT_LE(run.OfType(ViolateSupraventricularExtrasystole).size()
+                + run.OfType(ViolateSupraventricularCouplet).size(),
+            3u);
+        const std::vector<TViolate> runs = run.OfType(ViolateSupraventricularRun);
+        ASSERT_EQ(runs.size(), atrialRun ? 1u : 0u);
+        if (atrialRun) {
+            EXPECT_EQ(runs[0].Start, b.list()[first].Position + Onset);
+        }
+    }
+}
+
 // Fibrillation and flutter are found over windows of beats, so their segments begin some beats
 // after the arrhythmia's first beat and end some before its last: the irregular response there,
 // and a flutter conducting at one steady ratio before its block starts to vary, are no premature
