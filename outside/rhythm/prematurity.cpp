@@ -73,10 +73,10 @@ constexpr std::int64_t LongestReturn = 170;
 // interval a tenth shorter than the sinus interval before it) and goes on at three quarters of the
 // sinus cycle or faster is a tachycardia of its own; a sinus rhythm speeds up gradually.
 constexpr std::size_t OwnRun = 3; // beats
+constexpr std::int32_t OwnRunRate = 75; // mean interval, per cent of the cycle
 // Beats with the sinus wave in a row, each following the one before gradually, that end a run
 // (FindPrematurity): the sinus node's rhythm, not the run going on.
 constexpr std::size_t SinusRhythmInRun = 3;
-constexpr std::int32_t OwnRunRate = 75; // mean interval, per cent of the cycle
 
 enum class Atrial
 {
@@ -583,9 +583,10 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             }
             ++last;
             out.Cycle[last] = cycle;
-            if (!pacer.Tick(last))
-                return false;
         }
+        // Only now is it known where the run ends: the indices the pacer is told only grow.
+        if (!pacer.Tick(last))
+            return false;
         std::size_t wide = 0; // beats of the run wider than the sinus beats
         for (std::size_t k = i; k <= last; ++k) {
             // Noise widens the outline of a QRS it rides on: a beat in noise is measured against the
