@@ -433,7 +433,7 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         const bool edgeAfter = after ? n + 2 >= count || intervals[n + 2] < 0 : n + 1 >= count || intervals[n + 1] < 0;
         if ((!before && !edgeBefore) || (!after && !edgeAfter))
             return false;
-        if ((edgeBefore && !steady(n + 1, 1)) || (edgeAfter && !steady(n - 1, -1)))
+        if (!inRhythm && ((edgeBefore && !steady(n + 1, 1)) || (edgeAfter && !steady(n - 1, -1))))
             return false;
         const std::int64_t x = at(n), a = before ? at(n - 1) : at(n + 1), b = after ? at(n + 1) : a;
         // The cycle on both sides: the two beside it nearer each other than to it (an early beat
@@ -492,7 +492,9 @@ inline std::vector<std::uint8_t> BreathlessPauses(
             mark(n);
     // A focus fires again within a few beats; between two of its pauses, each that near, the
     // breath's fast phase may leave a pause of the same focus less above the wave, and so two
-    // such pauses in a row, each between a pause found above and the other.
+    // such pauses in a row, each between a pause found above and the other, and one between the
+    // list's end and a pause found above (the rhythm on its one side too short to read, the other
+    // not steady enough to stand for both).
     const std::vector<std::uint8_t> found = out;
     const auto focusBeats = static_cast<std::size_t>(VrsFocusBeats);
     // Only where a pause found above lies within two of a focus's spans is a candidate of use.
@@ -500,7 +502,7 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     for (std::size_t n = 0; n < count; ++n)
         foundUpTo[n + 1] = foundUpTo[n] + (found[n] != 0 ? 1 : 0);
     std::vector<std::uint8_t> candidate(count, 0);
-    for (std::size_t n = 2; n < count; ++n) {
+    for (std::size_t n = 1; n < count; ++n) {
         const std::size_t from = n - std::min(n, 2 * focusBeats), to = std::min(count, n + 2 * focusBeats + 1);
         candidate[n] = found[n] == 0 && foundUpTo[to] > foundUpTo[from] && standsAsPause(n, true) ? 1 : 0;
     }
@@ -513,7 +515,7 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         }
         return false;
     };
-    for (std::size_t n = 2; n < count; ++n) {
+    for (std::size_t n = 1; n < count; ++n) {
         if (candidate[n] == 0)
             continue;
         const bool before = foundNear(n, -1), after = foundNear(n, 1);
@@ -522,7 +524,11 @@ inline std::vector<std::uint8_t> BreathlessPauses(
             pairBefore = pairBefore || (n >= d && candidate[n - d] != 0 && foundNear(n - d, -1));
             pairAfter = pairAfter || (n + d < count && candidate[n + d] != 0 && foundNear(n + d, 1));
         }
-        if ((before && after) || (before && pairAfter) || (pairBefore && after))
+        // The list's end within two intervals on one side: the focus's pauses on the other stand.
+        const bool endBefore = n < 3 || intervals[n - 1] < 0 || intervals[n - 2] < 0;
+        const bool endAfter = n + 2 >= count || intervals[n + 1] < 0 || intervals[n + 2] < 0;
+        if ((before && after) || (before && pairAfter) || (pairBefore && after) || (endBefore && after)
+            || (before && endAfter))
             mark(n);
     }
     // Pauses the sinus node makes itself (2): a vagal surge lengthens the cycle at once and lets

@@ -846,6 +846,41 @@ TEST(HevraNnRule, PausesNearTheEndOfAListAreNotKnownToBeAlone)
     }
 }
 
+// A focus fires every third or fourth beat over a breath that swings the cycle by a tenth from beat
+// to beat, and a stretch asked alone starts or ends one or two intervals from one of its pauses:
+// the rhythm on the pause's one side is too short to read and not steady enough to stand for
+// both, but the focus's pauses a few beats away on that side tell it.
+TEST(HevraNnRule, APauseOfAFocusAtTheEndOfAListIsToldByTheFocus)
+{
+    for (const std::size_t every : { 3u, 4u }) {
+        std::vector<std::int32_t> day = BreathingRhythm(120, 600, 60, { 3.3, 3.8, 2.9 });
+        std::vector<bool> pause(day.size(), false);
+        for (std::size_t n = 3; n < day.size(); n += every) {
+            pause[n] = true;
+            day[n] += static_cast<std::int32_t>(std::lround(0.35 * day[n - 1]));
+        }
+        for (std::size_t from = 20; from < 20 + every; ++from) {
+            for (const bool backwards : { false, true }) {
+                SCOPED_TRACE(testing::Message()
+                    << "every " << every << ", from " << from << (backwards ? ", read backwards" : ""));
+                std::vector<std::int32_t> intervals { -1 };
+                std::vector<bool> paused { false };
+                for (std::size_t n = from; n < from + 60; ++n) {
+                    const std::size_t k = backwards ? 2 * from + 59 - n : n;
+                    intervals.push_back(day[k]);
+                    paused.push_back(pause[k]);
+                }
+                const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+                for (std::size_t n = 1; n < intervals.size(); ++n) {
+                    if (paused[n]) {
+                        EXPECT_FALSE(kept[n]) << "pause " << n << ": " << intervals[n];
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The rhythm analysis puts a pause event on the longer pauses of a premature P wave not conducted
 // (their intervals are then another stretch), so that a shorter one of the same focus may have no
 // other pause the NN rule sees within half a minute of beats. Beside the marked ones it is not
