@@ -391,8 +391,9 @@ TEST_F(TwelveLeadView, APositionOnlyChangeMovesAndALeadChangeSwitchesTheBaseline
     // Once loaded the library stays for the process: a repeat of this test finds it loaded by the
     // view of the run before, and by nothing else.
     static bool loadedByTheView = false;
-    if (!loadedByTheView)
+    if (!loadedByTheView) {
         ASSERT_EQ(::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "not loaded before the view";
+    }
 
     // The program's own name: the lead-conversion library in the library folder.
     EXPECT_EQ(window->TwelveLeadLibrary, "Splicor.dll");
