@@ -494,7 +494,8 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     // breath's fast phase may leave a pause of the same focus less above the wave, and so two
     // such pauses in a row, each between a pause found above and the other, and one between the
     // list's end and a pause found above (the rhythm on its one side too short to read, the other
-    // not steady enough to stand for both).
+    // not steady enough to stand for both); and the first or last of a focus's run, two pauses
+    // found above in a row on its one side, the sinus rhythm on the other.
     const std::vector<std::uint8_t> found = out;
     const auto focusBeats = static_cast<std::size_t>(VrsFocusBeats);
     // Only where a pause found above lies within two of a focus's spans is a candidate of use.
@@ -520,15 +521,18 @@ inline std::vector<std::uint8_t> BreathlessPauses(
             continue;
         const bool before = foundNear(n, -1), after = foundNear(n, 1);
         bool pairBefore = false, pairAfter = false; // the other of two, the found one beyond it
+        bool runBefore = false, runAfter = false; // two found ones in a row on that side
         for (std::size_t d = 2; d <= focusBeats; ++d) {
             pairBefore = pairBefore || (n >= d && candidate[n - d] != 0 && foundNear(n - d, -1));
             pairAfter = pairAfter || (n + d < count && candidate[n + d] != 0 && foundNear(n + d, 1));
+            runBefore = runBefore || (n >= d && found[n - d] != 0 && foundNear(n - d, -1));
+            runAfter = runAfter || (n + d < count && found[n + d] != 0 && foundNear(n + d, 1));
         }
         // The list's end within two intervals on one side: the focus's pauses on the other stand.
         const bool endBefore = n < 3 || intervals[n - 1] < 0 || intervals[n - 2] < 0;
         const bool endAfter = n + 2 >= count || intervals[n + 1] < 0 || intervals[n + 2] < 0;
         if ((before && after) || (before && pairAfter) || (pairBefore && after) || (endBefore && after)
-            || (before && endAfter))
+            || (before && endAfter) || runBefore || runAfter)
             mark(n);
     }
     // Pauses the sinus node makes itself (2): a vagal surge lengthens the cycle at once and lets

@@ -763,9 +763,9 @@ TEST(HevraNnRule, APauseBetweenTwoOfAFocusNeedsLessToStandOut)
         std::size_t Every; // 0: every third to fifth beat at random
         double CycleMs, SwingMs;
     };
-    for (const Case& c : { Case { 3, 600, 30 }, Case { 3, 700, 45 }, Case { 4, 600, 45 }, Case { 4, 700, 30 },
-             Case { 4, 750, 45 }, Case { 5, 600, 30 }, Case { 5, 900, 45 }, Case { 0, 600, 30 }, Case { 0, 600, 45 },
-             Case { 0, 900, 30 } }) {
+    for (const Case& c :
+        { Case { 3, 600, 30 }, Case { 3, 700, 45 }, Case { 4, 600, 45 }, Case { 4, 700, 30 }, Case { 4, 750, 45 },
+            Case { 5, 600, 30 }, Case { 5, 900, 45 }, Case { 0, 600, 30 }, Case { 0, 600, 45 }, Case { 0, 900, 30 } }) {
         SCOPED_TRACE(testing::Message() << "every " << c.Every << ", " << c.CycleMs << " ms, swing " << c.SwingMs);
         std::vector<std::int32_t> intervals = BreathingRhythm(300, c.CycleMs, c.SwingMs, { 3.8, 4.4, 3.3, 4.9 });
         intervals.front() = -1;
@@ -799,10 +799,10 @@ TEST(HevraNnRule, APauseBetweenTwoOfAFocusNeedsLessToStandOut)
 // no focus to see and the node's slowing passed them for its own.
 TEST(HevraNnRule, APauseOfAFocusStandsOutWhileTheNodeSlows)
 {
-    const std::vector<std::int32_t> ms { 612, 640, 668, 652, 604, 588, 620, 660, 672, 636, 596, 584, 628, 664,
-        660, 620, 588, 600, 648, 676, 580, 656, 688, 608, 568, 616, 680, 652, 584, 584, 668, 712, 840, 636, 720,
-        744, 672, 896, 796, 744, 708, 776, 1080, 740, 788, 868, 792, 1032, 912, 816, 824, 936, 1112, 888, 968, 864,
-        908, 1268, 884, 996, 940, 916, 1348, 924, 1024, 972, 980, 1368, 960, 1072 };
+    const std::vector<std::int32_t> ms { 612, 640, 668, 652, 604, 588, 620, 660, 672, 636, 596, 584, 628, 664, 660, 620,
+        588, 600, 648, 676, 580, 656, 688, 608, 568, 616, 680, 652, 584, 584, 668, 712, 840, 636, 720, 744, 672, 896,
+        796, 744, 708, 776, 1080, 740, 788, 868, 792, 1032, 912, 816, 824, 936, 1112, 888, 968, 864, 908, 1268, 884,
+        996, 940, 916, 1348, 924, 1024, 972, 980, 1368, 960, 1072 };
     std::vector<std::int32_t> intervals { -1 };
     for (const std::int32_t m : ms)
         intervals.push_back(m / 4);
@@ -842,6 +842,32 @@ TEST(HevraNnRule, PausesNearTheEndOfAListAreNotKnownToBeAlone)
                 EXPECT_FALSE(kept[n]) << "pause " << n;
                 EXPECT_FALSE(keptAfter[before.size() - n]) << "pause " << n << " read backwards";
             }
+        }
+    }
+}
+
+// A focus starts firing every fourth beat, or stops, and the breath's fast phase leaves its first
+// or last pause less above the wave than the others: beside two pauses of the focus in a row on its
+// one side, with the sinus rhythm on the other, that pause is the focus's too.
+TEST(HevraNnRule, TheFirstOrLastPauseOfAFocusNeedsLessToStandOut)
+{
+    for (const bool first : { true, false }) {
+        SCOPED_TRACE(first ? "the first pause weak" : "the last pause weak");
+        std::vector<std::int32_t> intervals = BreathingRhythm(240, 700, 30, { 3.8, 4.4, 3.3, 4.9 });
+        intervals.front() = -1;
+        std::vector<bool> pause(intervals.size(), false);
+        const std::size_t from = 100, to = 160;
+        for (std::size_t n = from; n <= to; n += 4) {
+            pause[n] = true;
+            const bool weak = n == (first ? from : to);
+            // The weak pause stands 15 % above the longer of the intervals beside it.
+            const std::int32_t beside = std::max(intervals[n - 1], intervals[n + 1]);
+            intervals[n] = weak ? static_cast<std::int32_t>(std::lround(beside * 1.15))
+                                : intervals[n] + static_cast<std::int32_t>(std::lround(0.4 * intervals[n - 1]));
+        }
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+        for (std::size_t n = 1; n < intervals.size(); ++n) {
+            EXPECT_EQ(kept[n], !pause[n]) << "interval " << n << ": " << intervals[n];
         }
     }
 }
@@ -1033,9 +1059,9 @@ TEST(HevraNnRule, TheLongestIntervalsOfFibrillationAreNoPausesToReadItAcross)
     for (int n = 0; n < 40; ++n)
         intervals.push_back(147 + n % 5 - 2);
     const std::size_t from = intervals.size();
-    for (const std::int32_t rr : { 0, 0, 0, 158, 83, 134, 202, 157, 129, 122, 98, 83, 89, 123, 105, 114, 122, 102,
-             163, 111, 176, 88, 131, 146, 118, 124, 166, 164, 185, 123, 118, 139, 130, 127, 139, 145, 0, 0, 128,
-             0, 0, 123, 128, 140, 0, 0, 0 })
+    for (const std::int32_t rr :
+        { 0, 0, 0, 158, 83, 134, 202, 157, 129, 122, 98, 83, 89, 123, 105, 114, 122, 102, 163, 111, 176, 88, 131, 146,
+            118, 124, 166, 164, 185, 123, 118, 139, 130, 127, 139, 145, 0, 0, 128, 0, 0, 123, 128, 140, 0, 0, 0 })
         intervals.push_back(rr);
     const std::vector<bool> kept = hevra::SinusIntervals(intervals);
     EXPECT_EQ(std::count(kept.begin() + static_cast<std::ptrdiff_t>(from), kept.end(), true), 0);

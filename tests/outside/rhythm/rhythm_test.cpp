@@ -1496,8 +1496,8 @@ TEST(RhythmEvents, TheSinusNodeSpeedingUpIsNoRunAfterABeatWithAForeignWave)
             beat(1070 + random.Next(-20, 20), random.Next(95, 99));
         const std::int32_t quicker[] = { 1000, 948, 920, 936, 920, 888, 876, 852, 848, 864, 832, 804, 796, 812, 832,
             800, 768, 768, 780, 792, 772, 748, 736, 748, 764 };
-        const int waves[] = { 99, 99, 88, 86, 12, 69, 69, 64, 19, 89, 81, 44, 21, 58, 27, 19, 99, 96, 99, 98, 96, 99,
-            99, 99, 99 };
+        const int waves[]
+            = { 99, 99, 88, 86, 12, 69, 69, 64, 19, 89, 81, 44, 21, 58, 27, 19, 99, 96, 99, 98, 96, 99, 99, 99, 99 };
         for (std::size_t k = 0; k < std::size(quicker); ++k)
             beat(quicker[k], waves[k]);
         for (int k = 0; k < 300; ++k)
@@ -1518,8 +1518,8 @@ TEST(RhythmEvents, TheSinusNodeSpeedingUpIsNoRunAfterABeatWithAForeignWave)
             b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness[k]);
         const Reports run = analyse(b);
         EXPECT_TRUE(run.OfType(ViolateEctopicRhythm).empty());
-        EXPECT_LE(run.OfType(ViolateSupraventricularExtrasystole).size()
-                + run.OfType(ViolateSupraventricularCouplet).size(),
+        EXPECT_LE(
+            run.OfType(ViolateSupraventricularExtrasystole).size() + run.OfType(ViolateSupraventricularCouplet).size(),
             3u);
         const std::vector<TViolate> runs = run.OfType(ViolateSupraventricularRun);
         ASSERT_EQ(runs.size(), atrialRun ? 1u : 0u);
