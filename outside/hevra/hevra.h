@@ -240,7 +240,8 @@ inline constexpr std::int32_t VrsPauseSide = 3;
 inline constexpr std::int32_t VrsPauseStepDivisor = 24;
 inline constexpr std::int32_t VrsPauseChain = 32;
 // A pause alone is the node's when it slows after it, or when it rises above the rhythm of the
-// VrsPauseEnvelope intervals on either side by no more than VrsPauseSwings times their spread.
+// VrsPauseEnvelope intervals on either side by no more than VrsPauseSwings times their spread
+// (the rhythm's own intervals: not another pause, nor one with no known interval beside it).
 inline constexpr std::int32_t VrsPauseEnvelope = 8;
 inline constexpr std::int64_t VrsPauseSwings = 2;
 // A focus that fires every second to fifth beat (a bigeminy to a quinquigeminy of premature P
@@ -257,9 +258,9 @@ inline constexpr std::size_t VrsFocusPauses = 4;
 // interval longer by 1 / this than the wave and the cycle about it, and by a tenth than both beside
 // it however they differ (a node slowing or the breath may move the cycle it resumes at by more
 // than the pause's excess), is one of the focus's pauses (two such in a row as well, each with a
-// pause found above on its other side; and the first or last of a run, with two of the focus's
-// pauses in a row on its one side): the breath seldom swings a cycle that much from one beat to
-// the next, and at that very place.
+// pause found on its other side; and the first or last of a run, with two of the focus's pauses in
+// a row on its one side), and, found so, counts as found for the next: the breath seldom swings a
+// cycle that much from one beat to the next, and at that very place.
 inline constexpr std::int32_t VrsPauseInRhythmDivisor = 8;
 // Whole ratios of one short cycle (WholeRatioStretches): intervals within 1 / this of the short
 // cycle or of twice it, the short ones on both sides of a doubled one within 1 / this of each

@@ -492,22 +492,24 @@ inline std::vector<std::uint8_t> BreathlessPauses(
             mark(n);
     // A focus fires again within a few beats; between two of its pauses, each that near, the
     // breath's fast phase may leave a pause of the same focus less above the wave, and so two
-    // such pauses in a row, each between a pause found above and the other, and one between the
-    // list's end and a pause found above (the rhythm on its one side too short to read, the other
-    // not steady enough to stand for both); and the first or last of a focus's run, two pauses
-    // found above in a row on its one side, the sinus rhythm on the other.
-    const std::vector<std::uint8_t> found = out;
+    // such pauses in a row, each between a pause found and the other, and one between the list's
+    // end and a pause found (the rhythm on its one side too short to read, the other not steady
+    // enough to stand for both); and the first or last of a focus's run, two pauses found in a
+    // row on its one side, the sinus rhythm on the other. A pause found so is found as the others
+    // are: a run of a focus whose cycle the node moves as it fires (its pauses less above the
+    // slowing rhythm the further they lie from the run's clear ones) is followed pause by pause.
+    std::vector<std::uint8_t> found = out;
     const auto focusBeats = static_cast<std::size_t>(VrsFocusBeats);
-    // Only where a pause found above lies within two of a focus's spans is a candidate of use.
-    std::vector<std::size_t> foundUpTo(count + 1, 0);
-    for (std::size_t n = 0; n < count; ++n)
-        foundUpTo[n + 1] = foundUpTo[n] + (found[n] != 0 ? 1 : 0);
-    std::vector<std::uint8_t> candidate(count, 0);
-    for (std::size_t n = 1; n < count; ++n) {
-        const std::size_t from = n - std::min(n, 2 * focusBeats), to = std::min(count, n + 2 * focusBeats + 1);
-        candidate[n] = found[n] == 0 && foundUpTo[to] > foundUpTo[from] && standsAsPause(n, true) ? 1 : 0;
-    }
-    // Whether a pause found above lies 2 to VrsFocusBeats intervals from `n` in direction `step`.
+    // Whether `n` stands out as a pause between two of a focus's (asked once each).
+    std::vector<std::int8_t> stands(count, -1);
+    const auto candidate = [&](std::size_t n) {
+        if (n == 0 || n >= count || found[n] != 0)
+            return false;
+        if (stands[n] < 0)
+            stands[n] = standsAsPause(n, true) ? 1 : 0;
+        return stands[n] != 0;
+    };
+    // Whether a pause found lies 2 to VrsFocusBeats intervals from `n` in direction `step`.
     const auto foundNear = [&](std::size_t n, int step) {
         for (std::size_t d = 2; d <= focusBeats; ++d) {
             const std::size_t m = step < 0 ? (n >= d ? n - d : count) : n + d;
@@ -516,24 +518,49 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         }
         return false;
     };
-    for (std::size_t n = 1; n < count; ++n) {
-        if (candidate[n] == 0)
-            continue;
+    const auto joinsFocus = [&](std::size_t n) {
+        if (!candidate(n))
+            return false;
         const bool before = foundNear(n, -1), after = foundNear(n, 1);
         bool pairBefore = false, pairAfter = false; // the other of two, the found one beyond it
         bool runBefore = false, runAfter = false; // two found ones in a row on that side
         for (std::size_t d = 2; d <= focusBeats; ++d) {
-            pairBefore = pairBefore || (n >= d && candidate[n - d] != 0 && foundNear(n - d, -1));
-            pairAfter = pairAfter || (n + d < count && candidate[n + d] != 0 && foundNear(n + d, 1));
+            pairBefore = pairBefore || (n >= d && candidate(n - d) && foundNear(n - d, -1));
+            pairAfter = pairAfter || (n + d < count && candidate(n + d) && foundNear(n + d, 1));
             runBefore = runBefore || (n >= d && found[n - d] != 0 && foundNear(n - d, -1));
             runAfter = runAfter || (n + d < count && found[n + d] != 0 && foundNear(n + d, 1));
         }
         // The list's end within two intervals on one side: the focus's pauses on the other stand.
         const bool endBefore = n < 3 || intervals[n - 1] < 0 || intervals[n - 2] < 0;
         const bool endAfter = n + 2 >= count || intervals[n + 1] < 0 || intervals[n + 2] < 0;
-        if ((before && after) || (before && pairAfter) || (pairBefore && after) || (endBefore && after)
-            || (before && endAfter) || runBefore || runAfter)
+        return (before && after) || (before && pairAfter) || (pairBefore && after) || (endBefore && after)
+            || (before && endAfter) || runBefore || runAfter;
+    };
+    // Only within two of a focus's spans of a pause found can an interval join it; each pause
+    // found asks those around it again (each interval asked a bounded number of times: the work
+    // stays linear). Finding only adds, so the order of asking does not change what is found.
+    const std::size_t reach = 2 * focusBeats;
+    std::vector<std::size_t> ask;
+    std::vector<std::uint8_t> asked(count, 0);
+    const auto around = [&](std::size_t n) {
+        for (std::size_t m = n - std::min(n, reach); m <= n + reach && m < count; ++m)
+            if (asked[m] == 0 && found[m] == 0) {
+                asked[m] = 1;
+                ask.push_back(m);
+            }
+    };
+    for (std::size_t n = 1; n < count; ++n)
+        if (found[n] != 0)
+            around(n);
+    while (!ask.empty()) {
+        const std::size_t n = ask.back();
+        ask.pop_back();
+        asked[n] = 0;
+        if (found[n] == 0 && joinsFocus(n)) {
             mark(n);
+            found[n] = 1;
+            around(n);
+        }
     }
     // Pauses the sinus node makes itself (2): a vagal surge lengthens the cycle at once and lets
     // it come back over several beats, so that the node beats slower after its pauses than before
@@ -575,7 +602,10 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         std::size_t known = 0;
         const auto reach = static_cast<std::size_t>(VrsPauseEnvelope);
         for (std::size_t m = n - std::min(n, reach); m <= n + reach && m < count; ++m) {
-            if (m == n || at(m) <= 0 || out[m] != 0)
+            // Another pause, standing out from its neighbours or with none known beside it (the
+            // list's end on one side, a beat of another kind on the other), is no swing of the
+            // rhythm.
+            if (m == n || at(m) <= 0 || out[m] != 0 || standsOut(m) || (at(m - 1) <= 0 && at(m + 1) <= 0))
                 continue;
             highest = known == 0 ? at(m) : std::max(highest, at(m));
             lowest = known == 0 ? at(m) : std::min(lowest, at(m));

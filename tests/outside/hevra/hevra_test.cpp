@@ -796,20 +796,39 @@ TEST(HevraNnRule, APauseBetweenTwoOfAFocusNeedsLessToStandOut)
 // minute, the breath swinging the cycle by some 60 ms: the node may resume at a cycle longer than
 // the one before the pause by more than the pause's excess over it (672, 896, 796). Between two
 // pauses of the focus such a pause still stands out; found only every tenth beat, the pauses left
-// no focus to see and the node's slowing passed them for its own.
+// no focus to see and the node's slowing passed them for its own. So it is where the node slows
+// from 600 to 1,100 ms as a focus fires every third beat, its first pauses less above the rhythm
+// after them the nearer they lie to the run's start (848 before 720, 828 before 724), and at the
+// end of a stretch asked alone (1,188, 1,308): from the run's clear pauses its others are found
+// one by one.
 TEST(HevraNnRule, APauseOfAFocusStandsOutWhileTheNodeSlows)
 {
-    const std::vector<std::int32_t> ms { 612, 640, 668, 652, 604, 588, 620, 660, 672, 636, 596, 584, 628, 664, 660, 620,
-        588, 600, 648, 676, 580, 656, 688, 608, 568, 616, 680, 652, 584, 584, 668, 712, 840, 636, 720, 744, 672, 896,
-        796, 744, 708, 776, 1080, 740, 788, 868, 792, 1032, 912, 816, 824, 936, 1112, 888, 968, 864, 908, 1268, 884,
-        996, 940, 916, 1348, 924, 1024, 972, 980, 1368, 960, 1072 };
-    std::vector<std::int32_t> intervals { -1 };
-    for (const std::int32_t m : ms)
-        intervals.push_back(m / 4);
-    const std::vector<bool> kept = hevra::SinusIntervals(intervals);
-    for (std::size_t n = 1; n < intervals.size(); ++n) {
-        const bool pause = n >= 33 && (n - 33) % 5 == 0;
-        EXPECT_EQ(kept[n], !pause) << "interval " << n << ": " << ms[n - 1] << " ms";
+    struct Case
+    {
+        std::vector<std::int32_t> Ms;
+        std::size_t First, Every; // the first pause's interval (from 1) and the focus's
+    };
+    const Case cases[] = {
+        { { 612, 640, 668, 652, 604, 588, 620, 660, 672, 636, 596, 584, 628, 664, 660, 620, 588, 600, 648, 676, 580,
+              656, 688, 608, 568, 616, 680, 652, 584, 584, 668, 712, 840, 636, 720, 744, 672, 896, 796, 744, 708, 776,
+              1080, 740, 788, 868, 792, 1032, 912, 816, 824, 936, 1112, 888, 968, 864, 908, 1268, 884, 996, 940, 916,
+              1348, 924, 1024, 972, 980, 1368, 960, 1072 },
+            33, 5 },
+        { { 604, 568, 616, 684, 644, 576, 584, 656, 684, 612, 576, 848, 720, 660, 828, 724, 756, 888, 720, 812, 980,
+              728, 824, 1068, 760, 844, 1116, 796, 892, 1164, 836, 944, 1136, 892, 980, 1140, 968, 972, 1188, 1028, 908,
+              1308, 984 },
+            12, 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "every " << c.Every);
+        std::vector<std::int32_t> intervals { -1 };
+        for (const std::int32_t m : c.Ms)
+            intervals.push_back(m / 4);
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+        for (std::size_t n = 1; n < intervals.size(); ++n) {
+            const bool pause = n >= c.First && (n - c.First) % c.Every == 0;
+            EXPECT_EQ(kept[n], !pause) << "interval " << n << ": " << c.Ms[n - 1] << " ms";
+        }
     }
 }
 
@@ -1044,6 +1063,35 @@ TEST(HevraNnRule, APauseTheNodeMakesStaysInTheSeries)
                                        << intervals[n + 1];
         EXPECT_EQ(std::count(kept.begin() + 1, kept.end(), true),
             static_cast<std::ptrdiff_t>(intervals.size() - 1 - (c.Kept ? 0 : pauses.size())));
+    }
+}
+
+// A stretch asked alone starts with the pause of a premature P wave not conducted, a beat of
+// another kind after it, and the focus fires again a few beats on, the rhythm steady between: the
+// first pause has no known rhythm beside it, so it is none of the rhythm's swing, and the second,
+// far above that swing, is left out as a pause alone is. Read backwards, the stretch ends so.
+TEST(HevraNnRule, AnIntervalWithNoRhythmBesideItIsNoSwingOfTheRhythm)
+{
+    for (const bool backwards : { false, true }) {
+        SCOPED_TRACE(backwards ? "read backwards" : "read forwards");
+        std::vector<std::int32_t> intervals = BreathingRhythm(40, 640, 25, { 3.8, 4.4, 3.3 });
+        intervals.resize(40);
+        intervals[0] = static_cast<std::int32_t>(std::lround(intervals[0] * 1.35));
+        intervals[1] = intervals[2] = 0; // the beat of another kind
+        const std::size_t pause = 5;
+        intervals[pause] = static_cast<std::int32_t>(std::lround(intervals[pause] * 1.4));
+        if (backwards)
+            std::reverse(intervals.begin(), intervals.end());
+        intervals.insert(intervals.begin(), -1);
+        const std::size_t at = backwards ? intervals.size() - 1 - pause : pause + 1;
+        const std::size_t first = backwards ? intervals.size() - 1 : 1;
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+        EXPECT_FALSE(kept[at]) << intervals[at - 1] << " " << intervals[at] << " " << intervals[at + 1];
+        for (std::size_t n = 1; n < intervals.size(); ++n) {
+            if (n != at && n != first && intervals[n] > 0) {
+                EXPECT_TRUE(kept[n]) << "interval " << n << ": " << intervals[n];
+            }
+        }
     }
 }
 
