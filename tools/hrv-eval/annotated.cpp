@@ -144,7 +144,6 @@ std::vector<double> splineAt(const std::vector<double>& t, const std::vector<dou
 }
 
 constexpr double MinSpanSeconds = 60;
-constexpr std::size_t MinNn = 50;
 constexpr double MinNnShare = 0.8;
 constexpr int NotStationary = 80;
 constexpr double ResampleRate = 4; // Hz
@@ -272,14 +271,15 @@ double AnnotatedHf(const AnnotatedSeries& series, double fromSeconds, double toS
         return std::nan("");
     std::vector<double> times, values;
     const double begin = beats[first], end = beats[last];
-    for (auto it = std::upper_bound(series.Nn.begin(), series.Nn.end(), begin,
-             [](double t, const NnInterval& i) { return t < i.Time; });
+    for (auto it = std::upper_bound(
+             series.Nn.begin(), series.Nn.end(), begin, [](double t, const NnInterval&i) { return t < i.Time; });
          it != series.Nn.end() && it->Time <= end; ++it) {
         times.push_back(it->Time);
         values.push_back(it->Rr / 1000);
     }
     const auto intervals = static_cast<double>(last - first);
-    if (end - begin < MinSpanSeconds || times.size() < MinNn || static_cast<double>(times.size()) < MinNnShare * intervals)
+    if (end - begin < MinSpanSeconds || times.size() < MinStretchNn
+        || static_cast<double>(times.size()) < MinNnShare * intervals)
         return std::nan("");
     // The stretch's figure by the definitions alone, with nothing of the library.
     const std::vector<double> tachogram = splineAt(times, values, ResampleRate);

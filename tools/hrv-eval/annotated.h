@@ -51,6 +51,9 @@ double BandPower(std::span<const double> values, double rate, int window, double
 // resampled at 4 Hz, stationary (TachogramStationarity below 80), and its BandPower with the
 // callers' step of 1/1024 Hz from 0.15 Hz up to below 0.4 Hz. All of it is this tool's own.
 std::vector<double> AnnotatedStretchHf(const AnnotatedSeries& series, double stretchSeconds, double endSeconds);
+// The NN intervals a stretch holds at the least for a figure of it: a spectrum (above) or, in the
+// five-minute comparison, its SDNN and RMSSD.
+inline constexpr std::size_t MinStretchNn = 50;
 // The same over the stretch from `fromSeconds` up to `toSeconds` alone.
 double AnnotatedHf(const AnnotatedSeries& series, double fromSeconds, double toSeconds);
 

@@ -78,16 +78,17 @@
 
 namespace {
 
-const char* const Usage = "usage: hrv-eval [--test [DIR]] [--paced] [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]\n"
-                          "  --test   the program's beats of each record, analysed here as the program analyses\n"
-                          "           it (or from DIR/RECORD.test, ecg-eval --write-annotations), against the\n"
-                          "           annotators' own NN series\n"
-                          "  --synth  a synthetic recording of ecgsynth's scenario (day when left out, block-bbb,\n"
-                          "           ...; HOURS 24 when left out, SEED 1): the variability of the analysis's beats\n"
-                          "           against that of the true beats\n"
-                          "  --paced  the synthetic recordings with a demand pacemaker and its channel (the day\n"
-                          "           alone), analysed as the program analyses a study: the gallery's day is\n"
-                          "           --paced --synth day:24:20240304\n";
+const char* const Usage
+    = "usage: hrv-eval [--test [DIR]] [--paced] [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]\n"
+      "  --test   the program's beats of each record, analysed here as the program analyses\n"
+      "           it (or from DIR/RECORD.test, ecg-eval --write-annotations), against the\n"
+      "           annotators' own NN series\n"
+      "  --synth  a synthetic recording of ecgsynth's scenario (day when left out, block-bbb,\n"
+      "           ...; HOURS 24 when left out, SEED 1): the variability of the analysis's beats\n"
+      "           against that of the true beats\n"
+      "  --paced  the synthetic recordings with a demand pacemaker and its channel (the day\n"
+      "           alone), analysed as the program analyses a study: the gallery's day is\n"
+      "           --paced --synth day:24:20240304\n";
 
 void printTimeDomain(const char* label, const hrveval::TimeDomain& t)
 {
@@ -311,8 +312,8 @@ struct ShortTermDifference
 };
 
 ShortTermDifference differenceOf(std::span<const hrveval::NnInterval> program,
-    std::span<const hrveval::NnInterval> truth, std::span<const std::int64_t> blockedP, const hrveval::SpanCover& events,
-    const hrveval::Series& series, double begin, double end)
+    std::span<const hrveval::NnInterval> truth, std::span<const std::int64_t> blockedP,
+    const hrveval::SpanCover& events, const hrveval::Series& series, double begin, double end)
 {
     constexpr double Window = 0.15;
     ShortTermDifference d;
@@ -341,7 +342,8 @@ ShortTermDifference differenceOf(std::span<const hrveval::NnInterval> program,
     const double margin = VrsEpisodeMargin / hrveval::Rate;
     for (const TViolate& r : series.Rhythms)
         d.Episode = d.Episode
-            || (VrsLeavesOut(r.Type) && r.Start / hrveval::Rate - margin < end && r.End / hrveval::Rate + margin >= begin);
+            || (VrsLeavesOut(r.Type) && r.Start / hrveval::Rate - margin < end
+                && r.End / hrveval::Rate + margin >= begin);
     return d;
 }
 
@@ -350,7 +352,9 @@ ShortTermDifference differenceOf(std::span<const hrveval::NnInterval> program,
 // (unrounded) against the truth's over its own NN series, HF by this tool's own estimate on both
 // sides (AnnotatedHf), so that what differs is which intervals count: a stretch with a spectrum
 // on one side and none on the other is a failure, and so is one with a spectrum on both whose SDNN,
-// RMSSD or HF differs by more than 5 % of the truth's. Each failure is printed, then "synthetic hrv
+// RMSSD or HF differs by more than 5 % of the truth's. Without a spectrum on either side, SDNN and
+// RMSSD are compared alike where both sides hold MinStretchNn NN intervals or more, and a stretch
+// where one side does and the other does not is a failure too. Each failure is printed, then "synthetic hrv
 // per 5 minutes: ..." with the counts and the largest differences; last, for people to look at,
 // where the library's own Welch spectrum of the stretch is there without the truth's or missing
 // with it. Each failure says what differs: the program's NN intervals the truth has not (of them
@@ -364,12 +368,14 @@ void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSe
     const double length = hrveval::ShortTermStretch / hrveval::Rate;
     const auto stretches = static_cast<std::size_t>(std::ceil(static_cast<double>(seconds) / length));
     const std::vector<double> library = hrveval::StretchHf(program, hrveval::ShortTermStretch,
-        static_cast<std::int32_t>(std::min<std::int64_t>(seconds * static_cast<std::int64_t>(hrveval::Rate), INT32_MAX)));
+        static_cast<std::int32_t>(
+            std::min<std::int64_t>(seconds * static_cast<std::int64_t>(hrveval::Rate), INT32_MAX)));
     std::vector<std::pair<std::int64_t, std::int64_t>> eventSpans;
     for (const TViolate& e : program.Events)
         eventSpans.emplace_back(e.Start, e.End);
     const hrveval::SpanCover events(std::move(eventSpans));
-    int both = 0, neither = 0, oneSided = 0, outside = 0, libraryOnly = 0, libraryMissing = 0, analysisFailures = 0;
+    int both = 0, timeOnly = 0, neither = 0, oneSided = 0, outside = 0, libraryOnly = 0, libraryMissing = 0,
+        analysisFailures = 0;
     double worst[3] = {};
     std::size_t next = 0; // the truth's first NN interval not before the stretch
     std::size_t nextBeat = 0; // the truth's first beat not before the stretch
@@ -398,15 +404,18 @@ void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSe
         const double hfLibrary = k < library.size() ? library[k] : std::nan("");
         libraryOnly += !std::isnan(hfLibrary) && std::isnan(hfT) ? 1 : 0;
         libraryMissing += std::isnan(hfLibrary) && !std::isnan(hfT) ? 1 : 0;
-        if (std::isnan(hfT) && std::isnan(hfP)) {
+        const hrveval::NnFigures fp = hrveval::FiguresOf(picked.Nn), ft = hrveval::FiguresOf(nt);
+        const auto minNn = static_cast<std::int64_t>(hrveval::MinStretchNn);
+        const bool figuresP = fp.Nn >= minNn, figuresT = ft.Nn >= minNn;
+        if (std::isnan(hfT) && std::isnan(hfP) && !figuresP && !figuresT) {
             ++neither;
             continue;
         }
-        const hrveval::NnFigures fp = hrveval::FiguresOf(picked.Nn), ft = hrveval::FiguresOf(nt);
         const auto why = [&] {
             const ShortTermDifference d = differenceOf(picked.Nn, nt, blockedP, events, program, begin, end);
-            std::printf("; the program's own %lld (across a P wave not conducted %lld), the truth's missing %lld (under "
-                        "an event %lld)%s\n",
+            std::printf(
+                "; the program's own %lld (across a P wave not conducted %lld), the truth's missing %lld (under "
+                "an event %lld)%s\n",
                 static_cast<long long>(d.ProgramOnly), static_cast<long long>(d.AcrossBlockedP),
                 static_cast<long long>(d.TruthOnly), static_cast<long long>(d.UnderEvents),
                 d.Episode ? "; an episode the rhythm analysis named meets it" : "");
@@ -419,9 +428,19 @@ void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSe
             why();
             continue;
         }
-        ++both;
+        // Without a spectrum on either side (NN intervals too few or too scattered for one: a
+        // focus firing every few beats), SDNN and RMSSD still stand on both, or fail on one only.
+        const bool spectra = !std::isnan(hfT);
+        if (!spectra && figuresP != figuresT) {
+            ++oneSided;
+            std::printf("  5 minutes from %.0f s: SDNN and RMSSD on one side only, NN %lld/%lld", begin,
+                static_cast<long long>(fp.Nn), static_cast<long long>(ft.Nn));
+            why();
+            continue;
+        }
+        ++(spectra ? both : timeOnly);
         const double d[3] = { relativeDifference(fp.Sdnn, ft.Sdnn), relativeDifference(fp.Rmssd, ft.Rmssd),
-            relativeDifference(hfP, hfT) };
+            spectra ? relativeDifference(hfP, hfT) : 0 };
         bool within = true;
         for (int f = 0; f < 3; ++f) {
             within = within && std::fabs(d[f]) <= 5;
@@ -437,12 +456,12 @@ void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSe
             why();
         }
     }
-    std::printf("synthetic hrv per 5 minutes: %d with a spectrum on both sides, %d on neither; failures %d (a "
-                "spectrum on one side only %d, outside 5 %% %d; where the rhythm analysis decided what differs "
-                "%d); "
+    std::printf("synthetic hrv per 5 minutes: %d with a spectrum on both sides, %d with SDNN and RMSSD alone on "
+                "both, %d with neither; failures %d (a spectrum or SDNN and RMSSD on one side only %d, outside 5 %% "
+                "%d; where the rhythm analysis decided what differs %d); "
                 "largest difference SDNN %+.1f%% RMSSD %+.1f%% HF %+.1f%%; the library's own spectrum where the truth "
                 "has none %d, none where the truth has one %d\n",
-        both, neither, oneSided + outside, oneSided, outside, analysisFailures, worst[0], worst[1], worst[2],
+        both, timeOnly, neither, oneSided + outside, oneSided, outside, analysisFailures, worst[0], worst[1], worst[2],
         libraryOnly, libraryMissing);
 }
 
@@ -524,10 +543,9 @@ bool compareSynthetic(const ecgeval::SyntheticRequest& request)
                 "episode (of %lld intervals there, %.2f%%)\n",
         static_cast<long long>(fibrillation.Inside), static_cast<long long>(fibrillation.Touching),
         static_cast<long long>(fibrillation.MostOnOne), static_cast<long long>(fibrillation.Intervals),
-        fibrillation.Intervals > 0
-            ? 100.0 * static_cast<double>(fibrillation.Inside + fibrillation.Touching)
+        fibrillation.Intervals > 0 ? 100.0 * static_cast<double>(fibrillation.Inside + fibrillation.Touching)
                 / static_cast<double>(fibrillation.Intervals)
-            : 0.0);
+                                   : 0.0);
     // The P waves that were not conducted: the intervals across them are no sinus cycles.
     const std::vector<std::int64_t> blockedP = hrveval::BlockedPWaves(trueBeats);
     const hrveval::AcrossBlockedP across = hrveval::NnAcrossBlockedP(program, blockedP);
