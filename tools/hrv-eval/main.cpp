@@ -354,8 +354,8 @@ ShortTermDifference differenceOf(std::span<const hrveval::NnInterval> program,
 // on one side and none on the other is a failure, and so is one with a spectrum on both whose SDNN,
 // RMSSD or HF differs by more than 5 % of the truth's. Without a spectrum on either side, SDNN and
 // RMSSD are compared alike where both sides hold MinStretchNn NN intervals or more, and a stretch
-// where one side does and the other does not is a failure too. Each failure is printed, then "synthetic hrv
-// per 5 minutes: ..." with the counts and the largest differences; last, for people to look at,
+// where one side does and the other does not is a failure too. Each failure is printed, then
+// "synthetic hrv per 5 minutes: ..." with the counts and the largest differences; last, for people to look at,
 // where the library's own Welch spectrum of the stretch is there without the truth's or missing
 // with it. Each failure says what differs: the program's NN intervals the truth has not (of them
 // across a P wave not conducted, `blockedP`), the truth's the program has not (of them under an
