@@ -232,10 +232,12 @@ inline constexpr std::int32_t VrsPauseSharpCycleDivisor = 8;
 inline constexpr std::int32_t VrsPauseSteadyDivisor = 8;
 // Pauses the sinus node makes (BreathlessPauses): those VrsPauseChain intervals apart or nearer
 // form a group, kept when the VrsPauseSide intervals after its pauses, added up, are longer by
-// 1 / VrsPauseStepDivisor or more than those before them (a pause alone, too, when it lies within
-// the swing of the rhythm around it: VrsPauseEnvelope, VrsPauseSwings). A vagal
-// surge slows the node by a tenth and more for some beats; across the pauses of a premature P wave
-// from one focus, which come again within a few beats, the breath moves the cycle either way.
+// 1 / VrsPauseStepDivisor or more than those before them, and by more than twice the drift over
+// the VrsPauseSide before those (a pause alone, too, when it lies within the swing of the rhythm
+// around it: VrsPauseEnvelope, VrsPauseSwings). A vagal surge slows the node by a tenth and more
+// for some beats, at its pause; across the pauses of a premature P wave from one focus, which come
+// again within a few beats, the breath moves the cycle either way, and a node slowing of its own
+// slows before them as well.
 inline constexpr std::int32_t VrsPauseSide = 3;
 inline constexpr std::int32_t VrsPauseStepDivisor = 24;
 inline constexpr std::int32_t VrsPauseChain = 32;

@@ -568,7 +568,10 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     // breath moving it either way, and a focus that fires once fires again within a few beats.
     // The pauses VrsPauseChain intervals apart or nearer form a group, the node's when the
     // VrsPauseSide intervals after its pauses are longer by 1 / VrsPauseStepDivisor or more than
-    // the VrsPauseSide before them, all added up (other pauses among them passed over). A pause
+    // the VrsPauseSide before them, all added up (other pauses among them passed over), and by
+    // more than twice what those before them are longer than the VrsPauseSide before those: a
+    // vagal surge slows the node at its pause, while a node slowing of its own (its rate moving
+    // to another) slows as much before a focus's pauses as across them. A pause
     // alone is the node's too when the rhythm around it swings so far (withinSwing): there one
     // pause tells no focus from the node, and the series keeps what it cannot tell. Not a
     // group of VrsFocusPauses or more that come every VrsFocusBeats intervals or sooner on the
@@ -579,18 +582,18 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     const auto chain = static_cast<std::size_t>(VrsPauseChain);
     // The sum of the `side` intervals from `n` on in direction `step` that are no pause, 0 where
     // the run breaks first.
-    const auto sum = [&](std::size_t n, int step) {
+    const auto sum = [&](std::size_t n, int step, std::size_t skip = 0) {
         std::int64_t total = 0;
         std::size_t taken = 0;
-        for (std::size_t m = n; taken < side && m < count && at(m) > 0; m += static_cast<std::size_t>(step)) {
+        for (std::size_t m = n; taken < skip + side && m < count && at(m) > 0; m += static_cast<std::size_t>(step)) {
             if (out[m] == 0) {
-                total += at(m);
+                total += taken >= skip ? at(m) : 0;
                 ++taken;
             }
             if (m == 0 && step < 0)
                 break;
         }
-        return taken == side ? total : 0;
+        return taken == skip + side ? total : 0;
     };
     // Whether the pause at `n` rises above the highest of the VrsPauseEnvelope intervals on either
     // side (other pauses left out) by VrsPauseSwings times their spread or less: the node that
@@ -614,7 +617,7 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         return known < reach || at(n) - highest <= (highest - lowest) * VrsPauseSwings;
     };
     std::vector<std::size_t> group;
-    std::int64_t before = 0, after = 0;
+    std::int64_t before = 0, after = 0, earlier = 0;
     const auto close = [&] {
         if (group.empty())
             return;
@@ -622,12 +625,13 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         const bool cut = edge[group.front()] != 0 || edge[group.back()] != 0;
         const bool focus = (group.size() >= VrsFocusPauses || cut)
             && group.back() - group.front() <= static_cast<std::size_t>(VrsFocusBeats) * (group.size() - 1);
-        const bool slows = before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1);
+        const bool slows = before > 0 && after * VrsPauseStepDivisor >= before * (VrsPauseStepDivisor + 1)
+            && after - before > 2 * (before - earlier);
         if (!focus && (slows || (group.size() == 1 && withinSwing(group.front()))))
             for (std::size_t n : group)
                 out[n] = out[n] == 1 ? 2 : out[n];
         group.clear();
-        before = after = 0;
+        before = after = earlier = 0;
     };
     for (std::size_t n = 1; n < count; ++n) {
         // A pause the rhythm analysis marked (its interval another stretch) is one of the group
@@ -640,10 +644,11 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         group.push_back(n);
         if (marked)
             continue;
-        const std::int64_t b = sum(n - 1, -1), a = sum(n + 1, 1);
+        const std::int64_t b = sum(n - 1, -1), a = sum(n + 1, 1), e = sum(n - 1, -1, side);
         if (b > 0 && a > 0) {
             before += b;
             after += a;
+            earlier += e > 0 ? e : b;
         }
     }
     close();

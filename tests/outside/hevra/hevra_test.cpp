@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1063,6 +1064,37 @@ TEST(HevraNnRule, APauseTheNodeMakesStaysInTheSeries)
                                        << intervals[n + 1];
         EXPECT_EQ(std::count(kept.begin() + 1, kept.end(), true),
             static_cast<std::ptrdiff_t>(intervals.size() - 1 - (c.Kept ? 0 : pauses.size())));
+    }
+}
+
+// A focus fires at random, two to twenty beats apart, while the sinus node slows from 650 to 1,100
+// ms within a minute (the generator's stretch of 24 hours from 84,800 s, the rhythm analysis's
+// pause event on one pause): added up, the node beats slower after the pauses than before them,
+// as after a vagal surge, but it slowed as much over the beats before them; its slowing is not
+// theirs. The pauses are left out, every other interval kept; the vagal surges, the node
+// slowing at its pauses, keep theirs (APauseTheNodeMakesStaysInTheSeries).
+TEST(HevraNnRule, PausesThatRideTheNodesOwnSlowingAreNotItsPauses)
+{
+    const std::vector<std::int32_t> ms { 644, 624, 616, 656, 668, 656, 636, 608, 632, 668, 672, 644, 616, 608, 644, 664,
+        664, 636, 616, 628, 672, 692, 672, 652, 1032, 736, 744, 712, 700, 736, 784, 792, 740, 1176, 840, 824, 780, 1276,
+        892, 848, 824, 884, 1420, 880, 1392, 972, 924, 900, 1508, 964, 940, 992, 1008, 952, 984, 1040, 1004, 972, 1040,
+        1048, 988, 1020, 1064, 1552, 1052, 1096, 1016, 1032, 1112, 1044, 1040, 1096, 1072, 1036, 1112, 1092, 1048, 1116,
+        1104, 1044, 1104, 1124, 1060, 1736, 1072, 1076, 1144, 1068, 1700, 1120, 1060, 1144, 1096, 1092, 1152, 1092,
+        1100, 1176, 1096, 1724, 1128, 1652, 1168, 1092, 1116, 1156, 1072, 1140, 1140, 1080, 1136, 1140, 1072, 1132,
+        1152, 1080, 1136, 1156, 1092, 1120, 1164, 1096, 1120 };
+    const std::size_t marked = 100; // the interval the pause event covers
+    const std::set<std::size_t> pauses { 25, 34, 38, 43, 45, 49, 64, 84, 89, 102 };
+    std::vector<std::int32_t> intervals { -1 };
+    for (const std::int32_t m : ms)
+        intervals.push_back(m / 4);
+    std::vector<std::uint8_t> paused(intervals.size(), 0);
+    paused[marked] = 1;
+    intervals[marked] = 0;
+    const std::vector<bool> kept = hevra::SinusIntervals(intervals, {}, {}, paused);
+    for (std::size_t n = 1; n < intervals.size(); ++n) {
+        if (n != marked) {
+            EXPECT_EQ(kept[n], !pauses.contains(n)) << "interval " << n << ": " << ms[n - 1] << " ms";
+        }
     }
 }
 
