@@ -536,31 +536,39 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         return (before && after) || (before && pairAfter) || (pairBefore && after) || (endBefore && after)
             || (before && endAfter) || runBefore || runAfter;
     };
-    // Only within two of a focus's spans of a pause found can an interval join it; each pause
-    // found asks those around it again (each interval asked a bounded number of times: the work
-    // stays linear). Finding only adds, so the order of asking does not change what is found.
+    // Only within two of a focus's spans of a pause found can an interval join it. One sweep asks
+    // every such interval, then each pause found asks those around it again, until none is found
+    // (each interval asked at most once for each pause found within that reach: the work stays
+    // linear). Finding only adds, so the order of asking does not change what is found.
     const std::size_t reach = 2 * focusBeats;
     std::vector<std::size_t> ask;
-    std::vector<std::uint8_t> asked(count, 0);
-    const auto around = [&](std::size_t n) {
+    const auto join = [&](std::size_t n) {
+        mark(n);
+        found[n] = 1;
         for (std::size_t m = n - std::min(n, reach); m <= n + reach && m < count; ++m)
-            if (asked[m] == 0 && found[m] == 0) {
-                asked[m] = 1;
+            if (found[m] == 0)
                 ask.push_back(m);
-            }
     };
-    for (std::size_t n = 1; n < count; ++n)
-        if (found[n] != 0)
-            around(n);
+    std::size_t lastFound = count, nextFound = 1; // the last found before the sweep's interval, the next after
+    for (std::size_t n = 1; n < count; ++n) {
+        if (found[n] != 0) {
+            lastFound = n;
+            continue;
+        }
+        while (nextFound < count && (nextFound <= n || found[nextFound] == 0))
+            ++nextFound;
+        const bool near
+            = (lastFound < count && n - lastFound <= reach) || (nextFound < count && nextFound - n <= reach);
+        if (near && joinsFocus(n)) {
+            join(n);
+            lastFound = n;
+        }
+    }
     while (!ask.empty()) {
         const std::size_t n = ask.back();
         ask.pop_back();
-        asked[n] = 0;
-        if (found[n] == 0 && joinsFocus(n)) {
-            mark(n);
-            found[n] = 1;
-            around(n);
-        }
+        if (found[n] == 0 && joinsFocus(n))
+            join(n);
     }
     // Pauses the sinus node makes itself (2): a vagal surge lengthens the cycle at once and lets
     // it come back over several beats, so that the node beats slower after its pauses than before
