@@ -257,12 +257,13 @@ inline constexpr std::int64_t VrsPauseSwings = 2;
 inline constexpr std::int32_t VrsFocusBeats = 5;
 inline constexpr std::size_t VrsFocusPauses = 4;
 // Between two pauses of one focus, each within VrsFocusBeats intervals (BreathlessPauses), an
-// interval longer by 1 / this than the wave and the cycle about it, and by a tenth than both beside
-// it however they differ (a node slowing or the breath may move the cycle it resumes at by more
-// than the pause's excess), is one of the focus's pauses (two such in a row as well, each with a
-// pause found on its other side; and the first or last of a run, with two of the focus's pauses in
-// a row on its one side), and, found so, counts as found for the next: the breath seldom swings a
-// cycle that much from one beat to the next, and at that very place.
+// interval longer by 1 / this than the wave and the cycle about it (than the cycle by 1 / (2 x this)
+// where it rises a quarter above the wave), and by a tenth than both beside it however they differ
+// (a node slowing or the breath may move the cycle it resumes at by more than the pause's excess),
+// is one of the focus's pauses (two such in a row as well, each with a pause found on its other
+// side; and the first or last of a run, with two of the focus's pauses in a row on its one side),
+// and, found so, counts as found for the next: the breath seldom swings a cycle that much from one
+// beat to the next, and at that very place.
 inline constexpr std::int32_t VrsPauseInRhythmDivisor = 8;
 // Whole ratios of one short cycle (WholeRatioStretches): intervals within 1 / this of the short
 // cycle or of twice it, the short ones on both sides of a doubled one within 1 / this of each

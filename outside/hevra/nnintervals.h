@@ -458,10 +458,11 @@ inline std::vector<std::uint8_t> BreathlessPauses(
             return false;
         // Far above the wave, less above the cycle will do: the breath's fast phase shortens the
         // cycle before a premature P wave and the one the node resumes at, so that a coupling of
-        // 0.3 leaves a pause of 1.17-1.2 cycles, but no breath rises a quarter above its wave.
+        // 0.3 leaves a pause of 1.17-1.2 cycles, but no breath rises a quarter above its wave. So
+        // too between two pauses of a focus: half as much above the cycle.
         const bool sharp = x * 6 * VrsPauseSharpDivisor >= wave * (VrsPauseSharpDivisor + 1);
-        const std::int32_t cycleDivisor
-            = inRhythm ? VrsPauseInRhythmDivisor : (sharp ? VrsPauseSharpCycleDivisor : VrsPauseCycleDivisor);
+        const std::int32_t cycleDivisor = inRhythm ? (sharp ? 2 * VrsPauseInRhythmDivisor : VrsPauseInRhythmDivisor)
+                                                   : (sharp ? VrsPauseSharpCycleDivisor : VrsPauseCycleDivisor);
         // And above the cycle: the lower middle of the four intervals on either side, other
         // pauses among them left out (a focus that fires every third or fourth beat puts two
         // among the eight). A breath that turns every two or three beats, its swing

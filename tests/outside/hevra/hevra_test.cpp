@@ -833,6 +833,25 @@ TEST(HevraNnRule, APauseOfAFocusStandsOutWhileTheNodeSlows)
     }
 }
 
+// A focus fires every fourth beat over a breath that swings the cycle by some 50 ms (the
+// generator's stretch of 24 hours from 13,560 s): in the breath's fast phase one of its pauses,
+// 824 ms between 660 and 676, rises 28 % above the wave through the intervals about it but only 12
+// % above the cycle around, which the intervals of the slow phase lift. Between two pauses of the
+// focus, so far above its wave, it is the focus's.
+TEST(HevraNnRule, APauseOfAFocusFarAboveItsWaveNeedsLittleAboveTheCycle)
+{
+    const std::vector<std::int32_t> ms { 664, 628, 656, 936, 740, 688, 640, 852, 708, 748, 708, 848, 640, 684, 740, 944,
+        652, 636, 684, 964, 712, 668, 636, 876, 740, 736, 660, 824, 676, 736, 744, 888, 636, 664, 724, 984, 676, 636,
+        656, 944, 744, 684, 636, 856, 728, 744, 696, 840, 656, 720, 740, 924, 648, 648, 692, 972 };
+    std::vector<std::int32_t> intervals { -1 };
+    for (const std::int32_t m : ms)
+        intervals.push_back(m / 4);
+    const std::vector<bool> kept = hevra::SinusIntervals(intervals);
+    for (std::size_t n = 1; n < intervals.size(); ++n) {
+        EXPECT_EQ(kept[n], n % 4 != 0) << "interval " << n << ": " << ms[n - 1] << " ms";
+    }
+}
+
 // The first pauses of a focus's run a few intervals before a stretch asked alone ends, or its last
 // ones a few after the stretch starts: the focus's other pauses lie beyond, and one pause, or two
 // or three every few beats, are not known to be alone or the node's, though the node beats a
