@@ -589,8 +589,8 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     // intervals of its first or last pause is judged as going on beyond.
     const auto side = static_cast<std::size_t>(VrsPauseSide);
     const auto chain = static_cast<std::size_t>(VrsPauseChain);
-    // The sum of the `side` intervals from `n` on in direction `step` that are no pause, 0 where
-    // the run breaks first.
+    // The sum of the `side` intervals from `n` on in direction `step` that are no pause, the
+    // first `skip` of them passed over, 0 where the run breaks first.
     const auto sum = [&](std::size_t n, int step, std::size_t skip = 0) {
         std::int64_t total = 0;
         std::size_t taken = 0;
