@@ -1,7 +1,9 @@
 #include "outside/hevra/hevra.h"
 #include "outside/hevra/nnintervals.h"
 #include "outside/recog/recog.h"
+#include "tests/outside/hevra/recordedstretches.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -793,65 +795,6 @@ TEST(HevraNnRule, APauseBetweenTwoOfAFocusNeedsLessToStandOut)
     }
 }
 
-// A focus fires every fifth beat while the sinus node slows from about 600 to 1,000 ms within a
-// minute, the breath swinging the cycle by some 60 ms: the node may resume at a cycle longer than
-// the one before the pause by more than the pause's excess over it (672, 896, 796). Between two
-// pauses of the focus such a pause still stands out; found only every tenth beat, the pauses left
-// no focus to see and the node's slowing passed them for its own. So it is where the node slows
-// from 600 to 1,100 ms as a focus fires every third beat, its first pauses less above the rhythm
-// after them the nearer they lie to the run's start (848 before 720, 828 before 724), and at the
-// end of a stretch asked alone (1,188, 1,308): from the run's clear pauses its others are found
-// one by one.
-TEST(HevraNnRule, APauseOfAFocusStandsOutWhileTheNodeSlows)
-{
-    struct Case
-    {
-        std::vector<std::int32_t> Ms;
-        std::size_t First, Every; // the first pause's interval (from 1) and the focus's
-    };
-    const Case cases[] = {
-        { { 612, 640, 668, 652, 604, 588, 620, 660, 672, 636, 596, 584, 628, 664, 660, 620, 588, 600, 648, 676, 580,
-              656, 688, 608, 568, 616, 680, 652, 584, 584, 668, 712, 840, 636, 720, 744, 672, 896, 796, 744, 708, 776,
-              1080, 740, 788, 868, 792, 1032, 912, 816, 824, 936, 1112, 888, 968, 864, 908, 1268, 884, 996, 940, 916,
-              1348, 924, 1024, 972, 980, 1368, 960, 1072 },
-            33, 5 },
-        { { 604, 568, 616, 684, 644, 576, 584, 656, 684, 612, 576, 848, 720, 660, 828, 724, 756, 888, 720, 812, 980,
-              728, 824, 1068, 760, 844, 1116, 796, 892, 1164, 836, 944, 1136, 892, 980, 1140, 968, 972, 1188, 1028, 908,
-              1308, 984 },
-            12, 3 },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "every " << c.Every);
-        std::vector<std::int32_t> intervals { -1 };
-        for (const std::int32_t m : c.Ms)
-            intervals.push_back(m / 4);
-        const std::vector<bool> kept = hevra::SinusIntervals(intervals);
-        for (std::size_t n = 1; n < intervals.size(); ++n) {
-            const bool pause = n >= c.First && (n - c.First) % c.Every == 0;
-            EXPECT_EQ(kept[n], !pause) << "interval " << n << ": " << c.Ms[n - 1] << " ms";
-        }
-    }
-}
-
-// A focus fires every fourth beat over a breath that swings the cycle by some 50 ms (the
-// generator's stretch of 24 hours from 13,560 s): in the breath's fast phase one of its pauses,
-// 824 ms between 660 and 676, rises 28 % above the wave through the intervals about it but only 12
-// % above the cycle around, which the intervals of the slow phase lift. Between two pauses of the
-// focus, so far above its wave, it is the focus's.
-TEST(HevraNnRule, APauseOfAFocusFarAboveItsWaveNeedsLittleAboveTheCycle)
-{
-    const std::vector<std::int32_t> ms { 664, 628, 656, 936, 740, 688, 640, 852, 708, 748, 708, 848, 640, 684, 740, 944,
-        652, 636, 684, 964, 712, 668, 636, 876, 740, 736, 660, 824, 676, 736, 744, 888, 636, 664, 724, 984, 676, 636,
-        656, 944, 744, 684, 636, 856, 728, 744, 696, 840, 656, 720, 740, 924, 648, 648, 692, 972 };
-    std::vector<std::int32_t> intervals { -1 };
-    for (const std::int32_t m : ms)
-        intervals.push_back(m / 4);
-    const std::vector<bool> kept = hevra::SinusIntervals(intervals);
-    for (std::size_t n = 1; n < intervals.size(); ++n) {
-        EXPECT_EQ(kept[n], n % 4 != 0) << "interval " << n << ": " << ms[n - 1] << " ms";
-    }
-}
-
 // The first pauses of a focus's run a few intervals before a stretch asked alone ends, or its last
 // ones a few after the stretch starts: the focus's other pauses lie beyond, and one pause, or two
 // or three every few beats, are not known to be alone or the node's, though the node beats a
@@ -1086,37 +1029,6 @@ TEST(HevraNnRule, APauseTheNodeMakesStaysInTheSeries)
     }
 }
 
-// A focus fires at random, two to twenty beats apart, while the sinus node slows from 650 to 1,100
-// ms within a minute (the generator's stretch of 24 hours from 84,800 s, the rhythm analysis's
-// pause event on one pause): added up, the node beats slower after the pauses than before them,
-// as after a vagal surge, but it slowed as much over the beats before them; its slowing is not
-// theirs. The pauses are left out, every other interval kept; the vagal surges, the node
-// slowing at its pauses, keep theirs (APauseTheNodeMakesStaysInTheSeries).
-TEST(HevraNnRule, PausesThatRideTheNodesOwnSlowingAreNotItsPauses)
-{
-    const std::vector<std::int32_t> ms { 644, 624, 616, 656, 668, 656, 636, 608, 632, 668, 672, 644, 616, 608, 644, 664,
-        664, 636, 616, 628, 672, 692, 672, 652, 1032, 736, 744, 712, 700, 736, 784, 792, 740, 1176, 840, 824, 780, 1276,
-        892, 848, 824, 884, 1420, 880, 1392, 972, 924, 900, 1508, 964, 940, 992, 1008, 952, 984, 1040, 1004, 972, 1040,
-        1048, 988, 1020, 1064, 1552, 1052, 1096, 1016, 1032, 1112, 1044, 1040, 1096, 1072, 1036, 1112, 1092, 1048, 1116,
-        1104, 1044, 1104, 1124, 1060, 1736, 1072, 1076, 1144, 1068, 1700, 1120, 1060, 1144, 1096, 1092, 1152, 1092,
-        1100, 1176, 1096, 1724, 1128, 1652, 1168, 1092, 1116, 1156, 1072, 1140, 1140, 1080, 1136, 1140, 1072, 1132,
-        1152, 1080, 1136, 1156, 1092, 1120, 1164, 1096, 1120 };
-    const std::size_t marked = 100; // the interval the pause event covers
-    const std::set<std::size_t> pauses { 25, 34, 38, 43, 45, 49, 64, 84, 89, 102 };
-    std::vector<std::int32_t> intervals { -1 };
-    for (const std::int32_t m : ms)
-        intervals.push_back(m / 4);
-    std::vector<std::uint8_t> paused(intervals.size(), 0);
-    paused[marked] = 1;
-    intervals[marked] = 0;
-    const std::vector<bool> kept = hevra::SinusIntervals(intervals, {}, {}, paused);
-    for (std::size_t n = 1; n < intervals.size(); ++n) {
-        if (n != marked) {
-            EXPECT_EQ(kept[n], !pauses.contains(n)) << "interval " << n << ": " << ms[n - 1] << " ms";
-        }
-    }
-}
-
 // A stretch asked alone starts with the pause of a premature P wave not conducted, a beat of
 // another kind after it, and the focus fires again a few beats on, the rhythm steady between: the
 // first pause has no known rhythm beside it, so it is none of the rhythm's swing, and the second,
@@ -1146,25 +1058,42 @@ TEST(HevraNnRule, AnIntervalWithNoRhythmBesideItIsNoSwingOfTheRhythm)
     }
 }
 
-// Fibrillation that the rhythm analysis did not name, broken by its extrasystole events (0): its
-// longest intervals stand out from the intervals beside them as a sinus pause does, but read with
-// the rest they zigzag. A pause the series keeps is one of the rhythm's own intervals, so the
-// rhythm is judged with it; set aside, it took the largest turns out of the stretch and the rest
-// passed for a breath. The sinus rhythm before it keeps its intervals, but for the margin of the
-// irregular stretch.
-TEST(HevraNnRule, TheLongestIntervalsOfFibrillationAreNoPausesToReadItAcross)
+// The generator's stretches the rule once went wrong on (recordedstretches.h), every one asked at
+// once, so that a change of the rule that mends one shows what it does to the others.
+TEST(HevraNnRule, RecordedStretchesOfTheGenerator)
 {
-    std::vector<std::int32_t> intervals { -1 };
-    for (int n = 0; n < 40; ++n)
-        intervals.push_back(147 + n % 5 - 2);
-    const std::size_t from = intervals.size();
-    for (const std::int32_t rr :
-        { 0, 0, 0, 158, 83, 134, 202, 157, 129, 122, 98, 83, 89, 123, 105, 114, 122, 102, 163, 111, 176, 88, 131, 146,
-            118, 124, 166, 164, 185, 123, 118, 139, 130, 127, 139, 145, 0, 0, 128, 0, 0, 123, 128, 140, 0, 0, 0 })
-        intervals.push_back(rr);
-    const std::vector<bool> kept = hevra::SinusIntervals(intervals);
-    EXPECT_EQ(std::count(kept.begin() + static_cast<std::ptrdiff_t>(from), kept.end(), true), 0);
-    EXPECT_EQ(std::count(kept.begin() + 1, kept.begin() + static_cast<std::ptrdiff_t>(from), true), 37);
+    for (const hevratest::RecordedStretch& row : hevratest::RecordedStretches()) {
+        SCOPED_TRACE(testing::Message() << row.Scenario << ", seed " << row.Seed << ", from " << row.Second << " s");
+        std::vector<std::int32_t> intervals { -1 };
+        for (const std::int32_t m : row.Ms)
+            intervals.push_back(m / 4);
+        std::vector<std::uint8_t> paused;
+        if (!row.PauseEvents.empty())
+            paused.assign(intervals.size(), 0);
+        for (const std::size_t n : row.PauseEvents) {
+            ASSERT_LT(n, intervals.size());
+            paused[n] = 1;
+            intervals[n] = 0;
+        }
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals, {}, {}, paused);
+        for (const hevratest::KeptCount& c : row.Counts) {
+            ASSERT_LE(c.To, kept.size());
+            EXPECT_EQ(std::count(kept.begin() + static_cast<std::ptrdiff_t>(c.From),
+                          kept.begin() + static_cast<std::ptrdiff_t>(c.To), true),
+                c.Kept)
+                << "intervals " << c.From << " to " << c.To - 1;
+        }
+        if (!row.Counts.empty())
+            continue;
+        const std::set<std::size_t> leftOut(row.LeftOut.begin(), row.LeftOut.end());
+        ASSERT_TRUE(leftOut.empty() || *leftOut.rbegin() < intervals.size());
+        const std::set<std::size_t> marked(row.PauseEvents.begin(), row.PauseEvents.end());
+        for (std::size_t n = 1; n < intervals.size(); ++n) {
+            if (!marked.contains(n)) {
+                EXPECT_EQ(kept[n], !leftOut.contains(n)) << "interval " << n << ": " << row.Ms[n - 1] << " ms";
+            }
+        }
+    }
 }
 
 TEST_F(HevraTest, ContinuedSpansAddUpButAreNeverJoined)
