@@ -362,7 +362,9 @@ TEST(HrvSynthetic, IntervalsAcrossPWavesNotConductedAndTheAnalysisOnThePattern)
     const std::vector<std::int64_t> waves = { 900, 1300, 1350, 2100, 5000 };
     const hrveval::AcrossBlockedP across = hrveval::NnAcrossBlockedP(program, waves);
     EXPECT_EQ(across.Intervals, 2);
-    EXPECT_LE(across.Nn, across.Intervals);
+    // Normal beats at one steady cycle with no event: both intervals across (1200-1400 and
+    // 2000-2200) are NN intervals to the library, whatever P wave they span.
+    EXPECT_EQ(across.Nn, 2);
 
     program.Rhythms = { { 1000, 1900, formats::RhythmSinus }, { 2000, 2400, formats::RhythmAtrialFlutter },
         { 2600, 3000, formats::RhythmAtrialFibrillation } };
