@@ -43,9 +43,11 @@
 // the sinus node's, events by type), where the NN rule is not what decides. Then, hour by hour, the program's
 // time-domain figures and HF against the truth's, and "synthetic hrv per hour: ..." the largest difference of each
 // over the hours with enough NN intervals in both to show figures; last, five minutes by five minutes, SDNN, RMSSD and
-// HF (this tool's own estimate on both sides, each stretch cut alike from both series) where a stretch with a
-// spectrum on one side only is a failure, each failure with the intervals that differ and whether the rhythm analysis
-// decided it, and "synthetic hrv per 5 minutes: ..." the counts. Before
+// HF (this tool's own estimate on both sides, each stretch cut alike from both series; CompareShortTerm) where a
+// stretch with a figure on one side only (a spectrum, or SDNN and RMSSD of 50 NN intervals or more) or with SDNN,
+// RMSSD or HF more than 5 % from the truth's is a failure, each failure with the intervals that differ and whether the
+// rhythm analysis decided it, and "synthetic hrv per 5 minutes: ..." the counts. A failing stretch fails the run, in
+// every scenario alike: the exit status is non-zero, as for a record or recording that cannot be read. Before
 // those, the line "gross td=N peak=F power=P lfhf=R stat=S/T": the largest time-domain difference in samples; the
 // largest peak frequency error; the largest band-power error of the 5-minute series; the largest LF/HF error of the
 // two-tone series; the lowest stationarity of the stationary series and that of the step series, in percent.
@@ -73,6 +75,7 @@
 #include "tools/hrv-eval/reference.h"
 #include "tools/hrv-eval/definitions.h"
 #include "tools/hrv-eval/series.h"
+#include "tools/hrv-eval/shortterm.h"
 #include "tools/hrv-eval/spectra.h"
 #include "tools/hrv-eval/synthetic.h"
 
@@ -215,14 +218,6 @@ RecordFigures printRecordFigures(const hrveval::Series& series, const char* beat
     return f;
 }
 
-// Percent of the truth's value; none (NaN) when the truth has none and the program has some.
-double relativeDifference(double program, double truth)
-{
-    if (truth == 0)
-        return program == 0 ? 0 : std::nan("");
-    return 100 * (program - truth) / truth;
-}
-
 // HF in ms²; NaN without a spectrum.
 double hfOf(const hrveval::SpectralFigures& f, int kind)
 {
@@ -282,7 +277,7 @@ void compareHours(const hrveval::Series& program, const hrveval::AnnotatedSeries
                 std::printf(" HF none");
                 continue;
             }
-            const double d = relativeDifference(values[k][0], values[k][1]);
+            const double d = hrveval::RelativeDifference(values[k][0], values[k][1]);
             std::printf(" %s %.1f/%.1f %+.1f%%", names[k], values[k][0], values[k][1], d);
             if (judged && (std::isnan(d) || std::fabs(d) > std::fabs(worst[k]))) {
                 worst[k] = std::isnan(d) ? 1e9 : d;
@@ -347,26 +342,20 @@ ShortTermDifference differenceOf(std::span<const hrveval::NnInterval> program,
     return d;
 }
 
-// Five minutes by five minutes, as the HRV page's summary table asks the library for each stretch
-// alone, the program's SDNN, RMSSD and HF over the NN intervals the library picks in the stretch
-// (unrounded) against the truth's over its own NN series, HF by this tool's own estimate on both
-// sides (AnnotatedHf), so that what differs is which intervals count: a stretch with a spectrum
-// on one side and none on the other is a failure, and so is one with a spectrum on both whose SDNN,
-// RMSSD or HF differs by more than 5 % of the truth's. Without a spectrum on either side, SDNN and
-// RMSSD are compared alike where both sides hold MinStretchNn NN intervals or more, and a stretch
-// where one side does and the other does not is a failure too. Each failure is printed, then
-// "synthetic hrv per 5 minutes: ..." with the counts and the largest differences; last, for people to look at,
-// where the library's own Welch spectrum of the stretch is there without the truth's or missing
-// with it. Each failure says what differs: the program's NN intervals the truth has not (of them
-// across a P wave not conducted, `blockedP`), the truth's the program has not (of them under an
-// event of the rhythm analysis), and whether a fibrillation or flutter episode the rhythm analysis
-// named, or its margin, meets the stretch; the count of failures where the rhythm analysis, not
-// the NN rule, decided what differs (ShortTermDifference::analysis) closes the line.
-void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSeries& truth, std::int64_t seconds,
+// Five minutes by five minutes, the program's SDNN, RMSSD and HF against the truth's
+// (CompareShortTerm): each failing stretch is printed, then "synthetic hrv per 5 minutes: ..." with
+// the counts and the largest differences; last, for people to look at, where the library's own
+// Welch spectrum of the stretch is there without the truth's or missing with it. Each failure says
+// what differs: the program's NN intervals the truth has not (of them across a P wave not
+// conducted, `blockedP`), the truth's the program has not (of them under an event of the rhythm
+// analysis), and whether a fibrillation or flutter episode the rhythm analysis named, or its
+// margin, meets the stretch; the count of failures where the rhythm analysis, not the NN rule,
+// decided what differs (ShortTermDifference::analysis) closes the line. A failing stretch fails the
+// recording, whoever decided what differs: the explanation is for people, not an excuse.
+bool compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSeries& truth, std::int64_t seconds,
     std::span<const std::int64_t> blockedP)
 {
-    const double length = hrveval::ShortTermStretch / hrveval::Rate;
-    const auto stretches = static_cast<std::size_t>(std::ceil(static_cast<double>(seconds) / length));
+    const hrveval::ShortTermComparison c = hrveval::CompareShortTerm(program, truth, seconds);
     const std::vector<double> library = hrveval::StretchHf(program, hrveval::ShortTermStretch,
         static_cast<std::int32_t>(
             std::min<std::int64_t>(seconds * static_cast<std::int64_t>(hrveval::Rate), INT32_MAX)));
@@ -374,101 +363,57 @@ void compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSe
     for (const TViolate& e : program.Events)
         eventSpans.emplace_back(e.Start, e.End);
     const hrveval::SpanCover events(std::move(eventSpans));
-    int both = 0, timeOnly = 0, neither = 0, oneSided = 0, outside = 0, libraryOnly = 0, libraryMissing = 0,
-        analysisFailures = 0;
-    double worst[3] = {};
-    std::size_t next = 0; // the truth's first NN interval not before the stretch
-    std::size_t nextBeat = 0; // the truth's first beat not before the stretch
-    for (std::size_t k = 0; k < stretches; ++k) {
-        const double begin = static_cast<double>(k) * length, end = begin + length;
-        const auto from = static_cast<std::int64_t>(k) * hrveval::ShortTermStretch;
-        const hrveval::Series window = hrveval::Window(program, from, from + hrveval::ShortTermStretch);
-        hrveval::AnnotatedSeries picked;
-        picked.Nn = hrveval::NnIntervalsOf(window);
-        for (const TComplex& c : window.Beats)
-            picked.Beats.push_back(c.Position / hrveval::Rate);
-        // The truth's stretch cut as the program's is: its beats within it, and the NN intervals
-        // between two of them, so that both sides' spectra ask the same share of the same time.
-        hrveval::AnnotatedSeries cut;
-        std::vector<hrveval::NnInterval>& nt = cut.Nn;
-        while (next < truth.Nn.size() && truth.Nn[next].Time < begin)
-            ++next;
-        for (std::size_t i = next; i < truth.Nn.size() && truth.Nn[i].Time < end; ++i)
-            if (truth.Nn[i].Time - truth.Nn[i].Rr / 1000 >= begin - 1e-9)
-                nt.push_back({ truth.Nn[i].Time, truth.Nn[i].Rr, truth.Nn[i].FollowsNn && !nt.empty() });
-        while (nextBeat < truth.Beats.size() && truth.Beats[nextBeat] < begin)
-            ++nextBeat;
-        for (std::size_t i = nextBeat; i < truth.Beats.size() && truth.Beats[i] < end; ++i)
-            cut.Beats.push_back(truth.Beats[i]);
-        const double hfT = hrveval::AnnotatedHf(cut, begin, end), hfP = hrveval::AnnotatedHf(picked, begin, end);
+    int libraryOnly = 0, libraryMissing = 0, analysisFailures = 0;
+    const double length = hrveval::ShortTermStretch / hrveval::Rate;
+    for (std::size_t k = 0; k < c.Stretches.size(); ++k) {
+        const hrveval::StretchComparison& s = c.Stretches[k];
+        const double begin = s.Begin, end = begin + length;
         const double hfLibrary = k < library.size() ? library[k] : std::nan("");
-        libraryOnly += !std::isnan(hfLibrary) && std::isnan(hfT) ? 1 : 0;
-        libraryMissing += std::isnan(hfLibrary) && !std::isnan(hfT) ? 1 : 0;
-        const hrveval::NnFigures fp = hrveval::FiguresOf(picked.Nn), ft = hrveval::FiguresOf(nt);
-        const auto minNn = static_cast<std::int64_t>(hrveval::MinStretchNn);
-        const bool figuresP = fp.Nn >= minNn, figuresT = ft.Nn >= minNn;
-        if (std::isnan(hfT) && std::isnan(hfP) && !figuresP && !figuresT) {
-            ++neither;
+        libraryOnly += !std::isnan(hfLibrary) && std::isnan(s.HfTruth) ? 1 : 0;
+        libraryMissing += std::isnan(hfLibrary) && !std::isnan(s.HfTruth) ? 1 : 0;
+        const hrveval::NnFigures &fp = s.Program, &ft = s.Truth;
+        const double hfP = s.HfProgram, hfT = s.HfTruth;
+        switch (s.Judgement) {
+        case hrveval::StretchJudgement::Neither:
+        case hrveval::StretchJudgement::Within:
             continue;
-        }
-        const auto why = [&] {
-            const ShortTermDifference d = differenceOf(picked.Nn, nt, blockedP, events, program, begin, end);
-            std::printf(
-                "; the program's own %lld (across a P wave not conducted %lld), the truth's missing %lld (under "
-                "an event %lld)%s\n",
-                static_cast<long long>(d.ProgramOnly), static_cast<long long>(d.AcrossBlockedP),
-                static_cast<long long>(d.TruthOnly), static_cast<long long>(d.UnderEvents),
-                d.Episode ? "; an episode the rhythm analysis named meets it" : "");
-            analysisFailures += d.analysis() ? 1 : 0;
-        };
-        if (std::isnan(hfT) != std::isnan(hfP)) {
-            ++oneSided;
+        case hrveval::StretchJudgement::SpectrumOneSided:
             std::printf("  5 minutes from %.0f s: a spectrum on one side only: HF %.0f/%.0f ms2, NN %lld/%lld", begin,
                 hfP, hfT, static_cast<long long>(fp.Nn), static_cast<long long>(ft.Nn));
-            why();
-            continue;
-        }
-        // Without a spectrum on either side (NN intervals too few or too scattered for one: a
-        // focus firing every few beats), SDNN and RMSSD still stand on both, or fail on one only.
-        const bool spectra = !std::isnan(hfT);
-        if (!spectra && figuresP != figuresT) {
-            ++oneSided;
+            break;
+        case hrveval::StretchJudgement::FiguresOneSided:
             std::printf("  5 minutes from %.0f s: SDNN and RMSSD on one side only, NN %lld/%lld", begin,
                 static_cast<long long>(fp.Nn), static_cast<long long>(ft.Nn));
-            why();
-            continue;
-        }
-        ++(spectra ? both : timeOnly);
-        const double d[3] = { relativeDifference(fp.Sdnn, ft.Sdnn), relativeDifference(fp.Rmssd, ft.Rmssd),
-            spectra ? relativeDifference(hfP, hfT) : 0 };
-        bool within = true;
-        for (int f = 0; f < 3; ++f) {
-            within = within && std::fabs(d[f]) <= 5;
-            if (!(std::fabs(d[f]) <= std::fabs(worst[f])))
-                worst[f] = std::isnan(d[f]) ? 1e9 : d[f];
-        }
-        if (!within) {
-            ++outside;
+            break;
+        case hrveval::StretchJudgement::Outside:
             std::printf("  5 minutes from %.0f s: NN %lld/%lld SDNN %.1f/%.1f %+.1f%% RMSSD %.1f/%.1f %+.1f%% HF "
                         "%.0f/%.0f %+.1f%%",
-                begin, static_cast<long long>(fp.Nn), static_cast<long long>(ft.Nn), fp.Sdnn, ft.Sdnn, d[0], fp.Rmssd,
-                ft.Rmssd, d[1], hfP, hfT, d[2]);
-            why();
+                begin, static_cast<long long>(fp.Nn), static_cast<long long>(ft.Nn), fp.Sdnn, ft.Sdnn, s.Difference[0],
+                fp.Rmssd, ft.Rmssd, s.Difference[1], hfP, hfT, s.Difference[2]);
+            break;
         }
+        const ShortTermDifference d = differenceOf(s.ProgramNn, s.TruthNn, blockedP, events, program, begin, end);
+        std::printf("; the program's own %lld (across a P wave not conducted %lld), the truth's missing %lld (under "
+                    "an event %lld)%s\n",
+            static_cast<long long>(d.ProgramOnly), static_cast<long long>(d.AcrossBlockedP),
+            static_cast<long long>(d.TruthOnly), static_cast<long long>(d.UnderEvents),
+            d.Episode ? "; an episode the rhythm analysis named meets it" : "");
+        analysisFailures += d.analysis() ? 1 : 0;
     }
     std::printf("synthetic hrv per 5 minutes: %d with a spectrum on both sides, %d with SDNN and RMSSD alone on "
                 "both, %d with neither; failures %d (a spectrum or SDNN and RMSSD on one side only %d, outside 5 %% "
                 "%d; where the rhythm analysis decided what differs %d); "
                 "largest difference SDNN %+.1f%% RMSSD %+.1f%% HF %+.1f%%; the library's own spectrum where the truth "
                 "has none %d, none where the truth has one %d\n",
-        both, timeOnly, neither, oneSided + outside, oneSided, outside, analysisFailures, worst[0], worst[1], worst[2],
-        libraryOnly, libraryMissing);
+        c.Spectra, c.TimeDomain, c.Neither, c.failures(), c.OneSided, c.Outside, analysisFailures, c.Largest[0],
+        c.Largest[1], c.Largest[2], libraryOnly, libraryMissing);
+    return c.passes();
 }
 
 // The program's beats and the truth's on one synthetic recording: the figures of both, and how
 // far the program's lie from the truth's. RMSSD and pNN50 are compared unrounded, since the
 // library's whole samples (4 ms) and whole percents would hide a change of beat timing; the last
-// line's HF is the Welch spectrum's.
+// line's HF is the Welch spectrum's. False when a five-minute stretch fails.
 // A paced recording is analysed as a study, with its pacemaker channel, as the program analyses it.
 bool compareSynthetic(const ecgeval::SyntheticRequest& request)
 {
@@ -500,12 +445,12 @@ bool compareSynthetic(const ecgeval::SyntheticRequest& request)
     const hrveval::AnnotatedSeries truthNn = hrveval::TruthNnSeries(trueBeats, 10 * kSamplesPerSecond);
     const std::vector<hrveval::NnInterval> programNn = hrveval::NnIntervalsOf(program);
     const hrveval::NnFigures fp = hrveval::FiguresOf(programNn), ft = hrveval::FiguresOf(truthNn.Nn);
-    const double dRmssd = relativeDifference(fp.Rmssd, ft.Rmssd);
-    const double dPnn = relativeDifference(fp.Pnn50, ft.Pnn50);
+    const double dRmssd = hrveval::RelativeDifference(fp.Rmssd, ft.Rmssd);
+    const double dPnn = hrveval::RelativeDifference(fp.Pnn50, ft.Pnn50);
     std::printf("  program vs truth's NN series: NN %lld/%lld SDNN %.2f/%.2f ms %+.1f%% RMSSD %.2f/%.2f ms %+.1f%% "
                 "pNN50 %.2f/%.2f%% %+.1f%%\n",
         static_cast<long long>(fp.Nn), static_cast<long long>(ft.Nn), fp.Sdnn, ft.Sdnn,
-        relativeDifference(fp.Sdnn, ft.Sdnn), fp.Rmssd, ft.Rmssd, dRmssd, fp.Pnn50, ft.Pnn50, dPnn);
+        hrveval::RelativeDifference(fp.Sdnn, ft.Sdnn), fp.Rmssd, ft.Rmssd, dRmssd, fp.Pnn50, ft.Pnn50, dPnn);
     // The shortest and longest NN interval the program shows against the range of the truth's.
     const auto range = [](const std::vector<hrveval::NnInterval>& nn) {
         double low = 0, high = 0;
@@ -531,12 +476,12 @@ bool compareSynthetic(const ecgeval::SyntheticRequest& request)
     const hrveval::PairedRmssd paired = hrveval::RmssdOverPairedIntervals(program, truth, nnTruth, window);
     std::printf("  same differences only (%lld): RMSSD %.3f/%.3f ms %+.3f%%\n",
         static_cast<long long>(paired.Differences), paired.Program * 4, paired.Truth * 4,
-        relativeDifference(paired.Program, paired.Truth));
+        hrveval::RelativeDifference(paired.Program, paired.Truth));
     const double seconds = static_cast<double>(request.Seconds);
     const std::vector<double> wholeTruth = hrveval::AnnotatedStretchHf(truthNn, seconds, seconds);
     const double hfT = wholeTruth.empty() ? std::nan("") : wholeTruth.front();
     const double hfP = hfOf(p.Spectra, VrsFourierKind);
-    const double dHf = relativeDifference(hfP, hfT);
+    const double dHf = hrveval::RelativeDifference(hfP, hfT);
     std::printf("  FFT HF %.0f/%.0f ms2 %+.1f%%\n", hfP, hfT, dHf);
     const hrveval::NnInEpisodes fibrillation = hrveval::NnIntervalsInEpisodes(program, truth.Rhythms, window);
     std::printf("  NN intervals in true fibrillation and flutter: %lld inside, %lld at an edge, at most %lld on one "
@@ -575,8 +520,7 @@ bool compareSynthetic(const ecgeval::SyntheticRequest& request)
     }
     std::printf("synthetic hrv: RMSSD d=%+.1f%% pNN50 d=%+.1f%% HF d=%+.1f%%\n", dRmssd, dPnn, dHf);
     compareHours(program, truthNn, request.Seconds);
-    compareShortTerm(program, truthNn, request.Seconds, blockedP);
-    return true;
+    return compareShortTerm(program, truthNn, request.Seconds, blockedP);
 }
 
 // A program's figure against the reference's: as the program shows it (the library's answer,
@@ -586,8 +530,8 @@ struct Figure
     double Reference = 0;
     double Shown = 0;
     double Exact = 0;
-    double shownDifference() const { return relativeDifference(Shown, Reference); }
-    double exactDifference() const { return relativeDifference(Exact, Reference); }
+    double shownDifference() const { return hrveval::RelativeDifference(Shown, Reference); }
+    double exactDifference() const { return hrveval::RelativeDifference(Exact, Reference); }
 };
 
 // How many records agree within 5 % with the annotators' NN series, and which read more than
@@ -659,7 +603,7 @@ bool compareRecord(const std::string& path, const std::string& test, Agreement& 
         std::printf(" %.0f/%.0f", stretchesR[k], k < stretchesP.size() ? stretchesP[k] : std::nan(""));
     std::printf("\n");
     const hrveval::ShortTermHf hf = hrveval::CompareShortTermHf(stretchesR, stretchesP);
-    const double dHf = hf.Missing > 0 ? std::nan("") : relativeDifference(hf.Program, hf.Reference);
+    const double dHf = hf.Missing > 0 ? std::nan("") : hrveval::RelativeDifference(hf.Program, hf.Reference);
 
     std::printf("%s hrv: NN %lld/%lld", name.c_str(), static_cast<long long>(r.Nn), static_cast<long long>(exact.Nn));
     printFigure("SDNN", sdnn, " ms");
@@ -669,7 +613,7 @@ bool compareRecord(const std::string& path, const std::string& test, Agreement& 
         std::printf(" HF no reference spectrum");
     else
         std::printf(" HF %.0f/%.0f ms2 %+.1f%% over %d stretches", hf.Reference, hf.Program,
-            relativeDifference(hf.Program, hf.Reference), hf.Stretches);
+            hrveval::RelativeDifference(hf.Program, hf.Reference), hf.Stretches);
     if (hf.Missing > 0)
         std::printf(" (%d without a program spectrum)", hf.Missing);
     std::printf("\n");
