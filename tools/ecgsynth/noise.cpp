@@ -98,7 +98,7 @@ void NoiseSource::addEpisode(const NoiseEpisode& e, std::int64_t n, float* frame
     }
 }
 
-void NoiseSource::addFibrillation(std::int64_t n, std::int64_t start, std::int64_t end, float* frame)
+void NoiseSource::addFibrillation(std::int64_t n, std::int64_t start, std::int64_t end, float* frame, float scale)
 {
     // Fibrillation waves: 4 to 8 per second, their size and rate wandering.
     if (n % 25 == 0) {
@@ -108,7 +108,7 @@ void NoiseSource::addFibrillation(std::int64_t n, std::int64_t start, std::int64
     }
     m_fibrillation.Phase += m_fibrillation.Step;
     const float wave = sine(m_fibrillation.Phase) + 0.3f * sine(2 * m_fibrillation.Phase);
-    const float envelope = episodeEnvelope(n, start, end) * m_fibrillationLevel;
+    const float envelope = episodeEnvelope(n, start, end) * m_fibrillationLevel * scale;
     for (int lead = 0; lead < m_leads; ++lead)
         frame[lead] += envelope * m_fibrillationMv[lead] * wave;
 }
@@ -116,10 +116,10 @@ void NoiseSource::addFibrillation(std::int64_t n, std::int64_t start, std::int64
 void NoiseSource::addWave(const WaveEpisode& e, std::int64_t n, float* frame)
 {
     if (e.Type == WaveEpisode::Kind::Fibrillation) {
-        addFibrillation(n, e.Start, e.End, frame);
+        addFibrillation(n, e.Start, e.End, frame, e.FibrillationScale);
         return;
     }
-    const double cycles = static_cast<double>(n - e.Start) / e.CycleFrames;
+    const double cycles = e.CyclesAt(static_cast<double>(n - e.Start));
     const double phase = cycles - std::floor(cycles);
     const float envelope = episodeEnvelope(n, e.Start, e.End) * e.ScaleMv;
     if (e.Type == WaveEpisode::Kind::Flutter) {

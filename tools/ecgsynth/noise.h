@@ -33,7 +33,8 @@ private:
     float gaussian(Random& r);
     float sine(std::uint32_t phase) const { return m_sine[phase >> 20]; }
     void addEpisode(const NoiseEpisode& e, std::int64_t n, float* frame);
-    void addFibrillation(std::int64_t n, std::int64_t start, std::int64_t end, float* frame);
+    // `scale`: the waves against the usual day's.
+    void addFibrillation(std::int64_t n, std::int64_t start, std::int64_t end, float* frame, float scale = 1.0f);
     void addWave(const WaveEpisode& e, std::int64_t n, float* frame);
 
     const Scenario& m_plan;

@@ -37,13 +37,32 @@ double trapezoid(double t, double start, double end, double in, double out)
 constexpr const char* ScenarioNames[] = { "day", "block-bbb", "frequent-apb", "junctional", "flutter", "vflutter",
     "paroxysmal-af", "brady-apb", "junctional-bigeminy", "sinus-arrhythmia", "af-paroxysms", "flutter-ratio", "slow-af",
     "slow-block", "atrial-bigeminy", "blocked-apb-3", "blocked-apb-4", "blocked-apb-5", "blocked-apb-random",
-    "flutter-2-2-4", "flutter-2-2-2-4", "flutter-2-random-4" };
+    "flutter-2-2-4", "flutter-2-2-2-4", "flutter-2-random-4", "flutter-av-2", "flutter-av-pattern", "flutter-av-random",
+    "sinus-dropped", "sinus-av-dropped", "sinus-arrest", "blocked-apb-often", "blocked-apb-rare", "slow-af-hidden" };
 
 } // namespace
 
 std::int64_t Scenario::frameOf(double seconds)
 {
     return static_cast<std::int64_t>(std::llround(seconds * SampleRate));
+}
+
+// The cycle c(x) = c0 + s x over the frames x after Start: the waves up to x are the integral of
+// 1 / c, log(1 + s x / c0) / s.
+double WaveEpisode::CyclesAt(double frames) const
+{
+    if (EndCycleFrames <= 0 || EndCycleFrames == CycleFrames || End <= Start)
+        return frames / CycleFrames;
+    const double slope = (static_cast<double>(EndCycleFrames) - CycleFrames) / static_cast<double>(End - Start);
+    return std::log1p(slope * frames / CycleFrames) / slope;
+}
+
+double WaveEpisode::FramesAt(double cycles) const
+{
+    if (EndCycleFrames <= 0 || EndCycleFrames == CycleFrames || End <= Start)
+        return cycles * CycleFrames;
+    const double slope = (static_cast<double>(EndCycleFrames) - CycleFrames) / static_cast<double>(End - Start);
+    return std::expm1(slope * cycles) * CycleFrames / slope;
 }
 
 const char* ScenarioName(ScenarioKind kind)

@@ -115,6 +115,31 @@ struct QtStretchScript
 //                       the same sinus rhythm, and stretches of atrial flutter at 220-340 waves a
 //                       minute conducted 2:1, 2:1, 4:1 over and over, or 2:1, 2:1, 2:1, 4:1, or
 //                       2:1 broken by a 4:1 at random
+//   FlutterAv2, FlutterAvPattern, FlutterAvRandom
+//                       the same sinus rhythm, and stretches of atrial flutter whose rate drifts
+//                       (220-340 waves a minute, by up to 60 a minute over the stretch) and whose
+//                       AV delay shortens after a long interval and lengthens after a short one
+//                       (by 0.03-0.08 of the interval's departure from the recent ones, with
+//                       noise), conducted 2:1 throughout, in a repeating sequence of 2:1, 3:1
+//                       and 4:1, or 2:1 broken at random by a 3:1 or a 4:1
+//   SinusDropped, SinusAvDropped
+//                       a sinus rhythm at 60-120 per minute swinging with the breath, and
+//                       stretches in which a beat is dropped every 10-100 cycles or at random
+//                       (1 in 10-100): whole, P wave and QRS (sinoatrial exit block; each a
+//                       DROPPED episode), or its P wave on time and not conducted (second-degree
+//                       AV block; each a BLOCKEDP episode): an interval of two cycles
+//   SinusArrest         the breathing sinus rhythm, and stretches in which the node now and then
+//                       (1 in 15-60 cycles) stops for 1.2-2.0 of its cycles, no P wave in the
+//                       pause, and resumes at its own cycle; each an ARREST episode
+//   BlockedApbOften, BlockedApbRare
+//                       BlockedApbRandom's rhythm with a premature P wave not conducted at random
+//                       1 in 2-12 or 1 in 12-40 sinus cycles, 0.3-0.75 of the cycle after the
+//                       sinus P wave (on the T wave or after it)
+//   SlowFibrillationHidden
+//                       the breathing sinus rhythm, and stretches of 30-90 s of slow atrial
+//                       fibrillation (55-75 per minute, the intervals' spread about an eighth of
+//                       their mean, now and then one a fifth longer than the longest before it)
+//                       whose waves are small
 //   Each stretch draws its own figures over those ranges.
 // The usual day's atrial fibrillation, ectopic beats and runs belong to it alone: the others
 // bring their own.
@@ -141,13 +166,24 @@ enum class ScenarioKind : std::uint8_t
     BlockedApbRandom,
     Flutter224,
     Flutter2224,
-    Flutter2Random4
+    Flutter2Random4,
+    FlutterAv2,
+    FlutterAvPattern,
+    FlutterAvRandom,
+    SinusDropped,
+    SinusAvDropped,
+    SinusArrest,
+    BlockedApbOften,
+    BlockedApbRare,
+    SlowFibrillationHidden
 };
 
 // The names the tools use ("day", "block-bbb", "frequent-apb", "junctional", "flutter",
 // "vflutter", "paroxysmal-af", "brady-apb", "junctional-bigeminy", "sinus-arrhythmia",
-// "af-paroxysms", "flutter-ratio", "slow-af", "slow-block", "atrial-bigeminy", "blocked-apb-3", "blocked-apb-4", "blocked-apb-5",
-// "blocked-apb-random", "flutter-2-2-4", "flutter-2-2-2-4", "flutter-2-random-4"); false for a name that is none of them.
+// "af-paroxysms", "flutter-ratio", "slow-af", "slow-block", "atrial-bigeminy", "blocked-apb-3", "blocked-apb-4",
+// "blocked-apb-5", "blocked-apb-random", "flutter-2-2-4", "flutter-2-2-2-4", "flutter-2-random-4", "flutter-av-2",
+// "flutter-av-pattern", "flutter-av-random", "sinus-dropped", "sinus-av-dropped", "sinus-arrest",
+// "blocked-apb-often", "blocked-apb-rare", "slow-af-hidden"); false for a name that is none of them.
 const char* ScenarioName(ScenarioKind kind);
 bool ParseScenarioName(std::string_view name, ScenarioKind& kind);
 
@@ -261,7 +297,16 @@ struct WaveEpisode
     std::int64_t Start = 0; // frames, inclusive
     std::int64_t End = 0;
     float CycleFrames = 50;
+    // Flutter whose rate drifts: the cycle at End, the cycle going over to it linearly from
+    // CycleFrames at Start; 0 keeps CycleFrames throughout.
+    float EndCycleFrames = 0;
     float ScaleMv = 0.2f; // on the lead where the waves are largest
+    float FibrillationScale = 1.0f; // fibrillation waves against the usual day's
+
+    // The waves from Start to `frames` after it (a fraction between two), and where wave `cycles`
+    // comes, in frames after Start: one the inverse of the other.
+    double CyclesAt(double frames) const;
+    double FramesAt(double cycles) const;
 };
 
 // A stretch of muscle noise or of electrode-motion artefact.
@@ -348,8 +393,15 @@ private:
     void planSinusArrhythmia(Planner& p);
     void planSlowBlock(Planner& p);
     void planAtrialBigeminy(Planner& p);
-    void planBlockedApb(Planner& p, int every);
+    // `every` sinus beat, or at random (0) one in `rarest` .. `often` of them, a premature P
+    // wave `earliest` .. `latest` of the cycle after the sinus one.
+    void planBlockedApb(
+        Planner& p, int every, double often = 3, double rarest = 10, double earliest = 0.3, double latest = 0.6);
     void planFlutterBlock(Planner& p, ScenarioKind kind);
+    void planFlutterAv(Planner& p, ScenarioKind kind);
+    void planSinusDrops(Planner& p, bool conducted);
+    void planSinusArrest(Planner& p);
+    void planSlowFibrillationHidden(Planner& p);
     void planFlutter(Planner& p);
     void planVentricularFlutter(Planner& p);
     void planParoxysmalFibrillation(Planner& p);

@@ -7,185 +7,11 @@
 #include <iterator>
 
 #include "tools/ecgsynth/morphology.h"
+#include "tools/ecgsynth/planner.h"
 #include "tools/ecgsynth/random.h"
 #include "tools/ecgsynth/scenario.h"
 
 namespace ecgsynth {
-namespace {
-
-// Random streams of their own, apart from the usual day's.
-enum KindStream : std::uint64_t
-{
-    ScheduleStream = 21,
-    RhythmStream,
-    KindConductionStream
-};
-
-constexpr double ScoredFrom = 300; // seconds: evaluations leave the first five minutes out
-
-struct Window
-{
-    double Start, End;
-};
-
-// Stretches of a rhythm: the first soon after the unscored start, so that half an hour holds
-// one, then after gaps of about `meanGap`; none running into the last half minute.
-std::vector<Window> stretches(Random& r, double seconds, double meanGap, double shortest, double longest)
-{
-    std::vector<Window> result;
-    for (double t = r.Uniform(ScoredFrom + 30, ScoredFrom + 120); t + shortest < seconds - 30;) {
-        const double end = std::min(t + r.Uniform(shortest, longest), seconds - 30);
-        result.push_back({ t, end });
-        t = end + 60 + r.Exponential(meanGap);
-    }
-    return result;
-}
-
-// A sinus node at a rate of its own, 50-100 a minute, that swings with the patient's breath by
-// 10-60 ms either way: each stretch of a scenario draws its rate and swing anew, and the node goes
-// over to them within half a minute or so, as a sinus node changes its rate, so that no interval
-// jumps at a stretch's edge. The cycle varies a little from beat to beat besides.
-class BreathingNode
-{
-public:
-    explicit BreathingNode(Random& schedule)
-        : m_schedule(schedule)
-    {
-        draw();
-        m_bpm = m_target;
-        m_swing = m_targetSwing;
-    }
-
-    // New figures for the stretch to come; the rate no slower than `slowest`.
-    void draw(double slowest = 50)
-    {
-        m_target = m_schedule.Uniform(std::max(50.0, slowest), 100);
-        m_targetSwing = m_schedule.Uniform(0.010, 0.060);
-        m_bpm = std::max(m_bpm, slowest);
-    }
-    double bpm() const { return m_bpm; }
-
-    // The cycle that starts at `t` seconds, the breath read where it runs (inspiration, phase 0,
-    // speeds the node).
-    template <typename Phase> double cycle(double t, Random& r, Phase&& phaseAt)
-    {
-        const double mean = 60 / m_bpm;
-        m_bpm += (m_target - m_bpm) * std::min(1.0, mean / 20);
-        m_swing += (m_targetSwing - m_swing) * std::min(1.0, mean / 20);
-        return mean * (1 + 0.006 * r.Normal()) - m_swing * std::cos(phaseAt(t + mean / 2));
-    }
-
-private:
-    Random& m_schedule;
-    double m_target = 70, m_targetSwing = 0.03;
-    double m_bpm = 70, m_swing = 0.03;
-};
-
-} // namespace
-
-// Lays the beats one after another as the usual day's plan does, at the sinus node's rate over
-// the patient's day.
-class Scenario::Planner
-{
-public:
-    explicit Planner(Scenario& plan)
-        : Schedule(plan.m_options.Seed, ScheduleStream)
-        , Rhythm(plan.m_options.Seed, RhythmStream)
-        , m_plan(plan)
-        , m_conduction(plan.m_options.Seed, KindConductionStream)
-        , m_lastAllowed(plan.m_seconds - BeatTail)
-    {
-        plan.m_prAt70 = m_conduction.Uniform(0.15, 0.20);
-    }
-
-    // The sinus node's next cycle from the last beat, its rate kept within [lowest, highest].
-    double SinusCycle(double lowest = 38, double highest = 185)
-    {
-        const double hr = std::clamp(m_plan.heartRate(Last, m_drift), lowest, highest);
-        const double rr = 60.0 / hr * (1 + 0.012 * Rhythm.Normal());
-        m_drift += -m_drift * rr / 180 + 3.0 * std::sqrt(2 * rr / 180) * Rhythm.Normal();
-        return rr;
-    }
-
-    // Adds a beat at `t` (no closer to the last than the refractory time); false, and Done, when
-    // the recording ends first.
-    bool Add(double t, char cls, BeatShape shape = BeatShape::Usual, bool pWave = true)
-    {
-        if (Last >= 0)
-            t = std::max(t, Last + Refractory);
-        if (Done || t > m_lastAllowed) {
-            Done = true;
-            return false;
-        }
-        PlannedBeat b = beatAt(t, Last, cls, pWave);
-        b.Shape = shape;
-        m_plan.dressBeat(b, t, (cls == 'N' || cls == 'S') && shape != BeatShape::BundleBranch, Rhythm, m_conduction);
-        m_plan.m_beats.push_back(b);
-        Last = t;
-        return true;
-    }
-    PlannedBeat& Back() { return m_plan.m_beats.back(); }
-    std::size_t Count() const { return m_plan.m_beats.size(); }
-
-    // A ventricular ectopic beat early in the sinus cycle `rr` with a full compensatory pause.
-    void AddVentricularEctopic(double rr)
-    {
-        const double before = Last;
-        const auto focus = static_cast<std::uint8_t>(Rhythm.Chance(0.15) ? 1 : 0);
-        if (Add(Last + rr * Rhythm.Uniform(0.55, 0.7), 'V'))
-            Back().Focus = focus;
-        Add(before + 2 * rr, 'N');
-    }
-
-    // The next beat of an atrial fibrillation that began at `start`, with the sinus node at the
-    // cycle `rr`: the ventricles respond faster and at random.
-    double FibrillationBeat(double rr, double start)
-    {
-        const double hr = 60 / rr;
-        return std::max(
-            Last + std::clamp(60.0 / (hr * 1.25) * std::exp(0.28 * Rhythm.Normal()), 0.33, 1.8), start + 0.2);
-    }
-
-    // `count` atrial premature beats after a sinus beat of the cycle `rr`, each with its own P
-    // wave: the first early, the others at 100 to 140 a minute; three or more are a run.
-    void AddAtrialPremature(double rr, int count)
-    {
-        const std::size_t first = Count();
-        bool whole = Add(Last + rr * Rhythm.Uniform(0.55, 0.72), 'S');
-        const double interval = 60 / Rhythm.Uniform(100, 140);
-        for (int k = 1; k < count; ++k)
-            whole = Add(Last + interval * Rhythm.Uniform(0.97, 1.03), 'S') && whole;
-        if (whole && count >= 3)
-            Episode("SVRUN", first, 0);
-    }
-
-    // An episode from the beat `first` to the last one.
-    void Episode(const char* kind, std::size_t first, double value)
-    {
-        if (first < Count())
-            m_plan.m_episodes.push_back({ kind, m_plan.m_beats[first].Position, Back().Position, value });
-    }
-    // A beat after a pause: the episode from the beat before it, when both are there.
-    bool AddAfterPause(double t, char cls, BeatShape shape = BeatShape::Usual)
-    {
-        const std::size_t before = Count() - 1;
-        if (!Add(t, cls, shape))
-            return false;
-        Episode("PAUSE", before, static_cast<double>(Back().Position - m_plan.m_beats[before].Position) / SampleRate);
-        return true;
-    }
-
-    Random Schedule; // when the scenario's stretches come
-    Random Rhythm; // beat by beat
-    double Last = -1; // time of the last beat
-    bool Done = false;
-
-private:
-    Scenario& m_plan;
-    Random m_conduction;
-    double m_lastAllowed;
-    double m_drift = 0;
-};
 
 void Scenario::planKind()
 {
@@ -239,6 +65,27 @@ void Scenario::planKind()
     case ScenarioKind::Flutter2224:
     case ScenarioKind::Flutter2Random4:
         planFlutterBlock(p, m_options.Scenario);
+        break;
+    case ScenarioKind::FlutterAv2:
+    case ScenarioKind::FlutterAvPattern:
+    case ScenarioKind::FlutterAvRandom:
+        planFlutterAv(p, m_options.Scenario);
+        break;
+    case ScenarioKind::SinusDropped:
+    case ScenarioKind::SinusAvDropped:
+        planSinusDrops(p, m_options.Scenario == ScenarioKind::SinusAvDropped);
+        break;
+    case ScenarioKind::SinusArrest:
+        planSinusArrest(p);
+        break;
+    case ScenarioKind::BlockedApbOften:
+        planBlockedApb(p, 0, 2, 12, 0.3, 0.75);
+        break;
+    case ScenarioKind::BlockedApbRare:
+        planBlockedApb(p, 0, 12, 40, 0.3, 0.75);
+        break;
+    case ScenarioKind::SlowFibrillationHidden:
+        planSlowFibrillationHidden(p);
         break;
     default:
         planVentricularFlutter(p);
@@ -869,12 +716,6 @@ void Scenario::planAtrialEpisodes(Planner& p)
     double nextPremature = FirstBeat + r.Exponential(3600 / prematurePerHour);
     double nextVentricular = FirstBeat + r.Exponential(3600 / 20.0);
     std::size_t next = 0;
-    // Adds a beat after `t`, the episode of a pause before it when it comes 2 s or more after the last.
-    const auto add = [&](double t, char cls, BeatShape shape = BeatShape::Usual, bool pWave = true) {
-        if (frameOf(t) - frameOf(p.Last) >= 2 * SampleRate)
-            return p.AddAfterPause(t, cls, shape);
-        return p.Add(t, cls, shape, pWave);
-    };
     const auto fibrillationInterval
         = [&] { return std::clamp(median * std::exp(sigma * r.Normal()), shortest, longest); };
 
@@ -940,7 +781,7 @@ void Scenario::planAtrialEpisodes(Planner& p)
             if (p.Count() > first + 1)
                 p.Episode(w.Kind == Atrial::Flutter ? "FLUTTER" : "AF", first, w.Kind == Atrial::Flutter ? rate : 0);
             // The sinus node takes over after a short pause, its P wave clear of the last atrial waves.
-            add(std::max(w.End + 0.4, p.Last + std::min(rr * 1.3, 1.8)), 'N');
+            p.AddAcross(std::max(w.End + 0.4, p.Last + std::min(rr * 1.3, 1.8)), 'N');
             nextPremature = std::min(nextPremature, p.Last + rr * r.Between(6, 12));
             continue;
         }
@@ -958,133 +799,6 @@ void Scenario::planAtrialEpisodes(Planner& p)
         }
         p.Add(p.Last + rr, 'N');
     }
-}
-
-} // namespace ecgsynth
-
-namespace ecgsynth {
-
-// Non-conducted atrial premature beats: sinus rhythm swinging with the breath (BreathingNode), and
-// stretches in which a premature P wave follows every `every`-th sinus beat (0: a tenth to a
-// third of them, at random, never two in a row), 0.3-0.6 of the cycle after the sinus P wave
-// before it, too early to be conducted: no QRS follows it, and the sinus node, reset by it,
-// beats one cycle after it, so that the ventricles see a pause of its coupling and one cycle. Each
-// premature P wave is a BLOCKEDP episode at its apex. The pause stays under two seconds: at a
-// long coupling the rate of the stretch is drawn no slower than that allows.
-void Scenario::planBlockedApb(Planner& p, int every)
-{
-    Random& r = p.Rhythm;
-    BreathingNode node(p.Schedule);
-    const std::vector<Window> windows = stretches(p.Schedule, m_seconds, 300, 300, 900);
-    const auto phase = [this](double t) { return RespirationPhase(t); };
-    std::size_t window = 0;
-    bool in = false;
-    double coupling = 0.45, chance = 0.2;
-    int sinceBlocked = 0; // sinus cycles since the last premature P wave
-
-    p.Add(FirstBeat, 'N');
-    while (!p.Done) {
-        while (window < windows.size() && windows[window].End <= p.Last)
-            ++window;
-        const bool inside = window < windows.size() && p.Last >= windows[window].Start;
-        if (inside != in) {
-            in = inside;
-            if (in) {
-                coupling = p.Schedule.Uniform(0.3, 0.6);
-                chance = p.Schedule.Uniform(0.1, 1.0 / 3);
-                // The pause, coupling and one cycle with the swing on both, under 1.9 s.
-                node.draw(60 * (1 + coupling) / (1.9 - 2 * 0.06));
-                sinceBlocked = 0;
-            } else {
-                node.draw();
-            }
-        }
-        const double rr = node.cycle(p.Last, r, phase);
-        ++sinceBlocked;
-        const bool blocked = in && (every > 0 ? sinceBlocked >= every : sinceBlocked >= 2 && r.Chance(chance));
-        if (!blocked) {
-            p.Add(p.Last + rr, 'N');
-            continue;
-        }
-        sinceBlocked = 0;
-        // The premature P wave's apex, its coupling after the sinus P wave of the last beat.
-        const PlannedBeat& last = p.Back();
-        const double apex
-            = p.Last + static_cast<double>(Morphology::WavesOf(last).PApex) / SampleRate + coupling * rr;
-        const double next = node.cycle(apex, r, phase);
-        if (!p.Add(p.Last + coupling * rr + next, 'N'))
-            break;
-        PlannedBeat& b = p.Back();
-        const std::int64_t at = frameOf(apex);
-        b.BlockedP = static_cast<std::uint16_t>(
-            std::clamp<std::int64_t>(b.Position - at, 1, Morphology::FarthestBlockedP));
-        m_episodes.push_back({ "BLOCKEDP", b.Position - b.BlockedP, b.Position - b.BlockedP, coupling });
-    }
-}
-
-// Atrial flutter with a variable block that repeats: sinus rhythm swinging with the breath
-// (BreathingNode), and stretches of flutter at 220-340 waves a minute (its waves drawn small, as
-// the flutter whose waves hide in the baseline), conducted after a fixed delay by the ratios
-// 2:1, 2:1, 4:1 over and over (Flutter224), 2:1, 2:1, 2:1, 4:1 (Flutter2224), or 2:1 with a 4:1
-// at random, a twelfth to a quarter of the beats (Flutter2Random4). Each stretch a FLUTTER
-// episode, first to last conducted beat.
-void Scenario::planFlutterBlock(Planner& p, ScenarioKind kind)
-{
-    Random& r = p.Rhythm;
-    BreathingNode node(p.Schedule);
-    const std::vector<Window> windows = stretches(p.Schedule, m_seconds, 300, 300, 900);
-    const auto phase = [this](double t) { return RespirationPhase(t); };
-    const std::vector<int> pattern = kind == ScenarioKind::Flutter224 ? std::vector<int> { 2, 2, 4 }
-        : kind == ScenarioKind::Flutter2224                            ? std::vector<int> { 2, 2, 2, 4 }
-                                                                       : std::vector<int> {};
-    std::size_t window = 0;
-    std::size_t first = 0, step = 0;
-    bool in = false;
-    double cycle = 0.2, delay = 0.25, rate = 300, chance = 0.15;
-    long wave = 0; // the flutter wave the last beat was conducted from
-
-    p.Add(FirstBeat, 'N');
-    while (!p.Done) {
-        const double rr = node.cycle(p.Last, r, phase);
-        if (!in && window < windows.size() && p.Last + rr >= windows[window].Start) {
-            const Window& w = windows[window];
-            in = true;
-            first = p.Count();
-            rate = p.Schedule.Uniform(220, 340);
-            cycle = 60 / rate;
-            delay = p.Schedule.Uniform(0.2, 0.3);
-            chance = p.Schedule.Uniform(1.0 / 12, 0.25);
-            step = p.Schedule.Between(0, 3);
-            WaveEpisode e;
-            e.Start = frameOf(w.Start);
-            e.End = frameOf(w.End);
-            e.CycleFrames = static_cast<float>(cycle * SampleRate);
-            e.ScaleMv = static_cast<float>(p.Schedule.Uniform(0.03, 0.08));
-            m_waves.push_back(e);
-            wave = std::max(static_cast<long>(std::ceil((p.Last + 0.3 - w.Start - delay) / cycle)), 1L) - 2;
-        }
-        if (!in) {
-            p.Add(p.Last + rr, 'N');
-            continue;
-        }
-        const Window& w = windows[window];
-        const int ratio = pattern.empty() ? (r.Chance(chance) ? 4 : 2) : pattern[step++ % pattern.size()];
-        wave += ratio;
-        const double t = w.Start + static_cast<double>(wave) * cycle + delay;
-        if (t < w.End) {
-            p.Add(t, 'N', BeatShape::Usual, false);
-            continue;
-        }
-        if (p.Count() > first + 1)
-            p.Episode("FLUTTER", first, rate);
-        // The sinus node takes over after a short pause, its P wave clear of the last atrial waves.
-        node.draw();
-        p.Add(std::max(w.End + 0.4, p.Last + std::min(rr * 1.3, 1.8)), 'N');
-        in = false;
-        ++window;
-    }
-    if (in && p.Count() > first + 1)
-        p.Episode("FLUTTER", first, rate);
 }
 
 } // namespace ecgsynth

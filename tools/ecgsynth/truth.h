@@ -43,8 +43,13 @@ namespace ecgsynth {
 //                conducted beat; value: 2
 //   JUNCTIONAL   junctional rhythm (its beats N), first to last beat; value: beats per minute
 //   FLUTTER      atrial flutter, first to last conducted beat; value: flutter waves per minute
-//   BLOCKEDP     an atrial premature P wave that was not conducted, at its apex (start and end
-//                alike); value: its coupling as a share of the sinus cycle
+//   BLOCKEDP     a P wave that was not conducted (an atrial premature one, or a sinus one in
+//                second-degree AV block), at its apex (start and end alike); value: its coupling
+//                as a share of the sinus cycle
+//   DROPPED      a sinus beat dropped whole, P wave and QRS (sinoatrial exit block), where it
+//                would have come (start and end alike); value: the sinus cycle in seconds
+//   ARREST       a sinus arrest, from the beat before to the beat after; value: the pause as
+//                a share of the sinus cycle
 //   BIGEMINY     atrial bigeminy, from the sinus beat before its first premature beat to the sinus
 //                beat after its last; value: the coupling as a share of the sinus cycle
 //   VFL          ventricular flutter, from its first wave to its last; it holds no beats (its

@@ -37,6 +37,23 @@ constexpr std::size_t MedianIntervals = 8;
 
 } // namespace
 
+bool PauseByDefinition::next(std::int64_t rr, double rate)
+{
+    // The median of the intervals before (of as many as there are at the start).
+    m_sorted = m_recent;
+    std::sort(m_sorted.begin(), m_sorted.end());
+    const std::size_t m = m_sorted.size();
+    const double median = m == 0 ? 0
+        : m % 2 == 1             ? static_cast<double>(m_sorted[m / 2])
+                                 : static_cast<double>(m_sorted[m / 2 - 1] + m_sorted[m / 2]) / 2;
+    const bool pause
+        = static_cast<double>(rr) / rate >= PauseSeconds && static_cast<double>(rr) >= PauseToMedian * median;
+    m_recent.push_back(rr);
+    if (m_recent.size() > MedianIntervals)
+        m_recent.erase(m_recent.begin());
+    return pause;
+}
+
 AnnotatedSeries AnnotatedNnSeries(std::span<const wfdb::Annotation> annotations, double rate, double fromSeconds)
 {
     AnnotatedSeries out;
@@ -72,23 +89,15 @@ AnnotatedSeries AnnotatedNnSeries(std::span<const wfdb::Annotation> annotations,
     const wfdb::Annotation* previous = nullptr;
     bool previousInEpisode = false;
     bool lastNn = false;
-    std::vector<std::int64_t> recent; // the last intervals, oldest first, samples
-    std::vector<std::int64_t> sorted;
+    PauseByDefinition pauses;
     for (const wfdb::Annotation& a : annotations) {
         if (!wfdb::IsQrs(a.Type))
             continue;
         const bool episodeBeat = inEpisode(a.Time);
         if (previous != nullptr) {
             const std::int64_t rr = a.Time - previous->Time;
-            // The median of the intervals before (of as many as there are at the start).
-            sorted = recent;
-            std::sort(sorted.begin(), sorted.end());
-            const std::size_t m = sorted.size();
-            const double median = m == 0 ? 0
-                : m % 2 == 1             ? static_cast<double>(sorted[m / 2])
-                                         : static_cast<double>(sorted[m / 2 - 1] + sorted[m / 2]) / 2;
             const double seconds = static_cast<double>(rr) / rate;
-            const bool pause = seconds >= PauseSeconds && static_cast<double>(rr) >= PauseToMedian * median;
+            const bool pause = pauses.next(rr, rate);
             const bool counted = static_cast<double>(previous->Time) / rate >= fromSeconds;
             const bool nn = counted && rr > 0 && isNormal(previous->Type) && isNormal(a.Type)
                 && !markedBetween(previous->Time, a.Time) && !pause && !previousInEpisode && !episodeBeat;
@@ -100,9 +109,6 @@ AnnotatedSeries AnnotatedNnSeries(std::span<const wfdb::Annotation> annotations,
             if (nn)
                 out.Nn.push_back({ time, seconds * 1000, lastNn });
             lastNn = nn;
-            recent.push_back(rr);
-            if (recent.size() > MedianIntervals)
-                recent.erase(recent.begin());
         }
         previous = &a;
         previousInEpisode = episodeBeat;

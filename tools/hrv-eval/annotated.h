@@ -25,6 +25,19 @@ struct AnnotatedSeries
     std::vector<double> Beats; // the times of every beat from the first counted one, seconds
 };
 
+// The definition's pause, asked of every interval between two beats in order: 1.4 s or longer and
+// 1.5 x the median of the 8 intervals before it or longer (of as many as there are at the start).
+class PauseByDefinition
+{
+public:
+    // Whether the next interval, `rr` at `rate` per second, is a pause.
+    bool next(std::int64_t rr, double rate);
+
+private:
+    std::vector<std::int64_t> m_recent; // oldest first
+    std::vector<std::int64_t> m_sorted;
+};
+
 // The NN intervals whose first beat lies at `fromSeconds` or later (where the program's beats
 // begin); `rate` is the list's samples per second.
 AnnotatedSeries AnnotatedNnSeries(std::span<const wfdb::Annotation> annotations, double rate, double fromSeconds = 0);

@@ -39,7 +39,10 @@
 // beats' timing, not which intervals count. Then how many of the program's NN intervals lie in the truth's atrial
 // fibrillation and flutter ("inside": both beats there) or at an episode's edge (one beat there), and the most on one
 // episode, and of all the program's intervals there; how many of its intervals across a P wave the generator did not
-// conduct (BLOCKEDP) are NN intervals; and what the rhythm analysis put on those stretches (segments of a rhythm not
+// conduct (BLOCKEDP), and across a beat it dropped whole (DROPPED), are NN intervals; how many of its sinus arrests
+// (ARREST) the program found as one interval and keeps, of them those the definition counts NN; with --study (the
+// program's own analysis of a study, the P-wave analysis too) the evidence of the sinus P wave its beats carry per kind
+// of true beat (evidence.h); and what the rhythm analysis put on those stretches (segments of a rhythm not
 // the sinus node's, events by type), where the NN rule is not what decides. Then, hour by hour, the program's
 // time-domain figures and HF against the truth's, and "synthetic hrv per hour: ..." the largest difference of each
 // over the hours with enough NN intervals in both to show figures; last, five minutes by five minutes, SDNN, RMSSD and
@@ -74,6 +77,7 @@
 #include "tools/ecgsynth/studyrun.h"
 #include "tools/hrv-eval/reference.h"
 #include "tools/hrv-eval/definitions.h"
+#include "tools/hrv-eval/evidence.h"
 #include "tools/hrv-eval/series.h"
 #include "tools/hrv-eval/shortterm.h"
 #include "tools/hrv-eval/spectra.h"
@@ -82,7 +86,7 @@
 namespace {
 
 const char* const Usage
-    = "usage: hrv-eval [--test [DIR]] [--paced] [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]\n"
+    = "usage: hrv-eval [--test [DIR]] [--paced] [--study] [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]\n"
       "  --test   the program's beats of each record, analysed here as the program analyses\n"
       "           it (or from DIR/RECORD.test, ecg-eval --write-annotations), against the\n"
       "           annotators' own NN series\n"
@@ -91,7 +95,10 @@ const char* const Usage
       "           against that of the true beats\n"
       "  --paced  the synthetic recordings with a demand pacemaker and its channel (the day\n"
       "           alone), analysed as the program analyses a study: the gallery's day is\n"
-      "           --paced --synth day:24:20240304\n";
+      "           --paced --synth day:24:20240304\n"
+      "  --study  each recording and record analysed as the program analyses a study (the P-wave\n"
+      "           analysis too), with the evidence of the sinus P wave its beats carry per kind\n"
+      "           of true beat\n";
 
 void printTimeDomain(const char* label, const hrveval::TimeDomain& t)
 {
@@ -415,12 +422,12 @@ bool compareShortTerm(const hrveval::Series& program, const hrveval::AnnotatedSe
 // library's whole samples (4 ms) and whole percents would hide a change of beat timing; the last
 // line's HF is the Welch spectrum's. False when a five-minute stretch fails.
 // A paced recording is analysed as a study, with its pacemaker channel, as the program analyses it.
-bool compareSynthetic(const ecgeval::SyntheticRequest& request)
+bool compareSynthetic(const ecgeval::SyntheticRequest& request, bool asStudy)
 {
     const std::string name = ecgeval::SyntheticName(request);
     ecgsynth::Truth trueBeats;
     hrveval::Series program;
-    if (request.Paced) {
+    if (request.Paced || asStudy) {
         const ecgsynth::SynthOptions options = ecgeval::SyntheticOptions(request);
         TResearch study;
         std::string error;
@@ -497,6 +504,24 @@ bool compareSynthetic(const ecgeval::SyntheticRequest& request)
     std::printf("  NN intervals across a P wave not conducted: %lld of %lld such intervals (%.2f%%)\n",
         static_cast<long long>(across.Nn), static_cast<long long>(across.Intervals),
         across.Intervals > 0 ? 100.0 * static_cast<double>(across.Nn) / static_cast<double>(across.Intervals) : 0.0);
+    // A sinus beat dropped whole: the interval across it is two cycles, no sinus cycle.
+    const hrveval::AcrossBlockedP acrossDropped
+        = hrveval::NnAcrossBlockedP(program, hrveval::EpisodeStarts(trueBeats, "DROPPED"));
+    std::printf("  NN intervals across a dropped beat: %lld of %lld such intervals (%.2f%%)\n",
+        static_cast<long long>(acrossDropped.Nn), static_cast<long long>(acrossDropped.Intervals),
+        acrossDropped.Intervals > 0
+            ? 100.0 * static_cast<double>(acrossDropped.Nn) / static_cast<double>(acrossDropped.Intervals)
+            : 0.0);
+    const hrveval::ArrestsKept arrests
+        = hrveval::ArrestsInNn(program, trueBeats, nnTruth, 10 * kSamplesPerSecond, window);
+    std::printf("  sinus arrests found as one interval: %lld, NN in the program's series %lld; of them NN by the "
+                "definition %lld, kept %lld\n",
+        static_cast<long long>(arrests.Found), static_cast<long long>(arrests.Kept), static_cast<long long>(arrests.Nn),
+        static_cast<long long>(arrests.NnKept));
+    // The beats' own evidence of the sinus P wave, where the P-wave analysis ran as in the program.
+    if (request.Paced || asStudy)
+        hrveval::PrintEvidence("  " + name,
+            hrveval::GatherEvidence(program, hrveval::TruthBeatKinds(trueBeats, 10 * kSamplesPerSecond), window));
     // Where the rhythm analysis put something on the true flutter and on the intervals across a P
     // wave not conducted, the NN rule is not what decides on them.
     std::vector<std::pair<std::int64_t, std::int64_t>> pattern;
@@ -559,7 +584,7 @@ void printFigure(const char* name, const Figure& f, const char* unit)
 // With no `test` file the record's signal is analysed here as the program analyses it, and the
 // library is given the analysis's beats, events and base rhythm as the study hands them over
 // (AnalysisSeries): what the HRV page shows.
-bool compareRecord(const std::string& path, const std::string& test, Agreement& agreement)
+bool compareRecord(const std::string& path, const std::string& test, bool asStudy, Agreement& agreement)
 {
     double rate = 0, testRate = 0;
     std::vector<wfdb::Annotation> reference, program;
@@ -570,6 +595,24 @@ bool compareRecord(const std::string& path, const std::string& test, Agreement& 
     hrveval::ComparedSeries series;
     if (!test.empty()) {
         series = hrveval::CompareWithReference(name, reference, program, rate);
+    } else if (asStudy) {
+        TResearch study;
+        wfdb::Header header;
+        ecgeval::StoredSignal signal;
+        std::string error;
+        const std::string raw = core::ProcessTempFolder().Path() + "/" + name + ".raw";
+        if (!ecgsynth::OpenRecordStudy(study, path, raw, header, signal, error)) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+            return false;
+        }
+        ecgsynth::AnalyseStudy(study);
+        series.Program = hrveval::StudySeries(name + " program", *study.Results);
+        const double from
+            = series.Program.Beats.empty() ? 0 : series.Program.Beats.front().Position / hrveval::Rate - 0.15;
+        series.Reference = hrveval::AnnotatedNnSeries(reference, rate, from);
+        hrveval::PrintEvidence(name,
+            hrveval::GatherEvidence(series.Program, hrveval::ReferenceBeatKinds(reference, rate),
+                static_cast<std::int32_t>(std::llround(0.15 * hrveval::Rate))));
     } else {
         ecgeval::AnnotatedRecord record;
         std::string error;
@@ -668,6 +711,7 @@ int main(int argc, char** argv)
     std::string testFolder;
     bool testMode = false;
     bool paced = false;
+    bool asStudy = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
@@ -683,6 +727,10 @@ int main(int argc, char** argv)
         }
         if (a == "--paced") {
             paced = true;
+            continue;
+        }
+        if (a == "--study") {
+            asStudy = true;
             continue;
         }
         if (a == "--synth") {
@@ -737,7 +785,7 @@ int main(int argc, char** argv)
     for (const std::string& path : records) {
         if (testMode) {
             const std::string test = testFolder.empty() ? "" : testFolder + "/" + recordName(path) + ".test";
-            failures += compareRecord(path, test, agreement) ? 0 : 1;
+            failures += compareRecord(path, test, asStudy, agreement) ? 0 : 1;
             continue;
         }
         hrveval::Series series;
@@ -757,7 +805,7 @@ int main(int argc, char** argv)
         worstSpectra.Peak, worstSpectra.Power, worstSpectra.LfHf, stationary, step);
     for (ecgeval::SyntheticRequest& request : synthetic) {
         request.Paced = paced;
-        failures += compareSynthetic(request) ? 0 : 1;
+        failures += compareSynthetic(request, asStudy) ? 0 : 1;
     }
     return failures == 0 ? 0 : 1;
 }

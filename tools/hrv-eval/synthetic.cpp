@@ -141,23 +141,33 @@ std::vector<bool> TruthNnBeats(const ecgsynth::Truth& truth, std::int64_t from)
     // What the generator made that is no sinus-to-sinus interval: the beats of an atrial
     // fibrillation, flutter or junctional rhythm, first to last, and the intervals that meet a
     // pause, a 2:1 block, ventricular flutter or a P wave that was not conducted.
-    std::vector<std::pair<std::int64_t, std::int64_t>> foreignBeats, foreignIntervals;
+    // A sinus arrest is the node's own cycle, long: an NN interval unless the definition's pause.
+    std::vector<std::pair<std::int64_t, std::int64_t>> foreignBeats, foreignIntervals, arrests;
     for (const ecgsynth::TruthEpisode& e : truth.Episodes) {
         if (e.Kind == "AF" || e.Kind == "FLUTTER" || e.Kind == "JUNCTIONAL")
             foreignBeats.emplace_back(e.Start, e.End);
-        else if (e.Kind == "PAUSE" || e.Kind == "AVBLOCK" || e.Kind == "VFL" || e.Kind == "BLOCKEDP")
+        else if (e.Kind == "PAUSE" || e.Kind == "AVBLOCK" || e.Kind == "VFL" || e.Kind == "BLOCKEDP"
+            || e.Kind == "DROPPED")
             foreignIntervals.emplace_back(e.Start, e.End);
+        else if (e.Kind == "ARREST")
+            arrests.emplace_back(e.Start, e.End);
     }
-    const SpanCover beats(std::move(foreignBeats)), intervals(std::move(foreignIntervals));
+    const SpanCover beats(std::move(foreignBeats)), intervals(std::move(foreignIntervals)), arrest(std::move(arrests));
+    const double rate = truth.Rate > 0 ? truth.Rate : Rate;
+    PauseByDefinition pauses;
     std::vector<bool> out;
-    const ecgsynth::TruthBeat* previous = nullptr;
+    const ecgsynth::TruthBeat* previous = nullptr; // from `from` on
+    const ecgsynth::TruthBeat* prior = nullptr; // from the first beat on, for the median before
     for (const ecgsynth::TruthBeat& b : truth.Beats) {
+        const bool pause = prior != nullptr && pauses.next(b.Position - prior->Position, rate);
+        prior = &b;
         if (b.Position < from)
             continue;
-        // A pause runs from the beat before to the beat after: it meets its interval only.
         const std::int64_t a = previous != nullptr ? previous->Position : 0;
+        // A pause runs from the beat before to the beat after: it meets its interval only.
+        const bool arrested = arrest.meets(a + 1, b.Position - 1);
         out.push_back(previous != nullptr && previous->Class == 'N' && b.Class == 'N' && !beats.meets(a, a)
-            && !beats.meets(b.Position, b.Position) && !intervals.meets(a + 1, b.Position - 1));
+            && !beats.meets(b.Position, b.Position) && (arrested ? !pause : !intervals.meets(a + 1, b.Position - 1)));
         previous = &b;
     }
     return out;
@@ -266,14 +276,19 @@ NnInEpisodes NnIntervalsInEpisodes(const Series& program, std::span<const TViola
     return out;
 }
 
-std::vector<std::int64_t> BlockedPWaves(const ecgsynth::Truth& truth)
+std::vector<std::int64_t> EpisodeStarts(const ecgsynth::Truth& truth, std::string_view kind)
 {
     std::vector<std::int64_t> out;
     for (const ecgsynth::TruthEpisode& e : truth.Episodes)
-        if (e.Kind == "BLOCKEDP")
+        if (e.Kind == kind)
             out.push_back(e.Start);
     std::ranges::sort(out);
     return out;
+}
+
+std::vector<std::int64_t> BlockedPWaves(const ecgsynth::Truth& truth)
+{
+    return EpisodeStarts(truth, "BLOCKEDP");
 }
 
 AcrossBlockedP NnAcrossBlockedP(const Series& program, std::span<const std::int64_t> waves)
@@ -289,6 +304,38 @@ AcrossBlockedP NnAcrossBlockedP(const Series& program, std::span<const std::int6
             ++out.Intervals;
             out.Nn += nn[i] ? 1 : 0;
         }
+    }
+    return out;
+}
+
+ArrestsKept ArrestsInNn(const Series& program, const ecgsynth::Truth& truth, const std::vector<bool>& nnTruth,
+    std::int64_t from, std::int32_t tolerance)
+{
+    const std::vector<bool> nn = NnBeats(program);
+    // The program's beat within `tolerance` of `at`, or the end.
+    const auto beatAt = [&](std::int64_t at) {
+        const auto k = std::ranges::lower_bound(program.Beats, at - tolerance, {}, &TComplex::Position);
+        return k != program.Beats.end() && k->Position <= at + tolerance
+            ? static_cast<std::size_t>(k - program.Beats.begin())
+            : program.Beats.size();
+    };
+    std::vector<std::int64_t> counted; // the truth's beats from `from` on, as nnTruth counts them
+    for (const ecgsynth::TruthBeat& b : truth.Beats)
+        if (b.Position >= from)
+            counted.push_back(b.Position);
+    ArrestsKept out;
+    for (const ecgsynth::TruthEpisode& e : truth.Episodes) {
+        if (e.Kind != "ARREST" || e.Start < from)
+            continue;
+        const std::size_t a = beatAt(e.Start), b = beatAt(e.End);
+        if (a >= program.Beats.size() || b != a + 1)
+            continue;
+        const auto t = static_cast<std::size_t>(std::ranges::lower_bound(counted, e.End) - counted.begin());
+        const bool nnT = t < nnTruth.size() && nnTruth[t];
+        ++out.Found;
+        out.Kept += nn[b] ? 1 : 0;
+        out.Nn += nnT ? 1 : 0;
+        out.NnKept += nnT && nn[b] ? 1 : 0;
     }
     return out;
 }

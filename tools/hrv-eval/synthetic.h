@@ -4,6 +4,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,7 +38,9 @@ Series TruthSeries(const std::string& name, const ecgsynth::Truth& truth, std::i
 // The truth's own NN series from sample `from` on, from the generator's labels and rhythm alone
 // (nothing of the program's rules or the variability library): an interval between two beats next
 // to each other is an NN interval when both are sinus beats (class N) outside atrial fibrillation,
-// flutter and junctional rhythm, and no pause, 2:1 block or ventricular flutter meets it.
+// flutter and junctional rhythm, and no pause, 2:1 block, ventricular flutter, P wave not conducted
+// or dropped beat meets it; an interval across a sinus arrest is one unless it is a pause by the
+// annotators' definition (PauseByDefinition), whatever else is marked on it.
 // TruthNnBeats tells it per beat from `from` on (the beats of TruthSeries), for the interval that
 // ends at the beat.
 std::vector<bool> TruthNnBeats(const ecgsynth::Truth& truth, std::int64_t from);
@@ -94,6 +97,8 @@ private:
     std::vector<std::int64_t> m_reach; // the latest end of the spans up to each one
 };
 
+// Where the truth's episodes of one kind start, in order.
+std::vector<std::int64_t> EpisodeStarts(const ecgsynth::Truth& truth, std::string_view kind);
 // The apexes of the truth's P waves that were not conducted (BLOCKEDP), in order.
 std::vector<std::int64_t> BlockedPWaves(const ecgsynth::Truth& truth);
 
@@ -105,6 +110,20 @@ struct AcrossBlockedP
     std::int64_t Nn = 0;
 };
 AcrossBlockedP NnAcrossBlockedP(const Series& program, std::span<const std::int64_t> waves);
+
+// The truth's sinus arrests (ARREST) that the program found as one interval of its own (both beats
+// paired within `tolerance` samples), how many of them the truth's NN series holds (`nnTruth`:
+// TruthNnBeats, the definition's pauses left out), and how many of each the program's NN series
+// keeps.
+struct ArrestsKept
+{
+    std::int64_t Found = 0;
+    std::int64_t Kept = 0;
+    std::int64_t Nn = 0; // of those found, the truth's NN intervals
+    std::int64_t NnKept = 0;
+};
+ArrestsKept ArrestsInNn(const Series& program, const ecgsynth::Truth& truth, const std::vector<bool>& nnTruth,
+    std::int64_t from, std::int32_t tolerance);
 
 // What the rhythm analysis put on the stretches of a pattern (`spans`, samples, either end
 // inclusive): its base-rhythm segments that are no sinus rhythm (fibrillation, flutter and the

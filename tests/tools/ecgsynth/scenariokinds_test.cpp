@@ -13,77 +13,12 @@
 #include "tools/ecgsynth/morphology.h"
 #include "tools/ecgsynth/synthesizer.h"
 #include "tools/ecgsynth/truth.h"
+#include "plannedscenario.h"
 #include "toolrun.h"
 
 namespace {
 
-using ecgsynth::BeatShape;
-using ecgsynth::PlannedBeat;
-using ecgsynth::Scenario;
-using ecgsynth::ScenarioKind;
-using ecgsynth::SynthOptions;
-using ecgsynth::Truth;
-using ecgsynth::TruthEpisode;
-
-constexpr double Rate = ecgsynth::SampleRate;
-
-SynthOptions optionsFor(ScenarioKind kind, int minutes, std::uint64_t seed = 5)
-{
-    SynthOptions o;
-    o.Seconds = minutes * 60;
-    o.Seed = seed;
-    o.Scenario = kind;
-    return o;
-}
-
-double rr(const std::vector<PlannedBeat>& beats, std::size_t k)
-{
-    return static_cast<double>(beats[k].Position - beats[k - 1].Position) / Rate;
-}
-
-std::vector<TruthEpisode> episodes(const Truth& t, const std::string& kind)
-{
-    std::vector<TruthEpisode> found;
-    for (const TruthEpisode& e : t.Episodes)
-        if (e.Kind == kind)
-            found.push_back(e);
-    return found;
-}
-
-bool within(std::int64_t position, const TruthEpisode& e)
-{
-    return position >= e.Start && position <= e.End;
-}
-
-int qrsFrames(const ecgsynth::TruthWave& w)
-{
-    return w.J - w.QrsOnset;
-}
-
-// A scenario's plan with the truth written from it, as most tests below read both.
-struct Planned
-{
-    explicit Planned(const SynthOptions& o)
-        : plan(o)
-        , t(plan.MakeTruth())
-    {
-    }
-    Planned(const Planned&) = delete;
-
-    const Scenario plan;
-    const Truth t;
-    const std::vector<PlannedBeat>& beats = plan.Beats();
-};
-
-// Whether the plan draws waves of the type over the whole episode, or (Exactly) over it alone.
-constexpr bool Exactly = true;
-bool drawnOver(const Scenario& plan, ecgsynth::WaveEpisode::Kind type, const TruthEpisode& e, bool exactly = false)
-{
-    return std::any_of(plan.Waves().begin(), plan.Waves().end(), [&](const ecgsynth::WaveEpisode& w) {
-        return w.Type == type
-            && (exactly ? w.Start == e.Start && w.End == e.End : w.Start <= e.Start && w.End >= e.End);
-    });
-}
+using namespace scenariotest;
 
 const ScenarioKind Kinds[] = { ScenarioKind::BlockBbb, ScenarioKind::FrequentApb, ScenarioKind::Junctional,
     ScenarioKind::Flutter, ScenarioKind::VentricularFlutter, ScenarioKind::ParoxysmalFibrillation,
@@ -91,7 +26,9 @@ const ScenarioKind Kinds[] = { ScenarioKind::BlockBbb, ScenarioKind::FrequentApb
     ScenarioKind::FibrillationParoxysms, ScenarioKind::FlutterRatio, ScenarioKind::SlowFibrillation,
     ScenarioKind::SlowBlock, ScenarioKind::AtrialBigeminy, ScenarioKind::BlockedApb3, ScenarioKind::BlockedApb4,
     ScenarioKind::BlockedApb5, ScenarioKind::BlockedApbRandom, ScenarioKind::Flutter224, ScenarioKind::Flutter2224,
-    ScenarioKind::Flutter2Random4 };
+    ScenarioKind::Flutter2Random4, ScenarioKind::FlutterAv2, ScenarioKind::FlutterAvPattern,
+    ScenarioKind::FlutterAvRandom, ScenarioKind::SinusDropped, ScenarioKind::SinusAvDropped, ScenarioKind::SinusArrest,
+    ScenarioKind::BlockedApbOften, ScenarioKind::BlockedApbRare, ScenarioKind::SlowFibrillationHidden };
 
 // What every scenario's truth keeps: beats in order and apart, none in ventricular flutter, a
 // PAUSE episode for every gap of 2 s or more between beats (and for no other), the file reading
@@ -568,89 +505,6 @@ TEST(EcgSynthScenarioKinds, FlutterConductsEverySecondToFourthWave)
     EXPECT_GT(ratios[2], 0);
     EXPECT_GT(ratios[3], 0);
     EXPECT_GT(ratios[4], 0);
-}
-
-// Premature P waves not conducted: each a BLOCKEDP episode at the apex of a P wave drawn before
-// the beat that ends the pause, its coupling (the episode's value) 0.3-0.6 of the cycle after the
-// sinus P wave before it; the pause is its coupling and one cycle, under two seconds; they come
-// after every 3rd, 4th or 5th sinus beat, or at random never two in a row; the sinus rate is 50-100
-// per minute.
-TEST(EcgSynthScenarioKinds, PrematurePWavesNotConductedLeavePausesOfTheirCouplingAndOneCycle)
-{
-    for (const auto& [kind, every] : { std::pair { ScenarioKind::BlockedApb3, 3 }, std::pair { ScenarioKind::BlockedApb4, 4 },
-             std::pair { ScenarioKind::BlockedApb5, 5 }, std::pair { ScenarioKind::BlockedApbRandom, 0 } }) {
-        SCOPED_TRACE(ecgsynth::ScenarioName(kind));
-        const auto& [plan, t, beats] = Planned(optionsFor(kind, 90));
-        const std::vector<TruthEpisode> blocked = episodes(t, "BLOCKEDP");
-        ASSERT_GT(blocked.size(), 50u);
-        std::size_t k = 1, previous = 0;
-        for (const TruthEpisode& e : blocked) {
-            EXPECT_EQ(e.Start, e.End);
-            EXPECT_GE(e.Value, 0.3);
-            EXPECT_LE(e.Value, 0.6);
-            while (k < beats.size() && beats[k].Position <= e.Start)
-                ++k;
-            ASSERT_LT(k, beats.size());
-            EXPECT_EQ(beats[k].Position - beats[k].BlockedP, e.Start);
-            EXPECT_EQ(beats[k].Class, 'N');
-            ASSERT_GE(k, 3u);
-            const double cycle = rr(beats, k - 1), pause = rr(beats, k);
-            EXPECT_GT(pause / cycle, 1.15) << beats[k].Position;
-            EXPECT_LT(pause / cycle, 1.8) << beats[k].Position;
-            EXPECT_LT(pause, 2.0);
-            EXPECT_GE(60 / cycle, 48);
-            EXPECT_LE(60 / cycle, 105);
-            if (previous > 0 && every > 0 && beats[k].Position - beats[previous].Position < 10 * Rate) {
-                EXPECT_EQ(k - previous, static_cast<std::size_t>(every));
-            }
-            if (previous > 0) {
-                EXPECT_GE(k - previous, 2u);
-            }
-            previous = k;
-        }
-    }
-}
-
-// Flutter whose conduction ratios repeat: in each FLUTTER episode (220-340 waves a minute, its
-// waves drawn over it) the beats are N without a P wave, conducted from whole flutter waves, 2:1,
-// 2:1, 4:1 over and over, or 2:1, 2:1, 2:1, 4:1, or 2:1 with a 4:1 now and then.
-TEST(EcgSynthScenarioKinds, FlutterConductionRepeatsItsRatios)
-{
-    for (const ScenarioKind kind : { ScenarioKind::Flutter224, ScenarioKind::Flutter2224, ScenarioKind::Flutter2Random4 }) {
-        SCOPED_TRACE(ecgsynth::ScenarioName(kind));
-        const auto& [plan, t, beats] = Planned(optionsFor(kind, 90));
-        const std::vector<TruthEpisode> flutter = episodes(t, "FLUTTER");
-        ASSERT_GE(flutter.size(), 2u);
-        int fours = 0, twos = 0;
-        for (const TruthEpisode& e : flutter) {
-            EXPECT_GE(e.Value, 220);
-            EXPECT_LE(e.Value, 340);
-            EXPECT_TRUE(drawnOver(plan, ecgsynth::WaveEpisode::Kind::Flutter, e));
-            const double cycle = 60 / e.Value * Rate;
-            std::vector<long> ratios;
-            for (std::size_t k = 1; k < beats.size(); ++k) {
-                if (!within(beats[k].Position, e) || beats[k - 1].Position < e.Start)
-                    continue;
-                EXPECT_EQ(beats[k].Class, 'N');
-                EXPECT_FALSE(beats[k].PWave);
-                const double waves = static_cast<double>(beats[k].Position - beats[k - 1].Position) / cycle;
-                EXPECT_NEAR(waves, std::round(waves), 0.03) << beats[k].Position;
-                ratios.push_back(std::lround(waves));
-            }
-            for (std::size_t k = 0; k < ratios.size(); ++k) {
-                ASSERT_TRUE(ratios[k] == 2 || ratios[k] == 4) << k;
-                (ratios[k] == 4 ? fours : twos) += 1;
-                if (kind != ScenarioKind::Flutter2Random4 && k >= 4) {
-                    const std::size_t period = kind == ScenarioKind::Flutter224 ? 3 : 4;
-                    if (k >= period) {
-                        EXPECT_EQ(ratios[k], ratios[k - period]) << k;
-                    }
-                }
-            }
-        }
-        EXPECT_GT(fours, 10);
-        EXPECT_GT(twos, 2 * fours);
-    }
 }
 
 // Ventricular flutter: 10 to 60 s of waves at 250 to 300 a minute and no beats, then ventricular

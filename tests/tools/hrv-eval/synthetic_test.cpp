@@ -48,6 +48,13 @@ struct Truth
         std::erase_if(Made.Beats, [&](const ecgsynth::TruthBeat& b) { return b.Position == at(k); });
         return *this;
     }
+    // Beats k and after `samples` later.
+    Truth& later(int k, std::int64_t samples)
+    {
+        for (ecgsynth::TruthBeat& b : Made.Beats)
+            b.Position += b.Position >= at(k) ? samples : 0;
+        return *this;
+    }
     Truth& episode(const char* kind, std::int64_t start, std::int64_t end)
     {
         Made.Episodes.push_back({ kind, start, end, 0 });
@@ -136,6 +143,15 @@ TEST(HrvSynthetic, TheTruthsNnSeriesComesFromTheGeneratorsLabelsAlone)
                 .episode("BLOCKEDP", at(7) + 90, at(7) + 90)
                 .episode("BLOCKEDP", at(11) + 90, at(11) + 90),
             16 },
+        { "a beat dropped whole between beats 9 and 11: their interval",
+            Truth(20).drop(10).episode("DROPPED", at(10), at(10)), 17 },
+        // The beats 800 ms apart: the definition's pause is 1.4 s and 1.5 times that.
+        { "a sinus arrest of 1.2 s: the node's own interval",
+            Truth(20).later(10, 100).episode("ARREST", at(9), at(10) + 100), 19 },
+        { "a sinus arrest of 1.2 s that the generator calls a pause too: the definition decides",
+            Truth(20).later(10, 100).episode("ARREST", at(9), at(10) + 100).episode("PAUSE", at(9), at(10) + 100), 19 },
+        { "a sinus arrest of 1.6 s: the definition's pause",
+            Truth(20).later(10, 200).episode("ARREST", at(9), at(10) + 200), 18 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
