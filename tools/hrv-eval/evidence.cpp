@@ -154,10 +154,10 @@ double shareAtOrAbove(const std::vector<int>& values, int level)
     return 100.0 * static_cast<double>(n) / static_cast<double>(values.size());
 }
 
-void printQuantiles(const std::vector<int>& values, double scale)
+void printQuantiles(const std::vector<int>& values, double scale, int decimals)
 {
     for (const double q : { 0.1, 0.25, 0.5, 0.75, 0.9 })
-        std::printf("%s%.2f", q == 0.1 ? "" : "/", Quantile(values, q) * scale);
+        std::printf("%s%.*f", q == 0.1 ? "" : "/", decimals, Quantile(values, q) * scale);
 }
 
 } // namespace
@@ -169,9 +169,9 @@ void PrintEvidence(const std::string& label, const Evidence& evidence)
         std::printf("%s evidence %s: %lld beats, likeness unknown %lld, in noise %lld; likeness p10-p90 ",
             label.c_str(), TrueBeatKindName(static_cast<TrueBeatKind>(k)), static_cast<long long>(e.Beats),
             static_cast<long long>(e.AtrialUnknown), static_cast<long long>(e.InNoise));
-        printQuantiles(e.Atrial, 0.01);
+        printQuantiles(e.Atrial, 0.01, 2);
         std::printf(" (at or above 0.70: %.1f%%); P probability p10-p90 ", shareAtOrAbove(e.Atrial, 70));
-        printQuantiles(e.Probability, 1);
+        printQuantiles(e.Probability, 1, 0);
         std::printf(" (at or above 50: %.1f%%, at or above 70: %.1f%%)\n", shareAtOrAbove(e.Probability, 50),
             shareAtOrAbove(e.Probability, 70));
     }

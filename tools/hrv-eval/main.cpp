@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "core/tempfolder.h"
+#include "foundation/appsettings.h"
 #include "formats/signalview.h"
 #include "outside/hevra/hevra.h"
 #include "outside/wfdb/wfdb.h"
@@ -96,9 +97,9 @@ const char* const Usage
       "  --paced  the synthetic recordings with a demand pacemaker and its channel (the day\n"
       "           alone), analysed as the program analyses a study: the gallery's day is\n"
       "           --paced --synth day:24:20240304\n"
-      "  --study  each recording and record analysed as the program analyses a study (the P-wave\n"
-      "           analysis too), with the evidence of the sinus P wave its beats carry per kind\n"
-      "           of true beat\n";
+      "  --study  each recording and record analysed as the program analyses a study, with the\n"
+      "           P-wave analysis turned on, and the evidence of the sinus P wave its beats carry\n"
+      "           per kind of true beat\n";
 
 void printTimeDomain(const char* label, const hrveval::TimeDomain& t)
 {
@@ -754,6 +755,10 @@ int main(int argc, char** argv)
         records.push_back(a);
     }
 
+    // The P-wave analysis runs only where the user turned it on (off as installed); the evidence
+    // of the sinus P wave asks for it.
+    if (asStudy)
+        AppSettings().EnablePQCalc = true;
     std::int64_t worst = 0;
     hrveval::SpectralErrors worstSpectra;
     int stationary = 100, step = 0;
