@@ -70,26 +70,41 @@ void Scenario::planBlockedApb(Planner& p, int every, double often, double rarest
     }
 }
 
-// Atrial flutter with a variable block that repeats: sinus rhythm swinging with the breath
-// (BreathingNode), and stretches of flutter at 220-340 waves a minute (its waves drawn small, as
-// the flutter whose waves hide in the baseline), conducted after a fixed delay by the ratios
-// 2:1, 2:1, 4:1 over and over (Flutter224), 2:1, 2:1, 2:1, 4:1 (Flutter2224), or 2:1 with a 4:1
-// at random, a twelfth to a quarter of the beats (Flutter2Random4). Each stretch a FLUTTER
-// episode, first to last conducted beat.
+// Atrial flutter with a variable block: sinus rhythm swinging with the breath (BreathingNode), and
+// stretches of flutter at 220-340 waves a minute (its waves drawn small, as the flutter whose
+// waves hide in the baseline). Conducted after a fixed delay by the ratios 2:1, 2:1, 4:1 over and
+// over (Flutter224), 2:1, 2:1, 2:1, 4:1 (Flutter2224), or 2:1 with a 4:1 at random, a twelfth to a
+// quarter of the beats (Flutter2Random4). Or through an AV node that behaves as one does (FlutterAv2,
+// FlutterAvPattern, FlutterAvRandom): the rate drifting linearly by up to 60 a minute to the
+// stretch's end, the delay of conduction, 0.2-0.3 s, shortened after a long interval and
+// lengthened after a short one by 0.03-0.08 of the interval's departure from the recent ones (the
+// node recovers the longer it rests), with a few milliseconds of noise, so that the intervals of
+// one ratio spread and a 2:1 after a 4:1 comes short; conducted 2:1 throughout, by a sequence of
+// ratios that repeats (one of 2-2-4, 2-2-2-4, 2-4, 2-3, 2-2-3, 2-3-4 per stretch), or 2:1 with a 3:1
+// or 4:1 at random, a twelfth to a third of the beats. Each stretch a FLUTTER episode (its rate at
+// the start), first to last conducted beat.
 void Scenario::planFlutterBlock(Planner& p, ScenarioKind kind)
 {
+    static const std::vector<std::vector<int>> Patterns
+        = { { 2, 2, 4 }, { 2, 2, 2, 4 }, { 2, 4 }, { 2, 3 }, { 2, 2, 3 }, { 2, 3, 4 } };
+    const bool avNode = kind == ScenarioKind::FlutterAv2 || kind == ScenarioKind::FlutterAvPattern
+        || kind == ScenarioKind::FlutterAvRandom;
     Random& r = p.Rhythm;
     BreathingNode node(p.Schedule);
     const std::vector<Window> windows = stretches(p.Schedule, m_seconds, 300, 300, 900);
     const auto phase = [this](double t) { return RespirationPhase(t); };
-    const std::vector<int> pattern = kind == ScenarioKind::Flutter224 ? std::vector<int> { 2, 2, 4 }
-        : kind == ScenarioKind::Flutter2224                           ? std::vector<int> { 2, 2, 2, 4 }
-                                                                      : std::vector<int> {};
+    std::vector<int> pattern = kind == ScenarioKind::Flutter224 ? std::vector<int> { 2, 2, 4 }
+        : kind == ScenarioKind::Flutter2224                     ? std::vector<int> { 2, 2, 2, 4 }
+                                                                : std::vector<int> {};
     std::size_t window = 0;
     std::size_t first = 0, step = 0;
     bool in = false;
     double cycle = 0.2, delay = 0.25, rate = 300, chance = 0.15;
     long wave = 0; // the flutter wave the last beat was conducted from
+    // The AV node's: the delay it rests to, how it follows the interval before, its noise, the
+    // recent intervals' running mean; the drifting waves and where they start.
+    double base = 0.25, follow = 0, noise = 0, recent = 0.4, origin = 0;
+    std::size_t drawn = 0;
 
     p.Add(FirstBeat, 'N');
     while (!p.Done) {
@@ -100,98 +115,40 @@ void Scenario::planFlutterBlock(Planner& p, ScenarioKind kind)
             first = p.Count();
             rate = p.Schedule.Uniform(220, 340);
             cycle = 60 / rate;
-            delay = p.Schedule.Uniform(0.2, 0.3);
-            chance = p.Schedule.Uniform(1.0 / 12, 0.25);
-            step = p.Schedule.Between(0, 3);
             WaveEpisode e;
             e.Start = frameOf(w.Start);
             e.End = frameOf(w.End);
             e.CycleFrames = static_cast<float>(cycle * SampleRate);
-            e.ScaleMv = static_cast<float>(p.Schedule.Uniform(0.03, 0.08));
-            m_waves.push_back(e);
-            wave = std::max(static_cast<long>(std::ceil((p.Last + 0.3 - w.Start - delay) / cycle)), 1L) - 2;
-        }
-        if (!in) {
-            p.Add(p.Last + rr, 'N');
-            continue;
-        }
-        const Window& w = windows[window];
-        const int ratio = pattern.empty() ? (r.Chance(chance) ? 4 : 2) : pattern[step++ % pattern.size()];
-        wave += ratio;
-        const double t = w.Start + static_cast<double>(wave) * cycle + delay;
-        if (t < w.End) {
-            p.Add(t, 'N', BeatShape::Usual, false);
-            continue;
-        }
-        if (p.Count() > first + 1)
-            p.Episode("FLUTTER", first, rate);
-        // The sinus node takes over after a short pause, its P wave clear of the last atrial waves.
-        node.draw();
-        p.Add(std::max(w.End + 0.4, p.Last + std::min(rr * 1.3, 1.8)), 'N');
-        in = false;
-        ++window;
-    }
-    if (in && p.Count() > first + 1)
-        p.Episode("FLUTTER", first, rate);
-}
-
-// Flutter whose AV node behaves as one does: stretches of flutter (FlutterAv2, FlutterAvPattern,
-// FlutterAvRandom), each with its own rate, 220-340 waves a minute at its start, drifting
-// linearly by up to 60 a minute to its end, and its own delay of conduction, 0.2-0.3 s, which a
-// long interval before shortens and a short one lengthens by 0.03-0.08 of the interval's departure
-// from the recent ones (the node recovers the longer it rests), with a few milliseconds of noise:
-// the ventricular intervals of one ratio spread, a 2:1 after a 4:1 comes short. Conducted 2:1
-// throughout (FlutterAv2), by a sequence of ratios that repeats (FlutterAvPattern: one of 2-2-4,
-// 2-2-2-4, 2-4, 2-3, 2-2-3, 2-3-4 per stretch), or 2:1 with a 3:1 or 4:1 at random, a twelfth to a
-// third of the beats (FlutterAvRandom). The sinus rhythm between breathes (BreathingNode). Each
-// stretch a FLUTTER episode (its rate at the start), first to last conducted beat.
-void Scenario::planFlutterAv(Planner& p, ScenarioKind kind)
-{
-    static const std::vector<std::vector<int>> Patterns
-        = { { 2, 2, 4 }, { 2, 2, 2, 4 }, { 2, 4 }, { 2, 3 }, { 2, 2, 3 }, { 2, 3, 4 } };
-    Random& r = p.Rhythm;
-    BreathingNode node(p.Schedule);
-    const std::vector<Window> windows = stretches(p.Schedule, m_seconds, 300, 300, 900);
-    const auto phase = [this](double t) { return RespirationPhase(t); };
-    std::size_t window = 0, first = 0, step = 0;
-    bool in = false;
-    double origin = 0, rate = 300, delay = 0.25, base = 0.25, follow = 0.05, noise = 0.004, chance = 0.15;
-    double recent = 0.4; // the recent conducted intervals, their running mean
-    long wave = 0; // the flutter wave the last beat was conducted from
-    const std::vector<int>* pattern = nullptr;
-    WaveEpisode* drawn = nullptr;
-
-    p.Add(FirstBeat, 'N');
-    while (!p.Done) {
-        const double rr = node.cycle(p.Last, r, phase);
-        if (!in && window < windows.size() && p.Last + rr >= windows[window].Start) {
-            const Window& w = windows[window];
-            in = true;
-            first = p.Count();
-            rate = p.Schedule.Uniform(220, 340);
-            const double endRate = std::clamp(rate + p.Schedule.Uniform(-60, 60), 220.0, 340.0);
-            base = p.Schedule.Uniform(0.2, 0.3);
-            follow = p.Schedule.Uniform(0.03, 0.08);
-            noise = p.Schedule.Uniform(0.002, 0.006);
-            chance = p.Schedule.Uniform(1.0 / 12, 1.0 / 3);
-            pattern = &Patterns[static_cast<std::size_t>(p.Schedule.Between(0, static_cast<int>(Patterns.size()) - 1))];
-            step = static_cast<std::size_t>(p.Schedule.Between(0, 3));
-            WaveEpisode e;
-            e.Start = frameOf(w.Start);
-            e.End = frameOf(w.End);
-            e.CycleFrames = static_cast<float>(60 / rate * SampleRate);
-            e.EndCycleFrames = static_cast<float>(60 / endRate * SampleRate);
-            e.ScaleMv = static_cast<float>(p.Schedule.Uniform(0.03, 0.08));
-            m_waves.push_back(e);
-            drawn = &m_waves.back();
-            origin = static_cast<double>(e.Start) / SampleRate;
-            delay = base;
-            recent = 2 * 60 / rate;
-            // The first wave conducted comes clear of the last sinus beat.
-            wave = 0;
-            while (origin + drawn->FramesAt(static_cast<double>(wave)) / SampleRate + delay < p.Last + 0.3)
-                ++wave;
-            wave -= 2;
+            if (!avNode) {
+                delay = p.Schedule.Uniform(0.2, 0.3);
+                chance = p.Schedule.Uniform(1.0 / 12, 0.25);
+                step = static_cast<std::size_t>(p.Schedule.Between(0, 3));
+                e.ScaleMv = static_cast<float>(p.Schedule.Uniform(0.03, 0.08));
+                m_waves.push_back(e);
+                wave = std::max(static_cast<long>(std::ceil((p.Last + 0.3 - w.Start - delay) / cycle)), 1L) - 2;
+            } else {
+                const double endRate = std::clamp(rate + p.Schedule.Uniform(-60, 60), 220.0, 340.0);
+                base = p.Schedule.Uniform(0.2, 0.3);
+                follow = p.Schedule.Uniform(0.03, 0.08);
+                noise = p.Schedule.Uniform(0.002, 0.006);
+                chance = p.Schedule.Uniform(1.0 / 12, 1.0 / 3);
+                const auto choice = p.Schedule.Between(0, static_cast<int>(Patterns.size()) - 1);
+                pattern = kind == ScenarioKind::FlutterAvPattern ? Patterns[static_cast<std::size_t>(choice)]
+                                                                 : std::vector<int> {};
+                step = static_cast<std::size_t>(p.Schedule.Between(0, 3));
+                e.EndCycleFrames = static_cast<float>(60 / endRate * SampleRate);
+                e.ScaleMv = static_cast<float>(p.Schedule.Uniform(0.03, 0.08));
+                m_waves.push_back(e);
+                drawn = m_waves.size() - 1;
+                origin = static_cast<double>(e.Start) / SampleRate;
+                delay = base;
+                recent = 2 * cycle;
+                // The first wave conducted comes clear of the last sinus beat.
+                wave = 0;
+                while (origin + e.FramesAt(static_cast<double>(wave)) / SampleRate + delay < p.Last + 0.3)
+                    ++wave;
+                wave -= 2;
+            }
         }
         if (!in) {
             p.Add(p.Last + rr, 'N');
@@ -199,16 +156,18 @@ void Scenario::planFlutterAv(Planner& p, ScenarioKind kind)
         }
         const Window& w = windows[window];
         int ratio = 2;
-        if (kind == ScenarioKind::FlutterAvPattern)
-            ratio = (*pattern)[step++ % pattern->size()];
+        if (!pattern.empty())
+            ratio = pattern[step++ % pattern.size()];
+        else if (!avNode)
+            ratio = r.Chance(chance) ? 4 : 2;
         else if (kind == ScenarioKind::FlutterAvRandom && r.Chance(chance))
             ratio = r.Chance(2.0 / 3) ? 4 : 3;
         wave += ratio;
-        const double at = origin + drawn->FramesAt(static_cast<double>(wave)) / SampleRate;
-        const double t = at + delay;
+        const double t = avNode ? origin + m_waves[drawn].FramesAt(static_cast<double>(wave)) / SampleRate + delay
+                                : w.Start + static_cast<double>(wave) * cycle + delay;
         if (t < w.End) {
             const double previous = p.Last;
-            if (p.Add(t, 'N', BeatShape::Usual, false) && p.Count() > first + 1) {
+            if (p.Add(t, 'N', BeatShape::Usual, false) && avNode && p.Count() > first + 1) {
                 // The node rests the longer the interval was: the next wave goes through sooner.
                 const double interval = p.Last - previous;
                 delay = std::clamp(base - follow * (interval - recent) + noise * r.Normal(), 0.12, 0.38);

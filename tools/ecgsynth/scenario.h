@@ -398,7 +398,6 @@ private:
     void planBlockedApb(
         Planner& p, int every, double often = 3, double rarest = 10, double earliest = 0.3, double latest = 0.6);
     void planFlutterBlock(Planner& p, ScenarioKind kind);
-    void planFlutterAv(Planner& p, ScenarioKind kind);
     void planSinusDrops(Planner& p, bool conducted);
     void planSinusArrest(Planner& p);
     void planSlowFibrillationHidden(Planner& p);

@@ -64,12 +64,10 @@ void Scenario::planKind()
     case ScenarioKind::Flutter224:
     case ScenarioKind::Flutter2224:
     case ScenarioKind::Flutter2Random4:
-        planFlutterBlock(p, m_options.Scenario);
-        break;
     case ScenarioKind::FlutterAv2:
     case ScenarioKind::FlutterAvPattern:
     case ScenarioKind::FlutterAvRandom:
-        planFlutterAv(p, m_options.Scenario);
+        planFlutterBlock(p, m_options.Scenario);
         break;
     case ScenarioKind::SinusDropped:
     case ScenarioKind::SinusAvDropped:
