@@ -1658,16 +1658,19 @@ std::shared_ptr<const PageCommands> PageCommands::Decode(
     return commands;
 }
 
-PaintDeadline PaintDeadline::After(std::chrono::steady_clock::duration span, const std::atomic<bool>* abandoned)
+PaintDeadline PaintDeadline::After(
+    std::chrono::steady_clock::duration span, const std::atomic<bool>* abandoned, Clock now)
 {
-    return PaintDeadline { std::chrono::steady_clock::now() + span, abandoned };
+    PaintDeadline deadline { now() + span, abandoned };
+    deadline.Now = now;
+    return deadline;
 }
 
 bool PaintDeadline::Passed() const
 {
     if (Abandoned != nullptr && Abandoned->load(std::memory_order_relaxed))
         return true;
-    return Until != std::chrono::steady_clock::time_point::max() && std::chrono::steady_clock::now() >= Until;
+    return Until != std::chrono::steady_clock::time_point::max() && Now() >= Until;
 }
 
 bool PageCommands::Paint(QPainter& painter, const PaintDeadline& deadline, const QRectF& page) const

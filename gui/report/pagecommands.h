@@ -151,13 +151,19 @@ PageCheck CheckPageCommands(std::span<const uint8_t> bytes, const PageDevice& de
 // painting no longer wants it (another thread may set the flag). Looked at between commands.
 struct PaintDeadline
 {
+    // What the deadline reads the time from; a test gives a clock it moves itself, so that a
+    // replay outlasts its deadline at a known point whatever the machine's speed.
+    using Clock = std::chrono::steady_clock::time_point (*)();
+
     std::chrono::steady_clock::time_point Until = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* Abandoned = nullptr;
     // The most commands replayed: a stop at a known point of the list, whatever the machine's speed.
     std::size_t Commands = std::numeric_limits<std::size_t>::max();
+    Clock Now = &std::chrono::steady_clock::now;
 
-    // A deadline `span` from now.
-    static PaintDeadline After(std::chrono::steady_clock::duration span, const std::atomic<bool>* abandoned = nullptr);
+    // A deadline `span` from now on `now`.
+    static PaintDeadline After(std::chrono::steady_clock::duration span, const std::atomic<bool>* abandoned = nullptr,
+        Clock now = &std::chrono::steady_clock::now);
     bool Passed() const;
 };
 

@@ -175,21 +175,21 @@ void PagePreview::StartPainting(const Part& wanted)
     // window closed while it runs.
     const StoredPage page = m_pages->Page(m_page - 1);
     const double dpi = ScreenDpi() * m_zoom / 100.0;
-    QThreadPool::globalInstance()->start([promise, page, dpi, wanted, commands = m_replayCommands,
-                                             abandoned = m_painting] {
-        Painted painted { wanted, QImage(wanted.Visible.size(), QImage::Format_RGB32), true, page.Commands };
-        painted.Image.fill(Qt::white);
-        QPainter painter(&painted.Image);
-        painter.translate(wanted.Sheet.topLeft() - wanted.Visible.topLeft());
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        PaintDeadline deadline = PaintDeadline::After(PageReplayDeadline, abandoned.get());
-        deadline.Commands = commands;
-        painted.Whole = DrawStoredPage(painter, page, dpi, deadline);
-        painter.end();
-        promise->addResult(std::move(painted));
-        promise->finish();
-    });
+    QThreadPool::globalInstance()->start(
+        [promise, page, dpi, wanted, commands = m_replayCommands, clock = m_replayClock, abandoned = m_painting] {
+            Painted painted { wanted, QImage(wanted.Visible.size(), QImage::Format_RGB32), true, page.Commands };
+            painted.Image.fill(Qt::white);
+            QPainter painter(&painted.Image);
+            painter.translate(wanted.Sheet.topLeft() - wanted.Visible.topLeft());
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            PaintDeadline deadline = PaintDeadline::After(PageReplayDeadline, abandoned.get(), clock);
+            deadline.Commands = commands;
+            painted.Whole = DrawStoredPage(painter, page, dpi, deadline);
+            painter.end();
+            promise->addResult(std::move(painted));
+            promise->finish();
+        });
 }
 
 void PagePreview::TakePainted()

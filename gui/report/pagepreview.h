@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QSize>
 
+#include "gui/report/pagecommands.h"
+
 namespace gui {
 
 class PageStore;
@@ -66,6 +68,8 @@ public:
     // Stops the replay of a page read from a file after `commands` of its drawing commands as well
     // as at its deadline, so that a test sees a page cut short on a machine of any speed.
     void SetReplayCommandLimit(std::size_t commands) { m_replayCommands = commands; }
+    // The clock the replay's deadline is read from (the steady clock unless a test gives its own).
+    void SetReplayClock(PaintDeadline::Clock now) { m_replayClock = now; }
 
 signals:
     void PageChanged(int number);
@@ -111,6 +115,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_painting; // set to abandon the painting under way
     Part m_paintingPart;
     std::size_t m_replayCommands = std::numeric_limits<std::size_t>::max();
+    PaintDeadline::Clock m_replayClock = &std::chrono::steady_clock::now;
     QFutureWatcher<Painted> m_watcher;
 };
 

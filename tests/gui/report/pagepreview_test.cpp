@@ -1,5 +1,8 @@
 #include "gui/report/pagepreview.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include <QApplication>
@@ -190,10 +193,10 @@ TEST_F(PagePreviewTest, PageReadFromAFileIsPaintedAwayFromTheWindow)
     EXPECT_EQ(shot.pixelColor(origin + QPoint(page.width() / 2, page.height() / 2)), QColor(Qt::white));
 }
 
-// A page whose replay runs past its deadline shows what was drawn by then, under a note that it
-// is not whole, at the zoom that makes it slowest; turning the page abandons a painting under way,
-// and so does closing the window.
-TEST_F(PagePreviewTest, PageSlowerThanItsDeadlineShowsWhatWasDrawnWithANote)
+// A page whose replay is stopped at a command limit shows what was drawn by then, under a note
+// that it is not whole, at the zoom that makes it slowest; turning the page abandons a painting
+// under way, and so does closing the window.
+TEST_F(PagePreviewTest, PageStoppedAtItsCommandLimitShowsANoteAndTurningThePageAbandonsIt)
 {
     std::vector<uint8_t> plain = PageCommandBytes(pages.Page(0).Picture);
     PageStore read;
@@ -247,6 +250,54 @@ TEST_F(PagePreviewTest, PageSlowerThanItsDeadlineShowsWhatWasDrawnWithANote)
     closing->viewport()->grab();
     EXPECT_TRUE(closing->Painting());
     closing.reset();
+}
+
+// The replay's clock as a test moves it: each reading is `g_clockStep` later than the one before.
+std::atomic<std::int64_t> g_clockMs { 0 };
+std::atomic<std::int64_t> g_clockStep { 0 };
+
+std::chrono::steady_clock::time_point SteppingClock()
+{
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(g_clockMs.fetch_add(g_clockStep)));
+}
+
+// The deadline itself, on a clock the test moves: a page whose replay outlasts PageReplayDeadline
+// there shows the note over what was drawn; one that never reaches it is drawn whole, without it.
+TEST_F(PagePreviewTest, PageWhoseReplayOutlastsItsDeadlineShowsANote)
+{
+    PageStore read;
+    ASSERT_TRUE(ParsePreparedReport(PreparedFileOf({ FontChangePerLetterPage(200 * FontChangeBytes) }), read));
+    const auto deadline = std::chrono::duration_cast<std::chrono::milliseconds>(PageReplayDeadline).count();
+    const struct
+    {
+        const char* what;
+        std::int64_t step;
+        bool whole;
+    } cases[] = {
+        { "the clock stands still", 0, true },
+        { "each command a tenth of the deadline", deadline / 10, false },
+        { "each command past the deadline", deadline + 1, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_clockMs = 0;
+        g_clockStep = c.step;
+        PagePreview shown;
+        shown.resize(600, 500);
+        shown.SetReplayClock(&SteppingClock);
+        shown.SetPages(&read);
+        shown.show();
+        bool whole = !c.whole;
+        QObject::connect(&shown, &PagePreview::PagePainted, [&](bool w) { whole = w; });
+        shown.viewport()->grab();
+        ASSERT_TRUE(shown.Painting());
+        AwaitPainting(shown);
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(shown.DrawnWhole(), c.whole);
+        const QImage shot = shown.viewport()->grab().toImage();
+        const QPoint inNote(PagePreview::PageMargin + 2, PagePreview::PageMargin + 2);
+        EXPECT_EQ(shot.pixelColor(inNote) == QColor(255, 255, 225), !c.whole);
+    }
 }
 
 } // namespace
