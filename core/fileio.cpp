@@ -48,22 +48,36 @@ bool RegularFile::Open(const std::string& path)
     return OpenAt(AT_FDCWD, path);
 }
 
-bool RegularFile::OpenAt(int folder, const std::string& name, bool followLinks)
+int OpenRegularForReading(int folder, const std::string& name, struct ::stat& st, bool& notRegular, bool followLinks)
 {
-    Close();
+    notRegular = false;
     // O_NONBLOCK keeps the open itself from waiting on a FIFO; such files are refused below.
     const int fd = ::openat(
         folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0)
-        return false;
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        return -1;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        const int why = errno;
+        notRegular = known;
         ::close(fd);
-        return false;
+        errno = notRegular ? EINVAL : why;
+        return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool RegularFile::OpenAt(int folder, const std::string& name, bool followLinks)
+{
+    Close();
+    struct stat st = {};
+    bool notRegular = false;
+    const int fd = OpenRegularForReading(folder, name, st, notRegular, followLinks);
+    if (fd < 0)
+        return false;
     m_fd = fd;
     m_size = static_cast<uint64_t>(st.st_size);
     return true;
@@ -180,29 +194,50 @@ PartFile::~PartFile()
     Discard();
 }
 
+namespace {
+
+// Where the last part of `path` begins.
+std::size_t nameStart(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+} // namespace
+
 int PartFile::Create()
 {
     Discard();
+    // The folder first: the part file is made in it, and everything after is done there, wherever
+    // it is moved meanwhile.
+    const std::size_t start = nameStart(m_target);
+    const std::string folder = start == 0 ? std::string(".") : m_target.substr(0, start);
+    // O_PATH: a folder that lets files be made in it but not be listed serves as well.
+    m_folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0)
+        return -1;
+    const std::string name = m_target.substr(start);
     static std::atomic<unsigned> counter { 0 };
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[64];
         std::snprintf(suffix, sizeof suffix, ".%d-%u.part", static_cast<int>(::getpid()), counter++);
         m_part = m_target + suffix;
-        m_fd = ::open(m_part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_fd = ::openat(m_folder, (name + suffix).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
-            const std::size_t slash = m_part.find_last_of('/');
-            const std::string folder = slash == std::string::npos ? std::string(".") : m_part.substr(0, slash + 1);
-            m_folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             // A replaced file keeps who may read it.
             struct stat old = {};
-            if (::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            if (::fstatat(m_folder, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
                 ::fchmod(m_fd, old.st_mode & 07777);
             return m_fd;
         }
         if (errno != EEXIST)
             break;
     }
+    const int why = errno;
     m_part.clear();
+    ::close(m_folder);
+    m_folder = -1;
+    errno = why;
     return -1;
 }
 
@@ -223,7 +258,10 @@ bool PartFile::Commit(bool flush)
     if (m_fd >= 0 && ::close(m_fd) != 0)
         ok = false;
     m_fd = -1;
-    if (ok && ::rename(m_part.c_str(), m_target.c_str()) == 0) {
+    // Placed in the folder it was made in, never in another put at that folder's name since.
+    if (ok
+        && ::renameat(m_folder, m_part.c_str() + nameStart(m_part), m_folder, m_target.c_str() + nameStart(m_target))
+            == 0) {
         m_part.clear();
         return true;
     }
@@ -237,11 +275,9 @@ bool PartFile::stillCreated() const
 {
     struct stat created = {};
     struct stat named = {};
-    const std::size_t slash = m_part.find_last_of('/');
-    const char* name = m_part.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-    const int at = ::fstatat(
-        m_folder >= 0 ? m_folder : AT_FDCWD, m_folder >= 0 ? name : m_part.c_str(), &named, AT_SYMLINK_NOFOLLOW);
-    return ::fstat(m_fd, &created) == 0 && at == 0 && created.st_dev == named.st_dev && created.st_ino == named.st_ino;
+    return ::fstat(m_fd, &created) == 0
+        && ::fstatat(m_folder, m_part.c_str() + nameStart(m_part), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && created.st_dev == named.st_dev && created.st_ino == named.st_ino;
 }
 
 void PartFile::Discard()
@@ -249,13 +285,8 @@ void PartFile::Discard()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (!m_part.empty()) {
-        const std::size_t slash = m_part.find_last_of('/');
-        if (m_folder >= 0)
-            ::unlinkat(m_folder, m_part.c_str() + (slash == std::string::npos ? 0 : slash + 1), 0);
-        else
-            ::unlink(m_part.c_str());
-    }
+    if (!m_part.empty() && m_folder >= 0)
+        ::unlinkat(m_folder, m_part.c_str() + nameStart(m_part), 0);
     m_part.clear();
     if (m_folder >= 0)
         ::close(m_folder);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 // Reading regular files that come from outside, and replacing files without ever leaving a
 // half-written one under the target's name. Nothing here throws.
 namespace core {
@@ -42,6 +44,14 @@ private:
     uint64_t m_size = 0;
 };
 
+// Opens the file `name` of the folder open as `folder` (AT_FDCWD: a path) for reading as every
+// read of a file that others may put in place: the open never waits (a FIFO without a writer
+// would hold it with no end), and what is not a regular file is refused on the descriptor opened.
+// The descriptor (blocking again, its status in `st`), or -1 with errno set; `notRegular` tells a
+// file of another kind from an open that failed. With `followLinks` false a link is refused.
+int OpenRegularForReading(
+    int folder, const std::string& name, struct ::stat& st, bool& notRegular, bool followLinks = true);
+
 // The first bytes of a regular file into `dest`; the number read (0 when it cannot be opened).
 std::size_t ReadFileHead(const std::string& path, std::span<uint8_t> dest);
 
@@ -60,11 +70,13 @@ bool ReadAllAt(int fd, std::span<uint8_t> bytes, std::int64_t offset);
 bool WriteAllAt(int fd, std::span<const uint8_t> bytes, std::int64_t offset);
 
 // A file written under a temporary name beside its target ("<target>.<pid>-<n>.part", created
-// exclusively) and renamed over the target when complete. A replaced target's permission bits
+// exclusively) and renamed over the target when complete. The target's folder is opened once, by
+// Create(), and every later step is done in it through that descriptor: the part file is made,
+// placed and removed there, also when the folder was moved meanwhile and another put at its name
+// (which is never written). A replaced target's permission bits
 // are kept; a new file gets 0666 less the umask. Commit() optionally flushes to disk first; on any
 // failure, and in the destructor when neither committed nor discarded, the part file is removed
-// (from the folder it was created in, through a descriptor of that folder, also when the folder
-// was moved meanwhile) and the target is untouched. Commit() places the part file only while its
+// and the target is untouched. Commit() places the part file only while its
 // name still holds the file created: anything put there meanwhile (a link, another file) is
 // neither renamed over the target nor removed, and the commit fails with EEXIST. After a failure
 // errno tells why.
@@ -76,7 +88,7 @@ public:
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
-    int Create(); // the descriptor, or -1 with errno kept
+    int Create(); // the descriptor (open for reading and writing), or -1 with errno kept
     bool Commit(bool flush);
     void Discard();
 

@@ -140,6 +140,7 @@ struct TWriteFault
     std::string Path;
     int Error = 0;
     std::string LeftChanged;
+    bool Read = false; // `Path` is a file that was to be read, not written
 
     bool Empty() const { return Path.empty(); }
     // The disk (or the user's quota on it) is full: the only fault that more room would mend.

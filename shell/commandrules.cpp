@@ -71,6 +71,16 @@ std::string SignalReplacedReason(const std::string& file)
     return "после его открытия файл " + ExtractFileName(file) + " заменен другим файлом";
 }
 
+std::string SignalNotShownReason()
+{
+    return "файл ЭКГ исследования не удалось открыть снова после записи";
+}
+
+std::string SignalNotShownText(const std::string& done)
+{
+    return "Исследование " + done + ", но показать его нельзя: " + SignalNotShownReason();
+}
+
 std::string SignalReplacedText(const std::string& notDone, const std::string& file)
 {
     return "Исследование " + notDone + ": " + SignalReplacedReason(file);
@@ -146,6 +156,8 @@ std::string StudySaveErrorText(std::int32_t code, bool studyFiles, const TWriteF
     if (code == StudyErrorMoved)
         return "Исследование не сохранено: " + MovedFolderReason(ChangeFileExt(fault.Path, ".rsh"))
             + LeftChangedText(fault);
+    if (code == StudySavedNotShown)
+        return SignalNotShownText("сохранено");
     if (fault.DiskFull() && fault.LeftChanged.empty())
         return studyFiles ? "Недостаточно места на диске для сохранения файлов исследования"
                           : "Недостаточно места на диске для сохранения исследования";
@@ -153,8 +165,8 @@ std::string StudySaveErrorText(std::int32_t code, bool studyFiles, const TWriteF
     if (fault.Empty())
         return text;
     const bool folder = fault.Path.back() == '/';
-    // A file that holds no signal to cut was never to be written: it is named as the file read.
-    const bool unreadable = fault.Error == FileErrorNotSignal || fault.Error == FileErrorNoFrames;
+    // A file that was to be read, or one that holds no signal to cut, is named as the file read.
+    const bool unreadable = fault.Read || fault.Error == FileErrorNotSignal || fault.Error == FileErrorNoFrames;
     return text
         + (folder ? ": не удалось создать папку "
                   : (unreadable ? ": не удалось прочитать файл " : ": не удалось записать файл "))

@@ -63,6 +63,11 @@ std::string SplitStoppedText(
 std::string SignalReplacedText(const std::string& notDone, const std::string& file = {});
 // What happened to such a study, as the reason it is open for reading only.
 std::string SignalReplacedReason(const std::string& file = {});
+// A study saved or exported over itself whose signal could not be opened again
+// (StudySavedNotShown): "Исследование " + `done` + that it cannot be shown and why.
+std::string SignalNotShownText(const std::string& done);
+// What happened to such a study, as the reason it is open for reading only.
+std::string SignalNotShownReason();
 // Why a study whose folder was moved or renamed, or whose lock file `studyFile`'s lock was
 // replaced, since it was opened is not written (StudyErrorMoved; to follow "Исследование не ...: ").
 std::string MovedFolderReason(const std::string& studyFile);

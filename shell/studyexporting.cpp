@@ -144,7 +144,7 @@ std::string StudyExportErrorText(std::int32_t code, const std::string& fileName,
     // The file the chosen name stands for, or another of the copy's files: that one is named.
     const std::string faultName = ExtractFileName(fault.Path);
     if (faultName != fileName)
-        text += ": не удалось записать файл " + fault.Path;
+        text += (fault.Read ? ": не удалось прочитать файл " : ": не удалось записать файл ") + fault.Path;
     return text + " (" + WriteFaultReason(fault.Error) + ")" + LeftChangedText(fault);
 }
 
@@ -174,6 +174,8 @@ std::string exportErrorText(std::int32_t code, const std::string& fileName)
         return SignalReplacedText("не экспортировано");
     case StudyErrorMoved:
         return "Исследование не экспортировано: папка перемещена или переименована";
+    case StudySavedNotShown:
+        return SignalNotShownText("экспортировано");
     case StudyErrorFormatImpossible:
         return "Экспорт текущего исследования в данный формат невозможен";
     default:

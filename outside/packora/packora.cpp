@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -120,6 +121,120 @@ void LeaveSystemError(zip_error_t* error)
     errno = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
 }
 
+// The folder part of `path` ("." for a bare name) and its last part.
+void SplitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    const auto slash = path.find_last_of('/');
+    folder = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int CreateTemporary(int folder, std::string& name);
+
+// The archive libzip writes: a file made under a name of its own in the folder opened, written
+// through its descriptor and put in place there by renameat when libzip commits it, so that a
+// folder moved meanwhile, and another put at its name, change nothing of what is written where.
+// Removed unless committed.
+struct TArchiveTarget
+{
+    int Folder = -1;
+    int Fd = -1;
+    std::string Temporary;
+    std::string Final;
+    zip_uint64_t Position = 0;
+    zip_uint64_t Size = 0;
+    bool Committed = false;
+    zip_error_t Error;
+
+    TArchiveTarget() { zip_error_init(&Error); }
+    ~TArchiveTarget()
+    {
+        // The reason of a failure stays what it was for the caller.
+        const int why = errno;
+        if (Fd >= 0)
+            ::close(Fd);
+        if (!Committed && !Temporary.empty())
+            ::unlinkat(Folder, Temporary.c_str(), 0);
+        if (Folder >= 0)
+            ::close(Folder);
+        zip_error_fini(&Error);
+        errno = why;
+    }
+    TArchiveTarget(const TArchiveTarget&) = delete;
+    TArchiveTarget& operator=(const TArchiveTarget&) = delete;
+
+    zip_int64_t fail(int zipError, int systemError)
+    {
+        zip_error_set(&Error, zipError, systemError);
+        return -1;
+    }
+
+    zip_int64_t command(void* data, zip_uint64_t length, zip_source_cmd_t cmd)
+    {
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE,
+                ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS, -1);
+        case ZIP_SOURCE_STAT:
+            // A new archive: nothing of an earlier file of the name is read.
+            return fail(ZIP_ER_READ, ENOENT);
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&Error, data, length);
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:
+            return 0;
+        case ZIP_SOURCE_READ:
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_TELL:
+            return 0;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            if (::ftruncate(Fd, 0) != 0)
+                return fail(ZIP_ER_WRITE, errno);
+            Position = Size = 0;
+            return 0;
+        case ZIP_SOURCE_WRITE: {
+            errno = 0;
+            if (!core::WriteAllAt(Fd, { static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(length) },
+                    static_cast<std::int64_t>(Position)))
+                return fail(ZIP_ER_WRITE, errno != 0 ? errno : ENOSPC);
+            Position += length;
+            Size = std::max(Size, Position);
+            return static_cast<zip_int64_t>(length);
+        }
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const zip_int64_t at = zip_source_seek_compute_offset(Position, Size, data, length, &Error);
+            if (at < 0)
+                return -1;
+            Position = static_cast<zip_uint64_t>(at);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return static_cast<zip_int64_t>(Position);
+        case ZIP_SOURCE_COMMIT_WRITE:
+            // The data reach the disk before the name points at them.
+            if (::fsync(Fd) != 0)
+                return fail(ZIP_ER_WRITE, errno);
+            if (::renameat(Folder, Temporary.c_str(), Folder, Final.c_str()) != 0)
+                return fail(ZIP_ER_RENAME, errno);
+            Committed = true;
+            ::fsync(Folder);
+            return 0;
+        default:
+            return fail(ZIP_ER_OPNOTSUPP, 0);
+        }
+    }
+
+    static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd)
+    {
+        return static_cast<TArchiveTarget*>(state)->command(data, length, cmd);
+    }
+};
+
 std::int32_t CreateArchive(const char* zipPath, const char* fileList, const TPackoraParameters* parameters)
 {
     if (!zipPath || !*zipPath || !fileList || !UsableParameters(parameters))
@@ -134,31 +249,40 @@ std::int32_t CreateArchive(const char* zipPath, const char* fileList, const TPac
     std::set<std::string> names;
     for (const auto& file : files) {
         const std::string name = BaseName(file);
-        struct stat info
-        {
-        };
-        if (name.empty() || !names.insert(name).second || ::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        // Opened as every read of a file from outside is: a FIFO at the name is refused at once.
+        const core::RegularFile source(file);
+        if (name.empty() || !names.insert(name).second || !source.IsOpen())
             return PackoraBadSource;
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return PackoraBadSource;
-        ::close(fd);
-        progress.Total += info.st_size;
+        progress.Total += static_cast<std::int64_t>(source.Size());
     }
     if (progress.Report(0))
         return PackoraCancelled;
 
-    int error = 0;
-    // libzip writes the archive under a temporary name beside the target and renames it into
-    // place in zip_close(); until then an existing file of that name is left as it was.
-    zip_t* archive = zip_open(zipPath, ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive) {
-        zip_error_t opened;
-        zip_error_init_with_code(&opened, error);
-        LeaveSystemError(&opened);
-        zip_error_fini(&opened);
+    std::string folderPath;
+    TArchiveTarget target;
+    SplitPath(zipPath, folderPath, target.Final);
+    // The folder is opened once: a folder that is not there is the reason (ENOENT) only then.
+    target.Folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (target.Folder < 0 || target.Final.empty() || target.Final == "." || target.Final == "..") {
+        errno = target.Folder < 0 ? errno : EISDIR;
         return PackoraWriteFailed;
     }
+    target.Fd = CreateTemporary(target.Folder, target.Temporary);
+    if (target.Fd < 0)
+        return PackoraWriteFailed;
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* written = zip_source_function_create(&TArchiveTarget::Callback, &target, &error);
+    zip_t* archive = written ? zip_open_from_source(written, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
+    if (!archive) {
+        if (written)
+            zip_source_free(written);
+        LeaveSystemError(&error);
+        zip_error_fini(&error);
+        return PackoraWriteFailed;
+    }
+    zip_error_fini(&error);
     const std::uint32_t level = parameters->Compression > 9 ? 9 : parameters->Compression;
     for (const auto& file : files) {
         zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);

@@ -20,7 +20,9 @@
 //     disk), or 0 when no call of the system's failed.
 // The list is the files' paths joined with ";" in the delimited-text form: an item that holds a
 // blank, a double quote or ";" is enclosed in double quotes with inner quotes doubled. The archive
-// is written under a temporary name beside the target and renamed into place when complete.
+// is written under a temporary name beside the target and renamed into place when complete, both
+// in the target's folder as opened at the start (never in another folder put at its name meanwhile);
+// errno ENOENT after a failure means that folder is not there.
 //
 // EnumerateZipItems(zip path, index, name buffer) -> true while the archive has an item at index
 // (0-based) and then puts the item's name, as stored, into the buffer of PackoraNameBufferSize

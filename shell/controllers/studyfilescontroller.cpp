@@ -173,7 +173,7 @@ bool TStudyFilesController::refusedAsMoved(const std::string& target)
 
 void TStudyFilesController::turnReadOnlyWhenReplaced(std::int32_t code)
 {
-    if (code != StudyErrorReplaced || !m_study.IsLoaded())
+    if ((code != StudyErrorReplaced && code != StudySavedNotShown) || !m_study.IsLoaded())
         return;
     const std::string file
         = lockedStudyFile(m_study.FileName().empty() ? m_study.DefaultFileName() : m_study.FileName());
@@ -181,7 +181,9 @@ void TStudyFilesController::turnReadOnlyWhenReplaced(std::int32_t code)
         return;
     m_studyLock.Release();
     m_readOnlyStudy = file;
-    m_readOnlyWhy = SignalReplacedReason(m_research != nullptr ? m_research->LastWriteFault.Path : std::string {});
+    m_readOnlyWhy = code == StudySavedNotShown
+        ? SignalNotShownReason()
+        : SignalReplacedReason(m_research != nullptr ? m_research->LastWriteFault.Path : std::string {});
 }
 
 std::string TStudyFilesController::readOnlyMessage() const

@@ -122,8 +122,9 @@ private:
     // the study turns read-only after a message that says so: true then.
     bool refusedAsMoved(const std::string& target);
     // After a save, an export, a fragment save or a split that ended with `code`: a study whose
-    // signal or companion file was found replaced by another file (StudyErrorReplaced) turns
-    // read-only, so that nothing of it is written from now on, the auto-save included.
+    // signal or companion file was found replaced by another file (StudyErrorReplaced), or whose
+    // signal could not be opened again once it was saved (StudySavedNotShown), turns read-only, so
+    // that nothing of it is written from now on, the auto-save included.
     void turnReadOnlyWhenReplaced(std::int32_t code);
     // An export to `fileName` writes a study of that name (not an archive, an EDF file or a disc).
     bool exportWritesStudy(const std::string& fileName);

@@ -65,16 +65,13 @@ TCutResult CutEcgFragment(const std::string& source, const std::string& target, 
     const auto atSource = [](int error) { return TCutResult { error != 0 ? error : FileErrorUnknown, true }; };
     const auto atTarget = [](int error) { return TCutResult { error != 0 ? error : FileErrorUnknown, false }; };
     TFd in;
-    in.Fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (in.Fd < 0)
-        return atSource(errno);
     struct stat info
     {
     };
-    if (::fstat(in.Fd, &info) != 0)
-        return atSource(errno);
-    if (!S_ISREG(info.st_mode))
-        return atSource(FileErrorNotRegular);
+    bool notRegular = false;
+    in.Fd = core::OpenRegularForReading(AT_FDCWD, source, info, notRegular);
+    if (in.Fd < 0)
+        return atSource(notRegular ? FileErrorNotRegular : errno);
     // Checked on the descriptor that the cut reads: a file renamed over the name after this
     // cannot slip into the cut.
     if (expected.Known()

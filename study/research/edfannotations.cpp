@@ -136,16 +136,8 @@ std::size_t timeKeepingLength(std::span<const std::uint8_t> slot)
 
 } // namespace
 
-bool WriteEdfBeatAnnotations(const std::string& path, std::span<const TEdfBeat> beats)
+bool WriteEdfBeatAnnotations(int fd, std::span<const TEdfBeat> beats)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer { fd };
     const std::optional<Layout> layout = readLayout(fd);
     if (!layout)
         return false;

@@ -196,8 +196,9 @@ void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
     if (backupCopy && progressCode == ExportToFile && std::filesystem::exists(fileName, ec))
         MakeBackupCopy(fileName);
 
-    // The part file is created here, exclusively and with a replaced target's permissions; EDFlib
-    // then writes into it by name.
+    // The part file is created here, exclusively and with a replaced target's permissions. EDFlib
+    // opens its file by name: it is given the name of the descriptor created, so that whatever is
+    // put at the part file's name, or at its folder's, meanwhile is not written through.
     study.LastWriteFault = {};
     core::PartFile part(fileName);
     if (part.Create() < 0) {
@@ -205,7 +206,8 @@ void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
         study.LastError = StudyErrorOpen;
         return;
     }
-    const int handle = lib.edfopen_file_writeonly(part.PartName(), EDF::FileTypeEdfPlus, signal.Channels);
+    const int handle = lib.edfopen_file_writeonly(
+        "/proc/self/fd/" + std::to_string(part.Descriptor()), EDF::FileTypeEdfPlus, signal.Channels);
     if (handle < 0) {
         study.LastError = EDF::EdfErrorToStatus(handle);
         return;
@@ -228,7 +230,7 @@ void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
     }
     errno = 0;
     if (status == 0 && !study.Results->Complexes.Empty()
-        && !WriteEdfBeatAnnotations(part.PartName(), edfBeats(*study.Results))) {
+        && !WriteEdfBeatAnnotations(part.Descriptor(), edfBeats(*study.Results))) {
         status = -4;
         error = errno;
     }

@@ -75,6 +75,7 @@ TCutResult StageCut(const TResearch& study, TStudyFileSet& set, const std::strin
             OpenedIdentity(study, source), &made, folder);
         !result) {
         fault = { result.AtSource ? source : target, result.Error };
+        fault.Read = result.AtSource;
         return result;
     }
     const bool staged = set.StageCopy(cut, target, nullptr, FileOperationSave, {}, -1, made);

@@ -22,9 +22,27 @@ std::string lowerExtension(const std::string& path)
     return core::ToLowerUtf8(ExtractFileExt(path));
 }
 
-} // namespace
+// The copy's files that are there once its set is placed, in the order of StudyFileExtensions,
+// into `written`; with `keepTimes`, each given the times of the study's own file of its extension.
+// Run while the set still holds its folder, so that these are the files it placed there.
+void noteWrittenFiles(const TResearch& study, TStudyFileOps& files, const std::string& target, bool keepTimes,
+    std::vector<std::string>& written)
+{
+    for (const std::string_view ext : StudyFileExtensions) {
+        const std::string copy = ChangeFileExt(target, ext);
+        if (!files.Exists(copy))
+            continue;
+        const std::string own = study.FileName.empty() ? std::string() : FindStudyCompanion(study.FileName, ext);
+        std::int64_t accessed = 0, modified = 0;
+        if (keepTimes && !own.empty() && files.GetTimes(own, accessed, modified))
+            files.SetTimes(copy, accessed, modified);
+        written.push_back(copy);
+    }
+}
 
-void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, const TStudySaveEnv& env)
+// SaveCopy, with the files placed noted (and their times kept) when `written` is given.
+void saveCopy(TResearch& study, const std::string& path, std::int32_t mode, const TStudySaveEnv& env, bool keepTimes,
+    std::vector<std::string>* written)
 {
     const std::int32_t failure = mode == ExportToFile ? StudyErrorSection : StudyErrorCopy;
     study.LastError = mode == ExportToFile ? StudyErrorCreate : StudyErrorCopy;
@@ -123,6 +141,8 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
             return;
         }
 
+    if (written != nullptr)
+        set.AfterCommit([&] { noteWrittenFiles(study, files, target, keepTimes, *written); });
     if (!set.Commit(target)) {
         failed();
         return;
@@ -130,6 +150,13 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
     study.LastError = StudyOk;
     if (replacesOwnSignal)
         ReopenStudySignal(study, placed);
+}
+
+} // namespace
+
+void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, const TStudySaveEnv& env)
+{
+    saveCopy(study, path, mode, env, false, nullptr);
 }
 
 void SaveAs(TResearch& study, const std::string& path, std::int32_t mode, bool keepTimes, const TStudySaveEnv& env,
@@ -160,24 +187,12 @@ void SaveAs(TResearch& study, const std::string& path, std::int32_t mode, bool k
         }
         target = folder + "/" + ExtractFileName(path);
     }
-    SaveCopy(study, target, mode, env);
-    if (study.LastError != StudyOk)
+    std::vector<std::string> written;
+    saveCopy(study, target, mode, env, keepTimes, &written);
+    if (study.LastError != StudyOk || !zip)
         return;
 
     TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
-    std::vector<std::string> written;
-    for (const std::string_view ext : StudyFileExtensions) {
-        const std::string copy = ChangeFileExt(target, ext);
-        if (!files.Exists(copy))
-            continue;
-        const std::string own = study.FileName.empty() ? std::string() : FindStudyCompanion(study.FileName, ext);
-        std::int64_t accessed = 0, modified = 0;
-        if (keepTimes && !own.empty() && files.GetTimes(own, accessed, modified))
-            files.SetTimes(copy, accessed, modified);
-        written.push_back(copy);
-    }
-    if (!zip)
-        return;
 
     TZipLibrary library;
     if (library.Module() == nullptr || library.CreateZip == nullptr) {

@@ -345,20 +345,16 @@ TFileResult TStudyFileOps::copyInto(const std::string& source, const std::string
     // The source is opened once and checked on that descriptor, which the copy then reads: a file
     // renamed over its name after the check cannot slip in.
     const At from = at(source);
-    const int fd = ::openat(from.Folder, from.Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return FileFailure(errno);
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int why = errno;
-        ::close(fd);
-        return FileFailure(why != 0 ? why : FileErrorNotRegular);
-    }
+    bool notRegular = false;
+    const int fd = core::OpenRegularForReading(from.Folder, from.Name, st, notRegular);
+    if (fd < 0)
+        return TFileResult { FileFailure(notRegular ? FileErrorNotRegular : errno).Error, true };
     if (expected.Known() && !sameIdentity(st, expected)) {
         ::close(fd);
-        return FileFailure(FileErrorReplaced);
+        return TFileResult { FileErrorReplaced, true };
     }
     const At to = at(target);
     int error = 0;
@@ -719,8 +715,9 @@ bool TStudyFileSet::StageCopy(const std::string& source, const std::string& targ
         return false;
     const std::string staged = StagingName(target);
     if (const TFileResult copied = m_files.Copy(source, staged, progress, operation, head, limit, expected); !copied) {
-        // A source renamed over is the source's fault, not the target's.
-        noteFault(copied.Error == FileErrorReplaced ? source : target, copied.Error);
+        // A source that cannot be read, or was renamed over, is the source's fault, not the target's.
+        noteFault(copied.AtSource ? source : target, copied.Error);
+        m_fault.Read = copied.AtSource;
         return false;
     }
     m_entries.push_back(Entry { target, staged, {}, false, false, false, m_files.IdentityOf(staged) });

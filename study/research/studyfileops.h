@@ -22,6 +22,7 @@ struct TFileIdentity
 struct TFileResult
 {
     int Error = 0;
+    bool AtSource = false; // a copy's source could not be read, not its target written
     explicit operator bool() const { return Error == 0; }
 };
 

@@ -21,7 +21,14 @@
 
 namespace {
 
-// The signal store's own view of a mapped signal, kept to re-open it if its copy will not open.
+// The file the signal store was opened from: the source of a converted signal, else its own file.
+const std::string& storeSource(const TEcgSource& signal)
+{
+    return signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
+}
+
+// The signal store's own view of a mapped signal, kept to re-open it if its copy will not open:
+// the file it was opened from, and only that file (Opened) under that name.
 struct SignalLayout
 {
     std::string Path;
@@ -29,13 +36,22 @@ struct SignalLayout
     std::int32_t Channels = 0;
     std::int32_t AuxChannels = 0;
     std::int32_t AdcBits = 10;
+    TFileIdentity Opened;
 };
 
-// The file the signal store was opened from: the source of a converted signal, else its own file.
-const std::string& storeSource(const TEcgSource& signal)
+SignalLayout layoutOf(const TEcgSource& signal)
 {
-    return signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
+    return SignalLayout { storeSource(signal), signal.DataOffset != 0, signal.Channels, signal.AuxChannels,
+        signal.AdcBits, TFileIdentity { signal.OpenedDevice(), signal.OpenedInode() } };
 }
+
+// How the signal was opened again after its copy was placed.
+enum class Reopened
+{
+    Taken, // the copy, or the file it had
+    Replaced, // another file took the copy's name: the store as it was
+    NotShown, // neither opens: the store holds no signal
+};
 
 // Every file of the study's own name (its base byte for byte) that lies on disk, except one
 // that another study's file reads as its own: the save neither replaces nor drops that one.
@@ -74,9 +90,8 @@ std::vector<std::uint8_t> prefixBytes(
     return std::vector<std::uint8_t>(built.Bytes().begin(), built.Bytes().end());
 }
 
-// Opens the signal again from `ecg`, the copy placed there as the file `placed`; false, the store
-// as it was, when the name leads to another file by then.
-bool reopenSignal(
+// Opens the signal again from `ecg`, the copy placed there as the file `placed`.
+Reopened reopenSignal(
     TResearch& study, const std::string& ecg, TFileIdentity placed, const SignalLayout& before, bool wasFiltered)
 {
     TEcgSource& signal = *study.Signal;
@@ -85,23 +100,26 @@ bool reopenSignal(
     if (!open) {
         const TEcgSource::PlacedOpen reopened = signal.OpenPlaced(ecg, placed.Device, placed.Inode);
         if (reopened == TEcgSource::PlacedOpen::Replaced)
-            return false;
+            return Reopened::Replaced;
         open = reopened == TEcgSource::PlacedOpen::Opened;
     }
-    if (!open) {
-        // The saved files are complete; the study goes on with the signal it had.
-        open = before.Prefixed
-            ? signal.Open(before.Path)
-            : signal.OpenRaw(before.Path, before.Channels, before.AuxChannels > 0, 0, before.AdcBits);
+    if (!open && before.Opened.Known()) {
+        // The saved files are complete; the study goes on with the signal it had, the very file it
+        // had under that name, never another put there since.
+        const TEcgSource::PlacedOpen again = before.Prefixed
+            ? signal.OpenPlaced(before.Path, before.Opened.Device, before.Opened.Inode)
+            : signal.OpenPlacedRaw(before.Path, before.Opened.Device, before.Opened.Inode, before.Channels,
+                before.AuxChannels > 0, 0, before.AdcBits);
+        open = again == TEcgSource::PlacedOpen::Opened;
     }
-    if (open) {
-        SYSTEMTIME start;
-        const bool valid = core::DateTimeToSystemTime(study.StartTime, start);
-        signal.SetStartTime(valid ? &start : nullptr);
-        if (wasFiltered)
-            study.SetSignalFilter(study.SignalFlags | 1);
-    }
-    return true;
+    if (!open)
+        return Reopened::NotShown;
+    SYSTEMTIME start;
+    const bool valid = core::DateTimeToSystemTime(study.StartTime, start);
+    signal.SetStartTime(valid ? &start : nullptr);
+    if (wasFiltered)
+        study.SetSignalFilter(study.SignalFlags | 1);
+    return Reopened::Taken;
 }
 
 // The companions and BP signal file a save or an export placed become the files the study reads
@@ -181,17 +199,19 @@ bool ReopenStudySignal(TResearch& study, const TPlacedFiles& placed)
 {
     const TEcgSource& signal = *study.Signal;
     const std::string source = storeSource(signal);
-    const SignalLayout layout { signal.FileName, signal.DataOffset != 0, signal.Channels, signal.AuxChannels,
-        signal.AdcBits };
+    const SignalLayout layout = layoutOf(signal);
     const auto it = placed.find(source);
-    const bool taken
+    const Reopened reopened
         = reopenSignal(study, source, it == placed.end() ? TFileIdentity {} : it->second, layout, signal.Filtered);
-    notePlacedFiles(study, placed, source, taken);
-    if (!taken) {
+    notePlacedFiles(study, placed, source, reopened == Reopened::Taken);
+    if (reopened == Reopened::Replaced) {
         study.LastError = StudyErrorReplaced;
         study.LastWriteFault = { source, FileErrorReplaced };
+    } else if (reopened == Reopened::NotShown) {
+        study.LastError = StudySavedNotShown;
+        study.LastWriteFault = {};
     }
-    return taken;
+    return reopened == Reopened::Taken;
 }
 
 bool SignalFileReplaced(const TResearch& study)
@@ -427,7 +447,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
                 return;
             }
             placed[ecg] = set.StagedIdentity(ecg);
-            layout = { signal.FileName, signal.DataOffset != 0, signal.Channels, signal.AuxChannels, signal.AdcBits };
+            layout = layoutOf(signal);
         }
         if (!companion(source, ".reo", true) || !companion(source, ".rsp", true) || !companion(source, ".scr", false))
             return;
@@ -483,15 +503,15 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     // From here on the study works on its own copies (a converted signal through its conversion),
     // the very files the save placed: a file renamed over one of them since is never taken in.
     bool onCopies = true;
-    bool signalTaken = true;
+    Reopened reopened = Reopened::Taken;
     if (!ecg.empty()) {
-        signalTaken = reopenSignal(study, ecg, placed[ecg], layout, wasFiltered);
-        onCopies = signalTaken && storeSource(*study.Signal) == ecg;
+        reopened = reopenSignal(study, ecg, placed[ecg], layout, wasFiltered);
+        onCopies = reopened == Reopened::Taken && storeSource(*study.Signal) == ecg;
     }
     if (!ad.empty())
         study.Pressure->SetSignalFile(ad);
-    notePlacedFiles(study, std::move(placed), ecg, signalTaken);
-    if (!signalTaken) {
+    notePlacedFiles(study, std::move(placed), ecg, reopened == Reopened::Taken);
+    if (reopened == Reopened::Replaced) {
         // The study keeps the signal it had, and its edits stay unsaved: what lies under its name
         // now is not this study.
         fail(StudyErrorReplaced, TWriteFault { ecg, FileErrorReplaced });
@@ -499,7 +519,10 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     }
     study.Results->Journal.MergeUndoIntoStored();
     study.Results->Journal.ClearEditJournal();
-    study.LastError = StudyOk;
+    // Saved, but with no signal to show: never reported as a save that the study goes on from.
+    study.LastError = reopened == Reopened::NotShown ? StudySavedNotShown : StudyOk;
+    if (reopened == Reopened::NotShown)
+        return;
 
     // The temporary files of an import go once the study has its copies; only a file that the
     // importer marked, never a name that merely holds the marker.

@@ -51,6 +51,10 @@ inline constexpr std::int32_t StudyErrorReplaced = -15;
 // the lock held there is in (FileErrorMoved): nothing of it stays outside the folder it was
 // staged in, and no success is reported.
 inline constexpr std::int32_t StudyErrorMoved = -16;
+// The result of a save or an export over the study itself whose files were placed whole, but
+// whose signal opens neither from the copy placed nor, as the file it was, from where it was: the
+// study is saved and holds no signal to show.
+inline constexpr std::int32_t StudySavedNotShown = -17;
 
 // What the savers take from the settings, and the file-operation seam.
 struct TStudySaveEnv
@@ -96,6 +100,8 @@ bool SignalFileReplaced(const TResearch& study);
 // signal's name after it was placed: the study keeps the signal it had (never the file found),
 // notes the placed file as its own signal file, so that SignalFileReplaced holds and nothing more
 // is written of it, and LastError becomes StudyErrorReplaced with LastWriteFault naming the file.
+// False also when neither the file placed nor the one the study had (under its name, as the file
+// it was) opens: LastError becomes StudySavedNotShown.
 bool ReopenStudySignal(TResearch& study, const TPlacedFiles& placed);
 
 // The prefix values of the signal's source file: only what the conversion changed is given.

@@ -351,6 +351,19 @@ bool TEcgSource::OpenRaw(
 
 TEcgSource::PlacedOpen TEcgSource::OpenPlaced(const std::string& path, std::uint64_t device, std::uint64_t inode)
 {
+    return openPlaced(path, device, inode, [&] { return Open(path); });
+}
+
+TEcgSource::PlacedOpen TEcgSource::OpenPlacedRaw(const std::string& path, std::uint64_t device, std::uint64_t inode,
+    std::int32_t channels, bool hasAuxChannel, std::int32_t dataOffset, std::int32_t adcBits)
+{
+    return openPlaced(path, device, inode, [&] { return OpenRaw(path, channels, hasAuxChannel, dataOffset, adcBits); });
+}
+
+template <typename OpenFile>
+TEcgSource::PlacedOpen TEcgSource::openPlaced(
+    const std::string& path, std::uint64_t device, std::uint64_t inode, OpenFile open)
+{
     core::MappedFile placed;
     if (placed.Open(path) == 0) {
         if (inode != 0 && (placed.Device() != device || placed.Inode() != inode))
@@ -369,7 +382,7 @@ TEcgSource::PlacedOpen TEcgSource::OpenPlaced(const std::string& path, std::uint
         if (other)
             return PlacedOpen::Replaced;
     }
-    const bool opened = Open(path);
+    const bool opened = open();
     m_placed.Close();
     return opened ? PlacedOpen::Opened : PlacedOpen::Failed;
 }

@@ -86,6 +86,9 @@ public:
     // store then keeps. When the name leads to another file by then, nothing changes: the store
     // maps what it mapped, with its status and names.
     PlacedOpen OpenPlaced(const std::string& path, std::uint64_t device, std::uint64_t inode);
+    // The same for a file whose layout the caller states, as OpenRaw takes it.
+    PlacedOpen OpenPlacedRaw(const std::string& path, std::uint64_t device, std::uint64_t inode, std::int32_t channels,
+        bool hasAuxChannel, std::int32_t dataOffset, std::int32_t adcBits);
     // Closes and opens again from the source file, so that the conversion runs again; the
     // aligned view is off afterwards.
     bool Reopen();
@@ -163,6 +166,9 @@ private:
     bool convert(const std::string& path, int headerClass, const formats::TStudyFilePrefix& prefix);
 
     core::MappedFile m_map;
+    // OpenPlaced with `open` (Open or OpenRaw of `path`) as the open that takes the checked file.
+    template <typename OpenFile>
+    PlacedOpen openPlaced(const std::string& path, std::uint64_t device, std::uint64_t inode, OpenFile open);
     core::MappedFile m_placed; // mapped and checked by OpenPlaced, taken by the open that follows
     std::uint64_t m_openedDevice = 0; // of the file opened (the source of a converted signal)
     std::uint64_t m_openedInode = 0;

@@ -1,6 +1,9 @@
 #include "core/fileio.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,4 +112,54 @@ TEST_F(FileIoTest, AtomicReplacement)
     for (const auto& entry : std::filesystem::directory_iterator(m_dir))
         files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 2);
+}
+
+// A part file whose folder is moved away, and a copy of that folder put at its name, between its
+// creation and its end is placed or removed in the folder it was made in: the copy, with the half
+// of the part file it was made with, is left as it was.
+TEST_F(FileIoTest, APartFileEndsInTheFolderItWasMadeIn)
+{
+    namespace fs = std::filesystem;
+    const std::vector<uint8_t> old = PatternBytes(10, 1);
+    const std::vector<uint8_t> bytes = PatternBytes(4000, 2);
+    const struct
+    {
+        const char* what;
+        bool commit;
+    } cases[] = { { "committed", true }, { "discarded", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path("held"));
+        fs::remove_all(path("moved"));
+        fs::create_directories(path("held"));
+        writeFile("held/t.bin", old);
+        core::PartFile part(path("held/t.bin"));
+        const int fd = part.Create();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(core::WriteAll(fd, std::span(bytes).first(1000)));
+        fs::rename(path("held"), path("moved"));
+        fs::copy(path("moved"), path("held"), fs::copy_options::recursive);
+        std::vector<std::string> copied;
+        for (const auto& entry : fs::directory_iterator(path("held")))
+            copied.push_back(entry.path().filename().string());
+        ASSERT_EQ(copied.size(), 2u) << "the target and the part file as it was then";
+        ASSERT_TRUE(core::WriteAll(fd, std::span(bytes).subspan(1000)));
+        if (c.commit)
+            EXPECT_TRUE(part.Commit(true));
+        else
+            part.Discard();
+
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(path("held")))
+            left.push_back(entry.path().filename().string());
+        std::sort(copied.begin(), copied.end());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, copied) << "the copy keeps its files";
+        EXPECT_EQ(readFile(path("held/t.bin")), old) << "the copy's target is not replaced";
+        EXPECT_EQ(readFile(path("moved/t.bin")), c.commit ? bytes : old);
+        int inMoved = 0;
+        for (const auto& entry : fs::directory_iterator(path("moved")))
+            inMoved += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(inMoved, 1) << "no part file is left in the folder it was made in";
+    }
 }

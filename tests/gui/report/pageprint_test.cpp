@@ -1,5 +1,6 @@
 #include "gui/report/pageprint.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -317,6 +318,45 @@ TEST_F(PagePrintTest, ALinkAtThePartFilesNameIsNotWrittenThrough)
     EXPECT_EQ(PrintPageStore(PagesToPrint({ QuickPrintPage() }), printer, &log).Outcome, PrintOutcome::Printed);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
     EXPECT_EQ(ReadAll(victim), "kept");
+}
+
+// A file printed while its folder is moved away, and a copy of it put at its name, is placed whole in
+// the folder it was made in; the copy, with the part of the file it was made with, is left as it
+// was.
+TEST_F(PagePrintTest, AFilePrintedWhileItsFolderIsSwappedEndsInTheFolderItWasMadeIn)
+{
+    namespace fs = std::filesystem;
+    const std::string held = folder.filePath(QStringLiteral("held")).toStdString();
+    const std::string moved = folder.filePath(QStringLiteral("moved")).toStdString();
+    fs::create_directories(held);
+    {
+        std::ofstream earlier(held + "/printed.pdf");
+        earlier << "earlier";
+    }
+    pdfPrinter(QStringLiteral("held/printed.pdf"));
+    const auto namesIn = [](const std::string& where) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(where))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    std::vector<std::string> copied;
+    progress.onReport = [&] {
+        if (!copied.empty())
+            return;
+        fs::rename(held, moved);
+        fs::copy(moved, held, fs::copy_options::recursive);
+        copied = namesIn(held);
+    };
+    const PrintResult printed
+        = PrintPageStore(PagesToPrint({ QuickPrintPage(), QuickPrintPage(), QuickPrintPage() }), printer, &progress);
+    ASSERT_FALSE(copied.empty());
+    EXPECT_EQ(printed.Outcome, PrintOutcome::Printed);
+    EXPECT_EQ(namesIn(held), copied);
+    EXPECT_EQ(ReadAll(held + "/printed.pdf"), "earlier");
+    EXPECT_EQ(namesIn(moved), std::vector<std::string> { "printed.pdf" });
+    EXPECT_TRUE(ReadAll(moved + "/printed.pdf").starts_with("%PDF"));
 }
 
 } // namespace

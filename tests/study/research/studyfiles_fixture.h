@@ -261,8 +261,8 @@ private:
 
 // Moves `Folder` to `MovedTo` and puts a copy of it (its lock file copied too, as a copy of a
 // folder takes it) at its name just before the first operation `Operation` whose path ends with
-// `PathEnd` ("copy": its target, "link": the new name, "rename": the name taken), then lets that
-// operation run. `CopyMade` is the copy as it was made.
+// `PathEnd` ("copy": its target, "link": the new name, "rename": the name taken, "times": the file
+// whose times are read), then lets that operation run. `CopyMade` is the copy as it was made.
 struct SwappingFileOps : TStudyFileOps
 {
     std::string Operation;
@@ -305,6 +305,11 @@ struct SwappingFileOps : TStudyFileOps
     {
         swap("remove", path);
         return TStudyFileOps::Remove(path);
+    }
+    bool GetTimes(const std::string& path, std::int64_t& accessed, std::int64_t& modified) override
+    {
+        swap("times", path);
+        return TStudyFileOps::GetTimes(path, accessed, modified);
     }
 
 private:

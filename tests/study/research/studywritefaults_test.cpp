@@ -2,7 +2,11 @@
 // name (as two users of one shared folder may do to each other): every step is done in the folder
 // staged in, the copy is never written, and the failure says the folder was moved.
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <functional>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,18 +15,22 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "study/research/research.h"
 #include "study/research/studyexport.h"
+#include "foundation/progress.h"
 #include "study/research/fragmentstudy.h"
 #include "study/research/studyfileops.h"
 #include "study/research/studylock.h"
 #include "study/research/studynames.h"
 #include "study/research/studysave.h"
+#include "outside/edf/edflib.h"
 #include "studyfiles_fixture.h"
+#include "support/reportrecorder.h"
 
 namespace {
 
@@ -287,6 +295,262 @@ TEST_F(StudyFolderTest, AZipOrEdfExportOntoANearlyFullDiskSaysTheDiskIsFull)
                 std::exit(s.LastWriteFault.Error == ENOSPC ? 0 : 12);
             },
             ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A progress window that moves the folder of `swap` away, and puts a copy at its name, at the first
+// report of work done in the operation `Operation`.
+struct SwappingProgress : testsupport::QuietProgress
+{
+    SwappingFileOps& Swap;
+    std::int32_t Operation;
+    SwappingProgress(SwappingFileOps& swap, std::int32_t operation)
+        : Swap(swap)
+        , Operation(operation)
+    {
+    }
+    bool Report(std::int32_t operation, std::int64_t done, std::int64_t) override
+    {
+        if (operation == Operation && done > 0 && !Swap.Swapped)
+            Swap.SwapNow();
+        return false;
+    }
+};
+
+std::vector<std::string> FileNamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An EDF recording or a zip archive exported while its folder is moved away and a copy put at its
+// name: the file is written whole and placed in the folder it was made in, the copy is left as it
+// was, and no part of the file stays behind in either.
+TEST_F(StudyFolderTest, AnEdfOrZipExportEndsInTheFolderItWasMadeIn)
+{
+    const struct
+    {
+        const char* extension;
+        std::int32_t operation; // the reports of the file's own writing
+    } cases[] = { { ".edf", ExportToFile }, { ".zip", FileOperationCompress } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        fs::remove_all(path("out"));
+        fs::remove_all(path("moved"));
+        fs::create_directories(path("out"));
+        const std::string target = path("out/copy") + c.extension;
+        studyfilestest::WriteAll(target, Bytes { 'o', 'l', 'd' });
+        TResearch& s = importedStudy("one", 1);
+        for (const std::int32_t position : { 300, 1200, 5000 }) {
+            TComplex beat;
+            beat.Position = position;
+            beat.Class = 'N';
+            s.Results->AppendComplex(beat);
+        }
+        s.Results->EnsureSorted();
+        SwappingFileOps swap;
+        swap.Folder = path("out");
+        swap.MovedTo = path("moved");
+        SwappingProgress progress(swap, c.operation);
+        s.SetProgress(&progress);
+        SaveAs(s, target, ExportToFile, false, saveEnv);
+        s.SetProgress(nullptr);
+
+        ASSERT_TRUE(swap.Swapped);
+        EXPECT_EQ(s.LastError, 0);
+        EXPECT_EQ(Snapshot(path("out")), swap.CopyMade) << "the copy is left as it was";
+        EXPECT_EQ(FileNamesIn(path("moved")), std::vector<std::string> { "copy" + std::string(c.extension) });
+        const std::string placed = path("moved/copy") + c.extension;
+        const Bytes bytes = ReadAll(placed);
+        if (std::string(c.extension) == ".edf") {
+            EDF::TEDFLib lib;
+            EDF::TEdfHeader h;
+            ASSERT_EQ(lib.edfopen_file_readonly(placed, h, EDF::ReadAnnotations), 0);
+            EXPECT_EQ(h.DataRecords, kFrames / 250);
+            EXPECT_EQ(h.Annotations, 3);
+            lib.edfclose_file(h.Handle);
+        } else {
+            ASSERT_GT(bytes.size(), 22u);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "PK\x03\x04");
+            EXPECT_EQ(std::string(bytes.end() - 22, bytes.end() - 18), "PK\x05\x06") << "the archive is whole";
+        }
+    }
+}
+
+// An export that keeps the study's file times sets them on the files its set placed, in the folder
+// it placed them in, also when that folder was moved away and a copy put at its name meanwhile.
+TEST_F(StudyFolderTest, AnExportKeepsTimesOnTheFilesItPlaced)
+{
+    TResearch& s = importedStudy("one", 1);
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    for (const char* extension : { ".rsh", ".ecg", ".reo", ".wav" })
+        fs::last_write_time(s.FileName + extension, old);
+    fs::create_directories(path("out"));
+    SwappingFileOps files;
+    files.Folder = path("out");
+    files.MovedTo = path("moved");
+    files.Operation = "times";
+    files.PathEnd = ".rsh";
+    TStudySaveEnv swapping = saveEnv;
+    swapping.Files = &files;
+    SaveAs(s, path("out/copy.rsh"), ExportToFile, true, swapping);
+
+    ASSERT_TRUE(files.Swapped);
+    EXPECT_EQ(s.LastError, 0);
+    EXPECT_EQ(Snapshot(path("out")), files.CopyMade);
+    for (const char* extension : { ".rsh", ".ecg", ".reo", ".wav" }) {
+        SCOPED_TRACE(extension);
+        EXPECT_EQ(fs::last_write_time(path("moved/copy") + extension), old) << "the file placed keeps the times";
+        EXPECT_NE(fs::last_write_time(path("out/copy") + extension), old) << "the copy's file is not touched";
+    }
+}
+
+// A file-operation seam that puts a FIFO in place of the source of the first copy whose source ends
+// with `SourceEnd`, then lets the copy run: another user's pipe renamed over a study file.
+struct FifoOverSourceFileOps : TStudyFileOps
+{
+    std::string SourceEnd;
+    std::string Fifo; // made there and renamed over the source
+    std::string Source; // the source replaced
+
+    TFileResult Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
+        std::span<const std::uint8_t> head, std::int64_t limit, TFileIdentity expected) override
+    {
+        if (Source.empty() && source.ends_with(SourceEnd)) {
+            Source = source;
+            EXPECT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+            fs::rename(Fifo, source);
+        }
+        return TStudyFileOps::Copy(source, target, progress, operation, head, limit, expected);
+    }
+};
+
+// A FIFO renamed over a file the save, the export, the fragment save or the split reads (the signal
+// or a companion), right before it is read: the work is refused at once, without waiting for a
+// writer, naming that file as the one that could not be read, and nothing is saved.
+TEST_F(StudyFolderTest, AFifoInPlaceOfAStudyFileIsRefusedWithoutWaiting)
+{
+    enum class Work
+    {
+        Save,
+        Export,
+        Fragment,
+        Split
+    };
+    const struct
+    {
+        const char* what;
+        Work work;
+        const char* replaced; // the file of the imported study the FIFO takes the place of
+    } cases[] = {
+        { "save, the signal", Work::Save, ".ecg" },
+        { "save, a companion", Work::Save, ".reo" },
+        { "export, the signal", Work::Export, ".ecg" },
+        { "export, a companion", Work::Export, ".wav" },
+        { "fragment save, the signal", Work::Fragment, ".ecg" },
+        { "split, the signal", Work::Split, ".ecg" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path("import"));
+        fs::remove_all(path("data"));
+        fs::remove_all(path("out"));
+        fs::create_directories(path("data"));
+        fs::create_directories(path("out"));
+        TResearch& s = importedStudy("one", 1);
+        const std::string source = path("import/one") + c.replaced;
+        FifoOverSourceFileOps files;
+        files.SourceEnd = source;
+        files.Fifo = path("fifo");
+        TStudySaveEnv env = saveEnv;
+        env.Files = &files;
+        switch (c.work) {
+        case Work::Save:
+            Save(s, true, false, env);
+            break;
+        case Work::Export:
+            SaveCopy(s, path("out/copy"), ExportToFile, env);
+            break;
+        case Work::Fragment:
+        case Work::Split:
+            // The cut reads the signal itself, not through the seam.
+            ASSERT_EQ(::mkfifo(files.Fifo.c_str(), 0600), 0);
+            fs::rename(files.Fifo, source);
+            files.Source = source;
+            if (c.work == Work::Fragment)
+                SaveFragmentAsStudy(s, "part", 0, 2499, env);
+            else
+                SplitIntoStudies(s, env);
+            break;
+        }
+        EXPECT_EQ(files.Source, source);
+        EXPECT_EQ(s.LastError, StudyErrorSection);
+        EXPECT_EQ(s.LastWriteFault.Path, source);
+        EXPECT_EQ(s.LastWriteFault.Error, FileErrorNotRegular);
+        EXPECT_TRUE(s.LastWriteFault.Read) << "named as the file read";
+        EXPECT_TRUE(Snapshot(path("data")).empty());
+        EXPECT_TRUE(Snapshot(path("out")).empty());
+    }
+}
+
+// A file-operation seam that runs `Then` once a commit has removed its list of changes: the files
+// are placed, and the study is about to open its signal again.
+struct AfterCommitFileOps : TStudyFileOps
+{
+    std::function<void()> Then;
+
+    TFileResult RemoveIn(int folder, const std::string& name) override
+    {
+        const TFileResult removed = TStudyFileOps::RemoveIn(folder, name);
+        if (Then && name.ends_with(".commit"))
+            std::exchange(Then, nullptr)();
+        return removed;
+    }
+};
+
+// A save, or an export over the study itself, whose placed signal is taken away right after the
+// commit, with another recording put where the study's signal was: the study is saved, says that
+// it cannot be shown, and never opens the other recording in place of its own.
+TEST_F(StudyFolderTest, ASavedSignalThatCannotBeOpenedAgainIsNeverTakenFromAnotherFile)
+{
+    for (const bool exporting : { false, true }) {
+        SCOPED_TRACE(exporting ? "export over the study itself" : "save");
+        fs::remove_all(path("data"));
+        fs::create_directories(path("data"));
+        TResearch& s = importedStudy("one", 1);
+        if (exporting) {
+            Save(s, true, false, saveEnv);
+            ASSERT_EQ(s.LastError, 0);
+        }
+        const std::string had = s.Signal->FileName;
+        studyfilestest::WriteRecording(path("other.ecg"), 3, kFrames, 9);
+        AfterCommitFileOps files;
+        files.Then = [&] {
+            // The copy placed goes, and another recording takes the name the study had (the
+            // export's copy took that name: nothing is there then).
+            for (const auto& entry : fs::directory_iterator(path("data")))
+                if (entry.path().extension() == ".ecg")
+                    fs::remove(entry.path());
+            if (!exporting)
+                fs::rename(path("other.ecg"), had);
+        };
+        TStudySaveEnv env = saveEnv;
+        env.Files = &files;
+        s.Patient->SetName("Петров Павел");
+        if (exporting)
+            SaveCopy(s, s.FileName, ExportToFile, env);
+        else
+            Save(s, true, false, env);
+
+        EXPECT_FALSE(files.Then) << "the commit ran";
+        EXPECT_EQ(s.LastError, StudySavedNotShown);
+        EXPECT_TRUE(fs::exists(s.FileName + ".rsh")) << "the study is saved";
+        EXPECT_EQ(s.Signal->MapBase, nullptr) << "no signal is shown, the other recording least of all";
     }
 }
 
