@@ -162,16 +162,48 @@ TEST(CommandRules, ASaveFailureSaysAFullDiskOnlyWhenTheDiskIsFull)
     EXPECT_EQ(WriteFaultReason(EXDEV), "системная ошибка " + std::to_string(EXDEV));
 }
 
-// A file of the study that could not be cut because it holds no signal, or none of the stretch,
-// is named as the file read, with why.
-TEST(CommandRules, AFileThatCannotBeCutIsNamedAsTheFileRead)
+// A file of the study that could not be read (not a regular file, as a pipe renamed over it), or
+// could not be cut because it holds no signal or none of the stretch, is named as the file read,
+// with why, in a save's text as in an export's.
+TEST(CommandRules, AFileThatCannotBeReadIsNamedAsTheFileRead)
 {
-    EXPECT_EQ(StudySaveErrorText(-4, true, { "/data/a.reo", FileErrorNotSignal }),
-        "Ошибка сохранения файлов исследования: не удалось прочитать файл /data/a.reo (файл не является файлом "
-        "сигнала)");
-    EXPECT_EQ(StudySaveErrorText(-4, true, { "/data/a.ecg", FileErrorNoFrames }),
-        "Ошибка сохранения файлов исследования: не удалось прочитать файл /data/a.ecg (в файле нет отсчетов этого "
-        "отрезка)");
+    TWriteFault unreadable { "/data/a.ecg", FileErrorNotRegular };
+    unreadable.Read = true;
+    const struct
+    {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        { StudySaveErrorText(-4, true, { "/data/a.reo", FileErrorNotSignal }),
+            "Ошибка сохранения файлов исследования: не удалось прочитать файл /data/a.reo (файл не является файлом "
+            "сигнала)" },
+        { StudySaveErrorText(-4, true, { "/data/a.ecg", FileErrorNoFrames }),
+            "Ошибка сохранения файлов исследования: не удалось прочитать файл /data/a.ecg (в файле нет отсчетов "
+            "этого отрезка)" },
+        { StudySaveErrorText(-4, false, unreadable),
+            "Ошибка сохранения файлов исследования: не удалось прочитать файл /data/a.ecg (под этим именем не "
+            "обычный файл)" },
+        { StudyExportErrorText(-4, "b.rsh", unreadable),
+            "Ошибка при записи файла b.rsh: не удалось прочитать файл /data/a.ecg (под этим именем не обычный "
+            "файл)" },
+        { StudySaveErrorText(-4, false, { "/data/a.ecg", FileErrorNotRegular }),
+            "Ошибка сохранения файлов исследования: не удалось записать файл /data/a.ecg (под этим именем не "
+            "обычный файл)" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected);
+}
+
+// A study saved, or exported over itself, whose signal could not be opened again says that it was
+// saved and cannot be shown.
+TEST(CommandRules, ASavedStudyThatCannotBeShownSaysSo)
+{
+    EXPECT_EQ(StudySaveErrorText(StudySavedNotShown, false, {}),
+        "Исследование сохранено, но показать его нельзя: файл ЭКГ исследования не удалось открыть снова после "
+        "записи");
+    EXPECT_EQ(StudyExportErrorText(StudySavedNotShown, "a.rsh", {}),
+        "Исследование экспортировано, но показать его нельзя: файл ЭКГ исследования не удалось открыть снова "
+        "после записи");
 }
 
 // A file of the study found replaced is named for what it is (the signal by its words, any other
