@@ -73,6 +73,20 @@ protected:
         return s;
     }
 
+    // The save's settings with `files` as their file seam, set to move `folder` away to "moved", a
+    // copy put at its name, at the operation `operation` on a path that ends with `pathEnd`.
+    TStudySaveEnv swappingAt(
+        SwappingFileOps& files, const std::string& folder, const char* operation, const char* pathEnd)
+    {
+        files.Folder = path(folder);
+        files.MovedTo = path("moved");
+        files.Operation = operation;
+        files.PathEnd = pathEnd;
+        TStudySaveEnv swapping = saveEnv;
+        swapping.Files = &files;
+        return swapping;
+    }
+
     TStudySaveEnv saveEnv;
 };
 
@@ -155,13 +169,7 @@ TEST_F(StudyFolderTest, AFragmentCutIsNeverMadeInACopyPutAtTheFoldersName)
 
     TResearch& s = importedStudy("two", 5);
     SwappingFileOps files;
-    files.Folder = path("data");
-    files.MovedTo = path("moved");
-    files.Operation = "copy";
-    files.PathEnd = ".ecg.new";
-    TStudySaveEnv swapping = saveEnv;
-    swapping.Files = &files;
-    SaveFragmentAsStudy(s, "part", 0, 2499, swapping);
+    SaveFragmentAsStudy(s, "part", 0, 2499, swappingAt(files, "data", "copy", ".ecg.new"));
 
     ASSERT_TRUE(files.Swapped);
     EXPECT_EQ(s.LastError, StudyErrorMoved);
@@ -392,13 +400,7 @@ TEST_F(StudyFolderTest, AnExportKeepsTimesOnTheFilesItPlaced)
         fs::last_write_time(s.FileName + extension, old);
     fs::create_directories(path("out"));
     SwappingFileOps files;
-    files.Folder = path("out");
-    files.MovedTo = path("moved");
-    files.Operation = "times";
-    files.PathEnd = ".rsh";
-    TStudySaveEnv swapping = saveEnv;
-    swapping.Files = &files;
-    SaveAs(s, path("out/copy.rsh"), ExportToFile, true, swapping);
+    SaveAs(s, path("out/copy.rsh"), ExportToFile, true, swappingAt(files, "out", "times", ".rsh"));
 
     ASSERT_TRUE(files.Swapped);
     EXPECT_EQ(s.LastError, 0);
