@@ -34,9 +34,10 @@ bool CompositeReport::SetupPrinter(PrinterSeam& printers, QPrinter& printer, QWi
 
 bool CompositeReport::Print(PrinterSeam& printers, QWidget* parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!SetupPrinter(printers, printer, parent))
+    const std::shared_ptr<QPrinter> made = printers.NewPrinter();
+    if (made == nullptr || !SetupPrinter(printers, *made, parent))
         return false;
+    QPrinter& printer = *made;
     Prepare(printer.resolution());
     return PrintPages(printer, nullptr, printers.HandOff()) == PrintOutcome::Printed;
 }

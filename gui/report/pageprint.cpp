@@ -23,6 +23,7 @@
 #include "gui/report/pagecommands.h"
 #include "gui/report/pagestore.h"
 #include "gui/report/printerseam.h"
+#include "gui/report/schedulerwait.h"
 
 namespace gui {
 namespace {
@@ -66,7 +67,8 @@ PrintQueues::JobOptions JobOptionsOf(QPrinter& printer)
     return options;
 }
 
-// A spool file handed to a queue, with what the window's thread and the hand-off share.
+// A spool file handed to a queue; the hand-off owns it, and outlives the print when the print is
+// given up.
 struct QueueJob
 {
     std::shared_ptr<const PrintQueues> Queues;
@@ -74,34 +76,30 @@ struct QueueJob
     std::string Spool;
     QByteArray Title;
     PrintQueues::JobOptions Options;
-
-    std::mutex Lock;
-    std::condition_variable Changed;
-    bool Answered = false; // the scheduler answered: from here the print is no longer given up
-    bool Done = false;
-    bool Taken = false;
-    bool GivenUp = false; // the window's side stopped waiting: nothing of the job may print
+    int Number = 0; // the job's number once the scheduler took it
+    bool Taken = false; // taken, and not given up
 };
 
-// Hands the job to its queue and, when the print was given up meanwhile, withdraws what the
-// scheduler took. The spool file is removed once the scheduler has read it.
-void HandJobOver(const std::shared_ptr<QueueJob>& job)
+// Hands the job to its queue away from the window's thread and, when the print was given up
+// meanwhile, withdraws what the scheduler took. The spool file is removed once the scheduler has
+// read it. True when the job was taken; false when the queue refused it or the print was given
+// up (`givenUp`).
+bool HandJobOver(const std::shared_ptr<QueueJob>& job, const SchedulerWait& wait, bool& givenUp)
 {
-    const int number = job->Queues->Submit(job->Queue, QString::fromStdString(job->Spool), job->Title, job->Options);
-    bool givenUp = false;
-    {
-        const std::lock_guard lock(job->Lock);
-        job->Answered = true;
-        givenUp = job->GivenUp;
-    }
-    if (givenUp && number > 0)
-        job->Queues->Withdraw(job->Queue, number);
-    std::error_code ignored;
-    std::filesystem::remove(job->Spool, ignored);
-    const std::lock_guard lock(job->Lock);
-    job->Taken = number > 0 && !givenUp;
-    job->Done = true;
-    job->Changed.notify_all();
+    const SchedulerAnswer answer = AskScheduler(
+        [job] {
+            job->Number = job->Queues->Submit(job->Queue, QString::fromStdString(job->Spool), job->Title, job->Options);
+        },
+        wait,
+        [job](bool abandoned) {
+            if (abandoned && job->Number > 0)
+                job->Queues->Withdraw(job->Queue, job->Number);
+            std::error_code ignored;
+            std::filesystem::remove(job->Spool, ignored);
+            job->Taken = job->Number > 0 && !abandoned;
+        });
+    givenUp = answer == SchedulerAnswer::GivenUp;
+    return !givenUp && job->Taken;
 }
 
 // Where the job is written until it is whole, and where it goes then.
@@ -153,12 +151,11 @@ public:
     // created.
     bool Place() { return m_part.Commit(false); }
 
-    // Starts the hand-off of a queue's spool away from the window's thread. The hand-off owns
-    // the spool from here, and outlives the print when the print is given up.
-    void Deliver()
+    // Hands a queue's spool over (HandJobOver), which owns it from here.
+    bool Deliver(const SchedulerWait& wait, bool& givenUp)
     {
         m_handedOver = true;
-        std::thread([job = m_job] { HandJobOver(job); }).detach();
+        return HandJobOver(m_job, wait, givenUp);
     }
 
 private:
@@ -203,46 +200,6 @@ void DrawPages(const PageStore& pages, QPrinter& printer, Drawing& drawing)
     drawing.Started = started;
     drawing.Done = true;
     drawing.Changed.notify_all();
-}
-
-// Waits for the hand-off while the window's thread goes on answering: through the progress
-// window when it is up, else by processing what is pending but the user's input (the print runs
-// under the hourglass). True when the job was taken; false when the queue refused it or the
-// print was given up (`givenUp`).
-bool AwaitHandOff(
-    QueueJob& job, IProgress* progress, PrintWindow window, std::chrono::milliseconds bound, bool& givenUp)
-{
-    constexpr std::chrono::milliseconds Poll { 100 };
-    const auto started = std::chrono::steady_clock::now();
-    bool told = false;
-    std::unique_lock lock(job.Lock);
-    while (!job.Done) {
-        job.Changed.wait_for(lock, told || progress == nullptr ? Poll : std::min(Poll, bound));
-        if (job.Done)
-            break;
-        lock.unlock();
-        if (!told && progress != nullptr && std::chrono::steady_clock::now() - started >= bound) {
-            told = true;
-            if (window == PrintWindow::WhenSilent)
-                progress->Open("Печать отчета", 0, 3);
-            progress->BeginStep("Принтер не отвечает", 100, 1);
-        }
-        bool stop = false;
-        if (progress != nullptr && progress->Visible()) {
-            progress->SetStepProgress(100);
-            stop = progress->Cancelled();
-        } else {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            stop = core::TerminationStopsWork();
-        }
-        lock.lock();
-        if (stop && !job.Answered) {
-            job.GivenUp = true;
-            givenUp = true;
-            return false;
-        }
-    }
-    return job.Taken;
 }
 
 } // namespace
@@ -294,9 +251,8 @@ PrintResult PrintPageStore(
         if (!spool.Place())
             result.Outcome = PrintOutcome::Failed;
     } else {
-        spool.Deliver();
         bool givenUp = false;
-        if (!AwaitHandOff(*job, progress, window, handOff.SilenceBound, givenUp))
+        if (!spool.Deliver({ progress, handOff.SilenceBound }, givenUp))
             result.Outcome = givenUp ? PrintOutcome::Cancelled : PrintOutcome::Failed;
     }
     if (progress != nullptr && (drawingProgress != nullptr || progress->Visible()))

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include "gui/report/reportunits.h"
+#include "gui/report/schedulerwait.h"
 
 namespace gui {
 namespace {
@@ -154,34 +155,28 @@ void CupsQueues::Withdraw(const QByteArray& queue, int job) const
     cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 1);
 }
 
-SystemPrinters::SystemPrinters()
-    : m_queues(std::make_shared<CupsQueues>())
+std::shared_ptr<QPrinter> PrinterSeam::NewPrinter() const
 {
+    return std::make_shared<QPrinter>(QPrinter::HighResolution);
 }
 
-SystemPrinters::SystemPrinters(std::shared_ptr<const PrintQueues> queues)
-    : m_queues(std::move(queues))
-{
-}
+namespace {
 
-QStringList SystemPrinters::InstalledPrinters() const
+// The current printer among the queues: the one chosen in the set-up dialog, else the system's
+// default, else the first one installed; none without printers.
+std::optional<PrinterInfo> DescribeCurrent(const PrintQueues& queues, const QString& chosen)
 {
-    return m_queues->Names();
-}
-
-std::optional<PrinterInfo> SystemPrinters::CurrentPrinter() const
-{
-    const QStringList names = InstalledPrinters();
+    const QStringList names = queues.Names();
     if (names.isEmpty())
         return std::nullopt;
-    QString name = m_chosen;
+    QString name = chosen;
     if (name.isEmpty() || !names.contains(name))
-        name = m_queues->DefaultName();
+        name = queues.DefaultName();
     if (name.isEmpty() || !names.contains(name))
         name = names.front();
     PrinterInfo info;
     info.Name = name;
-    const std::optional<QueueDescription> queue = m_queues->Describe(name);
+    const std::optional<QueueDescription> queue = queues.Describe(name);
     if (!queue) {
         info.CanOpen = false;
         info.Dpi = kNoPrinterDpi;
@@ -194,26 +189,82 @@ std::optional<PrinterInfo> SystemPrinters::CurrentPrinter() const
     return info;
 }
 
+} // namespace
+
+SystemPrinters::SystemPrinters()
+    : SystemPrinters(std::make_shared<CupsQueues>())
+{
+}
+
+SystemPrinters::SystemPrinters(std::shared_ptr<const PrintQueues> queues, std::chrono::milliseconds silenceBound)
+    : m_queues(std::move(queues))
+    , m_bound(silenceBound)
+{
+}
+
+template <typename Answer>
+std::optional<Answer> SystemPrinters::Ask(std::function<Answer(const PrintQueues&, const QString& chosen)> ask) const
+{
+    // Without a progress window nobody can give the question up: the program goes on without the
+    // answer once the bound has passed.
+    const SchedulerWait wait { m_progress, m_bound, true };
+    std::optional<Answer> answer = AskSchedulerFor<Answer>(
+        [queues = m_queues, chosen = m_chosen, ask = std::move(ask)] { return ask(*queues, chosen); }, wait);
+    m_gaveUp = !answer.has_value();
+    return answer;
+}
+
+QStringList SystemPrinters::InstalledPrinters() const
+{
+    return Ask<QStringList>([](const PrintQueues& queues, const QString&) {
+        return queues.Names();
+    }).value_or(QStringList());
+}
+
+std::optional<PrinterInfo> SystemPrinters::CurrentPrinter() const
+{
+    return Ask<std::optional<PrinterInfo>>(DescribeCurrent).value_or(std::nullopt);
+}
+
+std::shared_ptr<QPrinter> SystemPrinters::NewPrinter() const
+{
+    return Ask<std::shared_ptr<QPrinter>>([](const PrintQueues& queues, const QString& chosen) {
+        // Made here, since the toolkit asks the scheduler for its default printer as the printer is
+        // made and for the queue's description as it is named.
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        if (const std::optional<PrinterInfo> current = DescribeCurrent(queues, chosen))
+            printer->setPrinterName(current->Name);
+        return printer;
+    }).value_or(nullptr);
+}
+
 PrintHandOff SystemPrinters::HandOff() const
 {
     PrintHandOff handOff;
     handOff.Queues = m_queues;
+    handOff.SilenceBound = m_bound;
     return handOff;
 }
 
 bool SystemPrinters::Setup(QPrinter& printer, QWidget* parent)
 {
-    if (const std::optional<PrinterInfo> current = CurrentPrinter())
-        printer.setPrinterName(current->Name);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setFullPage(true);
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
+    if (Dialog) {
+        if (!Dialog(printer, parent))
+            return false;
+    } else {
+        QPrintDialog dialog(&printer, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
     m_chosen = printer.printerName();
     // The toolkit's printer keeps the resolution of its mode; the pages are laid out and drawn at
     // the one the queue prints at.
-    printer.setResolution(static_cast<int>(PassResolution(*this)));
+    const std::optional<std::optional<PrinterInfo>> chosen = Ask<std::optional<PrinterInfo>>(DescribeCurrent);
+    if (!chosen)
+        return false;
+    printer.setResolution(static_cast<int>(PassResolution(*chosen)));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+class IProgress;
 class QPrinter;
 class QWidget;
 
@@ -53,11 +55,21 @@ public:
     virtual QStringList InstalledPrinters() const = 0;
     // The system's default printer, else the first one installed; none without printers.
     virtual std::optional<PrinterInfo> CurrentPrinter() const = 0;
-    // Sets `printer` up for the current printer, A4, and shows the printer set-up dialog:
-    // false when the user cancels. The chosen printer is kept as the current one.
+    // The toolkit's printer for a print on the current printer (null: the print was given up
+    // while the print system did not answer, see GaveUp).
+    virtual std::shared_ptr<QPrinter> NewPrinter() const;
+    // Sets `printer` up for A4 and shows the printer set-up dialog: false when the user cancels,
+    // or gives the print up while the print system does not answer. The chosen printer is kept as
+    // the current one.
     virtual bool Setup(QPrinter& printer, QWidget* parent) = 0;
     // What a print on a queue of these printers is handed to.
     virtual PrintHandOff HandOff() const { return {}; }
+    // The progress window in which a wait for the print system says the printer does not answer
+    // and hears the cancel; none: a wait gives up once the hand-off's bound has passed.
+    virtual void WaitIn(IProgress*) { }
+    // True when the last question to the print system was given up before it answered: what it
+    // gave stands for no answer, and a print that asked it prints nothing and says nothing.
+    virtual bool GaveUp() const { return false; }
 };
 
 // The resolution of a preparation pass: the current printer's, or 300 dpi without a printer.
@@ -126,21 +138,41 @@ double ParseResolution(const QString& text);
 double QueueResolution(const QueueDescription& queue);
 
 // The printers of the system, each at the resolution its queue's driver gives.
+//
+// The scheduler is asked only away from the window's thread, under the hand-off's bound
+// (SchedulerWait): listing, describing and the toolkit's printer, which asks it as it is made and
+// named. The set-up dialog asks it itself on the window's thread, so it is shown only right after
+// the scheduler has answered.
 class SystemPrinters : public PrinterSeam
 {
 public:
     SystemPrinters();
-    explicit SystemPrinters(std::shared_ptr<const PrintQueues> queues);
+    explicit SystemPrinters(std::shared_ptr<const PrintQueues> queues,
+        std::chrono::milliseconds silenceBound = PrintHandOff {}.SilenceBound);
 
     QStringList InstalledPrinters() const override;
     std::optional<PrinterInfo> CurrentPrinter() const override;
+    // Made and named after the current printer away from the window's thread.
+    std::shared_ptr<QPrinter> NewPrinter() const override;
     // The set-up dialog; on Ok the printer takes the chosen queue's resolution.
     bool Setup(QPrinter& printer, QWidget* parent) override;
     PrintHandOff HandOff() const override;
+    void WaitIn(IProgress* progress) override { m_progress = progress; }
+    bool GaveUp() const override { return m_gaveUp; }
+
+    // The set-up dialog shown on the printer: true on Ok. By default the toolkit's.
+    std::function<bool(QPrinter& printer, QWidget* parent)> Dialog;
 
 private:
+    // The answer of `ask` asked of the queues away from the window's thread; none when given up.
+    template <typename Answer>
+    std::optional<Answer> Ask(std::function<Answer(const PrintQueues&, const QString& chosen)> ask) const;
+
     std::shared_ptr<const PrintQueues> m_queues;
+    std::chrono::milliseconds m_bound;
+    IProgress* m_progress = nullptr;
     QString m_chosen;
+    mutable bool m_gaveUp = false;
 };
 
 } // namespace gui

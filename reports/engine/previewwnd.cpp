@@ -83,6 +83,7 @@ TPreviewWnd::TPreviewWnd(const TReportEnvironment& environment, gui::PrinterSeam
     , m_messages(std::move(messages))
     , m_context(std::move(context))
 {
+    m_printers.WaitIn(m_environment.Progress);
     setObjectName(QStringLiteral("PreviewWnd"));
     setWindowTitle(QStringLiteral("Предварительный просмотр"));
     setMinimumSize(kPreviewMinimumSize);
@@ -427,7 +428,10 @@ void TPreviewWnd::FormClose()
 
 void TPreviewWnd::PrintButtonClick()
 {
-    if (m_printers.InstalledPrinters().isEmpty()) {
+    const bool installed = !m_printers.InstalledPrinters().isEmpty();
+    if (m_printers.GaveUp())
+        return;
+    if (!installed) {
         ShowReportError(0, true);
         return;
     }
@@ -441,12 +445,17 @@ void TPreviewWnd::PrintReport()
 {
     TReportRunState& run = *m_environment.Run;
     const std::optional<gui::PrinterInfo> before = m_printers.CurrentPrinter();
+    if (m_printers.GaveUp())
+        return;
     if (const TResearch* study = m_environment.Study; study != nullptr)
         Report->JobTitle = QString::fromStdString(study->Patient->GetShortName());
-    QPrinter printer(QPrinter::HighResolution);
-    if (!Report->SetupPrinter(m_printers, printer, this))
+    const std::shared_ptr<QPrinter> made = m_printers.NewPrinter();
+    if (made == nullptr || !Report->SetupPrinter(m_printers, *made, this))
         return;
+    QPrinter& printer = *made;
     DescribeRunPrinter(run, &m_printers); // the print's forms read the printer chosen
+    if (m_printers.GaveUp())
+        return;
     const std::optional<gui::PrinterInfo> after = run.Printer;
     const bool otherPrinter = (before ? before->Name : QString()) != (after ? after->Name : QString());
     if (otherPrinter || printer.resolution() != m_dpi) {
@@ -482,7 +491,10 @@ void TPreviewWnd::PrintReport()
 
 void TPreviewWnd::PrintLoadedPages()
 {
-    QPrinter printer(QPrinter::HighResolution);
+    const std::shared_ptr<QPrinter> made = m_printers.NewPrinter();
+    if (made == nullptr)
+        return;
+    QPrinter& printer = *made;
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setFullPage(true);
     printer.setDocName(windowTitle());

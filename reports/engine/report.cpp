@@ -52,10 +52,12 @@ QString ReportErrorText(int code, bool printing, bool printersInstalled)
 
 bool CheckReportPrinter(const gui::PrinterSeam& printers, const TReportMessages& messages)
 {
-    if (printers.InstalledPrinters().isEmpty())
+    // A scheduler that does not answer tells nothing of the printer: the program runs on, and a
+    // print asks again.
+    if (printers.InstalledPrinters().isEmpty() || printers.GaveUp())
         return true;
     const std::optional<gui::PrinterInfo> current = printers.CurrentPrinter();
-    if (current && current->CanOpen)
+    if ((current && current->CanOpen) || printers.GaveUp())
         return true;
     if (messages.Fatal)
         messages.Fatal(QStringLiteral("Ошибка инициализации ядра генератора отчетов. В системе в качестве\n"
@@ -90,16 +92,25 @@ bool PrintComposite(gui::CompositeReport& composite, TReportEnvironment& environ
     auto error = [&](int code) {
         ShowReportMessage(messages, ReportErrorText(code, true, !printers.InstalledPrinters().isEmpty()));
     };
-    if (printers.InstalledPrinters().isEmpty()) {
+    printers.WaitIn(environment.Progress);
+    const bool installed = !printers.InstalledPrinters().isEmpty();
+    if (printers.GaveUp())
+        return false;
+    if (!installed) {
         error(0);
         return false;
     }
+    // The printer is described before the counting window opens: that window is not the one that
+    // says the printer does not answer.
+    const double described = DescribeRunPrinter(run, &printers);
+    if (printers.GaveUp())
+        return false;
     IProgress* progress = environment.Progress;
     if (progress != nullptr) {
         progress->Open("Формирование отчета", 1, 3);
         progress->BeginStep("Формирование отчета", 100, 1);
     }
-    preparePass(composite, run, DescribeRunPrinter(run, &printers), true);
+    preparePass(composite, run, described, true);
     if (progress != nullptr)
         progress->Finish();
     if (run.Cancelled)
@@ -113,12 +124,15 @@ bool PrintComposite(gui::CompositeReport& composite, TReportEnvironment& environ
         run.Cancelled = true;
         return false;
     }
-    QPrinter printer(QPrinter::HighResolution);
     composite.JobTitle = jobTitle;
-    if (!composite.SetupPrinter(printers, printer, parent))
+    const std::shared_ptr<QPrinter> made = printers.NewPrinter();
+    if (made == nullptr || !composite.SetupPrinter(printers, *made, parent))
         return false;
+    QPrinter& printer = *made;
     // The set-up may have chosen another printer: the print's forms read the one chosen.
     DescribeRunPrinter(run, &printers);
+    if (printers.GaveUp())
+        return false;
     const double dpi = printer.resolution();
     if (dpi != run.Resolution) {
         // Another printer was chosen: its pages are counted at its own resolution.
@@ -142,7 +156,10 @@ TReport::TReport(TReportEnvironment environment, gui::PrinterSeam& printers, TRe
     , m_messages(std::move(messages))
 {
     m_environment.Printers = &m_printers;
+    // At the start nobody waits for the print system: the check goes without it once the bound has
+    // passed. From here its waits show in the progress window.
     CheckReportPrinter(m_printers, m_messages);
+    m_printers.WaitIn(m_environment.Progress);
     CreateReports();
     Composite.AddReports = [this](gui::CompositeReport& composite) { AddReports(composite); };
     Composite.Paper = QPageSize(QPageSize::A4);

@@ -15,30 +15,40 @@
 
 namespace gui::testing {
 
-// Print queues whose scheduler does not answer a job until the test releases it, standing where
-// the print system's calls are: what a print hands over, from which thread, and what it withdraws.
-// A job handed over on the window's thread is not held (that would hang the test): it is marked.
+// Print queues whose scheduler does not answer until the test releases it, standing where the
+// print system's calls are: what a print asks and hands over, from which thread, and what it
+// withdraws. The hand-off is held from the start; listing and describing answer until the test
+// stops the scheduler (StopAnswering), and are held from then on as the hand-off is. A call on
+// the window's thread is not held (that would hang the test): it is marked.
 class SilentScheduler : public PrintQueues
 {
 public:
     int answer = 7; // the job number the scheduler gives once released (0: refused)
 
-    QStringList Names() const override { return { QStringLiteral("Lab") }; }
-    QString DefaultName() const override { return QStringLiteral("Lab"); }
-    std::optional<QueueDescription> Describe(const QString&) const override { return QueueDescription {}; }
+    QStringList Names() const override
+    {
+        Listen(false);
+        return { QStringLiteral("Lab") };
+    }
+    QString DefaultName() const override
+    {
+        Listen(false);
+        return QStringLiteral("Lab");
+    }
+    std::optional<QueueDescription> Describe(const QString&) const override
+    {
+        Listen(false);
+        return QueueDescription {};
+    }
 
     int Submit(const QByteArray&, const QString& file, const QByteArray&, const JobOptions&) const override
     {
-        std::unique_lock lock(m_lock);
-        ++m_submitted;
-        m_spools.push_back(file.toStdString());
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-            m_onWindowThread = true;
-            return answer;
+        {
+            const std::lock_guard lock(m_lock);
+            ++m_submitted;
+            m_spools.push_back(file.toStdString());
         }
-        m_blocked = true;
-        m_changed.wait(lock, [this] { return m_released; });
-        m_blocked = false;
+        Listen(true);
         return answer;
     }
     void Withdraw(const QByteArray&, int job) const override
@@ -48,10 +58,16 @@ public:
         m_changed.notify_all();
     }
 
+    // From here every question is held until Release.
+    void StopAnswering() const
+    {
+        const std::lock_guard lock(m_lock);
+        m_stopped = true;
+    }
     bool Blocked() const
     {
         const std::lock_guard lock(m_lock);
-        return m_blocked;
+        return m_blocked > 0;
     }
     void Release() const
     {
@@ -86,10 +102,26 @@ public:
     }
 
 private:
+    // Holds a question while the scheduler is silent: a hand-off always, the others once stopped.
+    void Listen(bool handOff) const
+    {
+        std::unique_lock lock(m_lock);
+        if (!handOff && !m_stopped)
+            return;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            m_onWindowThread = true;
+            return;
+        }
+        ++m_blocked;
+        m_changed.wait(lock, [this] { return m_released; });
+        --m_blocked;
+    }
+
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
-    mutable bool m_blocked = false;
+    mutable int m_blocked = 0; // questions held
     mutable bool m_released = false;
+    mutable bool m_stopped = false;
     mutable bool m_onWindowThread = false;
     mutable int m_submitted = 0;
     mutable std::vector<int> m_withdrawn;

@@ -473,6 +473,90 @@ TEST_F(PreviewTest, PrintingToASilentQueueLeavesTheWindowAnsweringAndACancelSend
     environment.Progress = nullptr;
 }
 
+// The three ways to print (the preview's "Печать", the menu's "Печать...", a loaded report) on a
+// scheduler that stops answering before the print or as the set-up dialog closes: listing,
+// describing, the toolkit's printer and the hand-off are asked away from the window's thread,
+// which goes on answering; the window says the printer does not answer, a cancel there prints
+// nothing and says nothing, and a scheduler that answers again gets the whole report. The
+// counting window is gone before the dialog.
+TEST_F(PreviewTest, AStoppedSchedulerHoldsNoWayToPrintAndACancelPrintsNothing)
+{
+    using namespace gui::testing;
+    enum class Path
+    {
+        Preview,
+        Menu,
+        Loaded
+    };
+    enum class Stop
+    {
+        BeforePrint,
+        AtTheDialogsClose
+    };
+    addForm(2);
+    for (const Path path : { Path::Preview, Path::Menu, Path::Loaded }) {
+        for (const Stop stop : { Stop::BeforePrint, Stop::AtTheDialogsClose }) {
+            for (const bool cancel : { false, true }) {
+                SCOPED_TRACE(
+                    ::testing::Message() << "path " << int(path) << " stop " << int(stop) << " cancel " << cancel);
+                const auto scheduler = std::make_shared<SilentScheduler>();
+                gui::SystemPrinters system(scheduler, std::chrono::milliseconds(0));
+                StepLog log;
+                int dialogs = 0;
+                bool countingUp = false;
+                system.Dialog = [&](QPrinter&, QWidget*) {
+                    ++dialogs;
+                    countingUp = log.Visible();
+                    if (stop == Stop::AtTheDialogsClose)
+                        scheduler->StopAnswering();
+                    return true;
+                };
+                environment.Printers = &system;
+                environment.Progress = &log;
+                std::unique_ptr<TPreviewWnd> w;
+                if (path != Path::Menu) {
+                    w = std::make_unique<TPreviewWnd>(environment, system, messages.make(), nullptr, context);
+                    if (path == Path::Loaded) {
+                        gui::PageStore pages;
+                        ASSERT_TRUE(
+                            gui::ParsePreparedReport(PreparedFileOf({ FontChangePerLetterPage(100, 1) }), pages));
+                        w->SetLoadedPages(std::move(pages));
+                    } else {
+                        w->Report = &composite;
+                    }
+                    w->show();
+                    w->TimerTimer();
+                }
+                // The cancel comes once the window's thread has come round while the scheduler holds a question.
+                const WindowProbe probe(*scheduler, !cancel);
+                if (cancel)
+                    log.cancel = [&] { return probe.ServedWhileBlocked; };
+                if (stop == Stop::BeforePrint)
+                    scheduler->StopAnswering();
+                log.steps.clear();
+                if (path == Path::Menu)
+                    EXPECT_EQ(PrintComposite(composite, environment, system, messages.make(), QStringLiteral("job")),
+                        !cancel);
+                else
+                    testsupport::Child<QAction>(*w, "PrintButton")->trigger();
+                EXPECT_FALSE(scheduler->OnWindowThread());
+                EXPECT_TRUE(probe.ServedWhileBlocked);
+                EXPECT_TRUE(log.Said("Принтер не отвечает"));
+                EXPECT_FALSE(log.Visible());
+                EXPECT_FALSE(countingUp);
+                EXPECT_EQ(dialogs, cancel && stop == Stop::BeforePrint ? 0 : 1);
+                EXPECT_EQ(scheduler->Submitted(), cancel ? 0 : 1);
+                EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('|')).toStdString();
+                // The questions given up end.
+                scheduler->Release();
+                w.reset();
+                environment.Printers = &printers;
+            }
+        }
+    }
+    environment.Progress = nullptr;
+}
+
 // The forms of a build read the printer described for it: the print queues are described as
 // often for a report of twenty forms as for one, and at most once a pass.
 TEST_F(PreviewTest, ABuildDescribesThePrinterAsOftenForTwentyFormsAsForOne)

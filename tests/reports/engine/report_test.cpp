@@ -363,6 +363,22 @@ TEST(ReportSet, APrinterThatCannotBeOpenedEndsTheProgramWithAFailure)
     EXPECT_EQ(none.exitCode, -1);
 }
 
+// A scheduler silent from before the program starts holds its start no longer than the hand-off's
+// bound, away from the window's thread, and the program runs on without the check.
+TEST(ReportSet, ASilentSchedulerAtTheStartIsAskedAwayFromTheWindowAndTheProgramRunsOn)
+{
+    const auto scheduler = std::make_shared<gui::testing::SilentScheduler>();
+    scheduler->StopAnswering();
+    gui::SystemPrinters system(scheduler, std::chrono::milliseconds(0));
+    Messages messages;
+    EXPECT_TRUE(CheckReportPrinter(system, messages.make()));
+    EXPECT_TRUE(system.GaveUp());
+    EXPECT_FALSE(scheduler->OnWindowThread());
+    EXPECT_TRUE(messages.fatal.isEmpty());
+    EXPECT_EQ(messages.exitCode, -1);
+    scheduler->Release();
+}
+
 // The report set with three pages switched on (main results, rhythm table, comparative trends), its
 // preview scripted through the preview context, printers writing PDF.
 class ReportPreviewTest : public ScratchFolderTest, protected PrintSetup
