@@ -3,6 +3,7 @@
 // the set-up dialog closes and resuming it after a hold, and says the longest time the window's
 // thread went without coming round, when "Принтер не отвечает" showed, and how the print ended.
 //     print-stall --path preview|menu|loaded --stop live|before|dialog|accept --hold S [--cancel] --cupsd PID
+//     print-stall --stop start --hold S --cupsd PID     (the printer check of the program's start)
 // The toolkit's set-up dialog is accepted as shown; with --cancel the window's "Отмена" is pressed
 // once it says the printer does not answer.
 
@@ -166,6 +167,21 @@ int main(int argc, char** argv)
             box->done(kMrYes);
     });
     beat.start();
+
+    if (stop == "start") {
+        // The program's start: the printer check on a scheduler silent from before it.
+        stopScheduler();
+        const Clock::time_point started = Clock::now();
+        last = started;
+        measuring = true;
+        const bool runsOn = CheckReportPrinter(printers, messages);
+        const double took = Seconds(Clock::now() - started);
+        measuring = false;
+        resume.join();
+        std::printf("stop=start hold=%.0f longest_gap=%.2fs took=%.1fs runs_on=%d gave_up=%d load=%s\n", hold, longest,
+            took, runsOn ? 1 : 0, printers.GaveUp() ? 1 : 0, LoadAverage().c_str());
+        return 0;
+    }
 
     std::unique_ptr<TPreviewWnd> window;
     if (path != "menu") {

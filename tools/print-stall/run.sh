@@ -52,6 +52,7 @@ for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
 lpadmin -p Lab -E -v cups-pdf:/ -P "$ppd"
 lpadmin -d Lab
 
+"$tool" --stop start --hold "$hold" --cupsd "$cupsd" 2>>"$dir/log/tool" || echo "stop=start failed"
 jobs_done() { lpstat -W completed -o Lab 2>/dev/null | wc -l; }
 for path in ${PATHS:-preview menu loaded}; do
   for stop in ${STOPS:-live before dialog accept}; do
