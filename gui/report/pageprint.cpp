@@ -1,7 +1,6 @@
 #include "gui/report/pageprint.h"
 
 #include <atomic>
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -11,14 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPrintEngine>
 #include <QPrinter>
 
 #include "core/fileio.h"
 #include "core/progress.h"
-#include "core/termsignal.h"
 #include "foundation/fileutils.h"
 #include "gui/report/pagecommands.h"
 #include "gui/report/pagestore.h"
@@ -87,7 +84,7 @@ struct QueueJob
 bool HandJobOver(const std::shared_ptr<QueueJob>& job, const SchedulerWait& wait, bool& givenUp)
 {
     const SchedulerAnswer answer = AskScheduler(
-        [job] {
+        [job](const std::atomic<bool>&) {
             job->Number = job->Queues->Submit(job->Queue, QString::fromStdString(job->Spool), job->Title, job->Options);
         },
         wait,

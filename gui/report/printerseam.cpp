@@ -4,6 +4,7 @@
 
 #include <cups/cups.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -122,7 +123,9 @@ QString CupsQueues::DefaultName() const
 std::optional<QueueDescription> CupsQueues::Describe(const QString& name) const
 {
     const QPrinterInfo system = QPrinterInfo::printerInfo(name);
-    if (system.isNull())
+    // A description the scheduler answers as the program ends has nobody to tell: the toolkit's
+    // printer cannot be made without the application.
+    if (system.isNull() || QCoreApplication::instance() == nullptr)
         return std::nullopt;
     QueueDescription queue;
     const QPrinter printer(system);
@@ -163,15 +166,19 @@ std::shared_ptr<QPrinter> PrinterSeam::NewPrinter() const
 namespace {
 
 // The current printer among the queues: the one chosen in the set-up dialog, else the system's
-// default, else the first one installed; none without printers.
-std::optional<PrinterInfo> DescribeCurrent(const PrintQueues& queues, const QString& chosen)
+// default, else the first one installed; none without printers. A description given up asks no
+// more.
+std::optional<PrinterInfo> DescribeCurrent(
+    const PrintQueues& queues, const QString& chosen, const std::atomic<bool>& givenUp)
 {
     const QStringList names = queues.Names();
-    if (names.isEmpty())
+    if (names.isEmpty() || givenUp)
         return std::nullopt;
     QString name = chosen;
     if (name.isEmpty() || !names.contains(name))
         name = queues.DefaultName();
+    if (givenUp)
+        return std::nullopt;
     if (name.isEmpty() || !names.contains(name))
         name = names.front();
     PrinterInfo info;
@@ -203,20 +210,23 @@ SystemPrinters::SystemPrinters(std::shared_ptr<const PrintQueues> queues, std::c
 }
 
 template <typename Answer>
-std::optional<Answer> SystemPrinters::Ask(std::function<Answer(const PrintQueues&, const QString& chosen)> ask) const
+std::optional<Answer> SystemPrinters::Ask(
+    std::function<Answer(const PrintQueues&, const QString& chosen, const std::atomic<bool>& givenUp)> ask) const
 {
     // Without a progress window nobody can give the question up: the program goes on without the
     // answer once the bound has passed.
     const SchedulerWait wait { m_progress, m_bound, true };
-    std::optional<Answer> answer = AskSchedulerFor<Answer>(
-        [queues = m_queues, chosen = m_chosen, ask = std::move(ask)] { return ask(*queues, chosen); }, wait);
+    std::optional<Answer> answer
+        = AskSchedulerFor<Answer>([queues = m_queues, chosen = m_chosen, ask = std::move(ask)](
+                                      const std::atomic<bool>& givenUp) { return ask(*queues, chosen, givenUp); },
+            wait);
     m_gaveUp = !answer.has_value();
     return answer;
 }
 
 QStringList SystemPrinters::InstalledPrinters() const
 {
-    return Ask<QStringList>([](const PrintQueues& queues, const QString&) {
+    return Ask<QStringList>([](const PrintQueues& queues, const QString&, const std::atomic<bool>&) {
         return queues.Names();
     }).value_or(QStringList());
 }
@@ -228,11 +238,15 @@ std::optional<PrinterInfo> SystemPrinters::CurrentPrinter() const
 
 std::shared_ptr<QPrinter> SystemPrinters::NewPrinter() const
 {
-    return Ask<std::shared_ptr<QPrinter>>([](const PrintQueues& queues, const QString& chosen) {
+    return Ask<std::shared_ptr<QPrinter>>([](const PrintQueues& queues, const QString& chosen,
+                                              const std::atomic<bool>& givenUp) {
+        const std::optional<PrinterInfo> current = DescribeCurrent(queues, chosen, givenUp);
+        if (givenUp || QCoreApplication::instance() == nullptr)
+            return std::shared_ptr<QPrinter>();
         // Made here, since the toolkit asks the scheduler for its default printer as the printer is
         // made and for the queue's description as it is named.
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-        if (const std::optional<PrinterInfo> current = DescribeCurrent(queues, chosen))
+        if (current && !givenUp)
             printer->setPrinterName(current->Name);
         return printer;
     }).value_or(nullptr);

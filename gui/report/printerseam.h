@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -166,7 +167,8 @@ public:
 private:
     // The answer of `ask` asked of the queues away from the window's thread; none when given up.
     template <typename Answer>
-    std::optional<Answer> Ask(std::function<Answer(const PrintQueues&, const QString& chosen)> ask) const;
+    std::optional<Answer> Ask(
+        std::function<Answer(const PrintQueues&, const QString& chosen, const std::atomic<bool>& givenUp)> ask) const;
 
     std::shared_ptr<const PrintQueues> m_queues;
     std::chrono::milliseconds m_bound;

@@ -16,8 +16,9 @@ namespace {
 // What the asking thread and the waiting one share.
 struct Question
 {
-    std::function<void()> Ask;
+    std::function<void(const std::atomic<bool>&)> Ask;
     std::function<void(bool)> Settle;
+    std::atomic<bool> Abandoned { false }; // GivenUp, read without the lock by Ask
 
     std::mutex Lock;
     std::condition_variable Changed;
@@ -28,7 +29,7 @@ struct Question
 
 void Answer(const std::shared_ptr<Question>& question)
 {
-    question->Ask();
+    question->Ask(question->Abandoned);
     bool givenUp = false;
     {
         const std::lock_guard lock(question->Lock);
@@ -44,8 +45,8 @@ void Answer(const std::shared_ptr<Question>& question)
 
 } // namespace
 
-SchedulerAnswer AskScheduler(
-    std::function<void()> ask, const SchedulerWait& wait, std::function<void(bool givenUp)> settle)
+SchedulerAnswer AskScheduler(std::function<void(const std::atomic<bool>& givenUp)> ask, const SchedulerWait& wait,
+    std::function<void(bool givenUp)> settle)
 {
     auto question = std::make_shared<Question>();
     question->Ask = std::move(ask);
@@ -88,6 +89,7 @@ SchedulerAnswer AskScheduler(
         lock.lock();
         if (stop && !question->Answered) {
             question->GivenUp = true;
+            question->Abandoned = true;
             answer = SchedulerAnswer::GivenUp;
             break;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -42,15 +43,19 @@ enum class SchedulerAnswer : std::uint8_t
 // the wait runs to the end of `settle`, which runs after `ask` on the same thread and is told
 // whether the question was given up (a job the scheduler took then is withdrawn). A question
 // given up runs on to its end alone: what `ask` and `settle` share with the caller must be owned
-// by them.
-SchedulerAnswer AskScheduler(
-    std::function<void()> ask, const SchedulerWait& wait, std::function<void(bool givenUp)> settle = {});
+// by them. `ask` is told (`givenUp`) when nobody waits for it any more, so that a question of
+// several calls asks no more once the scheduler answers again, perhaps as the program ends.
+SchedulerAnswer AskScheduler(std::function<void(const std::atomic<bool>& givenUp)> ask, const SchedulerWait& wait,
+    std::function<void(bool givenUp)> settle = {});
 
 // The answer of `ask` asked as above; none when the question was given up.
-template <typename Answer> std::optional<Answer> AskSchedulerFor(std::function<Answer()> ask, const SchedulerWait& wait)
+template <typename Answer>
+std::optional<Answer> AskSchedulerFor(
+    std::function<Answer(const std::atomic<bool>& givenUp)> ask, const SchedulerWait& wait)
 {
     auto answer = std::make_shared<std::optional<Answer>>();
-    if (AskScheduler([answer, ask = std::move(ask)] { *answer = ask(); }, wait) == SchedulerAnswer::GivenUp)
+    const auto asked = [answer, ask = std::move(ask)](const std::atomic<bool>& givenUp) { *answer = ask(givenUp); };
+    if (AskScheduler(asked, wait) == SchedulerAnswer::GivenUp)
         return std::nullopt;
     return std::move(*answer);
 }

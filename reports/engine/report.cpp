@@ -111,8 +111,12 @@ bool PrintComposite(gui::CompositeReport& composite, TReportEnvironment& environ
         progress->BeginStep("Формирование отчета", 100, 1);
     }
     preparePass(composite, run, described, true);
-    if (progress != nullptr)
+    if (progress != nullptr) {
         progress->Finish();
+        // The window leaves the screen now: the toolkit's set-up dialog asks the scheduler as it is
+        // built, before the event loop runs again.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     if (run.Cancelled)
         return false;
     if (composite.Forms().empty()) {
