@@ -1,6 +1,7 @@
 #include "gui/report/compositereport.h"
 
 #include <cstdlib>
+#include <thread>
 
 #include <QDir>
 #include <QPrinter>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/report/printerseam.h"
+#include "tests/gui/report/silentscheduler.h"
 #include "gui/report/reportform.h"
 #include "support/textrecorder.h"
 
@@ -291,6 +293,30 @@ TEST(PrinterSeam, TheSystemPrintersTakeTheDefaultQueueAndKnowThoseTheSystemDoesN
     described->queues.clear();
     EXPECT_FALSE(printers.CurrentPrinter().has_value());
     EXPECT_EQ(PassResolution(printers), 300);
+}
+
+// A description given up while the scheduler is silent asks it nothing more once it answers
+// again (perhaps as the program ends), and tells nobody.
+TEST(PrinterSeam, ADescriptionGivenUpAsksTheSchedulerNoMoreOnceItAnswers)
+{
+    const auto scheduler = std::make_shared<testing::SilentScheduler>();
+    scheduler->StopAnswering();
+    {
+        SystemPrinters printers(scheduler, std::chrono::milliseconds(0));
+        testing::StepLog log;
+        log.cancel = [&] { return scheduler->Blocked(); };
+        printers.WaitIn(&log);
+        EXPECT_FALSE(printers.CurrentPrinter().has_value());
+        EXPECT_TRUE(printers.GaveUp());
+        EXPECT_TRUE(log.Said("Принтер не отвечает"));
+        EXPECT_FALSE(log.Visible());
+    }
+    scheduler->Release();
+    // The question has ended once it no longer holds the queues.
+    while (scheduler.use_count() > 1)
+        std::this_thread::yield();
+    EXPECT_EQ(scheduler->Asked(), 1); // the list, held when given up
+    EXPECT_FALSE(scheduler->OnWindowThread());
 }
 
 TEST(PrinterSeam, TheSystemSeamAnswersWithOrWithoutPrinters)

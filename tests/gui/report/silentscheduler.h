@@ -80,6 +80,12 @@ public:
         std::unique_lock lock(m_lock);
         m_changed.wait(lock, [this] { return !m_withdrawn.empty(); });
     }
+    // Listings and descriptions asked, held or not.
+    int Asked() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_asked;
+    }
     int Submitted() const
     {
         const std::lock_guard lock(m_lock);
@@ -106,6 +112,8 @@ private:
     void Listen(bool handOff) const
     {
         std::unique_lock lock(m_lock);
+        if (!handOff)
+            ++m_asked;
         if (!handOff && !m_stopped)
             return;
         if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
@@ -124,6 +132,7 @@ private:
     mutable bool m_stopped = false;
     mutable bool m_onWindowThread = false;
     mutable int m_submitted = 0;
+    mutable int m_asked = 0;
     mutable std::vector<int> m_withdrawn;
     mutable std::vector<std::string> m_spools;
 };
