@@ -214,8 +214,9 @@ int main(int argc, char** argv)
     if (resume.joinable())
         resume.join();
     std::printf("path=%s stop=%s hold=%.0f cancel=%d longest_gap=%.2fs told_after=%.1fs took=%.1fs printed=%d "
-                "cancelled=%d messages=%zu load=%s\n",
+                "cancelled=%d messages=%zu%s load=%s\n",
         path.c_str(), stop.c_str(), hold, cancel ? 1 : 0, longest, toldAfter, took, printed ? 1 : 0, cancelled ? 1 : 0,
-        said.size(), LoadAverage().c_str());
+        said.size(), said.empty() ? "" : qPrintable(QStringLiteral(" first=\"%1\"").arg(said.front())),
+        LoadAverage().c_str());
     return 0;
 }

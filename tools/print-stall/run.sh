@@ -6,7 +6,7 @@
 #     tools/print-stall/run.sh [build folder] [hold seconds]
 # PATHS, STOPS and CANCELS ("--cancel", or "''" for none) narrow the runs.
 # Needs cupsd and the PDF printer (scripts/packages.txt: cups-daemon, cups-client,
-# printer-driver-cups-pdf); runs as root, as cupsd starts the PDF backend only so.
+# printer-driver-cups-pdf) and pdfinfo; runs as root, as cupsd starts the PDF backend only so.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
@@ -54,15 +54,30 @@ lpadmin -d Lab
 
 "$tool" --stop start --hold "$hold" --cupsd "$cupsd" 2>>"$dir/log/tool" || echo "stop=start failed"
 jobs_done() { lpstat -W completed -o Lab 2>/dev/null | wc -l; }
+# The PDF printer writes into the PDF folder of the job's user's home: the pages of what a run
+# printed, then the files are removed.
+pdfs=$(getent passwd "$(id -un)" | cut -d: -f6)/PDF
+listed() { ls "$pdfs" 2>/dev/null | sort; }
+pages_printed() {
+  local total=0 file n
+  while IFS= read -r file; do
+    [ -n "$file" ] || continue
+    n=$(pdfinfo "$pdfs/$file" 2>/dev/null | awk '/^Pages:/ { print $2 }')
+    total=$(( total + ${n:-0} ))
+    rm -f "$pdfs/$file"
+  done < <(comm -13 <(echo "$1") <(listed))
+  echo "$total"
+}
 for path in ${PATHS:-preview menu loaded}; do
   for stop in ${STOPS:-live before dialog accept}; do
     for cancel in ${CANCELS:-"" --cancel}; do
       { [ "$stop" = live ] || [ "$stop" = accept ]; } && [ -n "$cancel" ] && continue
       before=$(jobs_done)
+      files=$(listed)
       line=$("$tool" --path "$path" --stop "$stop" --hold "$hold" $cancel --cupsd "$cupsd" 2>>"$dir/log/tool") \
         || line="path=$path stop=$stop cancel=${cancel:+1} failed: $(tail -3 "$dir/log/tool")"
       for _ in $(seq 100); do [ "$(jobs_done)" -gt "$before" ] && break; [ -n "$cancel" ] && break; sleep 0.1; done
-      echo "$line jobs_completed=$(( $(jobs_done) - before ))"
+      echo "$line jobs_completed=$(( $(jobs_done) - before )) pages=$(pages_printed "$files")"
     done
   done
 done
