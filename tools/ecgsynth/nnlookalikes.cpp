@@ -24,21 +24,15 @@ void Scenario::planBlockedApb(Planner& p, int every, double often, double rarest
 {
     Random& r = p.Rhythm;
     BreathingNode node(p.Schedule);
-    const std::vector<Window> windows = stretches(p.Schedule, m_seconds, 300, 300, 900);
+    StretchWalk walk(stretches(p.Schedule, m_seconds, 300, 300, 900));
     const auto phase = [this](double t) { return RespirationPhase(t); };
-    std::size_t window = 0;
-    bool in = false;
     double coupling = 0.45, chance = 0.2;
     int sinceBlocked = 0; // sinus cycles since the last premature P wave
 
     p.Add(FirstBeat, 'N');
     while (!p.Done) {
-        while (window < windows.size() && windows[window].End <= p.Last)
-            ++window;
-        const bool inside = window < windows.size() && p.Last >= windows[window].Start;
-        if (inside != in) {
-            in = inside;
-            if (in) {
+        if (walk.MoveTo(p.Last)) {
+            if (walk.Inside()) {
                 coupling = p.Schedule.Uniform(earliest, latest);
                 chance = p.Schedule.Uniform(1 / rarest, 1 / often);
                 // The pause, coupling and one cycle with the swing on both, under 1.9 s.
@@ -50,7 +44,8 @@ void Scenario::planBlockedApb(Planner& p, int every, double often, double rarest
         }
         const double rr = node.cycle(p.Last, r, phase);
         ++sinceBlocked;
-        const bool blocked = in && (every > 0 ? sinceBlocked >= every : sinceBlocked >= 2 && r.Chance(chance));
+        const bool blocked
+            = walk.Inside() && (every > 0 ? sinceBlocked >= every : sinceBlocked >= 2 && r.Chance(chance));
         if (!blocked) {
             p.Add(p.Last + rr, 'N');
             continue;
@@ -198,23 +193,17 @@ void Scenario::planSinusDrops(Planner& p, bool conducted)
 {
     Random& r = p.Rhythm;
     BreathingNode node(p.Schedule, 60, 120);
-    const std::vector<Window> windows = stretches(p.Schedule, m_seconds, 300, 300, 900);
+    StretchWalk walk(stretches(p.Schedule, m_seconds, 300, 300, 900));
     const auto phase = [this](double t) { return RespirationPhase(t); };
-    std::size_t window = 0;
-    bool in = false;
     int every = 0; // 0: at random
     double chance = 0.05;
     int since = 0; // cycles since the last drop
 
     p.Add(FirstBeat, 'N');
     while (!p.Done) {
-        while (window < windows.size() && windows[window].End <= p.Last)
-            ++window;
-        const bool inside = window < windows.size() && p.Last >= windows[window].Start;
-        if (inside != in) {
-            in = inside;
+        if (walk.MoveTo(p.Last)) {
             node.draw();
-            if (in) {
+            if (walk.Inside()) {
                 every = p.Schedule.Chance(0.5) ? p.Schedule.Between(10, 100) : 0;
                 chance = 1 / p.Schedule.Uniform(10, 100);
                 since = 0;
@@ -222,7 +211,7 @@ void Scenario::planSinusDrops(Planner& p, bool conducted)
         }
         const double rr = node.cycle(p.Last, r, phase);
         ++since;
-        const bool drop = in && since >= 2 && (every > 0 ? since >= every : r.Chance(chance));
+        const bool drop = walk.Inside() && since >= 2 && (every > 0 ? since >= every : r.Chance(chance));
         if (!drop) {
             p.Add(p.Last + rr, 'N');
             continue;
@@ -253,27 +242,21 @@ void Scenario::planSinusArrest(Planner& p)
 {
     Random& r = p.Rhythm;
     BreathingNode node(p.Schedule);
-    const std::vector<Window> windows = stretches(p.Schedule, m_seconds, 300, 300, 900);
+    StretchWalk walk(stretches(p.Schedule, m_seconds, 300, 300, 900));
     const auto phase = [this](double t) { return RespirationPhase(t); };
-    std::size_t window = 0;
-    bool in = false;
     double chance = 0.03;
     int since = 0;
 
     p.Add(FirstBeat, 'N');
     while (!p.Done) {
-        while (window < windows.size() && windows[window].End <= p.Last)
-            ++window;
-        const bool inside = window < windows.size() && p.Last >= windows[window].Start;
-        if (inside != in) {
-            in = inside;
+        if (walk.MoveTo(p.Last)) {
             node.draw();
             chance = 1 / p.Schedule.Uniform(15, 60);
             since = 0;
         }
         const double rr = node.cycle(p.Last, r, phase);
         ++since;
-        if (!in || since < 2 || !r.Chance(chance)) {
+        if (!walk.Inside() || since < 2 || !r.Chance(chance)) {
             p.Add(p.Last + rr, 'N');
             continue;
         }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tools/ecgsynth/random.h"
@@ -40,6 +41,33 @@ inline std::vector<Window> stretches(Random& r, double seconds, double meanGap, 
     }
     return result;
 }
+
+// The stretches of a rhythm walked through in time: whether a time lies in one, and whether that
+// changed since the time before.
+class StretchWalk
+{
+public:
+    explicit StretchWalk(std::vector<Window> windows)
+        : m_windows(std::move(windows))
+    {
+    }
+    // Moves on to `t` (never back); true when it entered or left a stretch since the last time.
+    bool MoveTo(double t)
+    {
+        while (m_next < m_windows.size() && m_windows[m_next].End <= t)
+            ++m_next;
+        const bool inside = m_next < m_windows.size() && t >= m_windows[m_next].Start;
+        const bool changed = inside != m_inside;
+        m_inside = inside;
+        return changed;
+    }
+    bool Inside() const { return m_inside; }
+
+private:
+    std::vector<Window> m_windows;
+    std::size_t m_next = 0;
+    bool m_inside = false;
+};
 
 // A sinus node at a rate of its own, 50-100 a minute, that swings with the patient's breath by
 // 10-60 ms either way: each stretch of a scenario draws its rate and swing anew, and the node goes
