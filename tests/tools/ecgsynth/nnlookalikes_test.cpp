@@ -160,10 +160,8 @@ TEST(EcgSynthScenarioKinds, FlutterWhoseAvDelayFollowsTheIntervalBefore)
         double sxy = 0, sxx = 0;
         bool drifts = false;
         for (const TruthEpisode& e : flutter) {
-            const auto drawn = std::ranges::find_if(plan.Waves(), [&](const ecgsynth::WaveEpisode& w) {
-                return w.Type == ecgsynth::WaveEpisode::Kind::Flutter && w.Start <= e.Start && w.End >= e.End;
-            });
-            ASSERT_NE(drawn, plan.Waves().end());
+            const ecgsynth::WaveEpisode* drawn = wavesOver(plan, ecgsynth::WaveEpisode::Kind::Flutter, e);
+            ASSERT_NE(drawn, nullptr);
             const double rateFirst = 60 * Rate / drawn->CycleFrames, rateLast = 60 * Rate / drawn->EndCycleFrames;
             EXPECT_NEAR(e.Value, rateFirst, 0.01);
             EXPECT_GE(std::min(rateFirst, rateLast), 220 - 0.01);
@@ -296,10 +294,8 @@ TEST(EcgSynthScenarioKinds, SlowFibrillationWithSmallWavesAndALongIntervalNowAnd
     for (const TruthEpisode& e : af) {
         EXPECT_LE(e.End - e.Start, 90 * Rate);
         EXPECT_GE(e.End - e.Start, 15 * Rate);
-        const auto drawn = std::ranges::find_if(plan.Waves(), [&](const ecgsynth::WaveEpisode& w) {
-            return w.Type == ecgsynth::WaveEpisode::Kind::Fibrillation && w.Start <= e.Start && w.End >= e.End;
-        });
-        ASSERT_NE(drawn, plan.Waves().end());
+        const ecgsynth::WaveEpisode* drawn = wavesOver(plan, ecgsynth::WaveEpisode::Kind::Fibrillation, e);
+        ASSERT_NE(drawn, nullptr);
         EXPECT_GE(drawn->FibrillationScale, 1.0f / 6 - 1e-6f);
         EXPECT_LE(drawn->FibrillationScale, 1.0f / 3 + 1e-6f);
         std::vector<double> intervals;

@@ -71,15 +71,25 @@ struct Planned
     const std::vector<PlannedBeat>& beats = plan.Beats();
 };
 
-// Whether the plan draws waves of the type over the whole episode, or (Exactly) over it alone.
 inline constexpr bool Exactly = true;
-inline bool drawnOver(
+
+// The plan's waves of the type drawn over the whole episode (or, Exactly, over it alone); null
+// where none is.
+inline const ecgsynth::WaveEpisode* wavesOver(
     const Scenario& plan, ecgsynth::WaveEpisode::Kind type, const TruthEpisode& e, bool exactly = false)
 {
-    return std::any_of(plan.Waves().begin(), plan.Waves().end(), [&](const ecgsynth::WaveEpisode& w) {
+    const auto found = std::find_if(plan.Waves().begin(), plan.Waves().end(), [&](const ecgsynth::WaveEpisode& w) {
         return w.Type == type
             && (exactly ? w.Start == e.Start && w.End == e.End : w.Start <= e.Start && w.End >= e.End);
     });
+    return found != plan.Waves().end() ? &*found : nullptr;
+}
+
+// Whether the plan draws waves of the type over the whole episode, or (Exactly) over it alone.
+inline bool drawnOver(
+    const Scenario& plan, ecgsynth::WaveEpisode::Kind type, const TruthEpisode& e, bool exactly = false)
+{
+    return wavesOver(plan, type, e, exactly) != nullptr;
 }
 
 } // namespace scenariotest
