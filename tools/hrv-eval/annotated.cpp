@@ -13,11 +13,6 @@ namespace {
 // The annotation list is read by the format's own definition (outside/wfdb decodes the stream and
 // nothing more); which of its codes are beats, normal beats or marks is decided here.
 
-bool isNormal(int type)
-{
-    return type == wfdb::Normal || type == wfdb::Lbbb || type == wfdb::Rbbb || type == wfdb::Bbb;
-}
-
 // "x", "~", "|", "[", "]", "!", '"'.
 bool breaksIntervals(int type)
 {
@@ -36,6 +31,11 @@ constexpr double PauseToMedian = 1.5;
 constexpr std::size_t MedianIntervals = 8;
 
 } // namespace
+
+bool IsNormalBeat(int type)
+{
+    return type == wfdb::Normal || type == wfdb::Lbbb || type == wfdb::Rbbb || type == wfdb::Bbb;
+}
 
 bool PauseByDefinition::next(std::int64_t rr, double rate)
 {
@@ -99,7 +99,7 @@ AnnotatedSeries AnnotatedNnSeries(std::span<const wfdb::Annotation> annotations,
             const double seconds = static_cast<double>(rr) / rate;
             const bool pause = pauses.next(rr, rate);
             const bool counted = static_cast<double>(previous->Time) / rate >= fromSeconds;
-            const bool nn = counted && rr > 0 && isNormal(previous->Type) && isNormal(a.Type)
+            const bool nn = counted && rr > 0 && IsNormalBeat(previous->Type) && IsNormalBeat(a.Type)
                 && !markedBetween(previous->Time, a.Time) && !pause && !previousInEpisode && !episodeBeat;
             const double time = static_cast<double>(a.Time) / rate;
             if (counted && out.Beats.empty())

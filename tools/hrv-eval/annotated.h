@@ -25,6 +25,9 @@ struct AnnotatedSeries
     std::vector<double> Beats; // the times of every beat from the first counted one, seconds
 };
 
+// A normal beat by the definition ("N", "L", "R", "B").
+bool IsNormalBeat(int type);
+
 // The definition's pause, asked of every interval between two beats in order: 1.4 s or longer and
 // 1.5 x the median of the 8 intervals before it or longer (of as many as there are at the start).
 class PauseByDefinition

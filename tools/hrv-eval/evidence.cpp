@@ -69,9 +69,6 @@ KindedBeats ReferenceBeatKinds(std::span<const wfdb::Annotation> annotations, do
     KindedBeats out;
     if (!(rate > 0))
         return out;
-    const auto normal = [](int type) {
-        return type == wfdb::Normal || type == wfdb::Lbbb || type == wfdb::Rbbb || type == wfdb::Bbb;
-    };
     TrueBeatKind episode = TrueBeatKind::None;
     bool marked = false; // a P wave not conducted since the last beat
     const wfdb::Annotation* previous = nullptr;
@@ -88,7 +85,7 @@ KindedBeats ReferenceBeatKinds(std::span<const wfdb::Annotation> annotations, do
             continue;
         const bool pause = previous != nullptr && pauses.next(a.Time - previous->Time, rate);
         TrueBeatKind kind = episode;
-        if (kind == TrueBeatKind::None && previous != nullptr && normal(previous->Type) && normal(a.Type))
+        if (kind == TrueBeatKind::None && previous != nullptr && IsNormalBeat(previous->Type) && IsNormalBeat(a.Type))
             kind = pause || marked ? TrueBeatKind::AfterPause : TrueBeatKind::Sinus;
         out.Positions.push_back(std::llround(static_cast<double>(a.Time) * Rate / rate));
         out.Kinds.push_back(kind);
