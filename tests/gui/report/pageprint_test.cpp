@@ -341,8 +341,10 @@ TEST_F(PagePrintTest, AFilePrintedWhileItsFolderIsSwappedEndsInTheFolderItWasMad
         std::sort(names.begin(), names.end());
         return names;
     };
+    // Swapped as the print's window opens: its part file is made by then, no page written yet.
     std::vector<std::string> copied;
-    progress.onReport = [&] {
+    StepLog log;
+    log.onOpen = [&] {
         if (!copied.empty())
             return;
         fs::rename(held, moved);
@@ -350,7 +352,7 @@ TEST_F(PagePrintTest, AFilePrintedWhileItsFolderIsSwappedEndsInTheFolderItWasMad
         copied = namesIn(held);
     };
     const PrintResult printed
-        = PrintPageStore(PagesToPrint({ QuickPrintPage(), QuickPrintPage(), QuickPrintPage() }), printer, &progress);
+        = PrintPageStore(PagesToPrint({ QuickPrintPage(), QuickPrintPage(), QuickPrintPage() }), printer, &log);
     ASSERT_FALSE(copied.empty());
     EXPECT_EQ(printed.Outcome, PrintOutcome::Printed);
     EXPECT_EQ(namesIn(held), copied);
