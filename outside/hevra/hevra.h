@@ -280,9 +280,20 @@ inline constexpr std::int32_t VrsWholeRatioReach = 48;
 inline constexpr std::size_t VrsAtrialLikenessByte = 0;
 inline constexpr std::size_t VrsFamilyByte = 1;
 inline constexpr std::size_t VrsNoiseByte = 2;
+// ... and which likeness template the atrial likeness was read on (RecogAtrialTemplateByte): 0 not
+// known, else 1 + the times the recognition learnt it afresh.
+inline constexpr std::size_t VrsAtrialTemplateByte = 3;
 // A beat shows no sinus beat by its atrial wave when its likeness lies this many hundredths or
 // more below those of both beats beside it.
 inline constexpr std::int32_t VrsForeignWave = 40;
+// A beat carries the sinus P wave (SinusPEvidence) when its atrial likeness is this many
+// hundredths or more, the recognition's own level for the sinus wave, and, where the P-wave
+// analysis ran over the beats, its P-wave probability VrsSinusPProbability percent or more: the
+// sinus beats of the development records and of ecgsynth's recordings read so on 87-100 % of them
+// by likeness and 81-100 % by probability (where a P wave shows at all), the beats of flutter and
+// fibrillation on 5-20 % and 1-11 % (but where the flutter's waves taught the likeness template).
+inline constexpr std::int32_t VrsSinusWave = 70;
+inline constexpr std::int32_t VrsSinusPProbability = 50;
 // ... and only when its interval is shorter than the one before by 1 / this of it or more (a sinus
 // beat's wave reads low at times, and a sinus arrhythmia shortens the cycle a little beat by beat).
 inline constexpr std::int32_t VrsForeignEarlyDivisor = 10;

@@ -16,6 +16,24 @@
 
 namespace hevra {
 
+// The NN rule in short. An NN interval is one cycle of the sinus node. The node's cycle changes
+// gradually with the breath; what breaks that shows in the beats around it, and timing alone
+// cannot tell everything that breaks it: a node that drops a beat doubles an interval as flutter
+// conducted 2:1 with a 4:1 does, a node that stops a moment (a sinus arrest) leaves a pause as a
+// premature P wave not conducted does, and slow fibrillation now and then leaves an interval as
+// long. What tells them apart is the atrial wave the beats carry: a sinus beat carries the sinus
+// P wave (SinusPOf), flutter and fibrillation beats carry their own waves. So whole ratios of one
+// cycle are flutter only where the beats do not carry the sinus P wave (WholeRatioStretches). A
+// pause is set aside as a premature P wave's (the irregular-stretch test reads the rhythm across
+// it, and the pause itself is left out) only between beats that carry the sinus P wave: the
+// premature P wave resets the node, which beats on at its cycle; between beats that do not, a long
+// interval is that rhythm's own and is judged with it (BreathlessPauses). Pauses that come again
+// within a few beats are a focus's; a lone pause between sinus P waves under one and a half cycles
+// may be the node's own arrest as well as a P wave hidden in the T wave, and the series keeps what
+// it cannot tell; one of two cycles or more is a beat dropped. Where the beats tell nothing (no
+// likeness, noise, a template learnt afresh, which the flutter's waves may have taught), no pause
+// is set aside and the timing alone decides the rest.
+
 // The NN rule of the library's header for beat n, given beat n - 1; `eventMet` tells that a rhythm
 // event meets the stretch from beat n - 1 to beat n.
 inline bool IsNnInterval(char previousClass, char cls, std::int32_t rr, bool eventMet)
@@ -31,17 +49,74 @@ inline std::int32_t SinusIntervalEntry(bool normalToNormal, std::int32_t rr)
     return normalToNormal ? rr : (rr > 0 && rr <= VrsMaxNn ? 0 : -1);
 }
 
-// What the beat recognition tells of a beat besides its class (VrsAtrialLikenessByte ...).
+// What the beat recognition tells of a beat besides its class (VrsAtrialLikenessByte ...), and
+// the P-wave analysis's probability of its P wave.
 struct BeatMarks
 {
     std::uint8_t Atrial = 0; // 0 not known, else 101 + 100 x the correlation
     std::uint8_t Family = 0; // 0 not known, else 1 + the family
     bool Noise = false;
+    std::uint8_t PProbability = 0; // percent; 0 where the analysis found none or did not run
+    std::uint8_t Template = 0; // 0 not known, else 1 + the times the likeness template was learnt afresh
 };
 
 inline BeatMarks MarksOf(const TComplex& c)
 {
-    return { c.Reserved80[VrsAtrialLikenessByte], c.Reserved80[VrsFamilyByte], c.Reserved80[VrsNoiseByte] == 1 };
+    return { c.Reserved80[VrsAtrialLikenessByte], c.Reserved80[VrsFamilyByte], c.Reserved80[VrsNoiseByte] == 1,
+        c.PProbability, c.Reserved80[VrsAtrialTemplateByte] };
+}
+
+// Whether each beat carries the sinus P wave, as its own marks tell it whatever its neighbours
+// show: 1 when its atrial wave is the sinus one by the template (VrsSinusWave) and, where the
+// P-wave analysis ran over the beats (`pWaves`), its P wave probable (VrsSinusPProbability); -1
+// when they are known and one of them reads otherwise (the waves of flutter or fibrillation, no
+// P wave); 0 when the beat tells nothing: in noise, its likeness not known, or read on a template
+// learnt afresh. The recognition forgets its template only to learn it afresh from the windows
+// that come, after a long run of windows unlike it (a flutter that long teaches its own waves,
+// after which they read as the sinus one and the sinus beats as unlike it): likenesses of two
+// templates do not compare, and only the first, learnt where the recording begins, is known to be
+// the sinus wave's. `Template` numbers them from 0, the first: the recognition's own mark where
+// the beats carry it (VrsAtrialTemplateByte), so that a stretch asked alone reads them as the
+// whole recording does; on beats recognised before the mark was kept, a beat whose likeness is
+// not known after one whose was starts another (the first of the beats given is then taken for
+// the recording's first). A beat whose likeness is not known keeps the number of the one before.
+struct SinusPEvidence
+{
+    std::vector<std::int8_t> Sinus;
+    std::vector<std::uint32_t> Template;
+    bool Told = false; // the likeness of some beat is known: beats from elsewhere carry none
+};
+template <typename MarksAt> SinusPEvidence SinusPOf(std::size_t count, MarksAt&& marksAt)
+{
+    SinusPEvidence out { std::vector<std::int8_t>(count, 0), std::vector<std::uint32_t>(count, 0) };
+    bool pWaves = false, marked = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const BeatMarks* m = marksAt(i);
+        pWaves = pWaves || (m != nullptr && m->PProbability > 0);
+        marked = marked || (m != nullptr && m->Template > 0);
+    }
+    bool known = false;
+    std::uint32_t templates = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const BeatMarks* m = marksAt(i);
+        if (m == nullptr) {
+            out.Template[i] = templates;
+            continue;
+        }
+        if (marked)
+            templates = m->Template > 0 ? std::uint32_t { m->Template } - 1 : templates;
+        else
+            templates += known && m->Atrial == 0 ? 1 : 0;
+        known = m->Atrial != 0 && (!marked || m->Template > 0);
+        out.Told = out.Told || known;
+        out.Template[i] = templates;
+        if (!known || m->Noise || templates > 0)
+            continue;
+        const bool wave = std::int32_t { m->Atrial } - 101 >= VrsSinusWave;
+        const bool probable = !pWaves || std::int32_t { m->PProbability } >= VrsSinusPProbability;
+        out.Sinus[i] = wave && probable ? 1 : -1;
+    }
+    return out;
 }
 
 // Whether `beat` differs from the beats on both sides of it as no sinus beat does: its atrial wave
@@ -387,14 +462,35 @@ inline void LeaveOutIrregularStretches(std::vector<std::int32_t>& intervals, std
 // Its interval is no sinus cycle, but the sinus node runs on across it. A neighbour two
 // away that is itself such a pause is replaced by the one beside the interval. A pause no breath
 // makes is one event within the rhythm, not a zigzag of it: the rhythm is read across it. The
-// node's own pause is one of the rhythm's intervals and is judged with them.
-inline std::vector<std::uint8_t> BreathlessPauses(
-    std::span<const std::int32_t> intervals, std::span<const std::uint8_t> paused = {})
+// node's own pause is one of the rhythm's intervals and is judged with them. Where `evidence` is
+// given (SinusPOf), only an interval between beats that carry the sinus P wave is a pause: the
+// node a premature P wave reset runs on at its cycle, while beside beats that carry other waves
+// (flutter, fibrillation), or that tell nothing, a long interval is that rhythm's own.
+inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> intervals,
+    std::span<const std::uint8_t> paused = {}, const SinusPEvidence* evidence = nullptr)
 {
     const std::size_t count = intervals.size();
     std::vector<std::uint8_t> out(count, 0);
     std::vector<std::uint8_t> edge(count, 0);
     const auto at = [&](std::size_t n) { return n < count ? std::int64_t { intervals[n] } : 0; };
+    // Whether the interval at `n` lies between beats that carry the sinus P wave (SinusPOf), read
+    // on one template: its own two, and three of the four with one more on each side. A sinus
+    // beat's wave reads low now and then, and two beats of fibrillation or flutter read sinus by
+    // chance now and then; three of four around a pause hardly ever do. Where the rhythm changes
+    // at the pause (fibrillation ends, the sinus node takes over), the beat before it is not the
+    // node's.
+    const auto carries = [&](std::size_t n) {
+        if (evidence == nullptr || n == 0 || n >= evidence->Sinus.size())
+            return false;
+        const std::size_t from = n - std::min<std::size_t>(n, 2), to = std::min(n + 1, evidence->Sinus.size() - 1);
+        int sinus = 0;
+        for (std::size_t k = from; k <= to; ++k) {
+            if (evidence->Template[k] != evidence->Template[n])
+                return false;
+            sinus += evidence->Sinus[k] > 0 ? 1 : 0;
+        }
+        return evidence->Sinus[n - 1] > 0 && evidence->Sinus[n] > 0 && sinus >= 3;
+    };
     // Above both neighbours by a tenth and by more than they differ (the one known, where the
     // other is not): another pause, beside which the wave cannot be read.
     const auto standsOut = [&](std::size_t n) {
@@ -423,6 +519,10 @@ inline std::vector<std::uint8_t> BreathlessPauses(
     // Whether the interval at `n` stands out as a pause; `inRhythm`: it lies between two
     // pauses of a focus, where less above the wave and the cycle will do.
     const auto standsAsPause = [&](std::size_t n, bool inRhythm) {
+        // Beside a beat that carries no sinus P wave (flutter, fibrillation) a long interval is
+        // that rhythm's own: only one between beats that carry it is a P wave not conducted.
+        if (evidence != nullptr && !carries(n))
+            return false;
         // Where the list ends within two intervals on one side (its start or end, a loss of
         // signal; a stretch asked alone has no beats before its first), the other side stands
         // for it when its rhythm is steady: a zigzag seen from one side is no rhythm to stand out
@@ -443,6 +543,7 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         if (a <= 0 || b <= 0 || x - std::max(a, b) <= 0
             || (x - std::max(a, b) <= std::abs(a - b) && !(inRhythm && x * 10 >= std::max(a, b) * 11)))
             return false;
+
         const std::int64_t p0 = before && n >= 2 ? at(n - 2) : 0, q0 = after ? at(n + 2) : 0;
         const std::int64_t p = p0 > 0 && !standsOut(n - 2) ? p0 : a;
         const std::int64_t q = q0 > 0 && !standsOut(n + 2) ? q0 : b;
@@ -626,6 +727,7 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         return known < reach || at(n) - highest <= (highest - lowest) * VrsPauseSwings;
     };
     std::vector<std::size_t> group;
+    std::vector<std::size_t> gaps; // between the pauses of a group, its storage reused from group to group
     std::int64_t before = 0, after = 0, earlier = 0;
     const auto close = [&] {
         if (group.empty())
@@ -639,6 +741,23 @@ inline std::vector<std::uint8_t> BreathlessPauses(
         if (!focus && (slows || (group.size() == 1 && withinSwing(group.front()))))
             for (std::size_t n : group)
                 out[n] = out[n] == 1 ? 2 : out[n];
+        // Between beats that carry the sinus P wave, a pause alone, or pauses further apart than a
+        // focus's on the whole, may be the node's own (a sinus arrest) as well as P waves not
+        // conducted hidden in the T wave: timing and the beats cannot tell them, and the series
+        // keeps what it cannot tell. Only one under one and a half cycles, though, as the sinus
+        // cycle stays (SinusIntervals): one of two cycles is a beat dropped.
+        std::size_t apart = 0; // the median of the intervals between the group's pauses
+        if (group.size() > 1) {
+            gaps.clear();
+            for (std::size_t k = 1; k < group.size(); ++k)
+                gaps.push_back(group[k] - group[k - 1]);
+            std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+            apart = gaps[gaps.size() / 2];
+        }
+        if (!focus && (group.size() < VrsFocusPauses || apart > focusBeats))
+            for (std::size_t n : group)
+                if (out[n] == 1 && carries(n) && at(n) * 2 < at(n - 1) * 3)
+                    out[n] = 2;
         group.clear();
         before = after = earlier = 0;
     };
@@ -672,8 +791,29 @@ inline std::vector<std::uint8_t> BreathlessPauses(
 // stretch: the intervals within 1 / VrsWholeRatioDivisor of the short cycle, or of twice it, about
 // two or more doubled intervals VrsWholeRatioReach apart or nearer, as far again beyond the first
 // and the last, and the interval on each side of it (the change into that rhythm and out of it).
-inline std::vector<std::uint8_t> WholeRatioStretches(std::span<const std::int32_t> intervals)
+// A sinus node that drops a beat now and then (a sinoatrial or an AV block, beats the detection
+// missed) doubles intervals as often, and its beats carry the sinus P wave: a stretch where
+// more of the beats that tell carry it (`evidence`, SinusPOf) than do not is the sinus node's,
+// and its doubled intervals are judged as any pause is. Where the beats tell nothing, or the
+// likeness template was learnt afresh within the stretch (the flutter's own waves may have
+// taught it), the timing decides.
+inline std::vector<std::uint8_t> WholeRatioStretches(
+    std::span<const std::int32_t> intervals, const SinusPEvidence* evidence = nullptr)
 {
+    // Whether the beats of the intervals [from, to] carry the sinus P wave.
+    const auto sinus = [&](std::size_t from, std::size_t to) {
+        if (evidence == nullptr || to >= evidence->Sinus.size())
+            return false;
+        const std::size_t first = from - std::min<std::size_t>(from, 1);
+        if (evidence->Template[first] != evidence->Template[to])
+            return false;
+        std::size_t carry = 0, other = 0;
+        for (std::size_t k = first; k <= to; ++k) {
+            carry += evidence->Sinus[k] > 0 ? 1 : 0;
+            other += evidence->Sinus[k] < 0 ? 1 : 0;
+        }
+        return carry > other;
+    };
     const std::size_t count = intervals.size();
     std::vector<std::uint8_t> out(count, 0);
     const auto near = [](std::int64_t v, std::int64_t to) { return std::abs(v - to) * VrsWholeRatioDivisor <= to; };
@@ -707,8 +847,10 @@ inline std::vector<std::uint8_t> WholeRatioStretches(std::span<const std::int32_
             if (h > g) {
                 const std::size_t from = doubled[g] - std::min(doubled[g] - first, reach);
                 const std::size_t to = std::min(last, doubled[h] + reach);
-                for (std::size_t k = from - std::min<std::size_t>(from, 1); k <= std::min(count - 1, to + 1); ++k)
-                    out[k] = 1;
+                const std::size_t begin = from - std::min<std::size_t>(from, 1), end = std::min(count - 1, to + 1);
+                if (!sinus(begin, end))
+                    for (std::size_t k = begin; k <= end; ++k)
+                        out[k] = 1;
             }
             g = h + 1;
         }
@@ -741,17 +883,21 @@ inline std::vector<std::uint8_t> WholeRatioStretches(std::span<const std::int32_
 // (ShowsNoSinusBeat), none when empty, and `beside` per beat whether its interval lies beside a
 // fibrillation or flutter episode (NnCover::besideEpisode), none when empty, and `paused` per beat
 // whether a pause event of the rhythm analysis meets its interval (NnCover::pauseMeets), none when
-// empty.
+// empty; `evidence` per beat whether it carries the sinus P wave (SinusPOf), which decides the
+// whole ratios and the pauses: where none is given, or no beat's likeness is known (beats from
+// elsewhere), the timing alone decides them.
 inline std::vector<bool> SinusIntervals(std::span<const std::int32_t> given, std::span<const std::uint8_t> foreign = {},
-    std::span<const std::uint8_t> beside = {}, std::span<const std::uint8_t> paused = {})
+    std::span<const std::uint8_t> beside = {}, std::span<const std::uint8_t> paused = {},
+    const SinusPEvidence* evidence = nullptr)
 {
+    evidence = evidence != nullptr && evidence->Told ? evidence : nullptr;
     std::vector<std::int32_t> intervals(given.begin(), given.end());
     // No breath: a stretch of whole ratios of one short cycle, and a pause the sinus node runs
     // on across. The node's own pause stays in the series, so the rhythm is judged with it: set
     // aside, the longest intervals of fibrillation, which stand out as such pauses do, took its
     // largest turns with them and the rest passed for a breath.
-    const std::vector<std::uint8_t> ratios = WholeRatioStretches(given);
-    const std::vector<std::uint8_t> pauses = BreathlessPauses(given, paused);
+    const std::vector<std::uint8_t> ratios = WholeRatioStretches(given, evidence);
+    const std::vector<std::uint8_t> pauses = BreathlessPauses(given, paused, evidence);
     std::vector<std::uint8_t> acrossPauses(pauses.size(), 0);
     for (std::size_t n = 0; n < intervals.size(); ++n) {
         if (ratios[n] != 0)
@@ -981,9 +1127,10 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
     for (std::int32_t i = 0; i < span.ComplexCount; ++i)
         if (span.Complexes[i] != nullptr)
             marks[static_cast<std::size_t>(i)] = MarksOf(*span.Complexes[i]);
-    const std::vector<std::uint8_t> foreign
-        = ForeignBeats(marks.size(), [&](std::size_t i) { return span.Complexes[i] != nullptr ? &marks[i] : nullptr; });
-    const std::vector<bool> keep = SinusIntervals(intervals, foreign, beside, paused);
+    const auto marksAt = [&](std::size_t i) { return span.Complexes[i] != nullptr ? &marks[i] : nullptr; };
+    const std::vector<std::uint8_t> foreign = ForeignBeats(marks.size(), marksAt);
+    const SinusPEvidence evidence = SinusPOf(marks.size(), marksAt);
+    const std::vector<bool> keep = SinusIntervals(intervals, foreign, beside, paused, &evidence);
     previous = nullptr;
     bool adjacent = false;
     for (std::int32_t i = 0; i < span.ComplexCount; ++i) {

@@ -106,11 +106,13 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
             intervals[static_cast<std::size_t>(n - first)]
                 = SinusIntervalEntry(IsNnInterval(a.Class, b.Class, b.Rr, met), b.Rr);
     }
-    const std::vector<std::uint8_t> foreign = ForeignBeats(intervals.size(), [&](std::size_t i) {
+    const auto marksAt = [&](std::size_t i) {
         const BeatCopy& b = beats[static_cast<std::size_t>(first) + i];
         return b.Class != 0 ? &b.Marks : nullptr;
-    });
-    const std::vector<bool> keep = SinusIntervals(intervals, foreign, beside, paused);
+    };
+    const std::vector<std::uint8_t> foreign = ForeignBeats(intervals.size(), marksAt);
+    const SinusPEvidence evidence = SinusPOf(intervals.size(), marksAt);
+    const std::vector<bool> keep = SinusIntervals(intervals, foreign, beside, paused, &evidence);
     int nn = 0;
     for (int n = first + 1; n <= last; ++n) {
         if (!keep[static_cast<std::size_t>(n - first)])

@@ -44,6 +44,7 @@ struct Beat
     std::uint8_t Muted = 0;
     std::uint8_t Trusted = 0; // bit per shape lead: clean enough to judge the shape by
     std::uint8_t AtrialLikeness = 0; // the atrial wave's likeness (AtrialLikenessCode); 0 not known
+    std::uint8_t AtrialTemplate = 0; // which template it was read on (RecogAtrialTemplateByte); 0 not known
 };
 
 // The baseline-removed shape of a beat in up to three leads, and its QRS outline.

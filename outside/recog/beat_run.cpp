@@ -54,6 +54,7 @@ TComplex BeatRun::record(const Beat& b, bool inNoise)
     c.Reserved80[RecogAtrialLikenessByte] = b.AtrialLikeness;
     c.Reserved80[RecogFamilyByte] = static_cast<std::uint8_t>(b.Family < 0 ? 0 : std::min(b.Family + 1, 255));
     c.Reserved80[RecogNoiseByte] = inNoise ? 1 : 0;
+    c.Reserved80[RecogAtrialTemplateByte] = b.AtrialTemplate;
     return c;
 }
 
@@ -297,6 +298,7 @@ void BeatRun::judgeAtrial(Beat& beat)
     float correlation = 0;
     const bool known = m_atrial.Compare(window, correlation);
     beat.AtrialLikeness = AtrialLikenessCode(known, correlation);
+    beat.AtrialTemplate = known ? static_cast<std::uint8_t>(std::min(m_atrialTemplates, 255)) : 0;
     m_classifier.NoteAtrial(beat);
 
     if (beat.Family == normal && m_beats.size() >= 2 && m_beats[m_beats.size() - 2].Family == normal)
@@ -322,6 +324,7 @@ void BeatRun::judgeAtrial(Beat& beat)
     if (m_unlikeWindows >= AtrialTemplate::Relearn) {
         m_atrial = AtrialTemplate {};
         m_settledWindows = 0;
+        ++m_atrialTemplates;
     }
     m_unlikeWindows = 0;
     m_atrial.Learn(window);

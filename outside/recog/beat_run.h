@@ -71,6 +71,7 @@ private:
     Pacing m_pacing;
     AtrialTemplate m_atrial;
     LongCycles m_longCycles; // of the normal family
+    int m_atrialTemplates = 1; // templates learnt so far, this one included
     int m_unlikeWindows = 0; // sinus beats in a row whose window was unlike the template
     int m_settledWindows = 0; // like windows in a row learnt since the longer cycles were known, up to Memory
     double m_normalOnset = 0; // running mean of the normal beats' QRS onset (offset)

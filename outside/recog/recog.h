@@ -95,6 +95,13 @@ inline constexpr std::size_t RecogFamilyByte = 1;
 // blurs a P wave makes a sinus beat's atrial likeness low, and the rhythm analysis then reads no
 // other focus in it.
 inline constexpr std::size_t RecogNoiseByte = 2;
+// Which sinus template the atrial likeness was read on: 0 not known (no likeness, or a study
+// recognised before the mark was kept), else 1 + the times the template was learnt afresh, held at
+// 255. A long run of windows unlike the template (a flutter of many minutes) makes the recognition
+// forget it and learn the waves that come, which may be the flutter's own; likenesses read on two
+// templates do not compare, and only the first, learnt where the recording begins, is the wave
+// the patient's sinus beats were taken from.
+inline constexpr std::size_t RecogAtrialTemplateByte = 3;
 
 // Event kinds given to the callback.
 inline constexpr std::uint8_t RecogEventNewComplex = 0; // Complex is a new beat

@@ -269,6 +269,7 @@ TEST_F(HevraTest, ARateReachedAtOnceFarFasterThanTheCycleIsNoSinusRate)
 static_assert(VrsAtrialLikenessByte == RecogAtrialLikenessByte);
 static_assert(VrsFamilyByte == RecogFamilyByte);
 static_assert(VrsNoiseByte == RecogNoiseByte);
+static_assert(VrsAtrialTemplateByte == RecogAtrialTemplateByte);
 
 // A sinus rhythm alternating 200 and 210 samples, every beat with the sinus wave (likeness 0.95)
 // and of one family, and one beat within a fifth of the cycle that the timing alone lets pass.
@@ -985,6 +986,178 @@ TEST(HevraNnRule, FlutterConductedInWholeRatiosOfOneCycleIsNoSinusRhythm)
             sinusKept += (n < from || n >= to) && kept[n] ? 1 : 0;
         EXPECT_EQ(inFlutter, 0);
         EXPECT_GE(sinusKept, static_cast<int>(intervals.size() - (to - from)) * 9 / 10);
+    }
+}
+
+// The marks of `count` beats as the recognition and the P-wave analysis leave them: each beat's
+// atrial likeness in hundredths (below -100: not known), the template it was read on (0: the mark
+// not kept), in noise or not, and its P-wave probability (0: the analysis did not run).
+struct MarkedBeats
+{
+    int Likeness = 95;
+    int Template = 1;
+    bool Noise = false;
+    int PProbability = 0;
+};
+hevra::SinusPEvidence EvidenceOf(std::size_t count, const MarkedBeats& m)
+{
+    hevra::BeatMarks marks;
+    marks.Atrial = m.Likeness < -100 ? 0 : static_cast<std::uint8_t>(101 + m.Likeness);
+    marks.Family = 1;
+    marks.Noise = m.Noise;
+    marks.PProbability = static_cast<std::uint8_t>(m.PProbability);
+    marks.Template = static_cast<std::uint8_t>(m.Template);
+    return hevra::SinusPOf(count, [&](std::size_t) { return &marks; });
+}
+
+// A sinus node that drops a beat every 8 to 20 of its cycles doubles an interval as often as
+// flutter conducted 2:1 with a 4:1 now and then: where the beats carry the sinus P wave, every
+// interval between two conducted beats stays and only the one across the drop (two cycles) is
+// left out; where they carry the waves of flutter, or a P wave the analysis finds improbable, the
+// whole stretch is a conduction ratio. Beats that tell nothing (in noise, their likeness read on a
+// template learnt afresh, which the flutter's own waves may have taught) leave it to the timing.
+TEST(HevraNnRule, WhatTheBeatsCarryTellsADroppedSinusBeatFromAConductionRatio)
+{
+    struct Case
+    {
+        const char* What;
+        MarkedBeats Marks;
+        bool Sinus; // the intervals between conducted beats stay
+    };
+    const Case cases[] = {
+        { "sinus P waves", {}, true },
+        { "sinus P waves, the template mark not kept", { 95, 0 }, true },
+        { "sinus P waves, probable", { 95, 1, false, 90 }, true },
+        { "flutter waves", { 20 }, false },
+        { "a sinus likeness, the P wave improbable", { 95, 1, false, 10 }, false },
+        { "a template learnt afresh", { 95, 2 }, false },
+        { "noise", { 95, 1, true }, false },
+        { "likeness not known", { -101 }, false },
+    };
+    for (const double cycleMs : { 600.0, 1000.0 }) {
+        std::vector<std::int32_t> intervals = BreathingRhythm(600, cycleMs, 25, { 3.8, 4.4, 3.3, 4.9 });
+        intervals.front() = -1;
+        std::vector<bool> drop(intervals.size(), false);
+        std::uint32_t draw = 4242;
+        for (std::size_t n = 10; n + 5 < intervals.size();) {
+            drop[n] = true;
+            intervals[n] += intervals[n + 1];
+            intervals.erase(intervals.begin() + static_cast<std::ptrdiff_t>(n) + 1);
+            drop.erase(drop.begin() + static_cast<std::ptrdiff_t>(n) + 1);
+            draw = draw * 1103515245u + 12345u;
+            n += 8 + (draw >> 16) % 13;
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.What << ", cycle " << cycleMs << " ms");
+            const hevra::SinusPEvidence evidence = EvidenceOf(intervals.size(), c.Marks);
+            const std::vector<bool> kept = hevra::SinusIntervals(intervals, {}, {}, {}, &evidence);
+            std::size_t conducted = 0, conductedKept = 0;
+            for (std::size_t n = 1; n < intervals.size(); ++n) {
+                if (drop[n]) {
+                    EXPECT_FALSE(kept[n]) << "drop " << n;
+                } else {
+                    ++conducted;
+                    conductedKept += kept[n] ? 1 : 0;
+                }
+            }
+            if (c.Sinus) {
+                EXPECT_GE(conductedKept * 100, conducted * 99);
+            } else {
+                EXPECT_LE(conductedKept * 100, conducted * 5);
+            }
+        }
+    }
+}
+
+// A pause alone between beats that carry the sinus P wave, under one and a half of the cycle
+// before it, may be the node's own arrest as well as a premature P wave not conducted hidden in
+// the T wave: the series keeps it. One of two cycles is a beat dropped, and pauses every few beats
+// are a focus's, sinus P waves or not: those are left out. So too where the beats tell nothing, as
+// the timing decides.
+TEST(HevraNnRule, APauseBetweenSinusPWavesStaysUnlessTimingTellsIt)
+{
+    struct Case
+    {
+        double Share; // of the cycle before
+        std::size_t Every; // 0: at random, one in 3 to 5
+        MarkedBeats Marks;
+        bool Kept;
+    };
+    const MarkedBeats sinus {}, none { -101 };
+    for (const Case& c :
+        { Case { 1.35, 40, sinus, true }, Case { 1.45, 25, sinus, true }, Case { 1.35, 40, none, false },
+            Case { 2.0, 40, sinus, false }, Case { 1.4, 4, sinus, false }, Case { 1.35, 0, sinus, false } }) {
+        SCOPED_TRACE(
+            testing::Message() << "pause " << c.Share << ", every " << c.Every << ", likeness " << c.Marks.Likeness);
+        std::vector<std::int32_t> intervals = BreathingRhythm(600, 850, 20, { 3.8, 4.4, 3.3, 4.9 });
+        intervals.front() = -1;
+        std::vector<std::size_t> pauses;
+        std::uint32_t draw = 99;
+        for (std::size_t n = 12; n + 12 < intervals.size();) {
+            pauses.push_back(n);
+            intervals[n] = static_cast<std::int32_t>(std::lround(intervals[n - 1] * c.Share));
+            draw = draw * 1103515245u + 12345u;
+            n += c.Every > 0 ? c.Every : 3 + (draw >> 16) % 3;
+        }
+        const hevra::SinusPEvidence evidence = EvidenceOf(intervals.size(), c.Marks);
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals, {}, {}, {}, &evidence);
+        std::size_t pausesKept = 0;
+        for (std::size_t n : pauses)
+            pausesKept += kept[n] ? 1 : 0;
+        EXPECT_EQ(pausesKept, c.Kept ? pauses.size() : 0u);
+        EXPECT_GE(std::count(kept.begin() + 1, kept.end(), true) * 100,
+            static_cast<std::ptrdiff_t>(intervals.size() - 1 - (c.Kept ? 0 : pauses.size())) * 97);
+    }
+}
+
+// Slow fibrillation the rhythm analysis missed, its intervals spread by an eighth of their mean
+// and now and then one a fifth to three tenths longer than the longest of the eight before it,
+// between two stretches of a breathing sinus rhythm: each long interval stands out from its
+// neighbours as a premature P wave's pause does, and set aside it would take the rhythm's
+// largest turns with it. Its beats carry fibrillation waves, not the sinus P wave: none of its
+// intervals is an NN interval, while the sinus rhythm on both sides keeps its intervals.
+TEST(HevraNnRule, LongIntervalsOfFibrillationAreNoPausesBesideItsWaves)
+{
+    for (const std::uint32_t seed : { 5u, 17u, 29u }) {
+        SCOPED_TRACE(seed);
+        std::vector<std::int32_t> intervals = BreathingRhythm(200, 880, 25, { 3.8, 4.4, 3.3, 4.9 });
+        intervals.front() = -1;
+        const std::size_t from = intervals.size();
+        std::uint32_t draw = seed;
+        const auto uniform = [&] {
+            draw = draw * 1103515245u + 12345u;
+            return static_cast<double>((draw >> 8) % 10000) / 10000;
+        };
+        std::size_t next = 10;
+        for (std::size_t k = 0; k < 300; ++k) {
+            const double spread = (uniform() + uniform() + uniform() - 1.5) * 2 * 0.2; // about a fifth
+            double rr = 880 * (1 + std::clamp(spread, -0.4, 0.4));
+            if (k == next) {
+                const auto last = intervals.end();
+                rr = *std::max_element(last - 8, last) * 4.0 * (1.2 + 0.1 * uniform());
+                next += 8 + static_cast<std::size_t>(uniform() * 12);
+            } else {
+                rr *= 4.0;
+            }
+            intervals.push_back(static_cast<std::int32_t>(std::lround(rr / 4)));
+        }
+        const std::size_t to = intervals.size();
+        const std::vector<std::int32_t> after = BreathingRhythm(200, 880, 25, { 4.1, 3.6, 4.7 });
+        intervals.insert(intervals.end(), after.begin(), after.end());
+        hevra::SinusPEvidence evidence = EvidenceOf(intervals.size(), {});
+        for (std::size_t n = from - 1; n < to; ++n)
+            evidence.Sinus[n] = -1;
+        const std::vector<bool> kept = hevra::SinusIntervals(intervals, {}, {}, {}, &evidence);
+        const std::vector<bool> timing = hevra::SinusIntervals(intervals);
+        int inFibrillation = 0, byTiming = 0, sinusKept = 0;
+        for (std::size_t n = from; n < to; ++n) {
+            inFibrillation += kept[n] ? 1 : 0;
+            byTiming += timing[n] ? 1 : 0;
+        }
+        for (std::size_t n = 1; n < intervals.size(); ++n)
+            sinusKept += (n < from || n >= to + 16) && kept[n] ? 1 : 0;
+        EXPECT_EQ(inFibrillation, 0) << "by the timing alone " << byTiming;
+        EXPECT_GE(sinusKept * 10, static_cast<int>(intervals.size() - (to - from) - 16) * 9);
     }
 }
 

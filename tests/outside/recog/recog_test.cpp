@@ -1,4 +1,5 @@
 #include "outside/recog/recog.h"
+#include "outside/recog/atrial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -439,6 +440,55 @@ TEST(Recog, AJunctionalStretchDoesNotTeachTheSinusWave)
             EXPECT_GE(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 90) << k;
         for (std::size_t k = back - 40; k < back; ++k)
             EXPECT_LT(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 50) << k;
+    }
+}
+
+// A run of unlike windows long enough makes the recognition forget the sinus wave and learn the
+// waves that come, and the sinus beats after it read unlike those: each beat names the template
+// its likeness was read on, so that likenesses of two are never compared as one.
+TEST(Recog, EachLikenessNamesTheTemplateItWasReadOn)
+{
+    std::vector<std::int32_t> rr;
+    std::vector<AtrialWave> waves;
+    auto add = [&](int count, AtrialWave wave) {
+        for (int k = 0; k < count; ++k) {
+            rr.push_back(200 + 10 * (k % 3));
+            waves.push_back(wave);
+        }
+    };
+    const std::size_t relearn = recog::AtrialTemplate::Relearn;
+    const int length = static_cast<int>(relearn) + 150;
+    add(150, AtrialWave::Sinus);
+    add(length, AtrialWave::Ectopic);
+    add(length, AtrialWave::Sinus);
+    const SyntheticEcg e = atrialFixture(rr, waves);
+    const Outcome r = run(e, 3);
+    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.beats.size(), e.Beats.size());
+    std::vector<std::size_t> firstOf(4, 0);
+    int last = 0;
+    for (std::size_t k = 0; k < r.beats.size(); ++k) {
+        const int likeness = r.beats[k].Reserved80[RecogAtrialLikenessByte];
+        const int learnt = r.beats[k].Reserved80[RecogAtrialTemplateByte];
+        EXPECT_EQ(likeness == 0, learnt == 0) << k;
+        if (learnt == 0)
+            continue;
+        ASSERT_GE(learnt, last) << k;
+        ASSERT_LE(learnt, 3) << k;
+        if (learnt > last)
+            firstOf[static_cast<std::size_t>(learnt)] = k;
+        last = learnt;
+    }
+    // The first template from the start, the second learnt within the ectopic run once its
+    // unlike windows ran long, the third within the sinus rhythm after it.
+    EXPECT_LT(firstOf[1], 150);
+    EXPECT_GT(firstOf[2], 150 + relearn - 10);
+    EXPECT_LT(firstOf[2], 150 + relearn + 150);
+    EXPECT_GT(firstOf[3], 300 + 2 * relearn - 10);
+    for (std::size_t k = 160 + relearn; k < 150 + relearn + 150; ++k) {
+        if (r.beats[k].Reserved80[RecogAtrialTemplateByte] == 2) {
+            EXPECT_GE(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 90) << k; // the ectopic wave, learnt
+        }
     }
 }
 
