@@ -69,17 +69,18 @@ inline BeatMarks MarksOf(const TComplex& c)
 // Whether each beat carries the sinus P wave, as its own marks tell it whatever its neighbours
 // show: 1 when its atrial wave is the sinus one by the template (VrsSinusWave) and, where the
 // P-wave analysis ran over the beats (`pWaves`), its P wave probable (VrsSinusPProbability); -1
-// when they are known and one of them reads otherwise (the waves of flutter or fibrillation, no
-// P wave); 0 when the beat tells nothing: in noise, its likeness not known, or read on a template
-// learnt afresh. The recognition forgets its template only to learn it afresh from the windows
-// that come, after a long run of windows unlike it (a flutter that long teaches its own waves,
-// after which they read as the sinus one and the sinus beats as unlike it): likenesses of two
-// templates do not compare, and only the first, learnt where the recording begins, is known to be
-// the sinus wave's. `Template` numbers them from 0, the first: the recognition's own mark where
-// the beats carry it (VrsAtrialTemplateByte), so that a stretch asked alone reads them as the
-// whole recording does; on beats recognised before the mark was kept, a beat whose likeness is
-// not known after one whose was starts another (the first of the beats given is then taken for
-// the recording's first). A beat whose likeness is not known keeps the number of the one before.
+// when what is known reads otherwise (the waves of flutter or fibrillation, no P wave); 0 when the
+// beat tells nothing: in noise, its likeness not known, read on a template learnt afresh, or its
+// likeness and its probability disagreeing (after a premature P wave not conducted the analysis
+// finds that P wave on the T wave before the next beat's and reads the next one's less probable). The recognition
+// forgets its template only to learn it afresh from the windows that come, after a long run of windows unlike it (a
+// flutter that long teaches its own waves, after which they read as the sinus one and the sinus beats as unlike it):
+// likenesses of two templates do not compare, and only the first, learnt where the recording begins, is known to be the
+// sinus wave's. `Template` numbers them from 0, the first: the recognition's own mark where the beats carry it
+// (VrsAtrialTemplateByte), so that a stretch asked alone reads them as the whole recording does; on beats recognised
+// before the mark was kept, a beat whose likeness is not known after one whose was starts another (the first of the
+// beats given is then taken for the recording's first). A beat whose likeness is not known keeps the number of the one
+// before.
 struct SinusPEvidence
 {
     std::vector<std::int8_t> Sinus;
@@ -113,8 +114,8 @@ template <typename MarksAt> SinusPEvidence SinusPOf(std::size_t count, MarksAt&&
         if (!known || m->Noise || templates > 0)
             continue;
         const bool wave = std::int32_t { m->Atrial } - 101 >= VrsSinusWave;
-        const bool probable = !pWaves || std::int32_t { m->PProbability } >= VrsSinusPProbability;
-        out.Sinus[i] = wave && probable ? 1 : -1;
+        const bool probable = !pWaves ? wave : std::int32_t { m->PProbability } >= VrsSinusPProbability;
+        out.Sinus[i] = wave && probable ? 1 : !wave && !probable ? -1 : 0;
     }
     return out;
 }
@@ -474,22 +475,23 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
     std::vector<std::uint8_t> edge(count, 0);
     const auto at = [&](std::size_t n) { return n < count ? std::int64_t { intervals[n] } : 0; };
     // Whether the interval at `n` lies between beats that carry the sinus P wave (SinusPOf), read
-    // on one template: its own two, and three of the four with one more on each side. A sinus
-    // beat's wave reads low now and then, and two beats of fibrillation or flutter read sinus by
-    // chance now and then; three of four around a pause hardly ever do. Where the rhythm changes
-    // at the pause (fibrillation ends, the sinus node takes over), the beat before it is not the
-    // node's.
+    // on one template: of the four, its own two and one more on each side, two more carry it than
+    // carry other waves (three of four where every beat tells), and neither of its own two carries
+    // other waves. A sinus beat's wave reads low now and then, and two beats of fibrillation or
+    // flutter read sinus by chance now and then; three of four around a pause hardly ever do.
+    // Where the rhythm changes at the pause (fibrillation ends, the sinus node takes over), the
+    // beat before it is not the node's.
     const auto carries = [&](std::size_t n) {
         if (evidence == nullptr || n == 0 || n >= evidence->Sinus.size())
             return false;
         const std::size_t from = n - std::min<std::size_t>(n, 2), to = std::min(n + 1, evidence->Sinus.size() - 1);
-        int sinus = 0;
+        int sinus = 0; // those that carry it less those that carry other waves
         for (std::size_t k = from; k <= to; ++k) {
             if (evidence->Template[k] != evidence->Template[n])
                 return false;
-            sinus += evidence->Sinus[k] > 0 ? 1 : 0;
+            sinus += evidence->Sinus[k];
         }
-        return evidence->Sinus[n - 1] > 0 && evidence->Sinus[n] > 0 && sinus >= 3;
+        return evidence->Sinus[n - 1] >= 0 && evidence->Sinus[n] >= 0 && sinus >= 2;
     };
     // Above both neighbours by a tenth and by more than they differ (the one known, where the
     // other is not): another pause, beside which the wave cannot be read.

@@ -999,15 +999,22 @@ struct MarkedBeats
     bool Noise = false;
     int PProbability = 0;
 };
+hevra::SinusPEvidence EvidenceOf(const std::vector<MarkedBeats>& beats)
+{
+    std::vector<hevra::BeatMarks> marks(beats.size());
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        const MarkedBeats& m = beats[i];
+        marks[i].Atrial = m.Likeness < -100 ? 0 : static_cast<std::uint8_t>(101 + m.Likeness);
+        marks[i].Family = 1;
+        marks[i].Noise = m.Noise;
+        marks[i].PProbability = static_cast<std::uint8_t>(m.PProbability);
+        marks[i].Template = static_cast<std::uint8_t>(m.Template);
+    }
+    return hevra::SinusPOf(marks.size(), [&](std::size_t i) { return &marks[i]; });
+}
 hevra::SinusPEvidence EvidenceOf(std::size_t count, const MarkedBeats& m)
 {
-    hevra::BeatMarks marks;
-    marks.Atrial = m.Likeness < -100 ? 0 : static_cast<std::uint8_t>(101 + m.Likeness);
-    marks.Family = 1;
-    marks.Noise = m.Noise;
-    marks.PProbability = static_cast<std::uint8_t>(m.PProbability);
-    marks.Template = static_cast<std::uint8_t>(m.Template);
-    return hevra::SinusPOf(count, [&](std::size_t) { return &marks; });
+    return EvidenceOf(std::vector<MarkedBeats>(count, m));
 }
 
 // A sinus node that drops a beat every 8 to 20 of its cycles doubles an interval as often as
@@ -1073,7 +1080,9 @@ TEST(HevraNnRule, WhatTheBeatsCarryTellsADroppedSinusBeatFromAConductionRatio)
 // before it, may be the node's own arrest as well as a premature P wave not conducted hidden in
 // the T wave: the series keeps it. One of two cycles is a beat dropped, and pauses every few beats
 // are a focus's, sinus P waves or not: those are left out. So too where the beats tell nothing, as
-// the timing decides.
+// the timing decides. Where the P-wave analysis ran, it finds the premature P wave on the T wave
+// before the beat after the pause and reads that beat's own P wave less probable: its likeness
+// and its probability disagree, it tells nothing, and the beats around still tell the pause.
 TEST(HevraNnRule, APauseBetweenSinusPWavesStaysUnlessTimingTellsIt)
 {
     struct Case
@@ -1082,11 +1091,13 @@ TEST(HevraNnRule, APauseBetweenSinusPWavesStaysUnlessTimingTellsIt)
         std::size_t Every; // 0: at random, one in 3 to 5
         MarkedBeats Marks;
         bool Kept;
+        int AfterPause = -1; // the P-wave probability of the beat after each pause; -1 as the others
     };
-    const MarkedBeats sinus {}, none { -101 };
-    for (const Case& c :
-        { Case { 1.35, 40, sinus, true }, Case { 1.45, 25, sinus, true }, Case { 1.35, 40, none, false },
-            Case { 2.0, 40, sinus, false }, Case { 1.4, 4, sinus, false }, Case { 1.35, 0, sinus, false } }) {
+    const MarkedBeats sinus {}, none { -101 }, probable { 95, 1, false, 90 };
+    for (const Case& c : { Case { 1.35, 40, sinus, true }, Case { 1.45, 25, sinus, true },
+             Case { 1.35, 40, none, false }, Case { 2.0, 40, sinus, false }, Case { 1.4, 4, sinus, false },
+             Case { 1.35, 0, sinus, false }, Case { 1.35, 40, probable, true, 40 },
+             Case { 1.4, 3, probable, false, 40 }, Case { 1.4, 4, probable, false, 45 } }) {
         SCOPED_TRACE(
             testing::Message() << "pause " << c.Share << ", every " << c.Every << ", likeness " << c.Marks.Likeness);
         std::vector<std::int32_t> intervals = BreathingRhythm(600, 850, 20, { 3.8, 4.4, 3.3, 4.9 });
@@ -1099,7 +1110,10 @@ TEST(HevraNnRule, APauseBetweenSinusPWavesStaysUnlessTimingTellsIt)
             draw = draw * 1103515245u + 12345u;
             n += c.Every > 0 ? c.Every : 3 + (draw >> 16) % 3;
         }
-        const hevra::SinusPEvidence evidence = EvidenceOf(intervals.size(), c.Marks);
+        std::vector<MarkedBeats> marks(intervals.size(), c.Marks);
+        for (std::size_t n : pauses)
+            marks[n].PProbability = c.AfterPause >= 0 ? c.AfterPause : marks[n].PProbability;
+        const hevra::SinusPEvidence evidence = EvidenceOf(marks);
         const std::vector<bool> kept = hevra::SinusIntervals(intervals, {}, {}, {}, &evidence);
         std::size_t pausesKept = 0;
         for (std::size_t n : pauses)
