@@ -480,18 +480,22 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
     // other waves. A sinus beat's wave reads low now and then, and two beats of fibrillation or
     // flutter read sinus by chance now and then; three of four around a pause hardly ever do.
     // Where the rhythm changes at the pause (fibrillation ends, the sinus node takes over), the
-    // beat before it is not the node's.
-    const auto carries = [&](std::size_t n) {
+    // beat before it is not the node's. Between two pauses of a focus found so, where noise or a
+    // wave reading low now and then may leave the beats about one telling little, the beats of
+    // the focus's span on either side tell instead (`inRhythm`): two more of them carry the
+    // sinus P wave than carry other waves.
+    const auto carries = [&](std::size_t n, bool inRhythm) {
         if (evidence == nullptr || n == 0 || n >= evidence->Sinus.size())
             return false;
-        const std::size_t from = n - std::min<std::size_t>(n, 2), to = std::min(n + 1, evidence->Sinus.size() - 1);
+        const std::size_t reach = inRhythm ? static_cast<std::size_t>(VrsFocusBeats) : 2;
+        const std::size_t from = n - std::min(n, reach), to = std::min(n + reach - 1, evidence->Sinus.size() - 1);
         int sinus = 0; // those that carry it less those that carry other waves
         for (std::size_t k = from; k <= to; ++k) {
             if (evidence->Template[k] != evidence->Template[n])
                 return false;
             sinus += evidence->Sinus[k];
         }
-        return evidence->Sinus[n - 1] >= 0 && evidence->Sinus[n] >= 0 && sinus >= 2;
+        return sinus >= (inRhythm ? 0 : 2) && (inRhythm || (evidence->Sinus[n - 1] >= 0 && evidence->Sinus[n] >= 0));
     };
     // Above both neighbours by a tenth and by more than they differ (the one known, where the
     // other is not): another pause, beside which the wave cannot be read.
@@ -523,7 +527,7 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
     const auto standsAsPause = [&](std::size_t n, bool inRhythm) {
         // Beside a beat that carries no sinus P wave (flutter, fibrillation) a long interval is
         // that rhythm's own: only one between beats that carry it is a P wave not conducted.
-        if (evidence != nullptr && !carries(n))
+        if (evidence != nullptr && !carries(n, inRhythm))
             return false;
         // Where the list ends within two intervals on one side (its start or end, a loss of
         // signal; a stretch asked alone has no beats before its first), the other side stands
@@ -758,7 +762,7 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
         }
         if (!focus && (group.size() < VrsFocusPauses || apart > focusBeats))
             for (std::size_t n : group)
-                if (out[n] == 1 && carries(n) && at(n) * 2 < at(n - 1) * 3)
+                if (out[n] == 1 && carries(n, false) && at(n) * 2 < at(n - 1) * 3)
                     out[n] = 2;
         group.clear();
         before = after = earlier = 0;

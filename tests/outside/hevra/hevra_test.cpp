@@ -1082,7 +1082,9 @@ TEST(HevraNnRule, WhatTheBeatsCarryTellsADroppedSinusBeatFromAConductionRatio)
 // are a focus's, sinus P waves or not: those are left out. So too where the beats tell nothing, as
 // the timing decides. Where the P-wave analysis ran, it finds the premature P wave on the T wave
 // before the beat after the pause and reads that beat's own P wave less probable: its likeness
-// and its probability disagree, it tells nothing, and the beats around still tell the pause.
+// and its probability disagree, it tells nothing, and the beats around still tell the pause. So
+// too where noise the recognition did not flag blurs the waves of the beats about one pause of a
+// focus: the beats of the focus's span tell.
 TEST(HevraNnRule, APauseBetweenSinusPWavesStaysUnlessTimingTellsIt)
 {
     struct Case
@@ -1092,12 +1094,14 @@ TEST(HevraNnRule, APauseBetweenSinusPWavesStaysUnlessTimingTellsIt)
         MarkedBeats Marks;
         bool Kept;
         int AfterPause = -1; // the P-wave probability of the beat after each pause; -1 as the others
+        bool NoisyPause = false; // the four beats about one pause in the middle read unlike the sinus wave
     };
     const MarkedBeats sinus {}, none { -101 }, probable { 95, 1, false, 90 };
-    for (const Case& c : { Case { 1.35, 40, sinus, true }, Case { 1.45, 25, sinus, true },
-             Case { 1.35, 40, none, false }, Case { 2.0, 40, sinus, false }, Case { 1.4, 4, sinus, false },
-             Case { 1.35, 0, sinus, false }, Case { 1.35, 40, probable, true, 40 },
-             Case { 1.4, 3, probable, false, 40 }, Case { 1.4, 4, probable, false, 45 } }) {
+    for (const Case& c :
+        { Case { 1.35, 40, sinus, true }, Case { 1.45, 25, sinus, true }, Case { 1.35, 40, none, false },
+            Case { 2.0, 40, sinus, false }, Case { 1.4, 4, sinus, false }, Case { 1.35, 0, sinus, false },
+            Case { 1.35, 40, probable, true, 40 }, Case { 1.4, 3, probable, false, 40 },
+            Case { 1.4, 4, probable, false, 45 }, Case { 1.4, 4, sinus, false, -1, true } }) {
         SCOPED_TRACE(
             testing::Message() << "pause " << c.Share << ", every " << c.Every << ", likeness " << c.Marks.Likeness);
         std::vector<std::int32_t> intervals = BreathingRhythm(600, 850, 20, { 3.8, 4.4, 3.3, 4.9 });
@@ -1113,6 +1117,8 @@ TEST(HevraNnRule, APauseBetweenSinusPWavesStaysUnlessTimingTellsIt)
         std::vector<MarkedBeats> marks(intervals.size(), c.Marks);
         for (std::size_t n : pauses)
             marks[n].PProbability = c.AfterPause >= 0 ? c.AfterPause : marks[n].PProbability;
+        for (std::size_t k = 0; k < 4 && c.NoisyPause; ++k)
+            marks[pauses[pauses.size() / 2] - 2 + k].Likeness = 40;
         const hevra::SinusPEvidence evidence = EvidenceOf(marks);
         const std::vector<bool> kept = hevra::SinusIntervals(intervals, {}, {}, {}, &evidence);
         std::size_t pausesKept = 0;
