@@ -72,15 +72,16 @@ inline BeatMarks MarksOf(const TComplex& c)
 // when what is known reads otherwise (the waves of flutter or fibrillation, no P wave); 0 when the
 // beat tells nothing: in noise, its likeness not known, read on a template learnt afresh, or its
 // likeness and its probability disagreeing (after a premature P wave not conducted the analysis
-// finds that P wave on the T wave before the next beat's and reads the next one's less probable). The recognition
-// forgets its template only to learn it afresh from the windows that come, after a long run of windows unlike it (a
-// flutter that long teaches its own waves, after which they read as the sinus one and the sinus beats as unlike it):
-// likenesses of two templates do not compare, and only the first, learnt where the recording begins, is known to be the
-// sinus wave's. `Template` numbers them from 0, the first: the recognition's own mark where the beats carry it
-// (VrsAtrialTemplateByte), so that a stretch asked alone reads them as the whole recording does; on beats recognised
-// before the mark was kept, a beat whose likeness is not known after one whose was starts another (the first of the
-// beats given is then taken for the recording's first). A beat whose likeness is not known keeps the number of the one
-// before.
+// finds that P wave on the T wave before the next beat's and reads the next one's less probable).
+// The recognition forgets its template only to learn it afresh from the windows that come, after
+// a long run of windows unlike it (a flutter that long teaches its own waves, after which they
+// read as the sinus one and the sinus beats as unlike it): likenesses of two templates do not
+// compare, and only the first, learnt where the recording begins, is known to be the sinus
+// wave's. `Template` numbers them from 0, the first: the recognition's own mark where the beats
+// carry it (VrsAtrialTemplateByte), so that a stretch asked alone reads them as the whole
+// recording does; on beats recognised before the mark was kept, a beat whose likeness is not
+// known after one whose was starts another (the first of the beats given is then taken for the
+// recording's first). A beat whose likeness is not known keeps the number of the one before.
 struct SinusPEvidence
 {
     std::vector<std::int8_t> Sinus;
