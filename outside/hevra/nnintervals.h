@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -87,6 +88,21 @@ struct SinusPEvidence
     std::vector<std::int8_t> Sinus;
     std::vector<std::uint32_t> Template;
     bool Told = false; // the likeness of some beat is known: beats from elsewhere carry none
+
+    // Those of the beats [from, to] that carry the sinus P wave less those that carry other
+    // waves; none where they were not all read on one template, or run past the end.
+    std::optional<int> Balance(std::size_t from, std::size_t to) const
+    {
+        if (to >= Sinus.size() || from > to)
+            return std::nullopt;
+        int balance = 0;
+        for (std::size_t k = from; k <= to; ++k) {
+            if (Template[k] != Template[from])
+                return std::nullopt;
+            balance += Sinus[k];
+        }
+        return balance;
+    }
 };
 template <typename MarksAt> SinusPEvidence SinusPOf(std::size_t count, MarksAt&& marksAt)
 {
@@ -489,14 +505,11 @@ inline std::vector<std::uint8_t> BreathlessPauses(std::span<const std::int32_t> 
         if (evidence == nullptr || n == 0 || n >= evidence->Sinus.size())
             return false;
         const std::size_t reach = inRhythm ? static_cast<std::size_t>(VrsFocusBeats) : 2;
-        const std::size_t from = n - std::min(n, reach), to = std::min(n + reach - 1, evidence->Sinus.size() - 1);
-        int sinus = 0; // those that carry it less those that carry other waves
-        for (std::size_t k = from; k <= to; ++k) {
-            if (evidence->Template[k] != evidence->Template[n])
-                return false;
-            sinus += evidence->Sinus[k];
-        }
-        return sinus >= (inRhythm ? 0 : 2) && (inRhythm || (evidence->Sinus[n - 1] >= 0 && evidence->Sinus[n] >= 0));
+        const std::optional<int> balance
+            = evidence->Balance(n - std::min(n, reach), std::min(n + reach - 1, evidence->Sinus.size() - 1));
+        if (!balance)
+            return false;
+        return inRhythm ? *balance >= 0 : *balance >= 2 && evidence->Sinus[n - 1] >= 0 && evidence->Sinus[n] >= 0;
     };
     // Above both neighbours by a tenth and by more than they differ (the one known, where the
     // other is not): another pause, beside which the wave cannot be read.
@@ -809,17 +822,9 @@ inline std::vector<std::uint8_t> WholeRatioStretches(
 {
     // Whether the beats of the intervals [from, to] carry the sinus P wave.
     const auto sinus = [&](std::size_t from, std::size_t to) {
-        if (evidence == nullptr || to >= evidence->Sinus.size())
-            return false;
-        const std::size_t first = from - std::min<std::size_t>(from, 1);
-        if (evidence->Template[first] != evidence->Template[to])
-            return false;
-        std::size_t carry = 0, other = 0;
-        for (std::size_t k = first; k <= to; ++k) {
-            carry += evidence->Sinus[k] > 0 ? 1 : 0;
-            other += evidence->Sinus[k] < 0 ? 1 : 0;
-        }
-        return carry > other;
+        const std::optional<int> balance
+            = evidence != nullptr ? evidence->Balance(from - std::min<std::size_t>(from, 1), to) : std::nullopt;
+        return balance && *balance > 0;
     };
     const std::size_t count = intervals.size();
     std::vector<std::uint8_t> out(count, 0);
